@@ -1,0 +1,102 @@
+// gamma_match: the console calculator for the gamma match.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "console/console_events.h"
+#include "console/console_output.h"
+#include "console/faults.h"
+#include "console/free_form_reader.h"
+#include "console/input_fault.h"
+#include "console/settings.h"
+#include "driver/dialog.h"
+#include "engine/gamma_engine.h"
+
+namespace {
+
+using namespace gamma;
+
+// Input unit 5 is called by the console's name unless the input file
+// setting names a file, which the messages then give by its full path.
+std::string g_input_name(console::CONSOLE_INPUT_NAME);
+
+void on_input_fault(const console::InputFault& fault) {
+  console::report_fatal_fault(fault.number, console::INPUT_UNIT, g_input_name,
+                              fault.system_error);
+}
+
+void on_write_failure(int system_error) {
+  console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT,
+                              console::CONSOLE_OUTPUT_NAME, system_error);
+}
+
+void on_math_fault(const engine::MathFault& fault) {
+  console::report_math_fault(fault.function, fault.kind == engine::MathFaultKind::Domain
+                                                 ? console::MathFailureKind::Domain
+                                                 : console::MathFailureKind::Singularity);
+}
+
+std::string full_path(const char* path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path, resolved) != nullptr) return resolved;
+  return path;
+}
+
+// The dialog's output descriptor: standard output, or the output file.
+int open_output() {
+  const char* path = console::setting_value(console::SETTING_OUTPUT_FILE);
+  if (path == nullptr) return STDOUT_FILENO;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT, path, errno);
+  }
+  console::register_program_file(fd);
+  return fd;
+}
+
+// Input unit 5's descriptor: standard input, or the input file.
+int open_input() {
+  const char* path = console::setting_value(console::SETTING_INPUT_FILE);
+  if (path == nullptr) return STDIN_FILENO;
+  g_input_name = full_path(path);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    console::report_fatal_fault(console::FAULT_READ_ERROR, console::INPUT_UNIT, g_input_name,
+                                errno);
+  }
+  console::register_program_file(fd);
+  return fd;
+}
+
+}  // namespace
+
+int main() {
+  console::set_floating_point_environment();
+  console::start_console_event_thread();
+  // A write to a pipe whose reader has gone fails with EPIPE and becomes a
+  // write fault, instead of killing the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  engine::set_math_fault_handler(on_math_fault);
+
+  const int output_fd = open_output();
+  const int input_fd = open_input();
+
+  console::FdSink sink(output_fd);
+  console::ConsoleOutput out(sink, ::isatty(input_fd) == 1, on_write_failure);
+  console::register_dialog_output(output_fd, [&out] { return out.line_open(); });
+
+  console::FdSource source(input_fd);
+  console::ReaderOptions options;
+  options.ctrl_z_is_end_of_input = console::setting_enabled(console::SETTING_CTRL_Z_EOF);
+  console::FreeFormReader in(source, [&out] { out.flush_pending_prompt(); }, options);
+
+  driver::DialogState state;
+  driver::run_dialog(out, in, on_input_fault, state);
+  // A prompt still pending is discarded: it is never written.
+  console::end_process(0);
+}

@@ -1,0 +1,212 @@
+// The gamma match engine: all computation of one design.
+//
+// A design runs through these operations in this order:
+//   compute_wave_quantities -> half_diameter_sum / spacing_accepted ->
+//   compute_gamma_section -> run_length_scan (which refines a match or a
+//   resistance peak) -> build_match_report (Matched designs only).
+//
+// Every named quantity is a single-precision float; every formula is
+// evaluated in double precision in a fixed order and rounded once when it is
+// stored. The engine writes nothing and never stops on its own arithmetic:
+// divisions by zero and invalid operations give infinities and NaN, which
+// flow on. Only the five checked elementary functions can end a run, through
+// the math fault handler below.
+#pragma once
+
+#include <cstdint>
+
+namespace gamma::engine {
+
+// ---------------------------------------------------------------------------
+// Records
+
+// The seven answers of one design, in the order the dialog asks them. D, d
+// and S share one length unit of the user's choice.
+struct DesignInputs {
+  float frequency_mhz = 0.0f;
+  float feed_resistance = 0.0f;   // R, ohms
+  float feed_reactance = 0.0f;    // X, ohms
+  float line_impedance = 0.0f;    // Zf, ohms
+  float element_diameter = 0.0f;  // D
+  float rod_diameter = 0.0f;      // d
+  float rod_spacing = 0.0f;       // S, centre to centre
+};
+
+// A complex value with single-precision parts, passed by value.
+struct Complex {
+  float re = 0.0f;
+  float im = 0.0f;
+};
+
+inline constexpr Complex COMPLEX_ONE{1.0f, 0.0f};
+inline constexpr Complex COMPLEX_J{0.0f, 1.0f};
+
+// Constants hold the single-precision value nearest to their written value;
+// that stored value is what enters the formulas.
+inline constexpr float SPEED_OF_LIGHT = 2.9979e8f;  // 299790016 m/s
+inline constexpr float PI_SINGLE = 3.14159265358979f;
+inline constexpr float HALF_FREE_SPACE_IMPEDANCE = 188.365f;  // ohms
+inline constexpr float CM_PER_INCH = 2.54f;
+inline constexpr float PICOFARADS_PER_FARAD = 1e12f;  // 999999995904
+inline constexpr float NEWTON_TOLERANCE = 1.0e-4f;    // 9.99999975e-5
+inline constexpr int SCAN_STEPS = 294;
+inline constexpr int NEWTON_ITERATIONS = 6;
+
+// Frequency and free-space wavelength of one design.
+struct WaveQuantities {
+  float f_hz = 0.0f;
+  float speed_of_light = 0.0f;
+  float pi = 0.0f;  // every formula that needs pi reads this field
+  float wavelength_m = 0.0f;
+  float wavelength_in = 0.0f;  // all rod lengths are in inches
+};
+
+// The gamma rod and the element as a two-wire line of unequal conductors:
+// the quantities that do not depend on the rod length.
+struct GammaSection {
+  float half_diameter_sum = 0.0f;  // D/2 + d/2, the bound S must exceed
+  float spacing_arg = 0.0f;        // (4S^2 - D^2 - d^2) / (2Dd)
+  float spacing_acosh = 0.0f;
+  Complex section_impedance;  // characteristic impedance Z0 (im is 0)
+  float rod_arg = 0.0f;       // (4S^2 - D^2 + d^2) / (4Sd)
+  float element_arg = 0.0f;   // (4S^2 + D^2 - d^2) / (4SD)
+  float rod_acosh = 0.0f;
+  float element_acosh = 0.0f;
+  float step_up = 0.0f;              // (1 + rod_acosh / element_acosh)^2
+  Complex stepped_up_impedance;  // (R * step_up, X * step_up)
+};
+
+// The electrical state of the rod at one length: what evaluate_at_length
+// sets. The scan's current step and the refinement's current point are both
+// one of these.
+struct RodPoint {
+  float theta = 0.0f;            // electrical length, radians
+  float tan_theta = 0.0f;
+  float shunt_reactance = 0.0f;  // reactance of the shorted section, ohms
+  Complex input_impedance;       // at the feed end, ohms
+  float input_resistance = 0.0f;  // exact copy of input_impedance.re
+};
+
+// The length scan's state for one design.
+struct LengthScan {
+  float step_length = 0.0f;  // 10 / f inches
+  std::int32_t step_number = 0;
+  float previous_resistance = -1.0f;
+  float rod_length = 0.0f;  // keeps the stopping step's length
+  RodPoint point;
+};
+
+enum class OutcomeKind { Matched, PeakBelowFeed, NoSolutionInQuarterWave };
+
+struct ScanOutcome {
+  OutcomeKind kind = OutcomeKind::NoSolutionInQuarterWave;
+  bool converged = false;               // Matched only
+  float largest_feed_impedance = 0.0f;  // the two no-solution kinds
+  float refined_length = 0.0f;          // Matched: the refined rod length
+  RodPoint refined;                     // Matched: the point at refined_length
+  LengthScan scan;                      // the scan as it stopped
+};
+
+// The ten values of a matched design's report.
+struct MatchReport {
+  float length_deg = 0.0f;
+  float length_feet = 0.0f;
+  float length_inches = 0.0f;
+  float length_cm = 0.0f;
+  float capacitor_pf = 0.0f;
+  float capacitor_reactance = 0.0f;
+  float shunt_reactance = 0.0f;
+  float shunt_inductance_uh = 0.0f;
+  float step_up = 0.0f;
+  Complex stepped_up_impedance;
+};
+
+// ---------------------------------------------------------------------------
+// Checked elementary functions
+//
+// The engine's square roots, logarithms, sines, cosines and tangents are
+// checked before they are evaluated. A rejected argument is handed to the
+// installed handler, which must not return: the program's handler ends the
+// process; a library user may throw. Without an installed handler a
+// MathFaultError is thrown.
+
+enum class MathFaultKind { Domain, Singularity };
+
+struct MathFault {
+  const char* function;  // "sqrt", "log", "sin", "cos" or "tan"
+  MathFaultKind kind;
+};
+
+using MathFaultHandler = void (*)(const MathFault& fault);
+
+// Installs the handler for rejected arguments (nullptr restores the default,
+// which throws MathFaultError). Returns the previous handler.
+MathFaultHandler set_math_fault_handler(MathFaultHandler handler);
+
+struct MathFaultError {
+  MathFault fault;
+};
+
+// ---------------------------------------------------------------------------
+// Operations, in the order a design uses them. None of them writes anything.
+
+// The wave quantities of frequency f (MHz). f = 0 gives infinite
+// wavelengths; nothing is checked here.
+WaveQuantities compute_wave_quantities(float frequency_mhz);
+
+// D/2 + d/2 stored in single precision: the bound shown in the spacing prompt.
+float half_diameter_sum(float element_diameter, float rod_diameter);
+
+// True when S exceeds D/2 + d/2 evaluated in double precision. Equality is
+// refused; a NaN on either side accepts.
+bool spacing_accepted(float element_diameter, float rod_diameter, float rod_spacing);
+
+// Inverse hyperbolic cosine as log(sqrt(x*x - 1) + x). Can end the run
+// through the math fault handler (sqrt or log of a negative argument).
+float acosh_by_log(float x);
+
+// The fixed form of complex division: k = 1 / (|b|^2), no scaling, no special
+// cases; the parts are rounded to single precision.
+Complex complex_quotient(Complex a, Complex b);
+
+// The line model of an accepted design. Can end the run through the math
+// fault handler for degenerate diameters.
+GammaSection compute_gamma_section(const DesignInputs& inputs, const WaveQuantities& wave);
+
+// The stepped-up antenna impedance in parallel with j * shunt_reactance.
+Complex input_impedance_at(float shunt_reactance, Complex stepped_up_impedance);
+
+// The rod's electrical state at length L inches. Ends the run through the
+// math fault handler when theta is infinite or NaN.
+RodPoint evaluate_at_length(float rod_length, const WaveQuantities& wave,
+                            const GammaSection& section);
+
+// dZin/dL at theta, Zin (ohms per inch).
+Complex compute_impedance_slope(float theta, Complex input_impedance,
+                                const WaveQuantities& wave, const GammaSection& section);
+
+// d2R/dL2 at theta, Zin with slope W (ohms per square inch).
+float compute_resistance_curvature(float theta, Complex input_impedance, Complex impedance_slope,
+                                   const WaveQuantities& wave);
+
+// Newton refinement of R(L) = Zf from the stopping step's length and point.
+// Updates length and point in place; returns converged.
+bool refine_match_point(float line_impedance, float& length, RodPoint& point,
+                        const WaveQuantities& wave, const GammaSection& section);
+
+// Newton refinement of dR/dL = 0 from the stopping step's length and point.
+// Updates length and point in place; returns the resistance at the final
+// length (the largest feed line impedance that can be matched).
+float refine_resistance_peak(float& length, RodPoint& point, const WaveQuantities& wave,
+                             const GammaSection& section);
+
+// The scan of up to SCAN_STEPS steps of 10/f inches, with the refinement of a
+// match or a peak.
+ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wave,
+                            const GammaSection& section);
+
+// The ten report values of a Matched outcome.
+MatchReport build_match_report(const ScanOutcome& outcome, const WaveQuantities& wave,
+                               const GammaSection& section);
+
+}  // namespace gamma::engine

@@ -1,0 +1,278 @@
+#include "support/program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace gamma::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ignore_sigpipe() {
+  static const bool done = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+[[noreturn]] void exec_program(const RunOptions& options) {
+  for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+void decode_status(int status, ProgramResult& result) {
+  if (WIFEXITED(status)) {
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+int wait_child(int pid, Clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    const int got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return status;
+    if (Clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return status;
+    }
+    // The child has closed its output already; its exit follows promptly.
+    struct timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// Feeds input (when input_fd >= 0) and drains the output pipes until both
+// are closed or the deadline passes.
+void pump(int input_fd, std::string_view input, int out_fd, int err_fd, ProgramResult& result,
+          Clock::time_point deadline) {
+  std::size_t sent = 0;
+  if (input_fd >= 0) ::fcntl(input_fd, F_SETFL, O_NONBLOCK);
+  if (input_fd >= 0 && input.empty()) {
+    ::close(input_fd);
+    input_fd = -1;
+  }
+  char buffer[65536];
+  while (out_fd >= 0 || err_fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd fds[3];
+    int n = 0;
+    int out_index = -1, err_index = -1, in_index = -1;
+    if (out_fd >= 0) fds[out_index = n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[err_index = n++] = {err_fd, POLLIN, 0};
+    if (input_fd >= 0) fds[in_index = n++] = {input_fd, POLLOUT, 0};
+    if (::poll(fds, n, static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    auto drain = [&](int index, int& fd, std::string& into) {
+      if (index < 0 || fds[index].revents == 0) return;
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(fd);
+        fd = -1;
+      }
+    };
+    drain(out_index, out_fd, result.out);
+    drain(err_index, err_fd, result.err);
+    if (in_index >= 0 && fds[in_index].revents != 0) {
+      const ssize_t put = ::write(input_fd, input.data() + sent, input.size() - sent);
+      if (put > 0) sent += static_cast<std::size_t>(put);
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || sent == input.size()) {
+        ::close(input_fd);
+        input_fd = -1;
+      }
+    }
+  }
+  for (int fd : {input_fd, out_fd, err_fd}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+ProgramResult spawn(int stdin_fd, int pipe_input_fd, std::string_view input,
+                    const char* stdout_path, const RunOptions& options) {
+  ignore_sigpipe();
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (stdout_path == nullptr && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const auto deadline = Clock::now() + kGenerousWait;
+  const int pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::dup2(stdin_fd, STDIN_FILENO);
+    if (stdout_path != nullptr) {
+      const int fd = ::open(stdout_path, O_WRONLY);
+      if (fd < 0) ::_exit(126);
+      ::dup2(fd, STDOUT_FILENO);
+    } else {
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+    }
+    ::dup2(options.stderr_to_stdout ? STDOUT_FILENO : err_pipe[1], STDERR_FILENO);
+    exec_program(options);
+  }
+  ::close(stdin_fd);
+  if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  ProgramResult result;
+  pump(pipe_input_fd, input, out_pipe[0], err_pipe[0], result, deadline);
+  decode_status(wait_child(pid, deadline), result);
+  return result;
+}
+
+}  // namespace
+
+ProgramResult run_program(std::string_view input, InputMode mode, const RunOptions& options) {
+  if (mode == InputMode::File) {
+    char path[] = "/tmp/gamma_match_input_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) throw std::runtime_error("mkstemp");
+    ::unlink(path);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t put = ::write(fd, input.data() + done, input.size() - done);
+      if (put <= 0) throw std::runtime_error("write");
+      done += static_cast<std::size_t>(put);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return spawn(fd, -1, {}, nullptr, options);
+  }
+  int in_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  return spawn(in_pipe[0], in_pipe[1], input, nullptr, options);
+}
+
+ProgramResult run_program_with_fds(int stdin_fd, const char* stdout_path,
+                                   const RunOptions& options) {
+  return spawn(stdin_fd, -1, {}, stdout_path, options);
+}
+
+PtySession::PtySession(const RunOptions& options) {
+  ignore_sigpipe();
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  termios settings{};
+  ::cfmakeraw(&settings);
+  // Line editing as on a console (the program gets whole lines), no echo of
+  // the typed answers and no output processing, so the bytes the program
+  // writes arrive unchanged; the control keys raise their signals.
+  settings.c_lflag |= ICANON | ISIG;
+  settings.c_iflag |= ICRNL;
+  settings.c_cc[VINTR] = 3;
+  settings.c_cc[VQUIT] = 28;
+  settings.c_cc[VEOF] = 4;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  winsize size{24, 80, 0, 0};
+  pid_ = ::forkpty(&master_, nullptr, &settings, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty");
+  if (pid_ == 0) {
+    ::dup2(options.stderr_to_stdout ? STDOUT_FILENO : err_pipe[1], STDERR_FILENO);
+    exec_program(options);
+  }
+  ::close(err_pipe[1]);
+  err_fd_ = err_pipe[0];
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (err_fd_ >= 0) ::close(err_fd_);
+}
+
+bool PtySession::read_some(std::chrono::milliseconds limit) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+  const int n = err_fd_ >= 0 ? 2 : 1;
+  if (::poll(fds, n, static_cast<int>(limit.count())) <= 0) return false;
+  char buffer[4096];
+  bool got_any = false;
+  if (fds[0].revents != 0) {
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;  // the terminal has no more writers: the program ended
+    out_.append(buffer, static_cast<std::size_t>(got));
+    got_any = true;
+  }
+  if (n == 2 && fds[1].revents != 0) {
+    const ssize_t got = ::read(err_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      err_.append(buffer, static_cast<std::size_t>(got));
+    } else {
+      ::close(err_fd_);
+      err_fd_ = -1;
+    }
+    got_any = true;
+  }
+  return got_any;
+}
+
+bool PtySession::wait_for_tail(std::string_view text, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!std::string_view(out_).ends_with(text)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !read_some(left)) return false;
+  }
+  return true;
+}
+
+void PtySession::type_line(std::string_view line) {
+  std::string bytes(line);
+  bytes.push_back('\n');
+  if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("write to terminal");
+  }
+}
+
+void PtySession::send_signal(int signal) { ::kill(pid_, signal); }
+
+ProgramResult PtySession::finish(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !read_some(left)) break;
+  }
+  while (err_fd_ >= 0) {
+    char buffer[4096];
+    const ssize_t got = ::read(err_fd_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    err_.append(buffer, static_cast<std::size_t>(got));
+  }
+  ProgramResult result;
+  decode_status(wait_child(pid_, deadline), result);
+  pid_ = -1;
+  result.out = out_;
+  result.err = err_;
+  return result;
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    joined += line;
+    joined += "\r\n";
+  }
+  return joined;
+}
+
+}  // namespace gamma::testing

@@ -1,0 +1,81 @@
+// Runs the real gamma_match program for end-to-end tests: answers on
+// standard input from a file, a pipe or a pseudo-terminal; standard output,
+// standard error and the exit status captured whole.
+//
+// Every wait is bounded generously and ends as soon as the awaited text or
+// exit arrives; nothing sleeps for a fixed time.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace gamma::testing {
+
+inline constexpr std::chrono::seconds kGenerousWait{60};
+
+struct ProgramResult {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // the status given to exit, or -1 when killed
+  int signal = 0;        // the signal that ended the process, or 0
+};
+
+enum class InputMode { File, Pipe };
+
+struct RunOptions {
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  bool stderr_to_stdout = false;                          // 2>&1
+  std::string program = GAMMA_MATCH_BINARY;
+};
+
+// Runs the program with input as its standard input, read from a file or
+// from a pipe that is closed after the last byte.
+ProgramResult run_program(std::string_view input, InputMode mode, const RunOptions& options = {});
+
+// Runs the program with standard input a descriptor the caller opened
+// (a directory, /dev/null) and standard output going to stdout_path when set
+// (for /dev/full); the caller's descriptor is closed.
+ProgramResult run_program_with_fds(int stdin_fd, const char* stdout_path,
+                                   const RunOptions& options = {});
+
+// The program on a pseudo-terminal: standard input and output are the
+// terminal (echo off, no output processing, so bytes arrive as written);
+// standard error is captured separately.
+class PtySession {
+ public:
+  explicit PtySession(const RunOptions& options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads terminal output until everything read so far ends with text.
+  // Returns false when the wait runs out or the program ends first.
+  bool wait_for_tail(std::string_view text, std::chrono::milliseconds limit = kGenerousWait);
+  // Types a line (a line feed is added).
+  void type_line(std::string_view line);
+  // Sends a signal to the program.
+  void send_signal(int signal);
+  // Waits for the program's end and collects the rest of its output.
+  ProgramResult finish(std::chrono::milliseconds limit = kGenerousWait);
+
+  // Terminal output so far.
+  const std::string& output() const { return out_; }
+  int pid() const { return pid_; }
+
+ private:
+  bool read_some(std::chrono::milliseconds limit);
+
+  int pid_ = -1;
+  int master_ = -1;
+  int err_fd_ = -1;
+  std::string out_;
+  std::string err_;
+};
+
+// Lines of text ended by carriage return and line feed, joined.
+std::string crlf_lines(const std::vector<std::string>& lines);
+
+}  // namespace gamma::testing
