@@ -1,0 +1,30 @@
+// The engine's work for one design, behind a header that does not name the
+// project's namespace: the benchmark library brings in the C math header,
+// whose global function `gamma` collides with that namespace in one
+// translation unit.
+#pragma once
+
+namespace bench {
+
+// The seven answers of a design, in the order the dialog asks them.
+struct DesignAnswers {
+  float frequency_mhz;
+  float feed_resistance;
+  float feed_reactance;
+  float line_impedance;
+  float element_diameter;
+  float rod_diameter;
+  float rod_spacing;
+};
+
+// Everything the dialog asks of the engine for one design, from the wave
+// quantities to the report values; returns one result value.
+float run_design(const DesignAnswers& answers);
+
+// The step at which the design's length scan stopped.
+int scan_steps(const DesignAnswers& answers);
+
+// SCAN_STEPS of the engine.
+int scan_step_limit();
+
+}  // namespace bench
