@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Runs every benchmark of gamma_match and the whole-program comparisons, and
+# prints the figures, the ratios and the peak memory of each run.
+#
+#   bench/run_all.sh [BUILD_DIR]
+#
+# BUILD_DIR defaults to ./build of the source tree; it is configured and the
+# program and benchmarks are built in it first. Settings (environment):
+#   DESIGNS        designs in the long run (20000)
+#   RUNS_LONG      timed pairs of the long run (11)
+#   RUNS_START     timed pairs of the one-design run (51)
+#   HOSTILE_BYTES  bytes of each hostile input (4294967296); 0 skips them
+#   BENCH_REPS     repetitions of each Google Benchmark (9)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+designs=${DESIGNS:-20000}
+runs_long=${RUNS_LONG:-11}
+runs_start=${RUNS_START:-51}
+hostile_bytes=${HOSTILE_BYTES:-4294967296}
+reps=${BENCH_REPS:-9}
+
+cmake -S "$root" -B "$build" -DGAMMA_MATCH_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j 4 --target gamma_match engine_bench reader_bench \
+  number_fields_bench floor_writer process_timer >/dev/null
+
+program=$build/src/driver/gamma_match
+floor=$build/bench/floor_writer
+timer=$build/bench/process_timer
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+section() { printf '\n== %s\n' "$1"; }
+
+# The median of one Google Benchmark, in nanoseconds of CPU time, from its
+# CSV report.
+median_ns() {
+  awk -F, -v name="\"$2_median\"" '$1 == name { print $4 }' "$1"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# One field of a process_timer report: ratio, or a command's figure.
+timer_field() {
+  case $2 in
+    ratio) awk '/ratio A\/B wall/ { print $7 }' "$1" ;;
+    wall_a) awk '/A wall_ms/ { print $6 }' "$1" ;;
+    wall_b) awk '/B wall_ms/ { print $6 }' "$1" ;;
+    rss_a) awk '/A max_rss_kib/ { print $3 }' "$1" ;;
+    rss_b) awk '/B max_rss_kib/ { print $3 }' "$1" ;;
+  esac
+}
+
+# Runs one Google Benchmark program, the repetitions of all its benchmarks
+# interleaved, and prints per benchmark the median CPU time of one iteration,
+# the spread (standard deviation over mean) and the per-item time when the
+# benchmark counts items (lines, fields).
+gbench() {
+  local name=$1
+  shift
+  "$build/bench/$name" --benchmark_repetitions="$reps" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/$name.csv" --benchmark_out_format=csv "$@" >/dev/null 2>&1
+  awk -F, '
+    /^name,/ { table = 1; next }
+    !table { next }
+    {
+      name = $1; gsub(/"/, "", name)
+      kind = name; sub(/.*_/, "", kind); sub(/_[a-z]+$/, "", name)
+      if (kind == "median") { median[name] = $4; unit[name] = $5; item[name] = $NF }
+      if (kind == "mean") mean[name] = $4
+      if (kind == "stddev") sd[name] = $4
+      if (!(name in seen)) { seen[name] = 1; names[++n] = name }
+    }
+    END {
+      printf "%-36s %14s %8s %14s\n", "benchmark", "median", "spread", "per item"
+      for (i = 1; i <= n; i++) {
+        b = names[i]
+        per = item[b] == "" ? "" : sprintf("%.2f ns", item[b] * 1e9)
+        printf "%-36s %11.1f %-2s %7.1f%% %14s\n", b, median[b], unit[b],
+               (mean[b] > 0 ? 100 * sd[b] / mean[b] : 0), per
+      }
+    }' "$work/$name.csv" | { read -r header; echo "$header"; sort; }
+}
+
+section "machine"
+echo "processors: $(nproc); $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //');" \
+  "memory: $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
+
+section "engine: one design beside the floor of its scan (medians of $reps)"
+gbench engine_bench
+design_ns=$(median_ns "$work/engine_bench.csv" design/NoSolution)
+floor_ns=$(median_ns "$work/engine_bench.csv" scan_floor/294)
+
+section "reader: one answer line of each form"
+gbench reader_bench
+
+section "number fields beside snprintf"
+gbench number_fields_bench
+
+# ---------------------------------------------------------------------------
+# Whole program. The long run answers DESIGNS designs, the three outcomes in
+# turn over four frequencies, each answered Y but the last.
+awk -v n="$designs" 'BEGIN {
+  split("50 5000 300", feed, " ")        # Matched, PeakBelowFeed, NoSolution
+  split("14.2 7.05 28.4 144.2", freq, " ")
+  for (i = 0; i < n; i++) {
+    printf "%s\n25\n-10\n%s\n0.5\n0.25\n3\n%s\n", freq[i % 4 + 1], feed[i % 3 + 1],
+           (i == n - 1) ? "N" : "Y"
+  }
+}' >"$work/long.in"
+printf '14.2\n25\n-10\n50\n0.5\n0.25\n3\nN\n' >"$work/one.in"
+
+for run in one long; do
+  status=0
+  "$program" <"$work/$run.in" >"$work/$run.out" 2>"$work/$run.err" || status=$?
+  if [ "$status" != 0 ]; then
+    echo "warning: the $run run ended with status $status, not the normal end:" >&2
+    head -c 300 "$work/$run.err" >&2
+  fi
+done
+
+section "write boundaries"
+for run in one long; do
+  lines=$(tr -cd '\n' <"$work/$run.out" | wc -c)
+  if command -v strace >/dev/null; then
+    strace -f -e trace=write -o "$work/$run.strace" "$program" <"$work/$run.in" \
+      >/dev/null 2>&1 || true
+    writes=$(grep -c '^[0-9]* *write(1,' "$work/$run.strace" || true)
+    echo "$run run: $(wc -c <"$work/$run.out") bytes, $lines lines, $writes writes to standard output"
+  else
+    echo "$run run: $(wc -c <"$work/$run.out") bytes, $lines lines (strace not found: writes not counted)"
+  fi
+done
+
+section "whole program: $designs designs beside the floor writer (stdout /dev/null)"
+"$timer" -n "$runs_long" -w 2 -i "$work/long.in" -o /dev/null \
+  "$program" --vs "$floor" "$work/long.out" | tee "$work/long_null.txt"
+
+section "whole program: $designs designs beside the floor writer (stdout a regular file)"
+"$timer" -n "$runs_long" -w 2 -i "$work/long.in" -o "$work/timed.out" \
+  "$program" --vs "$floor" "$work/long.out" | tee "$work/long_file.txt"
+
+section "start-up and one design beside the floor writer (stdout /dev/null)"
+"$timer" -n "$runs_start" -w 5 -i "$work/one.in" -o /dev/null \
+  "$program" --vs "$floor" "$work/one.out" | tee "$work/one_null.txt"
+
+# ---------------------------------------------------------------------------
+# Hostile input through a pipe, never stored: the peak resident set of the
+# program while it reads it.
+hostile() {
+  local label=$1 byte=$2 tail=$3
+  { head -c "$hostile_bytes" /dev/zero | tr '\0' "$byte"; printf '%b' "$tail"; } |
+    "$timer" -i - -o /dev/null "$program" 2>/dev/null >"$work/hostile_$label.txt" || true
+  printf '%-34s peak RSS %6s KiB, exit status %s, %s ms\n' "$label" \
+    "$(awk '/A max_rss_kib/ { print $3 }' "$work/hostile_$label.txt")" \
+    "$(awk '/A exit_status/ { print $3 }' "$work/hostile_$label.txt")" \
+    "$(awk '/A wall_ms/ { print $6 }' "$work/hostile_$label.txt")"
+}
+if [ "$hostile_bytes" != 0 ]; then
+  section "hostile input: $hostile_bytes bytes through a pipe"
+  hostile blanks_then_number ' ' '14.2\n'
+  hostile blanks_no_line_feed ' ' ''
+  hostile digits_no_line_feed '1' ''
+  hostile letters_no_line_feed 'x' ''
+fi
+
+# ---------------------------------------------------------------------------
+section "summary (targets in brackets)"
+printf 'worst-case design (294 steps) / scan floor:   %s  (%s ns / %s ns) [<= 2]\n' \
+  "$(ratio "$design_ns" "$floor_ns")" "$design_ns" "$floor_ns"
+printf 'whole program / floor, stdout /dev/null:      %s  (%s ms / %s ms) [<= 1.3]\n' \
+  "$(timer_field "$work/long_null.txt" ratio)" "$(timer_field "$work/long_null.txt" wall_a)" \
+  "$(timer_field "$work/long_null.txt" wall_b)"
+printf 'whole program / floor, stdout regular file:   %s  (%s ms / %s ms) [<= 1.3]\n' \
+  "$(timer_field "$work/long_file.txt" ratio)" "$(timer_field "$work/long_file.txt" wall_a)" \
+  "$(timer_field "$work/long_file.txt" wall_b)"
+printf 'start-up and one design / floor:              %s  (%s ms / %s ms) [<= 1.5]\n' \
+  "$(timer_field "$work/one_null.txt" ratio)" "$(timer_field "$work/one_null.txt" wall_a)" \
+  "$(timer_field "$work/one_null.txt" wall_b)"
+printf 'peak RSS, one design:                         %s KiB [<= 4096]\n' \
+  "$(timer_field "$work/one_null.txt" rss_a)"
+printf 'peak RSS, %s designs:                      %s KiB [<= 4096]\n' "$designs" \
+  "$(timer_field "$work/long_null.txt" rss_a)"
+if [ "$hostile_bytes" != 0 ]; then
+  for f in "$work"/hostile_*.txt; do
+    label=$(basename "$f" .txt)
+    printf 'peak RSS, %-35s %s KiB [< 16384]\n' "${label#hostile_}:" \
+      "$(awk '/A max_rss_kib/ { print $3 }' "$f")"
+  done
+fi
