@@ -1,16 +1,19 @@
 // The one idiom of every engine formula: evaluate in double, store to single.
 //
-// A formula reads its stored operands widened exactly to double, runs every
-// operation in double in the order it is written, and rounds its result once
-// when it is stored. In the engine's sources a line
+// Each formula reads its operands widened exactly to double, runs every
+// operation in double in the order it is written (left to right inside each
+// bracket), and rounds its result once, with `store`, when it is stored:
 //
-//   const double theta = store(pi * 2 * length / wavelength_in);
+//   p.theta = store(pi * 2 * L / wavelength_in);            // stored field
+//   const double s1 = store(sin_theta);                    // stored copy
+//   const double b_im = -(wide(a.im) / (sin_theta * s2));  // stays double
 //
-// therefore reads: the right-hand side is evaluated in double (every operand
-// is a widened `double` local), `store` rounds it to single precision, and
-// the local then holds that stored value, widened again for the lines that
-// read it. A value that stays in double is a `double` initialised without
-// `store`.
+// Every operand of a formula is a `double`: an input widened into a `double`
+// local at the top of its function, a stored field read through `wide`, or a
+// `double` local initialised by `store`, which holds the stored
+// single-precision value for the lines that read it. A `double` local
+// initialised without `store` is an intermediate that is never rounded to
+// single precision.
 #pragma once
 
 namespace gamma::engine {
