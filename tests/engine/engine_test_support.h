@@ -94,6 +94,10 @@ inline Design run_design(const DesignInputs& inputs) {
 inline constexpr DesignInputs kFirstDesign{14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f};
 inline constexpr DesignInputs kPeakDesign{14.2f, 25.0f, -40.0f, 2000.0f, 0.5f, 0.25f, 2.0f};
 inline constexpr DesignInputs kWorkedDesign{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
+// The resistance peaks between two steps; the match step is past the peak.
+inline constexpr DesignInputs kBeyondPeak{64.573f, 9.85f, -31.75f, 450.0f, 0.427f, 0.424f, 1.612f};
+// The resistance rises and falls within one step.
+inline constexpr DesignInputs kSharpResonance{14.2f, 0.25f, -100.0f, 10000.0f, 1.0f, 0.5f, 1.0f};
 
 constexpr DesignInputs with_line_impedance(DesignInputs inputs, float line_impedance) {
   inputs.line_impedance = line_impedance;

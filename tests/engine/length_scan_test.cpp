@@ -96,9 +96,6 @@ struct StopCase {
   float input_resistance;  // at the stopping step
 };
 
-constexpr DesignInputs kSharpResonance{14.2f, 0.25f, -100.0f, 10000.0f, 1.0f, 0.5f, 1.0f};
-constexpr DesignInputs kBeyondPeak{64.573f, 9.85f, -31.75f, 450.0f, 0.427f, 0.424f, 1.612f};
-
 constexpr StopCase kStopCases[] = {
     {"first design", kFirstDesign, OutcomeKind::Matched, 65, 45.7746468f, 50.5079117f},
     // A feed impedance equal to a step's resistance stops the scan there.
