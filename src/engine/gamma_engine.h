@@ -43,12 +43,12 @@ inline constexpr Complex COMPLEX_J{0.0f, 1.0f};
 
 // Constants hold the single-precision value nearest to their written value;
 // that stored value is what enters the formulas.
-inline constexpr float SPEED_OF_LIGHT = 2.9979e8f;  // 299790016 m/s
-inline constexpr float PI_SINGLE = 3.14159265358979f;
-inline constexpr float HALF_FREE_SPACE_IMPEDANCE = 188.365f;  // ohms
-inline constexpr float CM_PER_INCH = 2.54f;
-inline constexpr float PICOFARADS_PER_FARAD = 1e12f;  // 999999995904
-inline constexpr float NEWTON_TOLERANCE = 1.0e-4f;    // 9.99999975e-5
+inline constexpr float SPEED_OF_LIGHT = 2.9979e8f;            // 299790016 m/s
+inline constexpr float PI_SINGLE = 3.14159265358979f;         // 3.14159274
+inline constexpr float HALF_FREE_SPACE_IMPEDANCE = 188.365f;  // 188.365005 ohms
+inline constexpr float CM_PER_INCH = 2.54f;                   // 2.53999996
+inline constexpr float PICOFARADS_PER_FARAD = 1e12f;          // 999999995904
+inline constexpr float NEWTON_TOLERANCE = 1.0e-4f;            // 9.99999975e-5
 inline constexpr int SCAN_STEPS = 294;
 inline constexpr int NEWTON_ITERATIONS = 6;
 
@@ -102,9 +102,11 @@ struct ScanOutcome {
   OutcomeKind kind = OutcomeKind::NoSolutionInQuarterWave;
   bool converged = false;               // Matched only
   float largest_feed_impedance = 0.0f;  // the two no-solution kinds
-  float refined_length = 0.0f;          // Matched: the refined rod length
-  RodPoint refined;                     // Matched: the point at refined_length
-  LengthScan scan;                      // the scan as it stopped
+  // After a refinement (Matched, PeakBelowFeed): the refined rod length and
+  // the point there, which the report of a Matched design reads.
+  float refined_length = 0.0f;
+  RodPoint refined;
+  LengthScan scan;  // the scan as it stopped; rod_length is the stopping step's
 };
 
 // The ten values of a matched design's report.
@@ -127,8 +129,9 @@ struct MatchReport {
 // The engine's square roots, logarithms, sines, cosines and tangents are
 // checked before they are evaluated. A rejected argument is handed to the
 // installed handler, which must not return: the program's handler ends the
-// process; a library user may throw. Without an installed handler a
-// MathFaultError is thrown.
+// process; a library user may throw. Without an installed handler, or when
+// the handler returns after all, a MathFaultError is thrown; no value of a
+// rejected argument ever reaches the computation.
 
 enum class MathFaultKind { Domain, Singularity };
 
@@ -148,8 +151,9 @@ struct MathFaultError {
 };
 
 // ---------------------------------------------------------------------------
-// Operations, in the order a design uses them. None of them writes anything,
-// allocates or keeps state between calls.
+// Operations, in the order a design uses them. None of them writes anything
+// or keeps state between calls, and none allocates (a MathFaultError thrown
+// for a rejected argument aside).
 
 // The wave quantities of frequency f (MHz). f = 0 gives f_hz = 0 and infinite
 // wavelengths; nothing is checked here.
