@@ -15,7 +15,7 @@
 
 #include "console/faults.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -105,4 +105,4 @@ void start_console_event_thread() {
   }
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -1,7 +1,7 @@
 // Start-up of the run-time environment and the console interrupt events.
 #pragma once
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // Round to nearest, every floating-point exception masked (none traps),
 // results below the normal range kept as subnormals (no flush to zero),
@@ -25,4 +25,4 @@ bool on_console_event(ConsoleEvent event);
 // first output.
 void start_console_event_thread();
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -15,7 +15,7 @@
 #include "console/settings.h"
 #include "console/traceback.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -253,4 +253,4 @@ void end_process(int status) {
   ::_exit(status);
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -9,7 +9,7 @@
 #include <array>
 #include <climits>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -135,4 +135,4 @@ void append_traceback(std::string& message) {
   append_traceback_block(message, std::span<const CallFrame>(frames.data(), count));
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 inline constexpr std::size_t TRACEBACK_FRAME_LIMIT = 20;
 
@@ -36,4 +36,4 @@ void append_traceback_block(std::string& message, std::span<const CallFrame> fra
 // when no frame can be found.
 void append_traceback(std::string& message);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

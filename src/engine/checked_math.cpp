@@ -1,11 +1,10 @@
 #include "engine/checked_math.h"
 
-#include <limits>
+#include <cmath>
 
 #include "engine/gamma_engine.h"
-#include "engine/platform_math.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 namespace {
 
 MathFaultHandler installed_handler = nullptr;
@@ -18,23 +17,15 @@ MathFaultHandler installed_handler = nullptr;
   throw MathFaultError{fault};
 }
 
-// NaN is the one value that is not equal to itself.
-constexpr bool is_nan(double x) {
-  return x != x;
-}
-
-constexpr bool is_infinite(double x) {
-  return x == std::numeric_limits<double>::infinity() ||
-         x == -std::numeric_limits<double>::infinity();
-}
-
 // NaN, -inf and every negative value; -0 compares equal to 0 and passes.
-constexpr bool below_zero_or_nan(double x) {
-  return is_nan(x) || x < 0.0;
+bool below_zero_or_nan(double x) {
+  return std::isnan(x) || x < 0.0;
 }
 
+// Angles of any finite size are reduced by the library; only NaN and the
+// infinities have no sine, cosine or tangent.
 void check_angle(const char* function, double x) {
-  if (is_nan(x) || is_infinite(x)) reject(function, MathFaultKind::Domain);
+  if (!std::isfinite(x)) reject(function, MathFaultKind::Domain);
 }
 
 }  // namespace
@@ -47,28 +38,28 @@ MathFaultHandler set_math_fault_handler(MathFaultHandler handler) {
 
 double checked_sqrt(double x) {
   if (below_zero_or_nan(x)) reject("sqrt", MathFaultKind::Domain);
-  return platform_math::sqrt(x);
+  return std::sqrt(x);
 }
 
 double checked_log(double x) {
   if (below_zero_or_nan(x)) reject("log", MathFaultKind::Domain);
   if (x == 0.0) reject("log", MathFaultKind::Singularity);
-  return platform_math::log(x);
+  return std::log(x);
 }
 
 double checked_sin(double x) {
   check_angle("sin", x);
-  return platform_math::sin(x);
+  return std::sin(x);
 }
 
 double checked_cos(double x) {
   check_angle("cos", x);
-  return platform_math::cos(x);
+  return std::cos(x);
 }
 
 double checked_tan(double x) {
   check_angle("tan", x);
-  return platform_math::tan(x);
+  return std::tan(x);
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

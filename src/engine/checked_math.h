@@ -6,7 +6,7 @@
 // caller. Every other argument is evaluated by the platform's math library.
 #pragma once
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // NaN, -inf or a negative value other than -0 is a domain failure; +inf
 // gives +inf and -0 gives -0.
@@ -22,4 +22,4 @@ double checked_sin(double x);
 double checked_cos(double x);
 double checked_tan(double x);
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -12,7 +12,7 @@
 #include "engine/gamma_engine.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 struct WideComplex {
   double re = 0.0;
@@ -39,4 +39,4 @@ constexpr Complex complex_quotient(Complex a, Complex b) {
   return store(quotient(wide(a), wide(b)));
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

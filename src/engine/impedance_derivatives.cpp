@@ -4,7 +4,7 @@
 #include "engine/complex_arithmetic.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 Complex compute_impedance_slope(float theta_stored, Complex input_impedance,
                                 const WaveQuantities& wave, const GammaSection& section) {
@@ -55,4 +55,4 @@ float compute_resistance_curvature(float theta_stored, Complex input_impedance,
   return store(t1 - c1 / checked_sin(theta) * 2 * pi / wavelength_in * w_re);
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -11,7 +11,7 @@
 
 #include "engine/gamma_engine.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // W = dZin/dL at theta and Zin, ohms per inch; R' = W.re.
 Complex compute_impedance_slope(float theta, Complex input_impedance, const WaveQuantities& wave,
@@ -21,4 +21,4 @@ Complex compute_impedance_slope(float theta, Complex input_impedance, const Wave
 float compute_resistance_curvature(float theta, Complex input_impedance, Complex impedance_slope,
                                    const WaveQuantities& wave);
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

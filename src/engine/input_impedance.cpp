@@ -4,7 +4,7 @@
 #include "engine/complex_arithmetic.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 Complex input_impedance_at(float shunt_reactance, Complex stepped_up_impedance) {
   const double xg = shunt_reactance;
@@ -31,4 +31,4 @@ RodPoint evaluate_at_length(float rod_length, const WaveQuantities& wave,
   return p;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -7,7 +7,7 @@
 
 #include "engine/gamma_engine.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // Zs in parallel with j * Xg, as the reciprocal of the sum of the two
 // admittances 1/Zs and (1/j)/Xg. The admittance sum stays in double. Xg = 0
@@ -20,4 +20,4 @@ Complex input_impedance_at(float shunt_reactance, Complex stepped_up_impedance);
 RodPoint evaluate_at_length(float rod_length, const WaveQuantities& wave,
                             const GammaSection& section);
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

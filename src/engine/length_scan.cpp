@@ -7,7 +7,7 @@
 #include "engine/precision.h"
 #include "engine/refinement.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wave,
                             const GammaSection& section) {
@@ -51,4 +51,4 @@ ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wa
   return outcome;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -3,7 +3,7 @@
 // fires.
 #pragma once
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // The peak test: the resistance is not above the previous step's.
 constexpr bool resistance_stopped_rising(float input_resistance, float previous_resistance) {
@@ -15,4 +15,4 @@ constexpr bool resistance_reaches_feed(float input_resistance, float line_impeda
   return input_resistance >= line_impedance;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -6,7 +6,7 @@
 #include "engine/gamma_engine.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 float half_diameter_sum(float element_diameter, float rod_diameter) {
   const double D = element_diameter;
@@ -64,4 +64,4 @@ GammaSection compute_gamma_section(const DesignInputs& inputs, const WaveQuantit
   return g;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -2,7 +2,7 @@
 // at the strap: the parts of its model that the engine uses internally.
 #pragma once
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // Inverse hyperbolic cosine as log(sqrt(x*x - 1) + x), evaluated in double
 // and stored once. An argument of exactly 1 gives 0. Between -1 and 1 the
@@ -10,4 +10,4 @@ namespace gamma::engine {
 // ends the run through the math fault handler.
 float acosh_by_log(float x);
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -3,7 +3,7 @@
 #include "engine/gamma_engine.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 MatchReport build_match_report(const ScanOutcome& outcome, const WaveQuantities& wave,
                                const GammaSection& section) {
@@ -32,4 +32,4 @@ MatchReport build_match_report(const ScanOutcome& outcome, const WaveQuantities&
   return report;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -16,7 +16,7 @@
 // single precision.
 #pragma once
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // Rounds a double-precision result to the nearest single-precision value
 // (ties to even): the only place where a formula's value becomes a stored
@@ -30,4 +30,4 @@ constexpr double wide(float value) {
   return value;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -6,7 +6,7 @@
 #include "engine/input_impedance.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 float match_pass(float line_impedance, float& length, RodPoint& point, const WaveQuantities& wave,
                  const GammaSection& section) {
@@ -51,4 +51,4 @@ float refine_resistance_peak(float& length, RodPoint& point, const WaveQuantitie
   return point.input_resistance;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

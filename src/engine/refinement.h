@@ -9,7 +9,7 @@
 
 #include "engine/gamma_engine.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // The test of both refinements: met at equality with NEWTON_TOLERANCE, never
 // met by NaN.
@@ -39,4 +39,4 @@ bool refine_match_point(float line_impedance, float& length, RodPoint& point,
 float refine_resistance_peak(float& length, RodPoint& point, const WaveQuantities& wave,
                              const GammaSection& section);
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -3,7 +3,7 @@
 #include "engine/gamma_engine.h"
 #include "engine/precision.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 WaveQuantities compute_wave_quantities(float frequency_mhz) {
   const double f = frequency_mhz;
@@ -18,4 +18,4 @@ WaveQuantities compute_wave_quantities(float frequency_mhz) {
   return wave;
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace gamma::testing {
+namespace gamma_match::testing {
 
 inline constexpr std::string_view kTracebackHeader =
     "Image              PC        Routine            Line        Source             \r\n";
@@ -62,4 +62,4 @@ inline void expect_message_and_traceback(std::string_view err, std::string_view 
   expect_traceback_block(err.substr(message.size()), program_image);
 }
 
-}  // namespace gamma::testing
+}  // namespace gamma_match::testing

@@ -18,7 +18,7 @@
 #include "console/fault_expectations.h"
 #include "support/program.h"
 
-namespace gamma::testing {
+namespace gamma_match::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -338,4 +338,4 @@ TEST(DISABLED_MathFaultsNeedingTheEngine, DegenerateDesigns) {
 }
 
 }  // namespace
-}  // namespace gamma::testing
+}  // namespace gamma_match::testing

@@ -31,7 +31,7 @@
 #include "console/settings.h"
 #include "console/traceback.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 namespace {
 
 using testing::expect_message_and_traceback;
@@ -545,4 +545,4 @@ TEST(FloatingPointEnvironment, NearestNoTrapsNoFlush) {
 }
 
 }  // namespace
-}  // namespace gamma::console
+}  // namespace gamma_match::console

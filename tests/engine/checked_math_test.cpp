@@ -12,7 +12,7 @@
 
 #include "engine_test_support.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 namespace {
 
 constexpr double kDoubleInf = std::numeric_limits<double>::infinity();
@@ -146,4 +146,4 @@ TEST(CheckedMathReturningHandler, StillGivesNoValueBack) {
 }
 
 }  // namespace
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test

@@ -13,7 +13,7 @@
 
 #include "engine/gamma_engine.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 
 inline constexpr float kInf = std::numeric_limits<float>::infinity();
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -49,7 +49,7 @@ inline ::testing::AssertionResult same_float(const char* actual_text, const char
 }
 
 #define EXPECT_SAME_FLOAT(actual, expected) \
-  EXPECT_PRED_FORMAT2(::gamma::engine::test::same_float, actual, expected)
+  EXPECT_PRED_FORMAT2(::gamma_match::engine::test::same_float, actual, expected)
 
 // What the test's handler throws for a rejected argument.
 struct RejectedArgument {
@@ -104,4 +104,4 @@ constexpr DesignInputs with_line_impedance(DesignInputs inputs, float line_imped
   return inputs;
 }
 
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test

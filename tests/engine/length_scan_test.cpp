@@ -11,7 +11,7 @@
 #include "engine/input_impedance.h"
 #include "engine_test_support.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 namespace {
 
 struct PointCase {
@@ -215,4 +215,4 @@ TEST_F(LengthScanTest, LastStepIsJustShortOfAQuarterWaveAtAnyFrequency) {
 }
 
 }  // namespace
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test

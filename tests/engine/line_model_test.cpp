@@ -10,7 +10,7 @@
 #include "engine/input_impedance.h"
 #include "engine_test_support.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 namespace {
 
 TEST(Constants, HoldTheNearestSinglePrecisionValue) {
@@ -256,4 +256,4 @@ TEST(AcoshByLog, LogOfRootPlusArgument) {
 }
 
 }  // namespace
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test

@@ -9,7 +9,7 @@
 #include "engine/gamma_engine.h"
 #include "engine_test_support.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 namespace {
 
 struct ReportCase {
@@ -168,4 +168,4 @@ TEST(MatchReport, ZeroInputReactanceGivesAnInfiniteCapacitor) {
 }
 
 }  // namespace
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test

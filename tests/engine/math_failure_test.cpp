@@ -9,7 +9,7 @@
 #include "engine/gamma_engine.h"
 #include "engine_test_support.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 namespace {
 
 struct FailureCase {
@@ -102,4 +102,4 @@ TEST_F(MathFailureTest, UndefinedResistancesRunOnWithoutAFailure) {
 }
 
 }  // namespace
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test

@@ -12,7 +12,7 @@
 #include "engine/impedance_derivatives.h"
 #include "engine_test_support.h"
 
-namespace gamma::engine::test {
+namespace gamma_match::engine::test {
 namespace {
 
 constexpr float kTolerance = 9.99999975e-5f;
@@ -283,4 +283,4 @@ TEST_F(RefinementTest, SlopeAtTheMatchBeyondThePeakIsNegative) {
 }
 
 }  // namespace
-}  // namespace gamma::engine::test
+}  // namespace gamma_match::engine::test
