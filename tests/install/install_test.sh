@@ -77,4 +77,4 @@ cmake --build "$work/consumer" >"$work/consumer.log" 2>&1 ||
 
 wavelength=$("$work/consumer/wavelength") || fail "the consumer failed"
 echo "wavelength_in at 14.2 MHz: $wavelength"
-[[ $wavelength =~ ^-?[0-9.]+(e[-+][0-9]+)?$ ]] || fail "the consumer printed '$wavelength'"
+[ "$wavelength" = 831.180054 ] || fail "wavelength_in is $wavelength"

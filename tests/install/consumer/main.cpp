@@ -5,7 +5,8 @@
 #include <cstdio>
 
 int main() {
-  const gamma_match::engine::WaveQuantities wave = gamma_match::engine::compute_wave_quantities(14.2f);
+  const gamma_match::engine::WaveQuantities wave =
+      gamma_match::engine::compute_wave_quantities(14.2f);
   std::printf("%.9g\n", static_cast<double>(wave.wavelength_in));
   return 0;
 }
