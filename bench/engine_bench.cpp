@@ -3,8 +3,11 @@
 // rod length can do without.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine_designs.h"
 
@@ -13,11 +16,14 @@ namespace {
 using bench::DesignAnswers;
 using bench::run_design;
 
-// The worked design, and the same with a feed line the section cannot reach
-// (the resistance peaks first) or that no rod short of a quarter wave reaches.
+// The worked design; the same with a feed line above the resistance peak
+// (150.36 ohms, reached at step 158); and the same with a purely resistive
+// antenna, whose input resistance rises at every step towards the stepped-up
+// 129.6 ohms, so that a 300-ohm line is never reached and the scan runs all
+// its steps: the worst case.
 constexpr DesignAnswers kMatched{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
 constexpr DesignAnswers kPeakBelowFeed{14.2f, 25.0f, -10.0f, 5000.0f, 0.5f, 0.25f, 3.0f};
-constexpr DesignAnswers kNoSolution{14.2f, 25.0f, -10.0f, 300.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignAnswers kNoSolution{14.2f, 25.0f, 0.0f, 300.0f, 0.5f, 0.25f, 3.0f};
 
 void BM_Design(benchmark::State& state, DesignAnswers inputs) {
   for (auto _ : state) {
@@ -28,37 +34,66 @@ void BM_Design(benchmark::State& state, DesignAnswers inputs) {
   }
 }
 
-// The floor of a scan of n steps: per step the rod's electrical length
-// (one division by the wavelength), its tangent, the rod's admittance
-// (one division by the shunt reactance) and the reciprocal of the total
-// admittance (one division). The stepped-up admittance is the same at every
-// step, so it is formed once. The values are those of the worked design.
-void BM_ScanFloor(benchmark::State& state) {
-  const int steps = static_cast<int>(state.range(0));
+// The values the floor works on: those of the worked design, held where the
+// compiler cannot see them, so nothing is folded.
+struct FloorInputs {
   double frequency = 14.2f;
   double wavelength = 831.180054f;
   double two_pi = 2.0 * static_cast<double>(3.14159265358979f);
   double line_impedance = 339.018799f;
   double admittance_re = 0.0066f;
   double admittance_im = 0.0026f;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(frequency);
-    benchmark::DoNotOptimize(wavelength);
-    benchmark::DoNotOptimize(two_pi);
-    benchmark::DoNotOptimize(line_impedance);
-    benchmark::DoNotOptimize(admittance_re);
-    benchmark::DoNotOptimize(admittance_im);
-    const float step = static_cast<float>(10.0 / frequency);
-    for (int n = 1; n <= steps; ++n) {
-      const float length = static_cast<float>(n * static_cast<double>(step));
-      const double theta = (two_pi * length) / wavelength;
-      const double tangent = std::tan(theta);
-      const double rod_admittance = -1.0 / (line_impedance * tangent);
-      const double b = rod_admittance + admittance_im;
-      const double k = 1.0 / (admittance_re * admittance_re + b * b);
-      benchmark::DoNotOptimize(k);
-    }
+};
+
+// The floor of a scan of n steps: per step the rod's electrical length
+// (one division by the wavelength), its tangent, the rod's admittance
+// (one division by the shunt reactance) and the reciprocal of the total
+// admittance (one division). The stepped-up admittance is the same at every
+// step, so it is formed once.
+[[gnu::noinline]] void scan_floor(int steps, FloorInputs in) {
+  benchmark::DoNotOptimize(in);
+  const float step = static_cast<float>(10.0 / in.frequency);
+  for (int n = 1; n <= steps; ++n) {
+    const float length = static_cast<float>(n * static_cast<double>(step));
+    const double theta = (in.two_pi * length) / in.wavelength;
+    const double tangent = std::tan(theta);
+    const double rod_admittance = -1.0 / (in.line_impedance * tangent);
+    const double b = rod_admittance + in.admittance_im;
+    const double k = 1.0 / (in.admittance_re * in.admittance_re + b * b);
+    benchmark::DoNotOptimize(k);
   }
+}
+
+void BM_ScanFloor(benchmark::State& state) {
+  const int steps = static_cast<int>(state.range(0));
+  for (auto _ : state) scan_floor(steps, FloorInputs{});
+}
+
+// The design and the floor of its scan timed in turn, in bursts of about a
+// tenth of a millisecond, and their ratio taken burst pair by burst pair: on a
+// shared machine whose speed changes from one moment to the next, this ratio
+// holds where a ratio of two separately measured medians does not.
+void BM_PairedRatio(benchmark::State& state, DesignAnswers inputs) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBurst = 8;
+  const int steps = bench::scan_step_limit();
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBurst; ++i) {
+      benchmark::DoNotOptimize(inputs);
+      benchmark::DoNotOptimize(run_design(inputs));
+    }
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kBurst; ++i) scan_floor(steps, FloorInputs{});
+    const auto t2 = Clock::now();
+    ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                     std::chrono::duration<double>(t2 - t1).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+  state.counters["ratio_max"] = ratios.back();
 }
 
 }  // namespace
@@ -82,6 +117,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("scan_floor/") + c.name).c_str(), BM_ScanFloor)
         ->Arg(steps);
   }
+  benchmark::RegisterBenchmark("paired_ratio/NoSolution_vs_scan_floor_294", BM_PairedRatio,
+                               kNoSolution);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

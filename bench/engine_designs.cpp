@@ -6,7 +6,7 @@ namespace bench {
 
 namespace {
 
-using namespace gamma::engine;
+using namespace gamma_match::engine;
 
 DesignInputs to_inputs(const DesignAnswers& a) {
   return {a.frequency_mhz,    a.feed_resistance, a.feed_reactance, a.line_impedance,

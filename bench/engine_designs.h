@@ -1,7 +1,6 @@
-// The engine's work for one design, behind a header that does not name the
-// project's namespace: the benchmark library brings in the C math header,
-// whose global function `gamma` collides with that namespace in one
-// translation unit.
+// The engine's work for one design, in a translation unit of its own: the
+// benchmark loops see only these calls, never the engine's records, so
+// nothing of a design can be computed once outside a loop.
 #pragma once
 
 namespace bench {

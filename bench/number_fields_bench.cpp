@@ -10,8 +10,8 @@
 
 namespace {
 
-using gamma::console::format_fixed_point;
-using gamma::console::format_free_value;
+using gamma_match::console::format_fixed_point;
+using gamma_match::console::format_free_value;
 
 // Values of the kind each field shows: report lengths, capacitances and
 // reactances for 11.2; the shunt inductance for 12.4; the spacing bound for

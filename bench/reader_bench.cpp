@@ -11,8 +11,8 @@
 
 namespace {
 
-using gamma::console::FreeFormReader;
-using gamma::console::MemorySource;
+using gamma_match::console::FreeFormReader;
+using gamma_match::console::MemorySource;
 
 // Lines per batch: the reader is made once per batch, so its set-up is spread
 // over this many reads.
