@@ -57,9 +57,8 @@ double checked_cos(double x) {
   return std::cos(x);
 }
 
-double checked_tan(double x) {
-  check_angle("tan", x);
-  return std::tan(x);
+void reject_angle(const char* function) {
+  reject(function, MathFaultKind::Domain);
 }
 
 }  // namespace gamma_match::engine

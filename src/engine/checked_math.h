@@ -6,6 +6,8 @@
 // caller. Every other argument is evaluated by the platform's math library.
 #pragma once
 
+#include <cmath>
+
 namespace gamma_match::engine {
 
 // NaN, -inf or a negative value other than -0 is a domain failure; +inf
@@ -20,6 +22,14 @@ double checked_log(double x);
 // and evaluated, whatever its size.
 double checked_sin(double x);
 double checked_cos(double x);
-double checked_tan(double x);
+
+// The tangent of every step of the length scan: its check is inline, so the
+// scan calls the library's tangent directly. reject_angle hands a domain
+// failure of the named function to the handler and does not return.
+[[noreturn]] void reject_angle(const char* function);
+inline double checked_tan(double x) {
+  if (!std::isfinite(x)) reject_angle("tan");
+  return std::tan(x);
+}
 
 }  // namespace gamma_match::engine

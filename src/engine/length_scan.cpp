@@ -19,10 +19,11 @@ ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wa
   // SCAN_STEPS reaches 89.674 degrees, just short of a quarter wave where the
   // shunt reactance would change sign.
   scan.step_length = store(10 / f);
+  const Complex ys = stepped_up_admittance(section.stepped_up_impedance);
   for (std::int32_t step_number = 1; step_number <= SCAN_STEPS; ++step_number) {
     scan.step_number = step_number;
     scan.rod_length = store(static_cast<double>(step_number) * wide(scan.step_length));
-    scan.point = evaluate_at_length(scan.rod_length, wave, section);
+    scan.point = evaluate_at_length(scan.rod_length, wave, section, ys);
 
     // The peak test comes first: a resistance that is both not above the
     // previous one and at or above Zf counts as a peak.
