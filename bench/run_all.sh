@@ -39,7 +39,6 @@ median_ns() {
   awk -F, -v name="\"$2_median\"" '$1 == name { print $4 }' "$1"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # One field of a process_timer report: ratio, or a command's figure.
 timer_field() {
@@ -56,33 +55,46 @@ timer_field() {
 # interleaved, and prints per benchmark the median CPU time of one iteration,
 # the spread (standard deviation over mean) and the per-item time when the
 # benchmark counts items (lines, fields).
+# The CSV report needs the same counters in every benchmark of one run, so a
+# program whose benchmarks count different things runs once per kind (tag).
 gbench() {
-  local name=$1
-  shift
+  local name=$1 tag=$2
+  shift 2
   "$build/bench/$name" --benchmark_repetitions="$reps" \
     --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
-    --benchmark_out="$work/$name.csv" --benchmark_out_format=csv "$@" >/dev/null 2>&1
+    --benchmark_out="$work/$tag.csv" --benchmark_out_format=csv "$@" >/dev/null 2>&1
   awk -F, '
-    /^name,/ { table = 1; next }
+    /^name,/ {
+      table = 1
+      for (c = 1; c <= NF; c++) {
+        h = $c; gsub(/"/, "", h)
+        if (h ~ /^ns_per/) per_col = c
+        if (h == "ratio_median") ratio_col = c
+      }
+      next
+    }
     !table { next }
     {
       name = $1; gsub(/"/, "", name)
       kind = name; sub(/.*_/, "", kind); sub(/_[a-z]+$/, "", name)
-      if (kind == "median") { median[name] = $4; unit[name] = $5; item[name] = $NF }
+      if (kind == "median") {
+        median[name] = $4; unit[name] = $5
+        if (per_col && $per_col != "") item[name] = sprintf("%.2f ns", $per_col * 1e9)
+        if (ratio_col && $ratio_col != "") item[name] = sprintf("ratio %.3f", $ratio_col)
+      }
       if (kind == "mean") mean[name] = $4
       if (kind == "stddev") sd[name] = $4
       if (!(name in seen)) { seen[name] = 1; names[++n] = name }
     }
     END {
-      printf "%-36s %14s %8s %14s\n", "benchmark", "median", "spread", "per item"
+      printf "%-44s %14s %8s %14s\n", "benchmark", "median", "spread", "per item"
       for (i = 1; i <= n; i++) {
         b = names[i]
-        per = item[b] == "" ? "" : sprintf("%.2f ns", item[b] * 1e9)
-        printf "%-36s %11.1f %-2s %7.1f%% %14s\n", b, median[b], unit[b],
-               (mean[b] > 0 ? 100 * sd[b] / mean[b] : 0), per
+        printf "%-44s %11.1f %-2s %7.1f%% %14s\n", b, median[b], unit[b],
+               (mean[b] > 0 ? 100 * sd[b] / mean[b] : 0), item[b]
       }
-    }' "$work/$name.csv" | { read -r header; echo "$header"; sort; }
+    }' "$work/$tag.csv" | { read -r header; echo "$header"; sort; }
 }
 
 section "machine"
@@ -90,15 +102,19 @@ echo "processors: $(nproc); $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: /
   "memory: $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
 
 section "engine: one design beside the floor of its scan (medians of $reps)"
-gbench engine_bench
-design_ns=$(median_ns "$work/engine_bench.csv" design/NoSolution)
-floor_ns=$(median_ns "$work/engine_bench.csv" scan_floor/294)
+gbench engine_bench engine --benchmark_filter='^(design|scan_floor)/'
+gbench engine_bench engine_paired --benchmark_filter='^paired_ratio/'
+design_ns=$(median_ns "$work/engine.csv" design/NoSolution)
+floor_ns=$(median_ns "$work/engine.csv" scan_floor/294)
+paired=$(awk -F, '
+  /^name,/ { for (c = 1; c <= NF; c++) if ($c == "\"ratio_median\"") col = c; next }
+  $1 ~ /paired_ratio.*_median"$/ { print $col }' "$work/engine_paired.csv")
 
 section "reader: one answer line of each form"
-gbench reader_bench
+gbench reader_bench reader
 
 section "number fields beside snprintf"
-gbench number_fields_bench
+gbench number_fields_bench number_fields
 
 # ---------------------------------------------------------------------------
 # Whole program. The long run answers DESIGNS designs, the three outcomes in
@@ -169,8 +185,8 @@ fi
 
 # ---------------------------------------------------------------------------
 section "summary (targets in brackets)"
-printf 'worst-case design (294 steps) / scan floor:   %s  (%s ns / %s ns) [<= 2]\n' \
-  "$(ratio "$design_ns" "$floor_ns")" "$design_ns" "$floor_ns"
+printf 'worst-case design (294 steps) / scan floor:   %s  paired bursts; medians %s ns / %s ns [<= 2]\n' \
+  "$(awk -v r="$paired" 'BEGIN { printf "%.3f", r }')" "$design_ns" "$floor_ns"
 printf 'whole program / floor, stdout /dev/null:      %s  (%s ms / %s ms) [<= 1.3]\n' \
   "$(timer_field "$work/long_null.txt" ratio)" "$(timer_field "$work/long_null.txt" wall_a)" \
   "$(timer_field "$work/long_null.txt" wall_b)"
