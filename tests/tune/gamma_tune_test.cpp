@@ -270,6 +270,14 @@ TEST(OutputFileErrors, UnwritableFileIsStatus1) {
             "gamma_tune: cannot write /nonexistent/dir/sweep.csv: No such file or directory\n");
 }
 
+TEST(ManualPage, RendersWithoutWarnings) {
+  const std::string groff = find_tool("groff");
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed";
+  const ProgramResult result = run_tune({"-man", "-ww", "-z", GAMMA_TUNE_MANUAL}, groff);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+}
+
 // The worked design end to end: the acceptance figures.
 TEST(WithEngine, WorkedDesignJson) {
   SKIP_WITHOUT_ENGINE();
