@@ -6,7 +6,7 @@
 
 #include "tune/text_fields.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -68,4 +68,4 @@ AntennaLoad parse_antenna_csv(std::string_view text) {
   return load;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

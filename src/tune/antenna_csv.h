@@ -7,8 +7,8 @@
 
 #include "tune/antenna_table.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 AntennaLoad parse_antenna_csv(std::string_view text);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -11,7 +11,7 @@
 #include "tune/text_fields.h"
 #include "tune/touchstone.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -52,4 +52,4 @@ AntennaLoad load_antenna_file(const std::string& path) {
   return load;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -5,7 +5,7 @@
 
 #include "tune/antenna_table.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 // Reads the file as Touchstone when its name ends in .s1p (any case) and as
 // CSV when it ends in .csv; any other name is read as Touchstone when its
@@ -13,4 +13,4 @@ namespace gamma::tune {
 // file: "antenna.s1p: line 4: ...".
 AntennaLoad load_antenna_file(const std::string& path);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -33,4 +33,4 @@ Impedance AntennaTable::at(double frequency_mhz) const {
           lo.impedance.imag() + t * (hi.impedance.imag() - lo.impedance.imag())};
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -7,7 +7,7 @@
 
 #include "tune/tune_model.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 struct AntennaPoint {
   double frequency_mhz = 0.0;
@@ -46,4 +46,4 @@ struct AntennaLoad {
   bool ok() const { return error.empty(); }
 };
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

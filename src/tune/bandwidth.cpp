@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -80,4 +80,4 @@ SwrBand find_swr_band(const std::function<double(double)>& swr_at, const std::ve
   return band;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -8,7 +8,7 @@
 
 #include "tune/sweep.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 inline constexpr double SWR_LIMIT_2 = 2.0;
 inline constexpr double SWR_LIMIT_1_5 = 1.5;
@@ -29,4 +29,4 @@ struct SwrBand {
 SwrBand find_swr_band(const std::function<double(double)>& swr_at, const std::vector<double>& grid,
                       double anchor_mhz, double limit);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -1,6 +1,6 @@
 #include "tune/design.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 EngineDesign run_engine_design(const engine::DesignInputs& inputs) {
   EngineDesign design;
@@ -24,4 +24,4 @@ BuiltMatch designed_match(const EngineDesign& design) {
   return {design.report.length_inches, design.report.capacitor_pf};
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -5,7 +5,7 @@
 #include "engine/gamma_engine.h"
 #include "tune/tune_model.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 struct EngineDesign {
   engine::DesignInputs inputs;
@@ -28,4 +28,4 @@ LineGeometry geometry_of(const EngineDesign& design);
 // The designed rod length and capacitor (Matched designs).
 BuiltMatch designed_match(const EngineDesign& design);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -21,8 +21,8 @@
 
 namespace {
 
-using namespace gamma;
-using namespace gamma::tune;
+using namespace gamma_match;
+using namespace gamma_match::tune;
 
 constexpr int kExitWriteFailed = 1;
 

@@ -13,7 +13,7 @@
 #define GAMMA_TUNE_VERSION "0"
 #endif
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -185,4 +185,4 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   return parse;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -6,7 +6,7 @@
 
 #include "tune/sweep.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 // Exit status of a refused command line or input file.
 inline constexpr int EXIT_USAGE = 2;
@@ -42,4 +42,4 @@ struct OptionsParse {
 // Parses and checks the command line. Never writes and never exits.
 OptionsParse parse_options(int argc, const char* const* argv);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -10,7 +10,7 @@
 #define GAMMA_TUNE_VERSION "0"
 #endif
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -176,4 +176,4 @@ nlohmann::ordered_json report_json(const TuneReport& r) {
   return j;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

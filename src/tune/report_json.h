@@ -8,8 +8,8 @@
 
 #include "tune/tune_report.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 nlohmann::ordered_json report_json(const TuneReport& report);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

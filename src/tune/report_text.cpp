@@ -5,7 +5,7 @@
 
 #include "tune/text_fields.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::string render_text_report(const TuneReport& report) {
   return out;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

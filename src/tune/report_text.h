@@ -5,8 +5,8 @@
 
 #include "tune/tune_report.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 std::string render_text_report(const TuneReport& report);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -1,6 +1,6 @@
 #include "tune/sensitivity.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 Sensitivity tuning_sensitivity(const LineGeometry& geometry, const BuiltMatch& built,
                                double frequency_mhz, Impedance antenna, double line_impedance) {
@@ -23,4 +23,4 @@ Sensitivity tuning_sensitivity(const LineGeometry& geometry, const BuiltMatch& b
   return s;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

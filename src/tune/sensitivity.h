@@ -7,7 +7,7 @@
 
 #include "tune/tune_model.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 inline constexpr std::array<double, 6> ROD_LENGTH_CHANGES_PERCENT{-5, -2, -1, 1, 2, 5};
 inline constexpr std::array<double, 6> CAPACITANCE_CHANGES_PERCENT{-20, -10, -5, 5, 10, 20};
@@ -27,4 +27,4 @@ struct Sensitivity {
 Sensitivity tuning_sensitivity(const LineGeometry& geometry, const BuiltMatch& built,
                                double frequency_mhz, Impedance antenna, double line_impedance);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

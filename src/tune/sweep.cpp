@@ -4,7 +4,7 @@
 
 #include "tune/text_fields.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::vector<SweepPoint> run_sweep(const TunedSystem& system, const std::vector<d
   return points;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -9,7 +9,7 @@
 #include "tune/antenna_table.h"
 #include "tune/tune_model.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 struct SweepRange {
   double from_mhz = 0.0;
@@ -78,4 +78,4 @@ struct SweepPoint {
 
 std::vector<SweepPoint> run_sweep(const TunedSystem& system, const std::vector<double>& grid);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -4,7 +4,7 @@
 
 #include "tune/text_fields.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -27,4 +27,4 @@ std::string render_sweep_csv(const SweepReport& sweep) {
   return out;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

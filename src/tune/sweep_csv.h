@@ -6,11 +6,11 @@
 
 #include "tune/tune_report.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 inline constexpr const char* SWEEP_CSV_HEADER =
     "mhz,antenna_r_ohm,antenna_x_ohm,input_r_ohm,input_x_ohm,swr";
 
 std::string render_sweep_csv(const SweepReport& sweep);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -8,7 +8,7 @@
 #include "tune/bandwidth.h"
 #include "tune/text_fields.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   return svg;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -6,8 +6,8 @@
 
 #include "tune/tune_report.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 std::string_view trim(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n";
@@ -85,4 +85,4 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 // The text without leading and trailing blanks, tabs and carriage returns.
 std::string_view trim(std::string_view text);
@@ -32,4 +32,4 @@ std::string shortest_single(float value);
 // printf into a string.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

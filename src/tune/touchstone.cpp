@@ -10,7 +10,7 @@
 
 #include "tune/text_fields.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -190,4 +190,4 @@ AntennaLoad parse_touchstone(std::string_view text) {
   return load;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -15,8 +15,8 @@
 
 #include "tune/antenna_table.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 AntennaLoad parse_touchstone(std::string_view text);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

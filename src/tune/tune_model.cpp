@@ -4,7 +4,7 @@
 
 #include "engine/gamma_engine.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 namespace {
 
@@ -60,4 +60,4 @@ Mismatch mismatch_against(Impedance input, double line_impedance) {
   return m;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -13,7 +13,7 @@
 
 #include <complex>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 using Impedance = std::complex<double>;
 
@@ -61,4 +61,4 @@ struct Mismatch {
 
 Mismatch mismatch_against(Impedance input, double line_impedance);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
                              const AntennaTable* antenna) {
@@ -45,4 +45,4 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
   return r;
 }
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -14,7 +14,7 @@
 #include "tune/sweep.h"
 #include "tune/tune_model.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 
 // The gamma match as built, at the design frequency with the design's
 // antenna impedance R + jX.
@@ -52,4 +52,4 @@ struct TuneReport {
 TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
                              const AntennaTable* antenna);
 
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -16,12 +16,12 @@
 #include "engine/gamma_engine.h"
 #include "support/program.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 namespace {
 
-using gamma::testing::InputMode;
-using gamma::testing::ProgramResult;
-using gamma::testing::RunOptions;
+using gamma_match::testing::InputMode;
+using gamma_match::testing::ProgramResult;
+using gamma_match::testing::RunOptions;
 
 const std::string kFixtures = TUNE_FIXTURES;
 
@@ -50,7 +50,7 @@ ProgramResult run_tune(const std::vector<std::string>& args,
   RunOptions options;
   options.program = std::move(program);
   options.args = args;
-  return gamma::testing::run_program("", InputMode::File, options);
+  return gamma_match::testing::run_program("", InputMode::File, options);
 }
 
 bool engine_is_placeholder() {
@@ -339,4 +339,4 @@ TEST(WithEngine, NoMatchReportWithGivenValues) {
 }
 
 }  // namespace
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -6,7 +6,7 @@
 #include "tune/antenna_file.h"
 #include "tune/touchstone.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 namespace {
 
 const std::string kFixtures = TUNE_FIXTURES;
@@ -133,4 +133,4 @@ TEST(AntennaTableInterpolation, LinearInRAndXSeparately) {
 }
 
 }  // namespace
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

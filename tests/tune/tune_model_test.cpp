@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 namespace {
 
 // The engine's constants as single-precision values, written out.
@@ -144,4 +144,4 @@ TEST(ModelEdges, QuarterWaveRodDropsOut) {
 }
 
 }  // namespace
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

@@ -13,7 +13,7 @@
 #include "tune/sweep_csv.h"
 #include "tune/swr_plot.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 namespace {
 
 EngineDesign worked_design() {
@@ -187,4 +187,4 @@ TEST(ReportShapes, NoMatchSaysSoWithTheLargestImpedance) {
 }
 
 }  // namespace
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune

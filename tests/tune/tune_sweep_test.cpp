@@ -5,7 +5,7 @@
 #include "tune/bandwidth.h"
 #include "tune/sweep.h"
 
-namespace gamma::tune {
+namespace gamma_match::tune {
 namespace {
 
 struct RangeCase {
@@ -123,4 +123,4 @@ TEST(SweepOverAntenna, HeldAndTabulated) {
 }
 
 }  // namespace
-}  // namespace gamma::tune
+}  // namespace gamma_match::tune
