@@ -35,6 +35,11 @@ $cmakedir/gamma_matchConfig.cmake
 $cmakedir/gamma_matchConfigVersion.cmake
 $cmakedir/gamma_matchTargets.cmake
 LIST
+# The second command comes along when its libraries were there to build it.
+if [ -x "$build_dir/src/tune/gamma_tune" ]; then
+  printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" >>"$work/expected"
+  sort -o "$work/expected" "$work/expected"
+fi
 grep -v "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" >"$work/installed.main"
 diff -u "$work/expected" "$work/installed.main" || fail "installed files differ"
 grep -q "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" ||
