@@ -5,10 +5,12 @@
 // figure and, for two commands, of the ratio A/B run pair by run pair, so a
 // comparison holds while the machine's speed drifts.
 //
-//   process_timer [-n RUNS] [-w WARMUP] [-i INPUT|-] [-o OUTPUT] CMD... [--vs CMD...]
+//   process_timer [-n RUNS] [-w WARMUP] [-i INPUT|-] [-o OUTPUT] [-e ERRORS] CMD...
+//                 [--vs CMD...]
 //
 // INPUT "-" leaves standard input as it is (a pipe: one run only). OUTPUT
-// defaults to /dev/null; a regular file is truncated before every run.
+// and ERRORS default to /dev/null; a regular file is truncated before every
+// run.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +32,7 @@ struct Options {
   int warmup = 2;
   std::string input = "/dev/null";
   std::string output = "/dev/null";
+  std::string errors = "/dev/null";
   std::vector<char*> a;
   std::vector<char*> b;
 };
@@ -44,8 +47,8 @@ struct Sample {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: process_timer [-n RUNS] [-w WARMUP] [-i INPUT|-] [-o OUTPUT] CMD... "
-               "[--vs CMD...]\n");
+               "usage: process_timer [-n RUNS] [-w WARMUP] [-i INPUT|-] [-o OUTPUT] [-e ERRORS] "
+               "CMD... [--vs CMD...]\n");
   std::exit(2);
 }
 
@@ -67,6 +70,8 @@ Options parse(int argc, char** argv) {
       options.input = argv[++i];
     } else if (flag == "-o") {
       options.output = argv[++i];
+    } else if (flag == "-e") {
+      options.errors = argv[++i];
     } else {
       usage();
     }
@@ -111,6 +116,9 @@ Sample run_once(const Options& options, const std::vector<char*>& command) {
     const int out = ::open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) _exit(126);
     ::close(out);
+    const int err = ::open(options.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) _exit(126);
+    ::close(err);
     ::execvp(command[0], command.data());
     _exit(127);
   }

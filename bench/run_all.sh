@@ -169,7 +169,7 @@ section "start-up and one design beside the floor writer (stdout /dev/null)"
 hostile() {
   local label=$1 byte=$2 tail=$3
   { head -c "$hostile_bytes" /dev/zero | tr '\0' "$byte"; printf '%b' "$tail"; } |
-    "$timer" -i - -o /dev/null "$program" 2>/dev/null >"$work/hostile_$label.txt" || true
+    "$timer" -i - -o /dev/null "$program" >"$work/hostile_$label.txt" || true
   printf '%-34s peak RSS %6s KiB, exit status %s, %s ms\n' "$label" \
     "$(awk '/A max_rss_kib/ { print $3 }' "$work/hostile_$label.txt")" \
     "$(awk '/A exit_status/ { print $3 }' "$work/hostile_$label.txt")" \
