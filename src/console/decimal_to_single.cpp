@@ -23,8 +23,8 @@ constexpr double ZERO_THRESHOLD = 0x1.0000000000001p-150;
 
 // An integer of more digits than this exceeds the largest double.
 constexpr std::size_t DOUBLE_INTEGER_DIGITS = 309;
-// 10^p for p above this is infinite as a double, for p below the negated
-// other bound it rounds to zero.
+// The double nearest to 10^p is infinite for p above the first bound and
+// zero for p below the second.
 constexpr std::int64_t LARGEST_DOUBLE_POWER = 308;
 constexpr std::int64_t SMALLEST_DOUBLE_POWER = -323;
 
@@ -33,9 +33,8 @@ constexpr std::int64_t SMALLEST_DOUBLE_POWER = -323;
 // large value and zero for a small one.
 double nearest_double(const std::string& text, std::int64_t magnitude) {
   double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) return magnitude > 0 ? INFINITE : 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) return magnitude > 0 ? INFINITE : 0.0;
   return value;
 }
 
