@@ -27,10 +27,10 @@
 
 namespace {
 
-using gamma::console::FreeFormReader;
-using gamma::console::InputFault;
-using gamma::console::MemorySource;
-using gamma::console::ReaderOptions;
+using gamma_match::console::FreeFormReader;
+using gamma_match::console::InputFault;
+using gamma_match::console::MemorySource;
+using gamma_match::console::ReaderOptions;
 
 constexpr int MAX_READS = 64;
 // A number read never stores a NaN, so this shows an unchanged target.

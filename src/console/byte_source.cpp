@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 long FdSource::read_some(char* buffer, std::size_t capacity) {
   for (;;) {
@@ -23,4 +23,4 @@ long MemorySource::read_some(char* buffer, std::size_t capacity) {
   return static_cast<long>(n);
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::optional<float> decimal_to_single(const DecimalNumber& number) {
   return round_product_to_single(number.negative ? -product : product);
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // A decimal number: (digits followed by dropped_digits further digits) times
 // ten to the power exponent. digits holds the significant digits kept (no
@@ -35,4 +35,4 @@ std::optional<float> decimal_to_single(const DecimalNumber& number);
 // nearest with ties to even.
 std::optional<float> round_product_to_single(double product);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

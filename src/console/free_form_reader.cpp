@@ -4,7 +4,7 @@
 
 #include "console/number_token.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -265,4 +265,4 @@ Fault FreeFormReader::quoted_text(std::optional<char>& value) {
   return std::nullopt;
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -16,7 +16,7 @@
 #include "console/input_fault.h"
 #include "console/line_input.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 struct ReaderOptions {
   // A line holding only the character with code 26 is the end of input.
@@ -59,4 +59,4 @@ class FreeFormReader {
   std::function<void()> before_read_;
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

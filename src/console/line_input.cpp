@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::optional<InputFault> LineInput::begin_read() {
   return begin_line();
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

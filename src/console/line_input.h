@@ -15,7 +15,7 @@
 #include "console/byte_source.h"
 #include "console/input_fault.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // What peek returns at the end of the current line.
 inline constexpr int END_OF_LINE = -1;
@@ -67,4 +67,4 @@ class LineInput {
   bool inside_line_ = false;  // a read has begun, so a line's rest may remain
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // The fixed-point field of width w with d decimals (d at most 4): exactly w
 // characters, right-aligned; w asterisks when the text does not fit; NaN as
@@ -19,4 +19,4 @@ std::string format_fixed_point(float value, int width, int decimals);
 // digits from 0.1 up to below 10 000 000, exponent form otherwise.
 std::string format_free_value(float value);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -4,7 +4,7 @@
 
 #include "console/decimal_to_single.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -159,4 +159,4 @@ int NumberToken::finish_repeat_count() const {
   return part_ == Part::Integer ? 0 : CONVERSION;
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 struct TokenValue {
   int fault = 0;  // 0 when converted, else 59 or 64
@@ -76,4 +76,4 @@ class NumberToken {
   bool dropped_nonzero_ = false;
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

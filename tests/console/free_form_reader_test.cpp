@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace gamma::console {
+namespace gamma_match::console {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -731,4 +731,4 @@ TEST(BoundedMemory, GigabyteLinesAndTokens) {
 }
 
 }  // namespace
-}  // namespace gamma::console
+}  // namespace gamma_match::console
