@@ -119,12 +119,16 @@ gbench number_fields_bench number_fields
 # ---------------------------------------------------------------------------
 # Whole program. The long run answers DESIGNS designs, the three outcomes in
 # turn over four frequencies, each answered Y but the last.
+# Matched is the worked design, PeakBelowFeed the same with a 5000-ohm line,
+# NoSolutionInQuarterWave a resistive antenna and a 300-ohm line (all 294
+# steps).
 awk -v n="$designs" 'BEGIN {
-  split("50 5000 300", feed, " ")        # Matched, PeakBelowFeed, NoSolution
+  split("-10 -10 0", reactance, " ")
+  split("50 5000 300", feed, " ")
   split("14.2 7.05 28.4 144.2", freq, " ")
   for (i = 0; i < n; i++) {
-    printf "%s\n25\n-10\n%s\n0.5\n0.25\n3\n%s\n", freq[i % 4 + 1], feed[i % 3 + 1],
-           (i == n - 1) ? "N" : "Y"
+    printf "%s\n25\n%s\n%s\n0.5\n0.25\n3\n%s\n", freq[i % 4 + 1], reactance[i % 3 + 1],
+           feed[i % 3 + 1], (i == n - 1) ? "N" : "Y"
   }
 }' >"$work/long.in"
 printf '14.2\n25\n-10\n50\n0.5\n0.25\n3\nN\n' >"$work/one.in"
