@@ -38,9 +38,31 @@ double nearest_double(const std::string& text, std::int64_t magnitude) {
   return value;
 }
 
+// Up to this many digits the mantissa is an exact 64-bit integer, whose
+// conversion to double rounds once to nearest, ties to even, as the parse of
+// its digits does.
+constexpr std::size_t EXACT_INTEGER_DIGITS = 19;
+
+// The nearest doubles of the powers of ten that tokens mostly need, as the
+// compiler rounds the literals: to nearest, as the parse of "1e-5" does.
+constexpr double POSITIVE_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double NEGATIVE_POWERS[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                      1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                      1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+constexpr std::int64_t TABLED_POWER = 22;
+
 // The mantissa as an exact integer, rounded once to double.
 double mantissa_to_double(const DecimalNumber& number) {
   if (number.dropped_digits != 0 || number.digits.size() > DOUBLE_INTEGER_DIGITS) return INFINITE;
+  if (number.digits.size() <= EXACT_INTEGER_DIGITS) {
+    std::uint64_t integer = 0;
+    for (const char digit : number.digits) {
+      integer = integer * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    return static_cast<double>(integer);
+  }
   return nearest_double(std::string(number.digits),
                         static_cast<std::int64_t>(number.digits.size()));
 }
@@ -49,6 +71,8 @@ double mantissa_to_double(const DecimalNumber& number) {
 double power_of_ten(std::int64_t p) {
   if (p > LARGEST_DOUBLE_POWER) return INFINITE;
   if (p < SMALLEST_DOUBLE_POWER) return 0.0;
+  if (p >= 0 && p <= TABLED_POWER) return POSITIVE_POWERS[p];
+  if (p < 0 && p >= -TABLED_POWER) return NEGATIVE_POWERS[-p];
   return nearest_double("1e" + std::to_string(p), p + 1);
 }
 

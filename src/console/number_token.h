@@ -70,7 +70,7 @@ class NumberToken {
   bool exponent_negative_ = false;
   std::int64_t exponent_ = 0;
   std::int64_t fraction_digits_ = 0;
-  std::array<char, KEPT_DIGITS> digits_{};
+  std::array<char, KEPT_DIGITS> digits_;  // only the first kept_ are read
   std::size_t kept_ = 0;
   std::int64_t dropped_ = 0;
   bool dropped_nonzero_ = false;
