@@ -32,8 +32,8 @@ constexpr Field kDialogFields[] = {{11, 2}, {12, 4}, {5, 1}};
 
 void check_fixed(std::uint32_t bits, Field f) {
   const float value = std::bit_cast<float>(bits);
-  const std::string fast = gamma::console::format_fixed_point(value, f.width, f.decimals);
-  const std::string reference = gamma::reference::fixed_point(value, f.width, f.decimals);
+  const std::string fast = gamma_match::console::format_fixed_point(value, f.width, f.decimals);
+  const std::string reference = gamma_match::reference::fixed_point(value, f.width, f.decimals);
   if (fast.size() != static_cast<std::size_t>(f.width) || fast != reference) {
     char name[16];
     std::snprintf(name, sizeof name, "%d.%d", f.width, f.decimals);
@@ -43,8 +43,8 @@ void check_fixed(std::uint32_t bits, Field f) {
 
 void check_free(std::uint32_t bits) {
   const float value = std::bit_cast<float>(bits);
-  const std::string fast = gamma::console::format_free_value(value);
-  const std::string reference = gamma::reference::free_value(value);
+  const std::string fast = gamma_match::console::format_free_value(value);
+  const std::string reference = gamma_match::reference::free_value(value);
   if (fast.size() != 15 || fast != reference) fail(bits, "free", fast, reference);
 }
 

@@ -55,16 +55,16 @@ void report_mismatch(Run& run, std::uint32_t bits, const char* field, const std:
 void check(Run& run, std::uint32_t bits) {
   const float value = std::bit_cast<float>(bits);
   for (const Field& f : kDialogFields) {
-    const std::string fast = gamma::console::format_fixed_point(value, f.width, f.decimals);
-    const std::string reference = gamma::reference::fixed_point(value, f.width, f.decimals);
+    const std::string fast = gamma_match::console::format_fixed_point(value, f.width, f.decimals);
+    const std::string reference = gamma_match::reference::fixed_point(value, f.width, f.decimals);
     if (fast != reference || fast.size() != static_cast<std::size_t>(f.width)) {
       char name[16];
       std::snprintf(name, sizeof name, "%d.%d", f.width, f.decimals);
       report_mismatch(run, bits, name, fast, reference);
     }
   }
-  const std::string fast = gamma::console::format_free_value(value);
-  const std::string reference = gamma::reference::free_value(value);
+  const std::string fast = gamma_match::console::format_free_value(value);
+  const std::string reference = gamma_match::reference::free_value(value);
   if (fast != reference || fast.size() != 15) report_mismatch(run, bits, "free", fast, reference);
 }
 

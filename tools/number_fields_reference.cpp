@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace gamma::reference {
+namespace gamma_match::reference {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string free_value(float value) {
   return padded_left(text, 15);
 }
 
-}  // namespace gamma::reference
+}  // namespace gamma_match::reference

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace gamma::reference {
+namespace gamma_match::reference {
 
 // The fixed-point field of width w (at least 0) with d decimals (0 to 9).
 std::string fixed_point(float value, int width, int decimals);
@@ -17,4 +17,4 @@ std::string fixed_point(float value, int width, int decimals);
 // The 15-character free-form value.
 std::string free_value(float value);
 
-}  // namespace gamma::reference
+}  // namespace gamma_match::reference

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 class ByteSource {
  public:
@@ -37,4 +37,4 @@ class MemorySource final : public ByteSource {
   std::size_t chunk_;
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

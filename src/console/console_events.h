@@ -1,7 +1,7 @@
 // Start-up of the run-time environment and the console interrupt events.
 #pragma once
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // Round to nearest, no floating-point traps, no flush to zero.
 void set_floating_point_environment();
@@ -19,4 +19,4 @@ bool on_console_event(ConsoleEvent event);
 // other thread starts and before the first output.
 void start_console_event_thread();
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -6,7 +6,7 @@
 
 #include "console/number_fields.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -130,4 +130,4 @@ void ConsoleOutput::flush_pending_prompt() {
   line_open_ = true;
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

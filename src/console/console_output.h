@@ -12,7 +12,7 @@
 
 #include "console/fixed_format.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // Where the dialog's bytes go.
 class OutputSink {
@@ -95,4 +95,4 @@ class ConsoleOutput {
   bool line_open_ = false;
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

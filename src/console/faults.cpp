@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // Placeholder until the fault reports are written.
 void report_fatal_fault(int fault_number, int, std::string_view, int) { end_process(fault_number); }
@@ -13,4 +13,4 @@ void register_dialog_output(int, std::function<bool()>) {}
 void register_program_file(int) {}
 void end_process(int status) { ::_exit(status); }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 inline constexpr int INPUT_UNIT = 5;
 inline constexpr int OUTPUT_UNIT = -1;
@@ -36,4 +36,4 @@ void register_program_file(int fd);
 // Closes the program's files and ends the process with status.
 [[noreturn]] void end_process(int status);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 struct FormatPiece {
   enum class Kind { Literal, FixedPoint, TextField, LineBreak };
@@ -27,4 +27,4 @@ constexpr FormatPiece fixed_point(int width, int decimals, int repeat = 1) {
 constexpr FormatPiece text_field(int width) { return {FormatPiece::Kind::TextField, {}, width, 0, 1}; }
 constexpr FormatPiece line_break() { return {FormatPiece::Kind::LineBreak, {}, 0, 0, 1}; }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 long FdSource::read_some(char* buffer, std::size_t capacity) {
   for (;;) {
@@ -41,4 +41,4 @@ std::optional<InputFault> FreeFormReader::read_character(char&) {
   return InputFault{FAULT_END_OF_FILE, 0};
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

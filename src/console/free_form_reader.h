@@ -13,7 +13,7 @@
 #include "console/byte_source.h"
 #include "console/input_fault.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 struct ReaderOptions {
   // A line holding only the character with code 26 is the end of input.
@@ -40,4 +40,4 @@ class FreeFormReader {
   State* state_;
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

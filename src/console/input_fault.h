@@ -1,7 +1,7 @@
 // The faults a free-form read can end with.
 #pragma once
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 inline constexpr int FAULT_RECORD_TOO_LONG = 22;
 inline constexpr int FAULT_END_OF_FILE = 24;
@@ -15,4 +15,4 @@ struct InputFault {
   int system_error = 0;  // the system's error code, 0 when the system reported none
 };
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

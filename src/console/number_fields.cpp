@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 namespace {
 
@@ -380,4 +380,4 @@ std::string format_free_value(float value) {
   return text;
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // The fixed-point field of width w with d decimals: exactly w characters,
 // the text right-aligned with blanks. A minus sign only when the rounded
@@ -34,4 +34,4 @@ std::string format_free_value(float value);
 void append_fixed_point(std::string& out, float value, int width, int decimals);
 void append_free_value(std::string& out, float value);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 const char* setting_value(const char* name) {
   const char* value = std::getenv(name);
@@ -21,4 +21,4 @@ bool setting_enabled(const char* name) {
   return true;
 }
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -3,7 +3,7 @@
 // are shown.
 #pragma once
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // A file that receives the dialog in place of standard output.
 inline constexpr const char* SETTING_OUTPUT_FILE = "GAMMA_MATCH_OUTPUT_FILE";
@@ -27,4 +27,4 @@ const char* setting_value(const char* name);
 // or "off" (in any case).
 bool setting_enabled(const char* name);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

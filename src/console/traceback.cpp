@@ -1,8 +1,8 @@
 #include "console/traceback.h"
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // Placeholder until the traceback is written.
 void append_traceback(std::string&) {}
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

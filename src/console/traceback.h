@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace gamma::console {
+namespace gamma_match::console {
 
 // Appends the traceback block (header, one line per active call frame,
 // innermost first, at most 20, and the closing note) to message.
 void append_traceback(std::string& message);
 
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -4,7 +4,7 @@
 
 #include "driver/reports.h"
 
-namespace gamma::driver {
+namespace gamma_match::driver {
 
 namespace {
 
@@ -113,4 +113,4 @@ void run_dialog(console::ConsoleOutput& out, console::FreeFormReader& in,
   } while (another_design(state.repeat_answer));
 }
 
-}  // namespace gamma::driver
+}  // namespace gamma_match::driver

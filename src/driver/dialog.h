@@ -5,7 +5,7 @@
 #include "console/free_form_reader.h"
 #include "engine/gamma_engine.h"
 
-namespace gamma::driver {
+namespace gamma_match::driver {
 
 // Called with every fault of a read; the program's handler ends the run and
 // does not return.
@@ -23,4 +23,4 @@ struct DialogState {
 void run_dialog(console::ConsoleOutput& out, console::FreeFormReader& in,
                 InputFaultHandler on_input_fault, DialogState& state);
 
-}  // namespace gamma::driver
+}  // namespace gamma_match::driver

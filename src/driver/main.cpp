@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace gamma;
+using namespace gamma_match;
 
 // Input unit 5 is called by the console's name unless the input file
 // setting names a file, which the messages then give by its full path.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace gamma::driver {
+namespace gamma_match::driver {
 
 namespace {
 
@@ -91,4 +91,4 @@ void write_report(console::ConsoleOutput& out, const engine::ScanOutcome& outcom
   }
 }
 
-}  // namespace gamma::driver
+}  // namespace gamma_match::driver

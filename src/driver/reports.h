@@ -4,7 +4,7 @@
 #include "console/console_output.h"
 #include "engine/gamma_engine.h"
 
-namespace gamma::driver {
+namespace gamma_match::driver {
 
 // Writes the report of the outcome's kind: the matched design's values (with
 // the non-convergence notice when the refinement did not converge), or one
@@ -12,4 +12,4 @@ namespace gamma::driver {
 void write_report(console::ConsoleOutput& out, const engine::ScanOutcome& outcome,
                   const engine::MatchReport& report);
 
-}  // namespace gamma::driver
+}  // namespace gamma_match::driver

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // ---------------------------------------------------------------------------
 // Records
@@ -209,4 +209,4 @@ ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wa
 MatchReport build_match_report(const ScanOutcome& outcome, const WaveQuantities& wave,
                                const GammaSection& section);
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

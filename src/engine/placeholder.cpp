@@ -1,6 +1,6 @@
 #include "engine/gamma_engine.h"
 
-namespace gamma::engine {
+namespace gamma_match::engine {
 
 // Placeholder until the engine is written.
 MathFaultHandler set_math_fault_handler(MathFaultHandler handler) { return handler; }
@@ -22,4 +22,4 @@ MatchReport build_match_report(const ScanOutcome&, const WaveQuantities&, const 
   return {};
 }
 
-}  // namespace gamma::engine
+}  // namespace gamma_match::engine

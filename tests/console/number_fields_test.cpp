@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace gamma::console {
+namespace gamma_match::console {
 namespace {
 
 float from_bits(std::uint32_t bits) {
@@ -261,4 +261,4 @@ TEST(Appending, AddsTheSameTextAfterWhatIsThere) {
 }
 
 }  // namespace
-}  // namespace gamma::console
+}  // namespace gamma_match::console

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace gamma::testing {
+namespace gamma_match::testing {
 
 namespace {
 
@@ -275,4 +275,4 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
   return joined;
 }
 
-}  // namespace gamma::testing
+}  // namespace gamma_match::testing

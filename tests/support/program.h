@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace gamma::testing {
+namespace gamma_match::testing {
 
 inline constexpr std::chrono::seconds kGenerousWait{60};
 
@@ -78,4 +78,4 @@ class PtySession {
 // Lines of text ended by carriage return and line feed, joined.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
-}  // namespace gamma::testing
+}  // namespace gamma_match::testing
