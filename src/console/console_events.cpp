@@ -1,12 +1,108 @@
 #include "console/console_events.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <array>
 #include <cfenv>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include "console/faults.h"
 
 namespace gamma_match::console {
 
-// Placeholder until the console events are written.
-void set_floating_point_environment() { std::fesetround(FE_TONEAREST); }
-bool on_console_event(ConsoleEvent) { return false; }
-void start_console_event_thread() {}
+namespace {
+
+struct EventEnd {
+  ConsoleEvent event;
+  std::string_view name;
+  int status;  // the number that identifies the event
+};
+
+constexpr std::array kEventEnds{
+    EventEnd{ConsoleEvent::Interrupt, "control-C", 0},
+    EventEnd{ConsoleEvent::Break, "control-BREAK", 1},
+    EventEnd{ConsoleEvent::WindowClose, "window-CLOSE", 2},
+};
+
+struct EventSignal {
+  int signal;
+  ConsoleEvent event;
+};
+
+constexpr std::array kEventSignals{
+    EventSignal{SIGINT, ConsoleEvent::Interrupt},
+    EventSignal{SIGQUIT, ConsoleEvent::Break},
+    EventSignal{SIGHUP, ConsoleEvent::WindowClose},
+};
+
+ConsoleEvent event_of(int signal) {
+  for (const EventSignal& entry : kEventSignals) {
+    if (entry.signal == signal) return entry.event;
+  }
+  return ConsoleEvent::Other;
+}
+
+bool started_ignored(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+[[noreturn]] void take_console_events(sigset_t events) {
+  for (;;) {
+    int signal = 0;
+    if (::sigwait(&events, &signal) == 0) on_console_event(event_of(signal));
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr unsigned kFlushToZero = 0x8000u;       // MXCSR FTZ: tiny results become zero
+constexpr unsigned kDenormalsAreZero = 0x0040u;  // MXCSR DAZ: subnormal operands read as zero
+#endif
+
+}  // namespace
+
+void set_floating_point_environment() {
+  std::fesetround(FE_TONEAREST);
+  // An invalid operation or a division by zero must give its NaN or
+  // infinity and let the computation go on, never trap.
+  ::fedisableexcept(FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
+#endif
+}
+
+bool on_console_event(ConsoleEvent event) {
+  for (const EventEnd& end : kEventEnds) {
+    if (end.event == event) report_console_event(end.name, end.status);
+  }
+  return false;
+}
+
+void start_console_event_thread() {
+  sigset_t events;
+  sigemptyset(&events);
+  for (const EventSignal& entry : kEventSignals) {
+    // A process started with the signal ignored (a background job, nohup)
+    // is meant not to end by it.
+    if (!started_ignored(entry.signal)) sigaddset(&events, entry.signal);
+  }
+  // Blocked here, the signals stay blocked in every thread started later,
+  // so that only sigwait on the event thread ever takes them.
+  ::pthread_sigmask(SIG_BLOCK, &events, nullptr);
+  try {
+    std::thread(take_console_events, events).detach();
+  } catch (const std::system_error&) {
+    // Without the event thread the signals keep their default effect.
+    ::pthread_sigmask(SIG_UNBLOCK, &events, nullptr);
+  }
+}
 
 }  // namespace gamma_match::console

@@ -3,20 +3,26 @@
 
 namespace gamma_match::console {
 
-// Round to nearest, no floating-point traps, no flush to zero.
+// Round to nearest, every floating-point exception masked (none traps),
+// results below the normal range kept as subnormals (no flush to zero),
+// exception flags cleared. Call once at start, before any computation.
 void set_floating_point_environment();
 
 enum class ConsoleEvent { Interrupt, Break, WindowClose, Other };
 
-// Writes the fault 200 message for the interrupt key, the break key or the
-// window close and ends the process (status 0, 1 or 2). Declines any other
-// event by returning false.
+// Writes the fault 200 message for the interrupt key ("control-C"), the
+// break key ("control-BREAK") or the window close ("window-CLOSE") and ends
+// the process with status 0, 1 or 2. Declines any other event by returning
+// false, having written nothing.
 bool on_console_event(ConsoleEvent event);
 
-// Blocks the console event signals (SIGINT for the interrupt key, SIGQUIT
-// for the break key, SIGHUP for the window close) in every thread and takes
-// them on a thread of its own, which calls on_console_event. Call before any
-// other thread starts and before the first output.
+// The console events are signals here: SIGINT for the interrupt key,
+// SIGQUIT for the break key, SIGHUP for the window close. Blocks them in
+// the calling thread and in every thread started after it, and takes them
+// on a thread of its own, which calls on_console_event. A signal the
+// process was started with ignored stays ignored; every other signal keeps
+// its default handling. Call before any other thread starts and before the
+// first output.
 void start_console_event_thread();
 
 }  // namespace gamma_match::console

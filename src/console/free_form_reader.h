@@ -1,10 +1,12 @@
 // The free-form reader: one answer per call, from a new line of input.
 //
-// Each read flushes the pending prompt, starts a new line (the rest of the
-// previous one is discarded), finds the first value (passing over empty
-// lines), stores it or leaves the target unchanged for a null value, and
-// never looks at the rest of the line. Memory stays bounded whatever the
-// input holds: lines are streamed, never held whole.
+// Each read calls before_read (the dialog's flush_pending_prompt), starts a
+// new line (what remained of the previous one is passed over), finds the
+// first value (passing over empty lines and lines of blanks), stores it or
+// leaves the target unchanged for a null value, and never looks at the rest
+// of the line. A read that ends in a fault leaves the target unchanged.
+// Memory stays bounded whatever the input holds: lines are streamed through
+// a fixed buffer, never held whole.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "console/byte_source.h"
 #include "console/input_fault.h"
+#include "console/line_input.h"
 
 namespace gamma_match::console {
 
@@ -22,22 +25,38 @@ struct ReaderOptions {
 
 class FreeFormReader {
  public:
-  // before_read runs at the start of every read, before any input is taken
-  // (the dialog's flush_pending_prompt).
   FreeFormReader(ByteSource& source, std::function<void()> before_read = {},
                  ReaderOptions options = {});
-  ~FreeFormReader();
   FreeFormReader(const FreeFormReader&) = delete;
   FreeFormReader& operator=(const FreeFormReader&) = delete;
 
-  // One free-form read into a single-precision variable.
+  // One free-form read into a single-precision variable: a number, a
+  // logical value (T stores -1.0, F stores 0.0), the first number of a
+  // parenthesised pair, or nothing for a comma, a slash or an empty repeat
+  // prefix. Faults: 24 end of input, 39 read error, 59 malformed value, 64
+  // a value that does not convert (too large, a quoted text, a repeat count
+  // that is not an integer).
   [[nodiscard]] std::optional<InputFault> read_number(float& target);
-  // One free-form read into a one-character variable.
+
+  // One free-form read into a one-character variable: the first character
+  // of a quoted or bare text (a blank for an empty quoted text), or nothing
+  // for a comma, a slash or an empty repeat prefix. Faults: 24, 39, and 59
+  // for a text of more than 2049 characters or a value after a repeat prefix
+  // that is not a quoted text, a slash or empty.
   [[nodiscard]] std::optional<InputFault> read_character(char& target);
 
  private:
-  struct State;
-  State* state_;
+  std::optional<InputFault> find_value(int& c);
+  std::optional<InputFault> number_value(std::optional<float>& value);
+  std::optional<InputFault> rest_of_pair();
+  bool skip_digits();
+  std::optional<InputFault> character_value(std::optional<char>& value);
+  std::optional<InputFault> after_character_repeat(std::optional<char>& value);
+  std::optional<InputFault> quoted_text(std::optional<char>& value);
+  std::optional<InputFault> bare_text(char first, std::size_t count, std::optional<char>& value);
+
+  LineInput input_;
+  std::function<void()> before_read_;
 };
 
 }  // namespace gamma_match::console

@@ -43,12 +43,12 @@ inline constexpr Complex COMPLEX_J{0.0f, 1.0f};
 
 // Constants hold the single-precision value nearest to their written value;
 // that stored value is what enters the formulas.
-inline constexpr float SPEED_OF_LIGHT = 2.9979e8f;  // 299790016 m/s
-inline constexpr float PI_SINGLE = 3.14159265358979f;
-inline constexpr float HALF_FREE_SPACE_IMPEDANCE = 188.365f;  // ohms
-inline constexpr float CM_PER_INCH = 2.54f;
-inline constexpr float PICOFARADS_PER_FARAD = 1e12f;  // 999999995904
-inline constexpr float NEWTON_TOLERANCE = 1.0e-4f;    // 9.99999975e-5
+inline constexpr float SPEED_OF_LIGHT = 2.9979e8f;            // 299790016 m/s
+inline constexpr float PI_SINGLE = 3.14159265358979f;         // 3.14159274
+inline constexpr float HALF_FREE_SPACE_IMPEDANCE = 188.365f;  // 188.365005 ohms
+inline constexpr float CM_PER_INCH = 2.54f;                   // 2.53999996
+inline constexpr float PICOFARADS_PER_FARAD = 1e12f;          // 999999995904
+inline constexpr float NEWTON_TOLERANCE = 1.0e-4f;            // 9.99999975e-5
 inline constexpr int SCAN_STEPS = 294;
 inline constexpr int NEWTON_ITERATIONS = 6;
 
@@ -72,7 +72,7 @@ struct GammaSection {
   float element_arg = 0.0f;   // (4S^2 + D^2 - d^2) / (4SD)
   float rod_acosh = 0.0f;
   float element_acosh = 0.0f;
-  float step_up = 0.0f;              // (1 + rod_acosh / element_acosh)^2
+  float step_up = 0.0f;          // (1 + rod_acosh / element_acosh)^2
   Complex stepped_up_impedance;  // (R * step_up, X * step_up)
 };
 
@@ -80,10 +80,10 @@ struct GammaSection {
 // sets. The scan's current step and the refinement's current point are both
 // one of these.
 struct RodPoint {
-  float theta = 0.0f;            // electrical length, radians
+  float theta = 0.0f;  // electrical length, radians
   float tan_theta = 0.0f;
-  float shunt_reactance = 0.0f;  // reactance of the shorted section, ohms
-  Complex input_impedance;       // at the feed end, ohms
+  float shunt_reactance = 0.0f;   // reactance of the shorted section, ohms
+  Complex input_impedance;        // at the feed end, ohms
   float input_resistance = 0.0f;  // exact copy of input_impedance.re
 };
 
@@ -102,9 +102,11 @@ struct ScanOutcome {
   OutcomeKind kind = OutcomeKind::NoSolutionInQuarterWave;
   bool converged = false;               // Matched only
   float largest_feed_impedance = 0.0f;  // the two no-solution kinds
-  float refined_length = 0.0f;          // Matched: the refined rod length
-  RodPoint refined;                     // Matched: the point at refined_length
-  LengthScan scan;                      // the scan as it stopped
+  // After a refinement (Matched, PeakBelowFeed): the refined rod length and
+  // the point there, which the report of a Matched design reads.
+  float refined_length = 0.0f;
+  RodPoint refined;
+  LengthScan scan;  // the scan as it stopped; rod_length is the stopping step's
 };
 
 // The ten values of a matched design's report.
@@ -127,8 +129,9 @@ struct MatchReport {
 // The engine's square roots, logarithms, sines, cosines and tangents are
 // checked before they are evaluated. A rejected argument is handed to the
 // installed handler, which must not return: the program's handler ends the
-// process; a library user may throw. Without an installed handler a
-// MathFaultError is thrown.
+// process; a library user may throw. Without an installed handler, or when
+// the handler returns after all, a MathFaultError is thrown; no value of a
+// rejected argument ever reaches the computation.
 
 enum class MathFaultKind { Domain, Singularity };
 
@@ -148,9 +151,11 @@ struct MathFaultError {
 };
 
 // ---------------------------------------------------------------------------
-// Operations, in the order a design uses them. None of them writes anything.
+// Operations, in the order a design uses them. None of them writes anything
+// or keeps state between calls, and none allocates (a MathFaultError thrown
+// for a rejected argument aside).
 
-// The wave quantities of frequency f (MHz). f = 0 gives infinite
+// The wave quantities of frequency f (MHz). f = 0 gives f_hz = 0 and infinite
 // wavelengths; nothing is checked here.
 WaveQuantities compute_wave_quantities(float frequency_mhz);
 
@@ -161,51 +166,21 @@ float half_diameter_sum(float element_diameter, float rod_diameter);
 // refused; a NaN on either side accepts.
 bool spacing_accepted(float element_diameter, float rod_diameter, float rod_spacing);
 
-// Inverse hyperbolic cosine as log(sqrt(x*x - 1) + x). Can end the run
-// through the math fault handler (sqrt or log of a negative argument).
-float acosh_by_log(float x);
-
-// The fixed form of complex division: k = 1 / (|b|^2), no scaling, no special
-// cases; the parts are rounded to single precision.
-Complex complex_quotient(Complex a, Complex b);
-
-// The line model of an accepted design. Can end the run through the math
-// fault handler for degenerate diameters.
+// The line model of an accepted design (half_diameter_sum included); reads
+// pi from the wave quantities. Degenerate diameters can end the run through
+// the math fault handler (sqrt or log of an argument below 1).
 GammaSection compute_gamma_section(const DesignInputs& inputs, const WaveQuantities& wave);
 
-// The stepped-up antenna impedance in parallel with j * shunt_reactance.
-Complex input_impedance_at(float shunt_reactance, Complex stepped_up_impedance);
-
-// The rod's electrical state at length L inches. Ends the run through the
-// math fault handler when theta is infinite or NaN.
-RodPoint evaluate_at_length(float rod_length, const WaveQuantities& wave,
-                            const GammaSection& section);
-
-// dZin/dL at theta, Zin (ohms per inch).
-Complex compute_impedance_slope(float theta, Complex input_impedance,
-                                const WaveQuantities& wave, const GammaSection& section);
-
-// d2R/dL2 at theta, Zin with slope W (ohms per square inch).
-float compute_resistance_curvature(float theta, Complex input_impedance, Complex impedance_slope,
-                                   const WaveQuantities& wave);
-
-// Newton refinement of R(L) = Zf from the stopping step's length and point.
-// Updates length and point in place; returns converged.
-bool refine_match_point(float line_impedance, float& length, RodPoint& point,
-                        const WaveQuantities& wave, const GammaSection& section);
-
-// Newton refinement of dR/dL = 0 from the stopping step's length and point.
-// Updates length and point in place; returns the resistance at the final
-// length (the largest feed line impedance that can be matched).
-float refine_resistance_peak(float& length, RodPoint& point, const WaveQuantities& wave,
-                             const GammaSection& section);
-
-// The scan of up to SCAN_STEPS steps of 10/f inches, with the refinement of a
-// match or a peak.
+// The scan of up to SCAN_STEPS steps of 10/f inches, stopped by the first
+// resistance that is not above the previous one (a peak, refined and reported
+// as PeakBelowFeed) or that reaches Zf (a match, refined and reported as
+// Matched). Ends the run through the math fault handler when a tangent meets
+// an infinite or NaN angle (f = 0; a refinement step divided by zero).
 ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wave,
                             const GammaSection& section);
 
-// The ten report values of a Matched outcome.
+// The ten report values of a Matched outcome, from its refined point. Values
+// are computed as they come out; nothing is checked.
 MatchReport build_match_report(const ScanOutcome& outcome, const WaveQuantities& wave,
                                const GammaSection& section);
 

@@ -1,3 +1,341 @@
+// The real program's ends on faults, math failures and console events:
+// standard output, standard error and the exit status, byte for byte
+// (traceback frames by their layout).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-TEST(Placeholder, Builds) { SUCCEED(); }
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/fault_expectations.h"
+#include "support/program.h"
+
+namespace gamma_match::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kImage = "gamma_match";
+// Everything the dialog writes before its first read when input is not a
+// console (the frequency prompt stays pending).
+constexpr std::string_view kBanner = " Gamma Match Design\r\n \r\n \r\n";
+constexpr std::string_view kFrequencyPrompt = "Freq (MHz)? ";
+
+std::string fault_line(int number, std::string_view text, int unit, std::string_view file) {
+  return "runlib: severe (" + std::to_string(number) + "): " + std::string(text) + ", unit " +
+         std::to_string(unit) + ", file " + std::string(file) + "\r\r\n";
+}
+
+const std::string kEndOfFileLine = fault_line(24, "end-of-file during read", 5, "CONIN$");
+const std::string kWriteErrorLine = fault_line(38, "error during write", -1, "CONOUT$");
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gamma_fault_messages_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    char resolved[PATH_MAX];
+    ASSERT_NE(::realpath(pattern, resolved), nullptr);
+    dir_ = resolved;
+  }
+  void TearDown() override {
+    for (const std::string& path : created_) ::unlink(path.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::string file(const std::string& name, std::string_view bytes) {
+    created_.push_back(dir_ + "/" + name);
+    std::ofstream(created_.back(), std::ios::binary) << bytes;
+    return created_.back();
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> created_;
+};
+
+// Starts the program with the given standard input and standard output
+// descriptors (closed here) and standard error on a pipe; the caller may
+// read out_fd and signal pid, then collects the end with finish.
+struct LiveProgram {
+  pid_t pid = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+};
+
+LiveProgram start_program(int stdin_fd, int stdout_fd, int out_read_fd = -1) {
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(stdin_fd, STDIN_FILENO);
+    ::dup2(stdout_fd, STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execl(GAMMA_MATCH_BINARY, GAMMA_MATCH_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(stdin_fd);
+  ::close(stdout_fd);
+  ::close(err_pipe[1]);
+  return {pid, out_read_fd, err_pipe[0]};
+}
+
+// Reads fd until its end, or until what was read ends with tail (when
+// given), or the deadline.
+void read_until(int fd, std::string& into, Clock::time_point deadline, std::string_view tail = {}) {
+  char buffer[4096];
+  while (tail.empty() || !std::string_view(into).ends_with(tail)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd poll_fd{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&poll_fd, 1, static_cast<int>(left)) <= 0) return;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+ProgramResult finish(LiveProgram& program, ProgramResult result = {}) {
+  const auto deadline = Clock::now() + kGenerousWait;
+  if (program.out_fd >= 0) read_until(program.out_fd, result.out, deadline);
+  read_until(program.err_fd, result.err, deadline);
+  for (int fd : {program.out_fd, program.err_fd}) {
+    if (fd >= 0) ::close(fd);
+  }
+  int status = 0;
+  while (::waitpid(program.pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ::kill(program.pid, SIGKILL);
+      ::waitpid(program.pid, &status, 0);
+      break;
+    }
+    struct timespec pause {
+      0, 1'000'000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Ends that come before the first answer is needed.
+
+TEST(ProgramFaultEnds, EndOfInputAtTheFirstAnswer) {
+  for (const InputMode mode : {InputMode::File, InputMode::Pipe}) {
+    SCOPED_TRACE(mode == InputMode::File ? "file" : "pipe");
+    const ProgramResult result = run_program("", mode);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.exit_status, 24);
+    // A pipe whose writer has gone ends like a file: no system text.
+    expect_message_and_traceback(result.err, kEndOfFileLine, kImage);
+    EXPECT_NE(result.err.find("\r\nlibc.so.6          "), std::string::npos)
+        << "the frames go out through the C library's start-up code";
+  }
+}
+
+TEST(ProgramFaultEnds, NoTracebackSetting) {
+  RunOptions options;
+  options.env = {{"GAMMA_MATCH_NO_TRACEBACK", "1"}};
+  const ProgramResult result = run_program("", InputMode::File, options);
+  EXPECT_EQ(result.err, kEndOfFileLine);
+  EXPECT_EQ(result.exit_status, 24);
+}
+
+using InputFileFaults = ScratchDir;
+
+TEST_F(InputFileFaults, MessagesNameTheInputFileByItsFullPath) {
+  file("empty.txt", "");
+  RunOptions options;
+  options.env = {{"GAMMA_MATCH_INPUT_FILE", dir() + "/./empty.txt"}};
+  const ProgramResult result = run_program("", InputMode::File, options);
+  EXPECT_EQ(result.out, kBanner);
+  EXPECT_EQ(result.exit_status, 24);
+  expect_message_and_traceback(
+      result.err, fault_line(24, "end-of-file during read", 5, dir() + "/empty.txt"), kImage);
+}
+
+TEST_F(InputFileFaults, MissingInputFileIsAReadError) {
+  const std::string missing = dir() + "/missing.txt";
+  RunOptions options;
+  options.env = {{"GAMMA_MATCH_INPUT_FILE", missing}};
+  const ProgramResult result = run_program("", InputMode::File, options);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exit_status, 39);
+  expect_message_and_traceback(
+      result.err,
+      "runlib: No such file or directory\r\n" + fault_line(39, "error during read", 5, missing),
+      kImage);
+}
+
+TEST(ProgramFaultEnds, WriteRefusedByAFullDevice) {
+  const ProgramResult result = run_program_with_fds(::open("/dev/null", O_RDONLY), "/dev/full");
+  EXPECT_EQ(result.exit_status, 38);
+  expect_message_and_traceback(result.err, "runlib: No space left on device\r\n" + kWriteErrorLine,
+                               kImage);
+}
+
+TEST(ProgramFaultEnds, WriteToAPipeWithoutReader) {
+  int out_pipe[2];
+  ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+  ::close(out_pipe[0]);
+  LiveProgram program = start_program(::open("/dev/null", O_RDONLY | O_CLOEXEC), out_pipe[1]);
+  const ProgramResult result = finish(program);
+  EXPECT_EQ(result.signal, 0) << "a broken pipe is a write fault, not the end by SIGPIPE";
+  EXPECT_EQ(result.exit_status, 38);
+  expect_message_and_traceback(result.err, "runlib: Broken pipe\r\n" + kWriteErrorLine, kImage);
+}
+
+// ---------------------------------------------------------------------------
+// Ends that need the free-form reader to take answers. Enable by dropping
+// the DISABLED_ prefix (or run with --gtest_also_run_disabled_tests).
+
+struct MalformedCase {
+  std::string_view input;
+  int number;
+  std::string_view text;
+};
+
+const MalformedCase kMalformedCases[] = {
+    {"abc\n", 59, "list-directed I/O syntax error"},
+    {"1e39\n", 64, "input conversion error"},
+};
+
+TEST(DISABLED_FaultsNeedingTheReader, MalformedFirstAnswer) {
+  for (const MalformedCase& c : kMalformedCases) {
+    SCOPED_TRACE(std::string(c.input));
+    const ProgramResult result = run_program(c.input, InputMode::File);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.exit_status, c.number);
+    expect_message_and_traceback(result.err, fault_line(c.number, c.text, 5, "CONIN$"), kImage);
+  }
+}
+
+TEST(DISABLED_FaultsNeedingTheReader, InputEndingAfterTheFrequency) {
+  for (const InputMode mode : {InputMode::File, InputMode::Pipe}) {
+    SCOPED_TRACE(mode == InputMode::File ? "file" : "pipe");
+    const ProgramResult result = run_program("14.2\n", mode);
+    EXPECT_TRUE(result.out.starts_with(kBanner)) << result.out;
+    EXPECT_EQ(result.exit_status, 24);
+    expect_message_and_traceback(result.err, kEndOfFileLine, kImage);
+  }
+}
+
+using DISABLED_FaultsNeedingTheReaderWithFiles = ScratchDir;
+
+TEST_F(DISABLED_FaultsNeedingTheReaderWithFiles, StandardInputADirectory) {
+  const ProgramResult result =
+      run_program_with_fds(::open(dir().c_str(), O_RDONLY | O_DIRECTORY), nullptr);
+  EXPECT_EQ(result.out, kBanner);
+  EXPECT_EQ(result.exit_status, 39);
+  expect_message_and_traceback(
+      result.err, "runlib: Is a directory\r\n" + fault_line(39, "error during read", 5, "CONIN$"),
+      kImage);
+}
+
+TEST(DISABLED_FaultsNeedingTheReader, OpenPromptEndedOnASharedTerminal) {
+  RunOptions options;
+  options.stderr_to_stdout = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.wait_for_tail(kFrequencyPrompt)) << session.output();
+  session.type_line("\x04");  // the end-of-file key at the start of a line
+  const ProgramResult result = session.finish();
+  EXPECT_EQ(result.exit_status, 24);
+  const std::string before = std::string(kBanner) + std::string(kFrequencyPrompt) + "\n";
+  ASSERT_TRUE(result.out.starts_with(before)) << result.out;
+  expect_message_and_traceback(std::string_view(result.out).substr(before.size()), kEndOfFileLine,
+                               kImage);
+}
+
+struct SignalCase {
+  int signal;
+  std::string_view message;
+  int status;
+};
+
+const SignalCase kSignalCases[] = {
+    {SIGINT, "runlib: error (200): program aborting due to control-C event\r\r\n", 0},
+    {SIGQUIT, "runlib: error (200): program aborting due to control-BREAK event\r\r\n", 1},
+    {SIGHUP, "runlib: error (200): program aborting due to window-CLOSE event\r\r\n", 2},
+};
+
+TEST(DISABLED_FaultsNeedingTheReader, ConsoleEventsAtAPrompt) {
+  for (const SignalCase& c : kSignalCases) {
+    SCOPED_TRACE(c.status);
+    PtySession session;
+    ASSERT_TRUE(session.wait_for_tail(kFrequencyPrompt)) << session.output();
+    session.send_signal(c.signal);
+    const ProgramResult result = session.finish();
+    EXPECT_EQ(result.out, std::string(kBanner) + std::string(kFrequencyPrompt));
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
+TEST(DISABLED_FaultsNeedingTheReader, ConsoleEventsWhileWaitingOnAPipe) {
+  for (const SignalCase& c : kSignalCases) {
+    SCOPED_TRACE(c.status);
+    int in_pipe[2];
+    int out_pipe[2];
+    ASSERT_EQ(::pipe2(in_pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+    LiveProgram program = start_program(in_pipe[0], out_pipe[1], out_pipe[0]);
+    ProgramResult result;
+    // The banner is written before the first read, which then waits for a
+    // line that the still open pipe never brings.
+    read_until(program.out_fd, result.out, Clock::now() + kGenerousWait, kBanner);
+    ::kill(program.pid, c.signal);
+    result = finish(program, result);
+    ::close(in_pipe[1]);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Math failures of degenerate designs: they need the reader and the engine.
+
+struct MathCase {
+  const char* name;
+  std::string_view answers;
+  std::string_view message;
+};
+
+const MathCase kMathCases[] = {
+    {"frequency 0", "0\n25\n-10\n50\n0.5\n0.25\n3\n",
+     "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
+    {"frequency a comma", ",\n25\n-10\n50\n0.5\n0.25\n3\n",
+     "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
+    {"spacing argument inside (-1, 1)", "14.2\n25\n-10\n50\n-1\n1\n0.5\n",
+     "\r\r\nrun-time error M6201: MATH\r\r\n- sqrt: DOMAIN error\r\r\n"},
+    {"spacing argument at -1", "14.2\n25\n-10\n50\n-1\n1\n1\n",
+     "\r\r\nrun-time error M6201: MATH\r\r\n- log: DOMAIN error\r\r\n"},
+    {"element diameter 0", "14.2\n25\n-10\n50\n0\n0.25\n3\n",
+     "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
+    {"resistance 0", "14.2\n0\n-10\n50\n0.5\n0.25\n3\n",
+     "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
+};
+
+TEST(DISABLED_MathFaultsNeedingTheEngine, DegenerateDesigns) {
+  for (const MathCase& c : kMathCases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run_program(c.answers, InputMode::File);
+    EXPECT_EQ(result.exit_status, 3);
+    expect_message_and_traceback(result.err, c.message, kImage);
+  }
+}
+
+}  // namespace
+}  // namespace gamma_match::testing

@@ -1,3 +1,548 @@
-#include <gtest/gtest.h>
+// The ends of a run, each made in a forked child whose standard output and
+// standard error are captured whole, with its exit status.
+#include "console/faults.h"
 
-TEST(Placeholder, Builds) { SUCCEED(); }
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cfenv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include "console/console_events.h"
+#include "console/fault_expectations.h"
+#include "console/settings.h"
+#include "console/traceback.h"
+
+namespace gamma_match::console {
+namespace {
+
+using testing::expect_message_and_traceback;
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kGenerousWait = std::chrono::seconds(60);
+constexpr int kBodyReturned = 99;
+constexpr std::string_view kTestImage = "faults_test";
+
+struct ChildEnd {
+  std::string out;
+  std::string err;
+  int exit_status = -1;  // -1 when a signal ended the child
+  int signal = 0;
+};
+
+struct ChildSetup {
+  std::vector<std::pair<std::string, std::string>> env;
+  bool stderr_to_stdout = false;
+  // Runs in the parent once the child has written a byte to its ready
+  // descriptor (given to the body); the child's pid is its argument.
+  std::function<void(pid_t)> when_ready;
+};
+
+// Reads fd until its end or the deadline.
+void drain(int fd, std::string& into, Clock::time_point deadline) {
+  char buffer[4096];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd poll_fd{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&poll_fd, 1, static_cast<int>(left)) <= 0) return;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Runs body in a forked child with standard output and standard error on
+// pipes; body gets a descriptor on which to announce that it is ready.
+ChildEnd run_child(const std::function<void(int ready_fd)>& body, const ChildSetup& setup = {}) {
+  int out_pipe[2], err_pipe[2], ready_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || ::pipe(ready_pipe) != 0) {
+    ADD_FAILURE() << "pipe";
+    return {};
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(setup.stderr_to_stdout ? out_pipe[1] : err_pipe[1], STDERR_FILENO);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], ready_pipe[0]}) {
+      ::close(fd);
+    }
+    for (const auto& [name, value] : setup.env) ::setenv(name.c_str(), value.c_str(), 1);
+    body(ready_pipe[1]);
+    ::_exit(kBodyReturned);
+  }
+  for (int fd : {out_pipe[1], err_pipe[1], ready_pipe[1]}) ::close(fd);
+  const auto deadline = Clock::now() + kGenerousWait;
+  if (setup.when_ready) {
+    char ready = 0;
+    pollfd poll_fd{ready_pipe[0], POLLIN, 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(kGenerousWait / std::chrono::milliseconds(1))) > 0 &&
+        ::read(ready_pipe[0], &ready, 1) == 1) {
+      setup.when_ready(pid);
+    } else {
+      ADD_FAILURE() << "child never became ready";
+    }
+  }
+  ChildEnd end;
+  drain(out_pipe[0], end.out, deadline);
+  drain(err_pipe[0], end.err, deadline);
+  for (int fd : {out_pipe[0], err_pipe[0], ready_pipe[0]}) ::close(fd);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "child did not end";
+      break;
+    }
+    struct timespec pause {
+      0, 1'000'000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+  if (WIFEXITED(status)) end.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+void announce_ready(int ready_fd) {
+  if (::write(ready_fd, "r", 1) != 1) ::_exit(kBodyReturned + 1);
+}
+
+// A scratch directory for the files the settings name.
+class ScratchFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gamma_faults_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& path : created_) ::unlink(path.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::string path(const std::string& name) {
+    created_.push_back(dir_ + "/" + name);
+    return created_.back();
+  }
+  static void write_file(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> created_;
+};
+
+// ---------------------------------------------------------------------------
+// Transfer faults: the message line, its doubled carriage return, the
+// traceback block and the fault number as the exit status.
+
+struct TransferCase {
+  int number;
+  int unit;
+  std::string_view file;
+  std::string_view message;
+};
+
+const TransferCase kTransferCases[] = {
+    {22, 5, "CONIN$", "runlib: severe (22): input record too long, unit 5, file CONIN$\r\r\n"},
+    {24, 5, "CONIN$", "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n"},
+    {38, -1, "CONOUT$", "runlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n"},
+    {39, 5, "/home/op/answers.txt",
+     "runlib: severe (39): error during read, unit 5, file /home/op/answers.txt\r\r\n"},
+    {59, 5, "CONIN$",
+     "runlib: severe (59): list-directed I/O syntax error, unit 5, file CONIN$\r\r\n"},
+    {64, 5, "CONIN$", "runlib: severe (64): input conversion error, unit 5, file CONIN$\r\r\n"},
+};
+
+TEST(TransferFaultMessage, LineTracebackAndStatusForEveryFault) {
+  for (const TransferCase& c : kTransferCases) {
+    SCOPED_TRACE(c.number);
+    const ChildEnd end = run_child([&](int) { report_fatal_fault(c.number, c.unit, c.file, 0); });
+    EXPECT_EQ(end.exit_status, c.number);
+    EXPECT_EQ(end.out, "");
+    expect_message_and_traceback(end.err, c.message, kTestImage);
+  }
+}
+
+struct SystemLineCase {
+  int number;
+  int system_error;
+  std::string_view system_line;
+};
+
+// The system's text comes first, on a line of its own; a code the system
+// has no text for gives the fixed text with no line end, so the message
+// line continues it.
+const SystemLineCase kSystemLineCases[] = {
+    {39, EISDIR, "runlib: Is a directory\r\n"},
+    {38, EPIPE, "runlib: Broken pipe\r\n"},
+    {38, ENOSPC, "runlib: No space left on device\r\n"},
+    {39, 100000, "runlib: FormatMessage failed for sysmem message number 100000"},
+};
+
+TEST(TransferFaultMessage, SystemTextComesFirst) {
+  for (const SystemLineCase& c : kSystemLineCases) {
+    SCOPED_TRACE(c.system_error);
+    const ChildEnd end =
+        run_child([&](int) { report_fatal_fault(c.number, 5, "CONIN$", c.system_error); });
+    EXPECT_EQ(end.exit_status, c.number);
+    const std::string line =
+        c.number == 38 ? "runlib: severe (38): error during write, unit 5, file CONIN$\r\r\n"
+                       : "runlib: severe (39): error during read, unit 5, file CONIN$\r\r\n";
+    expect_message_and_traceback(end.err, std::string(c.system_line) + line, kTestImage);
+  }
+}
+
+struct OpenLineCase {
+  const char* name;
+  bool shared_with_error;  // standard output and standard error are one open file
+  bool line_open;
+  std::string_view out;  // before the message when shared, else standard output alone
+};
+
+const OpenLineCase kOpenLineCases[] = {
+    {"shared and open", true, true, "\n"},
+    {"shared, line ended", true, false, ""},
+    {"separate and open", false, true, ""},
+};
+
+TEST(TransferFaultMessage, OpenPromptLineEndedOnlyOnSharedOutput) {
+  const std::string_view message =
+      "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n";
+  for (const OpenLineCase& c : kOpenLineCases) {
+    SCOPED_TRACE(c.name);
+    ChildSetup setup;
+    setup.stderr_to_stdout = c.shared_with_error;
+    setup.env = {{SETTING_NO_TRACEBACK, "1"}};
+    const ChildEnd end = run_child(
+        [&](int) {
+          register_dialog_output(STDOUT_FILENO, [&] { return c.line_open; });
+          report_fatal_fault(24, 5, "CONIN$", 0);
+        },
+        setup);
+    EXPECT_EQ(end.exit_status, 24);
+    if (c.shared_with_error) {
+      EXPECT_EQ(end.out, std::string(c.out) + std::string(message));
+    } else {
+      EXPECT_EQ(end.out, c.out);
+      EXPECT_EQ(end.err, message);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Math failures: an empty line, the error number line and the function
+// line, each ending in a doubled carriage return; traceback; status 3.
+
+struct MathCase {
+  std::string_view function;
+  MathFailureKind kind;
+  std::string_view message;
+};
+
+const MathCase kMathCases[] = {
+    {"tan", MathFailureKind::Domain,
+     "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
+    {"sqrt", MathFailureKind::Domain,
+     "\r\r\nrun-time error M6201: MATH\r\r\n- sqrt: DOMAIN error\r\r\n"},
+    {"log", MathFailureKind::Domain,
+     "\r\r\nrun-time error M6201: MATH\r\r\n- log: DOMAIN error\r\r\n"},
+    {"log", MathFailureKind::Singularity,
+     "\r\r\nrun-time error M6202: MATH\r\r\n- log: SING error\r\r\n"},
+    {"cos", MathFailureKind::Domain,
+     "\r\r\nrun-time error M6201: MATH\r\r\n- cos: DOMAIN error\r\r\n"},
+};
+
+TEST(MathFailureMessage, LinesTracebackAndStatus) {
+  for (const MathCase& c : kMathCases) {
+    SCOPED_TRACE(std::string(c.message));
+    const ChildEnd end = run_child([&](int) { report_math_fault(c.function, c.kind); });
+    EXPECT_EQ(end.exit_status, 3);
+    EXPECT_EQ(end.out, "");
+    expect_message_and_traceback(end.err, c.message, kTestImage);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Console events: the fault 200 line alone and the event's status.
+
+struct EventCase {
+  ConsoleEvent event;
+  int signal;
+  std::string_view message;
+  int status;
+};
+
+const EventCase kEventCases[] = {
+    {ConsoleEvent::Interrupt, SIGINT,
+     "runlib: error (200): program aborting due to control-C event\r\r\n", 0},
+    {ConsoleEvent::Break, SIGQUIT,
+     "runlib: error (200): program aborting due to control-BREAK event\r\r\n", 1},
+    {ConsoleEvent::WindowClose, SIGHUP,
+     "runlib: error (200): program aborting due to window-CLOSE event\r\r\n", 2},
+};
+
+TEST(ConsoleEventEnd, HandlerWritesOneLineAndEnds) {
+  for (const EventCase& c : kEventCases) {
+    SCOPED_TRACE(c.status);
+    const ChildEnd end = run_child([&](int) { on_console_event(c.event); });
+    EXPECT_EQ(end.err, c.message);
+    EXPECT_EQ(end.exit_status, c.status);
+  }
+}
+
+TEST(ConsoleEventEnd, OtherEventsAreDeclinedSilently) {
+  const ChildEnd end = run_child([](int) {
+    if (!on_console_event(ConsoleEvent::Other)) ::_exit(kBodyReturned + 2);
+  });
+  EXPECT_EQ(end.err, "");
+  EXPECT_EQ(end.exit_status, kBodyReturned + 2);
+}
+
+// The main thread waits in a read that never completes, as at a prompt;
+// the event thread takes the signal and ends the whole process.
+void wait_in_read_after_events_start(int ready_fd) {
+  start_console_event_thread();
+  announce_ready(ready_fd);
+  int never[2];
+  if (::pipe(never) != 0) return;
+  char byte;
+  while (::read(never[0], &byte, 1) != 0) {
+  }
+}
+
+TEST(ConsoleEventSignals, EachSignalEndsTheBlockedRun) {
+  for (const EventCase& c : kEventCases) {
+    SCOPED_TRACE(c.status);
+    ChildSetup setup;
+    setup.when_ready = [&](pid_t pid) { ::kill(pid, c.signal); };
+    const ChildEnd end = run_child(wait_in_read_after_events_start, setup);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.exit_status, c.status);
+    EXPECT_EQ(end.err, c.message);
+  }
+}
+
+TEST(ConsoleEventSignals, OtherSignalsKeepTheirDefault) {
+  ChildSetup setup;
+  setup.when_ready = [](pid_t pid) { ::kill(pid, SIGTERM); };
+  const ChildEnd end = run_child(wait_in_read_after_events_start, setup);
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(end.err, "");
+}
+
+TEST(ConsoleEventSignals, SignalIgnoredAtStartStaysIgnored) {
+  // Signals pending together are taken lowest number first, so a SIGHUP
+  // that was not ignored would end the run as window-CLOSE.
+  ChildSetup setup;
+  setup.when_ready = [](pid_t pid) {
+    ::kill(pid, SIGHUP);
+    ::kill(pid, SIGINT);
+  };
+  const ChildEnd end = run_child(
+      [](int ready_fd) {
+        ::signal(SIGHUP, SIG_IGN);
+        wait_in_read_after_events_start(ready_fd);
+      },
+      setup);
+  EXPECT_EQ(end.exit_status, 0);
+  EXPECT_EQ(end.err, kEventCases[0].message);
+}
+
+// ---------------------------------------------------------------------------
+// The settings that change where messages go and what they hold.
+
+constexpr std::string_view kEndOfFileLine =
+    "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n";
+
+void end_of_input_fault(int) {
+  report_fatal_fault(24, 5, "CONIN$", 0);
+}
+void broken_pipe_fault(int) {
+  report_fatal_fault(38, -1, "CONOUT$", EPIPE);
+}
+
+TEST(MessageSettings, NoTracebackLeavesTheMessageAlone) {
+  ChildSetup setup;
+  setup.env = {{SETTING_NO_TRACEBACK, "1"}};
+  EXPECT_EQ(run_child(end_of_input_fault, setup).err, kEndOfFileLine);
+  const ChildEnd math =
+      run_child([](int) { report_math_fault("sqrt", MathFailureKind::Domain); }, setup);
+  EXPECT_EQ(math.err, "\r\r\nrun-time error M6201: MATH\r\r\n- sqrt: DOMAIN error\r\r\n");
+  EXPECT_EQ(math.exit_status, 3);
+}
+
+using MessageFileSettings = ScratchFiles;
+
+TEST_F(MessageFileSettings, LogReceivesTheSameBytesAppended) {
+  const std::string log = path("messages.log");
+  write_file(log, "earlier run\n");
+  ChildSetup setup;
+  setup.env = {{SETTING_MESSAGE_LOG, log}};
+  const ChildEnd end = run_child(broken_pipe_fault, setup);
+  EXPECT_EQ(end.exit_status, 38);
+  expect_message_and_traceback(
+      end.err,
+      "runlib: Broken pipe\r\nrunlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n",
+      kTestImage);
+  EXPECT_EQ(read_file(log), "earlier run\n" + end.err);
+}
+
+TEST_F(MessageFileSettings, NoMessagesStillLogs) {
+  const std::string log = path("messages.log");
+  ChildSetup setup;
+  setup.env = {{SETTING_NO_MESSAGES, "1"}, {SETTING_MESSAGE_LOG, log}, {SETTING_NO_TRACEBACK, "1"}};
+  const ChildEnd end = run_child(end_of_input_fault, setup);
+  EXPECT_EQ(end.err, "");
+  EXPECT_EQ(end.exit_status, 24);
+  EXPECT_EQ(read_file(log), kEndOfFileLine);
+  const ChildEnd event = run_child([](int) { on_console_event(ConsoleEvent::Break); }, setup);
+  EXPECT_EQ(event.err, "");
+  EXPECT_EQ(event.exit_status, 1);
+  EXPECT_EQ(read_file(log), std::string(kEndOfFileLine) + std::string(kEventCases[1].message));
+}
+
+TEST_F(MessageFileSettings, StandardErrorRedirectedAndAppended) {
+  const std::string file = path("stderr.txt");
+  write_file(file, "before\n");
+  ChildSetup setup;
+  setup.env = {{SETTING_STDERR_FILE, file}};
+  const ChildEnd end = run_child(broken_pipe_fault, setup);
+  EXPECT_EQ(end.err, "");
+  EXPECT_EQ(end.exit_status, 38);
+  const std::string text = read_file(file);
+  ASSERT_TRUE(text.starts_with("before\n")) << text;
+  expect_message_and_traceback(
+      std::string_view(text).substr(7),
+      "runlib: Broken pipe\r\nrunlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n",
+      kTestImage);
+}
+
+TEST_F(MessageFileSettings, RedirectedErrorNoLongerSharesTheDialogOutput) {
+  const std::string file = path("stderr.txt");
+  ChildSetup setup;
+  setup.stderr_to_stdout = true;
+  setup.env = {{SETTING_STDERR_FILE, file}, {SETTING_NO_TRACEBACK, "1"}};
+  const ChildEnd end = run_child(
+      [](int) {
+        register_dialog_output(STDOUT_FILENO, [] { return true; });
+        end_of_input_fault(0);
+      },
+      setup);
+  EXPECT_EQ(end.out, "");
+  EXPECT_EQ(read_file(file), kEndOfFileLine);
+}
+
+// ---------------------------------------------------------------------------
+// The traceback block's layout, from frames given directly.
+
+TEST(TracebackBlock, ColumnsCutPaddedAndClosed) {
+  const CallFrame frames[] = {
+      {"gamma_match", 0x00001A2Bu, true},
+      {"libc.so.6", 0x0002724Au, false},
+      {"libverylongname_abc.so.1", 0xDEADBEEFu, false},
+      {"", 0x00000010u, false},
+  };
+  std::string block;
+  append_traceback_block(block, frames);
+  EXPECT_EQ(block,
+            "Image              PC        Routine            Line        Source             \n"
+            "gamma_match        00001A2B  Unknown               Unknown  Unknown\n"
+            "libc.so.6          0002724A  Unknown               Unknown  Unknown\n"
+            "libverylongname_a  DEADBEEF  Unknown               Unknown  Unknown\n"
+            "Unknown            00000010  Unknown               Unknown  Unknown\n"
+            "\n"
+            "Incrementally linked image--PC correlation disabled.\n");
+}
+
+TEST(TracebackBlock, NoClosingNoteWithoutProgramFramesAndAtMostTwentyLines) {
+  const std::vector<CallFrame> frames(25, CallFrame{"libc.so.6", 0x10u, false});
+  std::string block;
+  append_traceback_block(block, frames);
+  std::string expected =
+      "Image              PC        Routine            Line        Source             \n";
+  for (int i = 0; i < 20; ++i) {
+    expected += "libc.so.6          00000010  Unknown               Unknown  Unknown\n";
+  }
+  EXPECT_EQ(block, expected);
+}
+
+TEST(TracebackBlock, ActiveFramesStartInTheCallerAndNameTheProgram) {
+  CallFrame frames[TRACEBACK_FRAME_LIMIT];
+  const std::size_t count = active_call_frames(frames);
+  ASSERT_GE(count, 2u);
+  EXPECT_EQ(frames[0].image, kTestImage);
+  EXPECT_TRUE(frames[0].in_program);
+  bool library_frame = false;
+  for (std::size_t i = 0; i < count; ++i) library_frame = library_frame || !frames[i].in_program;
+  EXPECT_TRUE(library_frame) << "the start-up code lies in the C library";
+}
+
+// ---------------------------------------------------------------------------
+// The floating-point environment: set from a hostile one.
+
+TEST(FloatingPointEnvironment, NearestNoTrapsNoFlush) {
+  const ChildEnd end = run_child([](int) {
+    std::fesetround(FE_UPWARD);
+    ::feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() | 0x8040u);
+#endif
+    set_floating_point_environment();
+    int failures = 0;
+    if (std::fegetround() != FE_TONEAREST) failures |= 1;
+    if (::fegetexcept() != 0) failures |= 2;
+    volatile float zero = 0.0f;
+    volatile float one = 1.0f;
+    volatile float infinite = one / zero;  // would trap if division by zero were unmasked
+    if (infinite != std::bit_cast<float>(0x7f800000u)) failures |= 4;
+    volatile float smallest_normal = std::bit_cast<float>(0x00800000u);
+    volatile float half = 0.5f;
+    if (std::bit_cast<std::uint32_t>(static_cast<float>(smallest_normal * half)) != 0x00400000u) {
+      failures |= 8;  // flushed to zero
+    }
+    volatile float smallest_subnormal = std::bit_cast<float>(0x00000001u);
+    volatile float two = 2.0f;
+    if (std::bit_cast<std::uint32_t>(static_cast<float>(smallest_subnormal * two)) != 0x00000002u) {
+      failures |= 16;  // subnormal operand read as zero
+    }
+    volatile double one_double = 1.0;
+    volatile double three = 3.0;
+    if (std::bit_cast<std::uint64_t>(one_double / three) != 0x3fd5555555555555u) {
+      failures |= 32;  // not rounded to nearest
+    }
+    ::_exit(failures);
+  });
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace gamma_match::console

@@ -30,7 +30,11 @@ void ignore_sigpipe() {
 [[noreturn]] void exec_program(const RunOptions& options) {
   for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
   ::signal(SIGPIPE, SIG_DFL);
-  ::execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(options.program.c_str()));
+  for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(options.program.c_str(), argv.data());
   ::_exit(127);
 }
 

@@ -29,6 +29,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   bool stderr_to_stdout = false;                          // 2>&1
   std::string program = GAMMA_MATCH_BINARY;
+  std::vector<std::string> args;  // command-line arguments after the program name
 };
 
 // Runs the program with input as its standard input, read from a file or

@@ -1,0 +1,61 @@
+# Installation: the program and its manual page, and the engine as a static
+# library with a CMake package, so that another project can do
+#
+#   find_package(gamma_match CONFIG REQUIRED)
+#   target_link_libraries(app PRIVATE gamma_match::engine)
+#
+# and include <gamma_match/engine/gamma_engine.h>. The console and the
+# driver are parts of the program only and are not installed.
+#
+# This file is read before the source directories so that the install
+# directories are known when the targets declare their include paths; the
+# rules that name targets run once the whole top-level directory has been
+# read and every target exists.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Where the package configuration of the engine goes, relative to the prefix.
+set(GAMMA_MATCH_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/gamma_match")
+
+function(gamma_match_install_rules)
+  install(TARGETS gamma_match
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
+  install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_match.1"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
+
+  # Consumers know the engine as gamma_match::engine, installed or in a
+  # superproject that adds this tree as a subdirectory.
+  set_target_properties(gamma_engine PROPERTIES EXPORT_NAME engine)
+  add_library(gamma_match::engine ALIAS gamma_engine)
+
+  install(TARGETS gamma_engine EXPORT gamma_match_targets
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
+  # In the tree the header is "engine/gamma_engine.h" under src/; installed
+  # it sits under the project's own directory so that the generic name
+  # engine/ never lands directly in the include directory.
+  install(FILES "${PROJECT_SOURCE_DIR}/src/engine/gamma_engine.h"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/gamma_match/engine" COMPONENT development)
+
+  install(EXPORT gamma_match_targets
+    NAMESPACE gamma_match::
+    FILE gamma_matchTargets.cmake
+    DESTINATION "${GAMMA_MATCH_INSTALL_CMAKEDIR}" COMPONENT development)
+
+  configure_package_config_file(
+    "${PROJECT_SOURCE_DIR}/cmake/gamma_matchConfig.cmake.in"
+    "${PROJECT_BINARY_DIR}/gamma_matchConfig.cmake"
+    INSTALL_DESTINATION "${GAMMA_MATCH_INSTALL_CMAKEDIR}")
+  # The engine's interface is one header of plain records and functions; a
+  # new major version is the only kind of release that may change it.
+  write_basic_package_version_file(
+    "${PROJECT_BINARY_DIR}/gamma_matchConfigVersion.cmake"
+    VERSION "${PROJECT_VERSION}"
+    COMPATIBILITY SameMajorVersion)
+  install(FILES
+    "${PROJECT_BINARY_DIR}/gamma_matchConfig.cmake"
+    "${PROJECT_BINARY_DIR}/gamma_matchConfigVersion.cmake"
+    DESTINATION "${GAMMA_MATCH_INSTALL_CMAKEDIR}" COMPONENT development)
+endfunction()
+
+cmake_language(DEFER CALL gamma_match_install_rules)

@@ -1,0 +1,71 @@
+#include "tune/antenna_csv.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "tune/text_fields.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+std::string at_line(int line, std::string_view message) {
+  return "line " + std::to_string(line) + ": " + std::string(message);
+}
+
+}  // namespace
+
+AntennaLoad parse_antenna_csv(std::string_view text) {
+  AntennaLoad load;
+  std::vector<AntennaPoint> points;
+  bool header_seen = false;
+  int line_number = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view line = trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++line_number;
+    if (line.empty()) continue;
+    const auto fields = split_on(line, ',');
+    if (!header_seen) {
+      header_seen = true;
+      if (parse_number(fields.front())) {
+        load.error = at_line(line_number, "expected a header row such as MHz,R,X");
+        return load;
+      }
+      continue;
+    }
+    if (fields.size() != 3) {
+      load.error = at_line(line_number,
+                           "expected 3 fields (MHz,R,X), found " + std::to_string(fields.size()));
+      return load;
+    }
+    std::array<double, 3> numbers{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto number = parse_number(fields[i]);
+      if (!number) {
+        load.error = at_line(line_number, "\"" + std::string(fields[i]) + "\" is not a number");
+        return load;
+      }
+      numbers[i] = *number;
+    }
+    if (numbers[0] < 0.0) {
+      load.error = at_line(line_number, "the frequency is negative");
+      return load;
+    }
+    if (!points.empty() && !(numbers[0] > points.back().frequency_mhz)) {
+      load.error = at_line(line_number, "the frequency is not above the one before it");
+      return load;
+    }
+    points.push_back({numbers[0], {numbers[1], numbers[2]}});
+  }
+  if (points.empty()) {
+    load.error = "no frequency points";
+    return load;
+  }
+  load.table = AntennaTable(std::move(points));
+  return load;
+}
+
+}  // namespace gamma_match::tune

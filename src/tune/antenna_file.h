@@ -1,0 +1,16 @@
+// Reading the antenna impedance file named by --antenna.
+#pragma once
+
+#include <string>
+
+#include "tune/antenna_table.h"
+
+namespace gamma_match::tune {
+
+// Reads the file as Touchstone when its name ends in .s1p (any case) and as
+// CSV when it ends in .csv; any other name is read as Touchstone when its
+// first significant character is "!" or "#", else as CSV. The error names the
+// file: "antenna.s1p: line 4: ...".
+AntennaLoad load_antenna_file(const std::string& path);
+
+}  // namespace gamma_match::tune

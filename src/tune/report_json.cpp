@@ -1,0 +1,179 @@
+#include "tune/report_json.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "tune/text_fields.h"
+
+#ifndef GAMMA_TUNE_VERSION
+#define GAMMA_TUNE_VERSION "0"
+#endif
+
+namespace gamma_match::tune {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json number(double value) {
+  return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+Json single(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  return *parse_number(shortest_single(value));
+}
+
+Json impedance(Impedance z) {
+  return {{"r", number(z.real())}, {"x", number(z.imag())}};
+}
+
+Json single_impedance(engine::Complex z) {
+  return {{"r", single(z.re)}, {"x", single(z.im)}};
+}
+
+const char* outcome_name(engine::OutcomeKind kind) {
+  switch (kind) {
+    case engine::OutcomeKind::Matched:
+      return "matched";
+    case engine::OutcomeKind::PeakBelowFeed:
+      return "peak_below_feed";
+    case engine::OutcomeKind::NoSolutionInQuarterWave:
+      break;
+  }
+  return "no_solution_in_quarter_wave";
+}
+
+Json inputs_json(const TuneOptions& o) {
+  return {
+      {"frequency_mhz", o.frequency_mhz},
+      {"resistance_ohm", o.resistance},
+      {"reactance_ohm", o.reactance},
+      {"line_impedance_ohm", o.line_impedance},
+      {"element_diameter", o.element_diameter},
+      {"rod_diameter", o.rod_diameter},
+      {"spacing", o.spacing},
+      {"power_w", o.power_w},
+  };
+}
+
+Json design_json(const EngineDesign& d) {
+  Json j;
+  j["outcome"] = outcome_name(d.outcome.kind);
+  j["wavelength_in"] = single(d.wave.wavelength_in);
+  j["section_impedance_ohm"] = single(d.section.section_impedance.re);
+  j["step_up"] = single(d.section.step_up);
+  j["stepped_up_impedance"] = single_impedance(d.section.stepped_up_impedance);
+  if (!d.matched()) {
+    j["largest_feed_impedance_ohm"] = single(d.outcome.largest_feed_impedance);
+    return j;
+  }
+  const engine::MatchReport& m = d.report;
+  j["converged"] = d.outcome.converged;
+  j["length_deg"] = single(m.length_deg);
+  j["length_feet"] = single(m.length_feet);
+  j["length_inches"] = single(m.length_inches);
+  j["length_cm"] = single(m.length_cm);
+  j["capacitor_pf"] = single(m.capacitor_pf);
+  j["capacitor_reactance_ohm"] = single(m.capacitor_reactance);
+  j["shunt_reactance_ohm"] = single(m.shunt_reactance);
+  j["shunt_inductance_uh"] = single(m.shunt_inductance_uh);
+  return j;
+}
+
+Json as_built_json(const AsBuilt& a) {
+  constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+  return {
+      {"rod_length_in", number(a.built.rod_length_in)},
+      {"rod_length_source", a.rod_length_designed ? "designed" : "given"},
+      {"capacitance_pf", number(a.built.capacitance_pf)},
+      {"capacitance_source", a.capacitance_designed ? "designed" : "given"},
+      {"theta_deg", number(a.point.theta * kDegreesPerRadian)},
+      {"shunt_reactance_ohm", number(a.point.shunt_reactance)},
+      {"rod_section_impedance", impedance(a.point.rod_section)},
+      {"capacitor_reactance_ohm", number(a.point.capacitor_reactance)},
+      {"input_impedance", impedance(a.point.input)},
+      {"reflection_coefficient",
+       {{"re", number(a.mismatch.reflection.real())},
+        {"im", number(a.mismatch.reflection.imag())},
+        {"magnitude", number(std::abs(a.mismatch.reflection))},
+        {"angle_deg", number(std::arg(a.mismatch.reflection) * kDegreesPerRadian)}}},
+      {"swr", number(a.mismatch.swr)},
+      {"return_loss_db", number(a.mismatch.return_loss_db)},
+      {"power_w", number(a.power_w)},
+      {"capacitor_current_a", number(a.capacitor_current_a)},
+      {"capacitor_voltage_v", number(a.capacitor_voltage_v)},
+      {"capacitor_voltage_peak_v", number(a.capacitor_voltage_peak_v)},
+  };
+}
+
+Json sensitivity_json(const std::vector<SensitivityEntry>& entries, const char* value_name) {
+  Json list = Json::array();
+  for (const SensitivityEntry& e : entries) {
+    list.push_back({{"change_percent", e.change_percent},
+                    {value_name, number(e.value)},
+                    {"swr", number(e.swr)}});
+  }
+  return list;
+}
+
+Json band_json(const SwrBand& band) {
+  if (!band.found) return {{"found", false}};
+  return {{"found", true},
+          {"low_mhz", number(band.low_mhz)},
+          {"high_mhz", number(band.high_mhz)},
+          {"width_mhz", number(band.width_mhz())},
+          {"low_at_sweep_end", band.low_open},
+          {"high_at_sweep_end", band.high_open}};
+}
+
+Json sweep_json(const SweepReport& s) {
+  Json points = Json::array();
+  for (const SweepPoint& p : s.points) {
+    points.push_back({{"mhz", p.frequency_mhz},
+                      {"antenna", impedance(p.antenna)},
+                      {"input", impedance(p.input)},
+                      {"swr", number(p.swr)}});
+  }
+  return {{"from_mhz", s.range.from_mhz},
+          {"to_mhz", s.range.to_mhz},
+          {"step_mhz", s.range.step_mhz},
+          {"antenna", s.antenna_path.empty() ? Json("held") : Json(s.antenna_path)},
+          {"points", std::move(points)}};
+}
+
+Json bandwidth_json(const std::optional<SweepReport>& sweep) {
+  if (!sweep) {
+    return {
+        {"swr_2_mhz", nullptr}, {"swr_1_5_mhz", nullptr}, {"swr_2", nullptr}, {"swr_1_5", nullptr}};
+  }
+  const auto width = [](const SwrBand& band) {
+    return band.found ? number(band.width_mhz()) : Json(nullptr);
+  };
+  return {{"swr_2_mhz", width(sweep->swr_2)},
+          {"swr_1_5_mhz", width(sweep->swr_1_5)},
+          {"swr_2", band_json(sweep->swr_2)},
+          {"swr_1_5", band_json(sweep->swr_1_5)}};
+}
+
+}  // namespace
+
+nlohmann::ordered_json report_json(const TuneReport& r) {
+  Json j;
+  j["program"] = "gamma_tune";
+  j["version"] = GAMMA_TUNE_VERSION;
+  j["inputs"] = inputs_json(r.options);
+  j["design"] = design_json(r.design);
+  j["as_built"] = as_built_json(r.as_built);
+  j["sensitivity"] = {
+      {"frequency_mhz", r.options.frequency_mhz},
+      {"rod_length", sensitivity_json(r.sensitivity.rod_length, "rod_length_in")},
+      {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
+  };
+  j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
+  j["bandwidth"] = bandwidth_json(r.sweep);
+  return j;
+}
+
+}  // namespace gamma_match::tune

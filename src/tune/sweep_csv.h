@@ -1,0 +1,16 @@
+// The band sweep as comma-separated values: a header row, then one row per
+// frequency with every number in its shortest exact form.
+#pragma once
+
+#include <string>
+
+#include "tune/tune_report.h"
+
+namespace gamma_match::tune {
+
+inline constexpr const char* SWEEP_CSV_HEADER =
+    "mhz,antenna_r_ohm,antenna_x_ohm,input_r_ohm,input_x_ohm,swr";
+
+std::string render_sweep_csv(const SweepReport& sweep);
+
+}  // namespace gamma_match::tune

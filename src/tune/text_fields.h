@@ -1,0 +1,35 @@
+// Small text helpers for the antenna files and the sweep range.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gamma_match::tune {
+
+// The text without leading and trailing blanks, tabs and carriage returns.
+std::string_view trim(std::string_view text);
+
+// Fields separated by runs of blanks and tabs.
+std::vector<std::string_view> split_blanks(std::string_view text);
+
+// Fields separated by one delimiter each, trimmed; "a,,b" has an empty field.
+std::vector<std::string_view> split_on(std::string_view text, char delimiter);
+
+// A finite decimal number, the whole field: an optional sign, digits with an
+// optional point, an optional exponent. Hexadecimal, "inf" and "nan" are not
+// numbers here.
+std::optional<double> parse_number(std::string_view field);
+
+// Shortest text that reads back as the same double ("14.2", "1e-05").
+std::string shortest(double value);
+
+// Shortest text that reads back as the same float ("0.1", not the double
+// expansion of the float nearest to it).
+std::string shortest_single(float value);
+
+// printf into a string.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace gamma_match::tune

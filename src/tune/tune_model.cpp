@@ -1,0 +1,63 @@
+#include "tune/tune_model.h"
+
+#include <cmath>
+
+#include "engine/gamma_engine.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+// The engine's constants as it holds them, widened: the model then lands on
+// the engine's design at the design frequency instead of a hair beside it.
+constexpr double kSpeedOfLight = engine::SPEED_OF_LIGHT;
+constexpr double kPi = engine::PI_SINGLE;
+constexpr double kCmPerInch = engine::CM_PER_INCH;
+constexpr double kPicofaradsPerFarad = engine::PICOFARADS_PER_FARAD;
+constexpr double kHzPerMhz = 1e6;
+
+}  // namespace
+
+double wavelength_in(double frequency_mhz) {
+  const double wavelength_m = kSpeedOfLight / (frequency_mhz * kHzPerMhz);
+  return wavelength_m * 100.0 / kCmPerInch;
+}
+
+double capacitor_reactance(double frequency_mhz, double capacitance_pf) {
+  const double omega = 2.0 * kPi * frequency_mhz * kHzPerMhz;
+  return -kPicofaradsPerFarad / (omega * capacitance_pf);
+}
+
+ModelPoint evaluate_model(const LineGeometry& geometry, const BuiltMatch& built,
+                          double frequency_mhz, Impedance antenna) {
+  ModelPoint point;
+  point.frequency_mhz = frequency_mhz;
+  point.wavelength_in = wavelength_in(frequency_mhz);
+  point.theta = 2.0 * kPi * built.rod_length_in / point.wavelength_in;
+  point.shunt_reactance = geometry.section_impedance * std::tan(point.theta);
+  point.stepped_up = antenna * geometry.step_up;
+  // The parallel connection as a sum of admittances: a rod of infinite
+  // reactance then simply drops out, and one of zero reactance shorts the
+  // feed, instead of both giving 0/0.
+  const Impedance rod_admittance(0.0, -1.0 / point.shunt_reactance);
+  const Impedance antenna_admittance = 1.0 / point.stepped_up;
+  point.rod_section = 1.0 / (antenna_admittance + rod_admittance);
+  point.capacitor_reactance = capacitor_reactance(frequency_mhz, built.capacitance_pf);
+  point.input = point.rod_section + Impedance(0.0, point.capacitor_reactance);
+  return point;
+}
+
+Mismatch mismatch_against(Impedance input, double line_impedance) {
+  Mismatch m;
+  m.reflection = (input - line_impedance) / (input + line_impedance);
+  const double magnitude = std::abs(m.reflection);
+  // A load without resistance reflects everything, though |G| computed for
+  // a pure reactance may come out a unit in the last place below 1. Both
+  // tests are written so that a NaN input keeps a NaN SWR.
+  const bool total = input.real() <= 0.0 || magnitude >= 1.0;
+  m.swr = total ? INFINITY : (1.0 + magnitude) / (1.0 - magnitude);
+  m.return_loss_db = -20.0 * std::log10(magnitude);
+  return m;
+}
+
+}  // namespace gamma_match::tune

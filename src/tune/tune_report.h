@@ -1,0 +1,55 @@
+// Everything gamma_tune reports, computed once and rendered as text, JSON,
+// CSV or SVG by the writers beside it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tune/antenna_table.h"
+#include "tune/bandwidth.h"
+#include "tune/design.h"
+#include "tune/options.h"
+#include "tune/sensitivity.h"
+#include "tune/sweep.h"
+#include "tune/tune_model.h"
+
+namespace gamma_match::tune {
+
+// The gamma match as built, at the design frequency with the design's
+// antenna impedance R + jX.
+struct AsBuilt {
+  BuiltMatch built;
+  bool rod_length_designed = false;   // the rod length is the design's
+  bool capacitance_designed = false;  // the capacitor is the design's
+  ModelPoint point;
+  Mismatch mismatch;
+  double power_w = 0.0;
+  double capacitor_current_a = 0.0;       // RMS, sqrt(P / Rin)
+  double capacitor_voltage_v = 0.0;       // RMS, I * |Xc|
+  double capacitor_voltage_peak_v = 0.0;  // sqrt(2) times the RMS voltage
+};
+
+struct SweepReport {
+  SweepRange range;
+  std::string antenna_path;  // empty: held at the design's R + jX
+  std::vector<SweepPoint> points;
+  SwrBand swr_2;
+  SwrBand swr_1_5;
+};
+
+struct TuneReport {
+  TuneOptions options;
+  EngineDesign design;
+  LineGeometry geometry;
+  AsBuilt as_built;
+  Sensitivity sensitivity;
+  std::optional<SweepReport> sweep;
+};
+
+// The report of a design. A design without a match needs rod_length_in and
+// capacitance_pf in the options; antenna is the --antenna table or nullptr.
+TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
+                             const AntennaTable* antenna);
+
+}  // namespace gamma_match::tune

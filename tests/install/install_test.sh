@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks the installed tree, and
+# builds and runs a project of its own against the installed engine package
+# after the tree has been moved elsewhere (the package must be relocatable).
+#
+# usage: install_test.sh BUILD_DIR SOURCE_DIR GENERATOR CXX_COMPILER BINDIR LIBDIR
+#                        INCLUDEDIR MANDIR [CONSUMER_LINK_FLAGS]
+set -euo pipefail
+export LC_ALL=C
+
+build_dir=$1 source_dir=$2 generator=$3 cxx=$4
+bindir=$5 libdir=$6 includedir=$7 mandir=$8
+consumer_link_flags=${9:-}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gamma_match_install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+cmake --install "$build_dir" --prefix "$work/stage" >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "cmake --install"; }
+
+# Exactly these files, and nothing of the console or the driver.
+cmakedir=$libdir/cmake/gamma_match
+(cd "$work/stage" && find . -type f -printf '%P\n' | sort) >"$work/installed"
+sort >"$work/expected" <<LIST
+$bindir/gamma_match
+$mandir/man1/gamma_match.1
+$libdir/libgamma_engine.a
+$includedir/gamma_match/engine/gamma_engine.h
+$cmakedir/gamma_matchConfig.cmake
+$cmakedir/gamma_matchConfigVersion.cmake
+$cmakedir/gamma_matchTargets.cmake
+LIST
+# The second command comes along when its libraries were there to build it.
+if [ -x "$build_dir/src/tune/gamma_tune" ]; then
+  printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" >>"$work/expected"
+  sort -o "$work/expected" "$work/expected"
+fi
+grep -v "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" >"$work/installed.main"
+diff -u "$work/expected" "$work/installed.main" || fail "installed files differ"
+grep -q "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" ||
+  fail "no per-configuration targets file"
+
+[ -x "$work/stage/$bindir/gamma_match" ] || fail "bin/gamma_match is not executable"
+cmp "$source_dir/docs/gamma_match.1" "$work/stage/$mandir/man1/gamma_match.1" ||
+  fail "installed manual page differs"
+cmp "$source_dir/src/engine/gamma_engine.h" \
+  "$work/stage/$includedir/gamma_match/engine/gamma_engine.h" || fail "installed header differs"
+if grep -rlF -e "$source_dir" -e "$build_dir" "$work/stage/$cmakedir"; then
+  fail "the package configuration names the source or build tree"
+fi
+
+# The installed program behaves as the one in the build tree.
+answers=$'14.2\n25\n-10\n50\n0.5\n0.25\n3\nN\n'
+set +e
+printf '%s' "$answers" | "$build_dir/src/driver/gamma_match" >"$work/built.out" 2>"$work/built.err"
+built_status=$?
+printf '%s' "$answers" | "$work/stage/$bindir/gamma_match" >"$work/installed.out" 2>/dev/null
+installed_status=$?
+set -e
+cmp "$work/built.out" "$work/installed.out" || fail "installed program writes other output"
+[ "$built_status" -eq "$installed_status" ] ||
+  fail "installed program ends with status $installed_status, not $built_status"
+
+mv "$work/stage" "$work/moved"
+
+cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -G "$generator" \
+  -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_PREFIX_PATH="$work/moved" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS="$consumer_link_flags" >"$work/consumer.log" 2>&1 ||
+  { cat "$work/consumer.log" >&2; fail "configuring the consumer"; }
+grep -qxF "gamma_match_DIR:PATH=$work/moved/$cmakedir" "$work/consumer/CMakeCache.txt" ||
+  fail "the consumer did not find the package in the moved prefix"
+cmake --build "$work/consumer" >"$work/consumer.log" 2>&1 ||
+  { cat "$work/consumer.log" >&2; fail "building the consumer"; }
+
+wavelength=$("$work/consumer/wavelength") || fail "the consumer failed"
+echo "wavelength_in at 14.2 MHz: $wavelength"
+[ "$wavelength" = 831.180054 ] || fail "wavelength_in is $wavelength"

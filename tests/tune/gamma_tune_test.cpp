@@ -1,0 +1,342 @@
+// gamma_tune run as a program: its command line, its files and its output.
+//
+// Suites named WithEngine need the real gamma match engine: with the
+// placeholder engine (which designs nothing) they skip themselves.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/gamma_engine.h"
+#include "support/program.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::InputMode;
+using gamma_match::testing::ProgramResult;
+using gamma_match::testing::RunOptions;
+
+const std::string kFixtures = TUNE_FIXTURES;
+
+// The worked design's seven values.
+const std::vector<std::string> kWorked = {
+    "--frequency",        "14.2", "--resistance",   "25",   "--reactance", "-10", "--line", "50",
+    "--element-diameter", "0.5",  "--rod-diameter", "0.25", "--spacing",   "3"};
+
+std::vector<std::string> worked(std::vector<std::string> more) {
+  std::vector<std::string> args = kWorked;
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The worked design with one of its values replaced.
+std::vector<std::string> worked_with(const std::string& option, const std::string& value) {
+  std::vector<std::string> args = kWorked;
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == option) args[i + 1] = value;
+  }
+  return args;
+}
+
+ProgramResult run_tune(const std::vector<std::string>& args,
+                       std::string program = GAMMA_TUNE_BINARY) {
+  RunOptions options;
+  options.program = std::move(program);
+  options.args = args;
+  return gamma_match::testing::run_program("", InputMode::File, options);
+}
+
+bool engine_is_placeholder() {
+  return !(engine::compute_wave_quantities(14.2f).wavelength_in > 0.0f);
+}
+
+#define SKIP_WITHOUT_ENGINE() \
+  if (engine_is_placeholder()) GTEST_SKIP() << "needs the real gamma match engine"
+
+std::string find_tool(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::string temp_path(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("gamma_tune_test_" + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream out;
+  out << file.rdbuf();
+  return out.str();
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  const char* line;
+};
+
+TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
+  const Refusal refusals[] = {
+      {{"--resistance", "25"}, "gamma_tune: --frequency is required"},
+      {worked_with("--frequency", "abc"), "gamma_tune: Could not convert: --frequency = abc"},
+      {worked_with("--frequency", "-14.2"),
+       "gamma_tune: --frequency must be a finite number above 0 (MHz), not -14.2"},
+      {worked_with("--frequency", "1e39"),  // beyond single precision
+       "gamma_tune: --frequency must be a finite number above 0 (MHz), not 1e+39"},
+      {worked_with("--resistance", "0"),
+       "gamma_tune: --resistance must be a finite number above 0 (ohms), not 0"},
+      {worked_with("--reactance", "nan"),
+       "gamma_tune: --reactance must be a finite number (ohms), not nan"},
+      {worked_with("--line", "-50"),
+       "gamma_tune: --line must be a finite number above 0 (ohms), not -50"},
+      {worked_with("--rod-diameter", "0"),
+       "gamma_tune: --rod-diameter must be a finite number above 0, not 0"},
+      {worked_with("--spacing", "0.375"),
+       "gamma_tune: --spacing: S must be greater than D/2 + d/2 (0.375)"},
+      {worked({"--power", "0"}),
+       "gamma_tune: --power must be a finite number above 0 (watts), not 0"},
+      {worked({"--rod-length", "-1"}),
+       "gamma_tune: --rod-length must be a finite number above 0 (inches), not -1"},
+      {worked({"--capacitance", "inf"}),
+       "gamma_tune: --capacitance must be a finite number above 0 (pF), not inf"},
+      {worked({"--sweep", "15:14:0.1"}), "gamma_tune: --sweep 15:14:0.1: TO must be above FROM"},
+      {worked({"--sweep", "14"}), "gamma_tune: --sweep 14: expected FROM:TO:STEP in MHz"},
+      {worked({"--csv", "out.csv"}), "gamma_tune: --csv requires --sweep"},
+      {worked({"--antenna", "a.s1p"}), "gamma_tune: --antenna requires --sweep"},
+      {worked({"--frequency", "7"}), "gamma_tune: --frequency: At Most 1 required but received 2"},
+      {worked({"--bogus"}), "gamma_tune: The following argument was not expected: --bogus"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, std::string(r.line) + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {
+  // 0.38 exceeds D/2 + d/2 = 0.375; the run gets past the check (with the
+  // placeholder engine it then stops for want of a design).
+  const ProgramResult result = run_tune(worked_with("--spacing", "0.38"));
+  EXPECT_EQ(result.err.find("S must be greater"), std::string::npos) << result.err;
+}
+
+TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
+  const ProgramResult version = run_tune({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, "gamma_tune " GAMMA_TUNE_VERSION "\n");
+  const ProgramResult help = run_tune({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option :
+       {"--frequency", "--resistance", "--reactance", "--line", "--element-diameter",
+        "--rod-diameter", "--spacing", "--rod-length", "--capacitance", "--power", "--sweep",
+        "--antenna", "--csv", "--svg", "--json", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(AntennaFileErrors, RefusedWithTheLineNumber) {
+  const std::string malformed = kFixtures + "/malformed.s1p";
+  const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", malformed}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "gamma_tune: " + malformed + ": line 5: \"-O.08\" is not a number\n");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(AntennaFileErrors, SweepOutsideTheFileRange) {
+  const std::string file = kFixtures + "/s_ma_ghz.s1p";
+  const ProgramResult result = run_tune(worked({"--sweep", "13.9:14.4:0.1", "--antenna", file}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "gamma_tune: --sweep 13.9 to 14.4 MHz reaches outside " + file +
+                            ", which covers 14 to 14.4 MHz\n");
+}
+
+TEST(AntennaFileErrors, MissingFile) {
+  const std::string file = kFixtures + "/missing.csv";
+  const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", file}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err, "gamma_tune: cannot read " + file + ": No such file or directory\n");
+}
+
+// A feed line of 5000 ohms cannot be matched: the built values must be given.
+TEST(NoMatch, BuiltValuesAreRequired) {
+  const ProgramResult result = run_tune(worked_with("--line", "5000"));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_TRUE(
+      result.err.starts_with("gamma_tune: no gamma match is possible with these "
+                             "parameters (largest feed line impedance possible is "))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with(" ohms): give --rod-length and --capacitance\n")) << result.err;
+}
+
+// The output files with every option at once; the built values are given, so
+// this runs with any engine.
+class OutputFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    result_ =
+        run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power", "1500",
+                         "--sweep", "14:14.4:0.02", "--antenna", kFixtures + "/antenna.csv",
+                         "--csv", csv_, "--svg", svg_, "--json"}));
+  }
+  void TearDown() override {
+    std::filesystem::remove(csv_);
+    std::filesystem::remove(svg_);
+    std::filesystem::remove(png_);
+  }
+  std::string csv_ = temp_path("sweep.csv");
+  std::string svg_ = temp_path("swr.svg");
+  std::string png_ = temp_path("swr.png");
+  ProgramResult result_;
+};
+
+TEST_F(OutputFiles, JsonDocument) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  EXPECT_EQ(result_.err, "");
+  const auto j = nlohmann::json::parse(result_.out);
+  for (const char* section :
+       {"inputs", "design", "as_built", "sensitivity", "sweep", "bandwidth"}) {
+    EXPECT_TRUE(j.contains(section)) << section;
+  }
+  for (const char* key : {"swr", "capacitor_voltage_v", "capacitor_current_a", "input_impedance",
+                          "return_loss_db", "reflection_coefficient"}) {
+    EXPECT_TRUE(j["as_built"].contains(key)) << key;
+  }
+  EXPECT_TRUE(j["bandwidth"].contains("swr_2_mhz"));
+  EXPECT_TRUE(j["bandwidth"].contains("swr_1_5_mhz"));
+  EXPECT_EQ(j["inputs"]["power_w"], 1500.0);
+  EXPECT_EQ(j["as_built"]["rod_length_source"], "given");
+  EXPECT_EQ(j["sweep"]["points"].size(), 21u);
+  EXPECT_EQ(j["sweep"]["antenna"], kFixtures + "/antenna.csv");
+  EXPECT_EQ(j["sweep"]["points"][10]["mhz"], 14.2);
+  EXPECT_NEAR(j["sweep"]["points"][5]["antenna"]["r"].get<double>(), 22.5, 1e-12);  // interpolated
+}
+
+TEST_F(OutputFiles, CsvSweep) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  std::istringstream csv(read_all(csv_));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "mhz,antenna_r_ohm,antenna_x_ohm,input_r_ohm,input_x_ohm,swr");
+  std::vector<std::string> rows;
+  while (std::getline(csv, line)) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 21u);
+  EXPECT_TRUE(rows.front().starts_with("14,20,-15,")) << rows.front();
+  EXPECT_TRUE(rows.back().starts_with("14.4,31,-4,")) << rows.back();
+  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 5);
+}
+
+TEST_F(OutputFiles, SvgWellFormedAndRenders) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  const std::string svg = read_all(svg_);
+  EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 80);
+  for (const char* piece :
+       {"Frequency (MHz)", ">SWR<", "SWR 2:1", "SWR 1.5:1", "design 14.2 MHz"}) {
+    EXPECT_NE(svg.find(piece), std::string::npos) << piece;
+  }
+  const std::string xmllint = find_tool("xmllint");
+  const std::string rsvg = find_tool("rsvg-convert");
+  if (xmllint.empty() || rsvg.empty()) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
+  const ProgramResult lint = run_tune({"--noout", svg_}, xmllint);
+  EXPECT_EQ(lint.exit_status, 0) << lint.err;
+  EXPECT_EQ(lint.err, "");
+  const ProgramResult render = run_tune({"--format", "png", "--output", png_, svg_}, rsvg);
+  ASSERT_EQ(render.exit_status, 0) << render.err;
+  EXPECT_TRUE(read_all(png_).starts_with("\x89PNG\r\n\x1a\n"));
+}
+
+TEST(OutputFileErrors, UnwritableFileIsStatus1) {
+  const ProgramResult result =
+      run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--sweep", "14:14.4:0.1",
+                       "--csv", "/nonexistent/dir/sweep.csv"}));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "gamma_tune: cannot write /nonexistent/dir/sweep.csv: No such file or directory\n");
+}
+
+TEST(ManualPage, RendersWithoutWarnings) {
+  const std::string groff = find_tool("groff");
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed";
+  const ProgramResult result = run_tune({"-man", "-ww", "-z", GAMMA_TUNE_MANUAL}, groff);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+}
+
+// The worked design end to end: the acceptance figures.
+TEST(WithEngine, WorkedDesignJson) {
+  SKIP_WITHOUT_ENGINE();
+  const ProgramResult result = run_tune(worked({"--power", "1500", "--json"}));
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto j = nlohmann::json::parse(result.out);
+  const auto& d = j["design"];
+  EXPECT_EQ(d["outcome"], "matched");
+  EXPECT_EQ(d["converged"], true);
+  EXPECT_NEAR(d["length_deg"].get<double>(), 13.72, 0.005);
+  EXPECT_NEAR(d["length_inches"].get<double>(), 31.67, 0.005);
+  EXPECT_NEAR(d["capacitor_pf"].get<double>(), 158.22, 0.005);
+  EXPECT_NEAR(d["capacitor_reactance_ohm"].get<double>(), -70.84, 0.005);
+  EXPECT_NEAR(d["shunt_reactance_ohm"].get<double>(), 82.76, 0.005);
+  // Engine values read back as the very floats the engine stored.
+  EXPECT_EQ(static_cast<float>(d["section_impedance_ohm"].get<double>()), 339.018799f);
+  EXPECT_EQ(static_cast<float>(d["step_up"].get<double>()), 5.18487883f);
+  const auto& a = j["as_built"];
+  EXPECT_EQ(a["rod_length_source"], "designed");
+  EXPECT_LT(a["swr"].get<double>(), 1.005);
+  EXPECT_NEAR(a["capacitor_current_a"].get<double>(), 5.48, 0.005);
+  EXPECT_NEAR(a["capacitor_voltage_v"].get<double>(), 388.0, 0.5);
+  EXPECT_TRUE(j["bandwidth"]["swr_2_mhz"].is_null());  // no sweep asked
+}
+
+TEST(WithEngine, WorkedDesignText) {
+  SKIP_WITHOUT_ENGINE();
+  const ProgramResult result = run_tune(worked({"--sweep", "13.6:14.8:0.05"}));
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  for (const char* line : {
+           "  Gamma length (deg)                                  13.72\n",
+           "  Gamma length (feet)                                  2.64\n",
+           "  Gamma length (inches)                               31.67\n",
+           "  Gamma length (cm)                                   80.45\n",
+           "  Gamma capacitor (pF)                               158.22\n",
+           "  Gamma capacitor reactance (ohms)                   -70.84j\n",
+           "  Equivalent gamma rod shunt reactance (ohms)         82.76j\n",
+           "  Equivalent gamma rod shunt inductance (microH)     0.9276\n",
+           "  Step Up Value, SU                                    5.18\n",
+           "  Stepped Up Antenna Impedance (ohms)                129.62 -51.85j\n",
+           "  SWR (against 50 ohms)                                1.00\n",
+           "Antenna impedance held at 25 -10j ohms across the band\n",
+       }) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\nin\n" << result.out;
+  }
+  EXPECT_NE(result.out.find("  SWR 2:1 bandwidth (MHz)"), std::string::npos);
+}
+
+TEST(WithEngine, NoMatchReportWithGivenValues) {
+  SKIP_WITHOUT_ENGINE();
+  const ProgramResult result =
+      run_tune({"--frequency", "14.2", "--resistance", "25", "--reactance", "-10", "--line", "5000",
+                "--element-diameter", "0.5", "--rod-diameter", "0.25", "--spacing", "3",
+                "--rod-length", "31.67", "--capacitance", "158.22"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_NE(result.out.find("       Largest feed line impedance possible is 150.3615 ohms\n"),
+            std::string::npos)
+      << result.out;
+}
+
+}  // namespace
+}  // namespace gamma_match::tune
