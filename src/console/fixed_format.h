@@ -24,7 +24,11 @@ constexpr FormatPiece literal(std::string_view text) {
 constexpr FormatPiece fixed_point(int width, int decimals, int repeat = 1) {
   return {FormatPiece::Kind::FixedPoint, {}, width, decimals, repeat};
 }
-constexpr FormatPiece text_field(int width) { return {FormatPiece::Kind::TextField, {}, width, 0, 1}; }
-constexpr FormatPiece line_break() { return {FormatPiece::Kind::LineBreak, {}, 0, 0, 1}; }
+constexpr FormatPiece text_field(int width) {
+  return {FormatPiece::Kind::TextField, {}, width, 0, 1};
+}
+constexpr FormatPiece line_break() {
+  return {FormatPiece::Kind::LineBreak, {}, 0, 0, 1};
+}
 
 }  // namespace gamma_match::console

@@ -15,9 +15,8 @@ using console::literal;
 using console::text_field;
 
 constexpr std::array kFrequencyPrompt{literal("Freq (MHz)? ")};
-constexpr std::array kImpedanceHeading{line_break(),
-                                       literal("Now input the unmatched antenna impedance R +jX "),
-                                       line_break()};
+constexpr std::array kImpedanceHeading{
+    line_break(), literal("Now input the unmatched antenna impedance R +jX "), line_break()};
 constexpr std::array kResistancePrompt{literal("Antenna feed point resistance R (ohms)? ")};
 constexpr std::array kReactancePrompt{literal("Antenna feed point reactance X (ohms)?  ")};
 constexpr std::array kLinePrompt{literal("Feed line impedance (ohms)?   ")};
@@ -41,7 +40,9 @@ class Script {
   Script(console::ConsoleOutput& out, console::FreeFormReader& in, InputFaultHandler on_fault)
       : out_(out), in_(in), on_fault_(on_fault) {}
 
-  void text_line(std::string_view text) { out_.write_free_form_line({FreeFormItem::of_text(text)}); }
+  void text_line(std::string_view text) {
+    out_.write_free_form_line({FreeFormItem::of_text(text)});
+  }
   void empty_line() { out_.write_free_form_line({}); }
 
   void ask(console::FixedFormat prompt, float& answer, std::span<const float> values = {}) {
@@ -61,7 +62,9 @@ class Script {
   InputFaultHandler on_fault_;
 };
 
-bool another_design(char answer) { return answer == 'Y' || answer == 'y'; }
+bool another_design(char answer) {
+  return answer == 'Y' || answer == 'y';
+}
 
 }  // namespace
 

@@ -26,8 +26,7 @@ using namespace gamma_match;
 std::string g_input_name(console::CONSOLE_INPUT_NAME);
 
 void on_input_fault(const console::InputFault& fault) {
-  console::report_fatal_fault(fault.number, console::INPUT_UNIT, g_input_name,
-                              fault.system_error);
+  console::report_fatal_fault(fault.number, console::INPUT_UNIT, g_input_name, fault.system_error);
 }
 
 void on_write_failure(int system_error) {
@@ -93,7 +92,8 @@ int main() {
   console::FdSource source(input_fd);
   console::ReaderOptions options;
   options.ctrl_z_is_end_of_input = console::setting_enabled(console::SETTING_CTRL_Z_EOF);
-  console::FreeFormReader in(source, [&out] { out.flush_pending_prompt(); }, options);
+  console::FreeFormReader in(
+      source, [&out] { out.flush_pending_prompt(); }, options);
 
   driver::DialogState state;
   driver::run_dialog(out, in, on_input_fault, state);

@@ -46,8 +46,7 @@ void write_value(console::ConsoleOutput& out, console::FixedFormat format, float
   out.write_fixed_format(format, std::span<const float>(&value, 1));
 }
 
-void write_matched(console::ConsoleOutput& out, bool converged,
-                   const engine::MatchReport& report) {
+void write_matched(console::ConsoleOutput& out, bool converged, const engine::MatchReport& report) {
   if (!converged) out.write_free_form_line({FreeFormItem::of_text(kNotConverged)});
   write_value(out, kLengthDeg, report.length_deg);
   write_value(out, kLengthFeet, report.length_feet);

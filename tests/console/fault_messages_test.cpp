@@ -197,8 +197,7 @@ TEST(ProgramFaultEnds, WriteToAPipeWithoutReader) {
 }
 
 // ---------------------------------------------------------------------------
-// Ends that need the free-form reader to take answers. Enable by dropping
-// the DISABLED_ prefix (or run with --gtest_also_run_disabled_tests).
+// Ends reached after the reader has taken answers.
 
 struct MalformedCase {
   std::string_view input;
@@ -211,7 +210,7 @@ const MalformedCase kMalformedCases[] = {
     {"1e39\n", 64, "input conversion error"},
 };
 
-TEST(DISABLED_FaultsNeedingTheReader, MalformedFirstAnswer) {
+TEST(AnswerFaults, MalformedFirstAnswer) {
   for (const MalformedCase& c : kMalformedCases) {
     SCOPED_TRACE(std::string(c.input));
     const ProgramResult result = run_program(c.input, InputMode::File);
@@ -221,7 +220,7 @@ TEST(DISABLED_FaultsNeedingTheReader, MalformedFirstAnswer) {
   }
 }
 
-TEST(DISABLED_FaultsNeedingTheReader, InputEndingAfterTheFrequency) {
+TEST(AnswerFaults, InputEndingAfterTheFrequency) {
   for (const InputMode mode : {InputMode::File, InputMode::Pipe}) {
     SCOPED_TRACE(mode == InputMode::File ? "file" : "pipe");
     const ProgramResult result = run_program("14.2\n", mode);
@@ -231,9 +230,9 @@ TEST(DISABLED_FaultsNeedingTheReader, InputEndingAfterTheFrequency) {
   }
 }
 
-using DISABLED_FaultsNeedingTheReaderWithFiles = ScratchDir;
+using ReadFaultsWithFiles = ScratchDir;
 
-TEST_F(DISABLED_FaultsNeedingTheReaderWithFiles, StandardInputADirectory) {
+TEST_F(ReadFaultsWithFiles, StandardInputADirectory) {
   const ProgramResult result =
       run_program_with_fds(::open(dir().c_str(), O_RDONLY | O_DIRECTORY), nullptr);
   EXPECT_EQ(result.out, kBanner);
@@ -243,7 +242,7 @@ TEST_F(DISABLED_FaultsNeedingTheReaderWithFiles, StandardInputADirectory) {
       kImage);
 }
 
-TEST(DISABLED_FaultsNeedingTheReader, OpenPromptEndedOnASharedTerminal) {
+TEST(AnswerFaults, OpenPromptEndedOnASharedTerminal) {
   RunOptions options;
   options.stderr_to_stdout = true;
   PtySession session(options);
@@ -269,7 +268,7 @@ const SignalCase kSignalCases[] = {
     {SIGHUP, "runlib: error (200): program aborting due to window-CLOSE event\r\r\n", 2},
 };
 
-TEST(DISABLED_FaultsNeedingTheReader, ConsoleEventsAtAPrompt) {
+TEST(AnswerFaults, ConsoleEventsAtAPrompt) {
   for (const SignalCase& c : kSignalCases) {
     SCOPED_TRACE(c.status);
     PtySession session;
@@ -283,7 +282,7 @@ TEST(DISABLED_FaultsNeedingTheReader, ConsoleEventsAtAPrompt) {
   }
 }
 
-TEST(DISABLED_FaultsNeedingTheReader, ConsoleEventsWhileWaitingOnAPipe) {
+TEST(AnswerFaults, ConsoleEventsWhileWaitingOnAPipe) {
   for (const SignalCase& c : kSignalCases) {
     SCOPED_TRACE(c.status);
     int in_pipe[2];
@@ -328,7 +327,7 @@ const MathCase kMathCases[] = {
      "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
 };
 
-TEST(DISABLED_MathFaultsNeedingTheEngine, DegenerateDesigns) {
+TEST(DesignMathFaults, DegenerateDesigns) {
   for (const MathCase& c : kMathCases) {
     SCOPED_TRACE(c.name);
     const ProgramResult result = run_program(c.answers, InputMode::File);

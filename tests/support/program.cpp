@@ -57,7 +57,9 @@ int wait_child(int pid, Clock::time_point deadline) {
       return status;
     }
     // The child has closed its output already; its exit follows promptly.
-    struct timespec pause{0, 1'000'000};
+    struct timespec pause {
+      0, 1'000'000
+    };
     ::nanosleep(&pause, nullptr);
   }
 }
@@ -74,7 +76,8 @@ void pump(int input_fd, std::string_view input, int out_fd, int err_fd, ProgramR
   }
   char buffer[65536];
   while (out_fd >= 0 || err_fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd fds[3];
     int n = 0;
@@ -234,7 +237,8 @@ bool PtySession::read_some(std::chrono::milliseconds limit) {
 bool PtySession::wait_for_tail(std::string_view text, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!std::string_view(out_).ends_with(text)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !read_some(left)) return false;
   }
   return true;
@@ -248,12 +252,15 @@ void PtySession::type_line(std::string_view line) {
   }
 }
 
-void PtySession::send_signal(int signal) { ::kill(pid_, signal); }
+void PtySession::send_signal(int signal) {
+  ::kill(pid_, signal);
+}
 
 ProgramResult PtySession::finish(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !read_some(left)) break;
   }
   while (err_fd_ >= 0) {

@@ -27,7 +27,7 @@ enum class InputMode { File, Pipe };
 
 struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
-  bool stderr_to_stdout = false;                          // 2>&1
+  bool stderr_to_stdout = false;                         // 2>&1
   std::string program = GAMMA_MATCH_BINARY;
   std::vector<std::string> args;  // command-line arguments after the program name
 };
