@@ -41,11 +41,13 @@ int main(int argc, char** argv) {
     if (got == 0) break;
     const std::size_t end = held + static_cast<std::size_t>(got);
     std::size_t line_start = 0;
-    for (std::size_t i = held == 0 ? 1 : held; i < end; ++i) {
-      if (g_buffer[i] == '\n' && g_buffer[i - 1] == '\r') {
-        if (!write_all(g_buffer + line_start, i + 1 - line_start)) return 1;
-        line_start = i + 1;
-      }
+    std::size_t search = held;
+    while (const void* found = std::memchr(g_buffer + search, '\n', end - search)) {
+      const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(found) - g_buffer);
+      search = i + 1;
+      if (i == line_start || g_buffer[i - 1] != '\r') continue;  // a line feed alone
+      if (!write_all(g_buffer + line_start, i + 1 - line_start)) return 1;
+      line_start = i + 1;
     }
     held = end - line_start;
     if (held == sizeof g_buffer) {

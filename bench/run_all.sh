@@ -106,6 +106,11 @@ gbench engine_bench engine --benchmark_filter='^(design|scan_floor)/'
 gbench engine_bench engine_paired --benchmark_filter='^paired_ratio/'
 design_ns=$(median_ns "$work/engine.csv" design/NoSolution)
 floor_ns=$(median_ns "$work/engine.csv" scan_floor/294)
+# The scan floor of the long run's mix (a third of each outcome), for the
+# lowest ratio to the floor writer that any program could reach.
+mix_floor_ns=$(awk -v m="$(median_ns "$work/engine.csv" scan_floor/Matched/45)" \
+  -v p="$(median_ns "$work/engine.csv" scan_floor/PeakBelowFeed/158)" -v n="$floor_ns" \
+  'BEGIN { printf "%.1f", (m + p + n) / 3 }')
 paired=$(awk -F, '
   /^name,/ { for (c = 1; c <= NF; c++) if ($c == "\"ratio_median\"") col = c; next }
   $1 ~ /paired_ratio.*_median"$/ { print $col }' "$work/engine_paired.csv")
@@ -197,6 +202,14 @@ printf 'whole program / floor, stdout /dev/null:      %s  (%s ms / %s ms) [<= 1.
 printf 'whole program / floor, stdout regular file:   %s  (%s ms / %s ms) [<= 1.3]\n' \
   "$(timer_field "$work/long_file.txt" ratio)" "$(timer_field "$work/long_file.txt" wall_a)" \
   "$(timer_field "$work/long_file.txt" wall_b)"
+for kind in null file; do
+  awk -v n="$designs" -v per="$mix_floor_ns" -v w="$(timer_field "$work/long_$kind.txt" wall_b)" \
+    -v kind="$kind" 'BEGIN {
+      e = n * per / 1e6
+      printf "  engine floor of the mix %.1f ms beside the writes (%s): lowest possible ratio %.3f\n",
+             e, kind == "null" ? "/dev/null" : "file", (w + e) / w
+    }'
+done
 printf 'start-up and one design / floor:              %s  (%s ms / %s ms) [<= 1.5]\n' \
   "$(timer_field "$work/one_null.txt" ratio)" "$(timer_field "$work/one_null.txt" wall_a)" \
   "$(timer_field "$work/one_null.txt" wall_b)"
