@@ -106,11 +106,10 @@ gbench engine_bench engine --benchmark_filter='^(design|scan_floor)/'
 gbench engine_bench engine_paired --benchmark_filter='^paired_ratio/'
 design_ns=$(median_ns "$work/engine.csv" design/NoSolution)
 floor_ns=$(median_ns "$work/engine.csv" scan_floor/294)
-# The scan floor of the long run's mix (a third of each outcome), for the
-# lowest ratio to the floor writer that any program could reach.
-mix_floor_ns=$(awk -v m="$(median_ns "$work/engine.csv" scan_floor/Matched/45)" \
-  -v p="$(median_ns "$work/engine.csv" scan_floor/PeakBelowFeed/158)" -v n="$floor_ns" \
-  'BEGIN { printf "%.1f", (m + p + n) / 3 }')
+# Where each design's scan stops (45 and 158 steps; the third runs all 294),
+# from the names of the engine benchmark's floors.
+steps_of() { grep -o "scan_floor/$1/[0-9]*" "$work/engine.csv" | head -1 | cut -d/ -f3; }
+scan_steps="$(steps_of Matched) $(steps_of PeakBelowFeed) 294"
 paired=$(awk -F, '
   /^name,/ { for (c = 1; c <= NF; c++) if ($c == "\"ratio_median\"") col = c; next }
   $1 ~ /paired_ratio.*_median"$/ { print $col }' "$work/engine_paired.csv")
@@ -168,6 +167,20 @@ section "whole program: $designs designs beside the floor writer (stdout a regul
 "$timer" -n "$runs_long" -w 2 -i "$work/long.in" -o "$work/timed.out" \
   "$program" --vs "$floor" "$work/long.out" | tee "$work/long_file.txt"
 
+# The floor writer can also spend, before the first line of every design, the
+# floor of that design's scan (tangents and divisions only): the floor of an
+# exact program, against which the bare floor writer is measured too.
+# shellcheck disable=SC2086
+section "floor writer with the scan floors ($scan_steps steps in turn) beside the bare floor writer"
+"$timer" -n "$runs_long" -w 2 -i "$work/long.in" -o /dev/null \
+  "$floor" "$work/long.out" 'Freq (MHz)? ' $scan_steps --vs "$floor" "$work/long.out" |
+  tee "$work/scan_floor.txt"
+
+# shellcheck disable=SC2086
+section "whole program: $designs designs beside the floor writer with the scan floors"
+"$timer" -n "$runs_long" -w 2 -i "$work/long.in" -o /dev/null \
+  "$program" --vs "$floor" "$work/long.out" 'Freq (MHz)? ' $scan_steps | tee "$work/long_scan.txt"
+
 section "start-up and one design beside the floor writer (stdout /dev/null)"
 "$timer" -n "$runs_start" -w 5 -i "$work/one.in" -o /dev/null \
   "$program" --vs "$floor" "$work/one.out" | tee "$work/one_null.txt"
@@ -202,14 +215,12 @@ printf 'whole program / floor, stdout /dev/null:      %s  (%s ms / %s ms) [<= 1.
 printf 'whole program / floor, stdout regular file:   %s  (%s ms / %s ms) [<= 1.3]\n' \
   "$(timer_field "$work/long_file.txt" ratio)" "$(timer_field "$work/long_file.txt" wall_a)" \
   "$(timer_field "$work/long_file.txt" wall_b)"
-for kind in null file; do
-  awk -v n="$designs" -v per="$mix_floor_ns" -v w="$(timer_field "$work/long_$kind.txt" wall_b)" \
-    -v kind="$kind" 'BEGIN {
-      e = n * per / 1e6
-      printf "  engine floor of the mix %.1f ms beside the writes (%s): lowest possible ratio %.3f\n",
-             e, kind == "null" ? "/dev/null" : "file", (w + e) / w
-    }'
-done
+printf 'writes and scan floors / floor, /dev/null:   %s  (%s ms / %s ms): the lowest any program reaches\n' \
+  "$(timer_field "$work/scan_floor.txt" ratio)" "$(timer_field "$work/scan_floor.txt" wall_a)" \
+  "$(timer_field "$work/scan_floor.txt" wall_b)"
+printf 'whole program / writes and scan floors:       %s  (%s ms / %s ms)\n' \
+  "$(timer_field "$work/long_scan.txt" ratio)" "$(timer_field "$work/long_scan.txt" wall_a)" \
+  "$(timer_field "$work/long_scan.txt" wall_b)"
 printf 'start-up and one design / floor:              %s  (%s ms / %s ms) [<= 1.5]\n' \
   "$(timer_field "$work/one_null.txt" ratio)" "$(timer_field "$work/one_null.txt" wall_a)" \
   "$(timer_field "$work/one_null.txt" wall_b)"
