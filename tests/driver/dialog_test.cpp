@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/worked_design.h"
 #include "support/program.h"
 
 namespace gamma_match::testing {
@@ -33,19 +34,7 @@ const Lines kQuantities = {
     " ",
 };
 
-const Lines kWorkedReport = {
-    "Gamma length (deg)         13.72",
-    "Gamma length (feet)         2.64",
-    "Gamma length (inches)       31.67",
-    "Gamma length (cm)           80.45",
-    "Gamma capacitor (pF)        158.22",
-    " ",
-    "Gamma capacitor reactance (ohms)      -70.84j",
-    "Equivalent gamma rod shunt reactance (ohms)       82.76j",
-    "Equivalent gamma rod shunt inductance (microH)       0.9276",
-    "Step Up Value, SU           5.18",
-    "Stepped Up Antenna Impedance (ohms)      129.62     -51.85j",
-};
+const Lines& kWorkedReport = kWorkedReportLines;
 
 const Lines kPeakReport = {
     " ",
