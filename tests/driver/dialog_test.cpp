@@ -95,6 +95,22 @@ TEST(FromFile, NoSolutionShortOfAQuarterWave) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+TEST(FromFile, UndefinedResistancesEndWithoutASolutionAndPrintNaN) {
+  // d = 0 makes the rod's line impedance infinite; R = X = 0 leaves no
+  // admittance to invert. Neither stops the run.
+  for (const char* answers :
+       {"14.2\n25\n-10\n50\n0.5\n0\n3\nN\n", "14.2\n0\n0\n50\n0.5\n0.25\n3\nN\n"}) {
+    const ProgramResult result = run_program(answers, InputMode::File);
+    EXPECT_TRUE(result.out.ends_with(crlf_lines({
+        "        for gamma rod length less than 1/4 wavelength ",
+        "        Largest feed line impedance possible is  NaN           ",
+        " ",
+    }))) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
 TEST(FromFile, SeveralDesignsKeepEarlierAnswersForNullValues) {
   // Second design: every answer null except the feed line (5000); the repeat
   // answer "yes" stores y; the third design's null repeat answer repeats it;
