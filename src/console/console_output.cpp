@@ -76,7 +76,7 @@ void ConsoleOutput::write_free_form_line(std::span<const FreeFormItem> items) {
     if (is_text) {
       line_.append(item.text);
     } else {
-      line_.append(format_free_value(item.value));
+      append_free_value(line_, item.value);
     }
     previous_was_value = !is_text;
     first = false;
@@ -99,7 +99,7 @@ void ConsoleOutput::compose(FixedFormat format, std::span<const float> values) {
       case FormatPiece::Kind::FixedPoint:
         for (int i = 0; i < piece.repeat; ++i) {
           if (next_value == values.size()) return;
-          line_.append(format_fixed_point(values[next_value++], piece.width, piece.decimals));
+          append_fixed_point(line_, values[next_value++], piece.width, piece.decimals);
         }
         break;
       case FormatPiece::Kind::TextField:

@@ -8,14 +8,6 @@
 
 namespace gamma_match::tune {
 
-namespace {
-
-std::string at_line(int line, std::string_view message) {
-  return "line " + std::to_string(line) + ": " + std::string(message);
-}
-
-}  // namespace
-
 AntennaLoad parse_antenna_csv(std::string_view text) {
   AntennaLoad load;
   std::vector<AntennaPoint> points;
@@ -41,15 +33,9 @@ AntennaLoad parse_antenna_csv(std::string_view text) {
                            "expected 3 fields (MHz,R,X), found " + std::to_string(fields.size()));
       return load;
     }
-    std::array<double, 3> numbers{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto number = parse_number(fields[i]);
-      if (!number) {
-        load.error = at_line(line_number, "\"" + std::string(fields[i]) + "\" is not a number");
-        return load;
-      }
-      numbers[i] = *number;
-    }
+    const auto row = parse_row_numbers(fields, line_number, load.error);
+    if (!row) return load;
+    const std::array<double, 3>& numbers = *row;
     if (numbers[0] < 0.0) {
       load.error = at_line(line_number, "the frequency is negative");
       return load;

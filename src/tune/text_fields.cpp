@@ -85,4 +85,22 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
+std::string at_line(int line, std::string_view message) {
+  return "line " + std::to_string(line) + ": " + std::string(message);
+}
+
+std::optional<std::array<double, 3>> parse_row_numbers(const std::vector<std::string_view>& fields,
+                                                       int line, std::string& error) {
+  std::array<double, 3> numbers{};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const auto number = parse_number(fields[i]);
+    if (!number) {
+      error = at_line(line, "\"" + std::string(fields[i]) + "\" is not a number");
+      return std::nullopt;
+    }
+    numbers[i] = *number;
+  }
+  return numbers;
+}
+
 }  // namespace gamma_match::tune

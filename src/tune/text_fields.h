@@ -1,6 +1,7 @@
 // Small text helpers for the antenna files and the sweep range.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ std::vector<std::string_view> split_on(std::string_view text, char delimiter);
 // optional point, an optional exponent. Hexadecimal, "inf" and "nan" are not
 // numbers here.
 std::optional<double> parse_number(std::string_view field);
+
+// "line N: message", the form of every complaint about an antenna file.
+std::string at_line(int line, std::string_view message);
+
+// The three numbers of a data row (frequency and one complex value). When a
+// field is not a number, error gets the complaint about it, at line.
+std::optional<std::array<double, 3>> parse_row_numbers(const std::vector<std::string_view>& fields,
+                                                       int line, std::string& error);
 
 // Shortest text that reads back as the same double ("14.2", "1e-05").
 std::string shortest(double value);

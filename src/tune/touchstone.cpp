@@ -42,10 +42,6 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-std::string at_line(int line, std::string_view message) {
-  return "line " + std::to_string(line) + ": " + std::string(message);
-}
-
 // Reads the option line's fields after "#"; returns an error text or "".
 std::string read_options(std::string_view fields_text, Options& options) {
   const auto fields = split_blanks(fields_text);
@@ -157,15 +153,9 @@ AntennaLoad parse_touchstone(std::string_view text) {
                                    std::to_string(fields.size()) + " fields");
       return load;
     }
-    std::array<double, 3> numbers{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto number = parse_number(fields[i]);
-      if (!number) {
-        load.error = at_line(line_number, "\"" + std::string(fields[i]) + "\" is not a number");
-        return load;
-      }
-      numbers[i] = *number;
-    }
+    const auto row = parse_row_numbers(fields, line_number, load.error);
+    if (!row) return load;
+    const std::array<double, 3>& numbers = *row;
     const double frequency_mhz = numbers[0] * options.mhz_per_unit;
     if (frequency_mhz < 0.0) {
       load.error = at_line(line_number, "the frequency is negative");

@@ -89,21 +89,6 @@ LiveProgram start_program(int stdin_fd, int stdout_fd, int out_read_fd = -1) {
   return {pid, out_read_fd, err_pipe[0]};
 }
 
-// Reads fd until its end, or until what was read ends with tail (when
-// given), or the deadline.
-void read_until(int fd, std::string& into, Clock::time_point deadline, std::string_view tail = {}) {
-  char buffer[4096];
-  while (tail.empty() || !std::string_view(into).ends_with(tail)) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd poll_fd{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&poll_fd, 1, static_cast<int>(left)) <= 0) return;
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got <= 0) return;
-    into.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 ProgramResult finish(LiveProgram& program, ProgramResult result = {}) {
   const auto deadline = Clock::now() + kGenerousWait;
   if (program.out_fd >= 0) read_until(program.out_fd, result.out, deadline);
@@ -111,20 +96,7 @@ ProgramResult finish(LiveProgram& program, ProgramResult result = {}) {
   for (int fd : {program.out_fd, program.err_fd}) {
     if (fd >= 0) ::close(fd);
   }
-  int status = 0;
-  while (::waitpid(program.pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ::kill(program.pid, SIGKILL);
-      ::waitpid(program.pid, &status, 0);
-      break;
-    }
-    struct timespec pause {
-      0, 1'000'000
-    };
-    ::nanosleep(&pause, nullptr);
-  }
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  collect_end(program.pid, result, deadline);
   return result;
 }
 

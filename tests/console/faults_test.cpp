@@ -30,6 +30,7 @@
 #include "console/fault_expectations.h"
 #include "console/settings.h"
 #include "console/traceback.h"
+#include "support/program.h"
 
 namespace gamma_match::console {
 namespace {
@@ -41,12 +42,7 @@ constexpr auto kGenerousWait = std::chrono::seconds(60);
 constexpr int kBodyReturned = 99;
 constexpr std::string_view kTestImage = "faults_test";
 
-struct ChildEnd {
-  std::string out;
-  std::string err;
-  int exit_status = -1;  // -1 when a signal ended the child
-  int signal = 0;
-};
+using ChildEnd = gamma_match::testing::ProgramResult;
 
 struct ChildSetup {
   std::vector<std::pair<std::string, std::string>> env;
@@ -55,20 +51,6 @@ struct ChildSetup {
   // descriptor (given to the body); the child's pid is its argument.
   std::function<void(pid_t)> when_ready;
 };
-
-// Reads fd until its end or the deadline.
-void drain(int fd, std::string& into, Clock::time_point deadline) {
-  char buffer[4096];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd poll_fd{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&poll_fd, 1, static_cast<int>(left)) <= 0) return;
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got <= 0) return;
-    into.append(buffer, static_cast<std::size_t>(got));
-  }
-}
 
 // Runs body in a forked child with standard output and standard error on
 // pipes; body gets a descriptor on which to announce that it is ready.
@@ -103,24 +85,10 @@ ChildEnd run_child(const std::function<void(int ready_fd)>& body, const ChildSet
     }
   }
   ChildEnd end;
-  drain(out_pipe[0], end.out, deadline);
-  drain(err_pipe[0], end.err, deadline);
+  gamma_match::testing::read_until(out_pipe[0], end.out, deadline);
+  gamma_match::testing::read_until(err_pipe[0], end.err, deadline);
   for (int fd : {out_pipe[0], err_pipe[0], ready_pipe[0]}) ::close(fd);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "child did not end";
-      break;
-    }
-    struct timespec pause {
-      0, 1'000'000
-    };
-    ::nanosleep(&pause, nullptr);
-  }
-  if (WIFEXITED(status)) end.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  if (!gamma_match::testing::collect_end(pid, end, deadline)) ADD_FAILURE() << "child did not end";
   return end;
 }
 

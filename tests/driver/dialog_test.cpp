@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/worked_design.h"
 #include "support/program.h"
 
 namespace gamma_match::testing {
@@ -33,19 +34,7 @@ const Lines kQuantities = {
     " ",
 };
 
-const Lines kWorkedReport = {
-    "Gamma length (deg)         13.72",
-    "Gamma length (feet)         2.64",
-    "Gamma length (inches)       31.67",
-    "Gamma length (cm)           80.45",
-    "Gamma capacitor (pF)        158.22",
-    " ",
-    "Gamma capacitor reactance (ohms)      -70.84j",
-    "Equivalent gamma rod shunt reactance (ohms)       82.76j",
-    "Equivalent gamma rod shunt inductance (microH)       0.9276",
-    "Step Up Value, SU           5.18",
-    "Stepped Up Antenna Impedance (ohms)      129.62     -51.85j",
-};
+const Lines& kWorkedReport = kWorkedReportLines;
 
 const Lines kPeakReport = {
     " ",
@@ -104,6 +93,22 @@ TEST(FromFile, NoSolutionShortOfAQuarterWave) {
       " ",
   }))) << result.out;
   EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(FromFile, UndefinedResistancesEndWithoutASolutionAndPrintNaN) {
+  // d = 0 makes the rod's line impedance infinite; R = X = 0 leaves no
+  // admittance to invert. Neither stops the run.
+  for (const char* answers :
+       {"14.2\n25\n-10\n50\n0.5\n0\n3\nN\n", "14.2\n0\n0\n50\n0.5\n0.25\n3\nN\n"}) {
+    const ProgramResult result = run_program(answers, InputMode::File);
+    EXPECT_TRUE(result.out.ends_with(crlf_lines({
+        "        for gamma rod length less than 1/4 wavelength ",
+        "        Largest feed line impedance possible is  NaN           ",
+        " ",
+    }))) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
 }
 
 TEST(FromFile, SeveralDesignsKeepEarlierAnswersForNullValues) {

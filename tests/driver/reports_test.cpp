@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/worked_design.h"
 #include "support/program.h"
 
 namespace gamma_match::driver {
@@ -35,19 +36,7 @@ engine::MatchReport worked_report() {
   return report;
 }
 
-const std::vector<std::string> kMatchedLines = {
-    "Gamma length (deg)         13.72",
-    "Gamma length (feet)         2.64",
-    "Gamma length (inches)       31.67",
-    "Gamma length (cm)           80.45",
-    "Gamma capacitor (pF)        158.22",
-    " ",
-    "Gamma capacitor reactance (ohms)      -70.84j",
-    "Equivalent gamma rod shunt reactance (ohms)       82.76j",
-    "Equivalent gamma rod shunt inductance (microH)       0.9276",
-    "Step Up Value, SU           5.18",
-    "Stepped Up Antenna Impedance (ohms)      129.62     -51.85j",
-};
+const std::vector<std::string>& kMatchedLines = testing::kWorkedReportLines;
 
 std::string report_text(const engine::ScanOutcome& outcome,
                         const engine::MatchReport& report = {}) {

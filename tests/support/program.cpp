@@ -38,32 +38,6 @@ void ignore_sigpipe() {
   ::_exit(127);
 }
 
-void decode_status(int status, ProgramResult& result) {
-  if (WIFEXITED(status)) {
-    result.exit_status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-  }
-}
-
-int wait_child(int pid, Clock::time_point deadline) {
-  int status = 0;
-  for (;;) {
-    const int got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid) return status;
-    if (Clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return status;
-    }
-    // The child has closed its output already; its exit follows promptly.
-    struct timespec pause {
-      0, 1'000'000
-    };
-    ::nanosleep(&pause, nullptr);
-  }
-}
-
 // Feeds input (when input_fd >= 0) and drains the output pipes until both
 // are closed or the deadline passes.
 void pump(int input_fd, std::string_view input, int out_fd, int err_fd, ProgramResult& result,
@@ -142,7 +116,7 @@ ProgramResult spawn(int stdin_fd, int pipe_input_fd, std::string_view input,
   ::close(err_pipe[1]);
   ProgramResult result;
   pump(pipe_input_fd, input, out_pipe[0], err_pipe[0], result, deadline);
-  decode_status(wait_child(pid, deadline), result);
+  collect_end(pid, result, deadline);
   return result;
 }
 
@@ -270,11 +244,45 @@ ProgramResult PtySession::finish(std::chrono::milliseconds limit) {
     err_.append(buffer, static_cast<std::size_t>(got));
   }
   ProgramResult result;
-  decode_status(wait_child(pid_, deadline), result);
+  collect_end(pid_, result, deadline);
   pid_ = -1;
   result.out = out_;
   result.err = err_;
   return result;
+}
+
+void read_until(int fd, std::string& into, Clock::time_point deadline, std::string_view tail) {
+  char buffer[4096];
+  while (tail.empty() || !std::string_view(into).ends_with(tail)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd poll_fd{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&poll_fd, 1, static_cast<int>(left)) <= 0) return;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool collect_end(int pid, ProgramResult& result, Clock::time_point deadline) {
+  int status = 0;
+  bool ended = true;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ended = false;
+      break;
+    }
+    // The child has closed its output already; its exit follows promptly.
+    struct timespec pause {
+      0, 1'000'000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return ended;
 }
 
 std::string crlf_lines(const std::vector<std::string>& lines) {

@@ -76,6 +76,15 @@ class PtySession {
   std::string err_;
 };
 
+// Reads fd until its end, until what was read ends with tail (when given),
+// or until the deadline.
+void read_until(int fd, std::string& into, std::chrono::steady_clock::time_point deadline,
+                std::string_view tail = {});
+
+// Waits for the child's end, killing it when the deadline passes, and
+// records its exit status or signal. Returns false when it had to be killed.
+bool collect_end(int pid, ProgramResult& result, std::chrono::steady_clock::time_point deadline);
+
 // Lines of text ended by carriage return and line feed, joined.
 std::string crlf_lines(const std::vector<std::string>& lines);
 
