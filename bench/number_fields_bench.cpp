@@ -10,6 +10,8 @@
 
 namespace {
 
+using gamma_match::console::append_fixed_point;
+using gamma_match::console::append_free_value;
 using gamma_match::console::format_fixed_point;
 using gamma_match::console::format_free_value;
 
@@ -61,6 +63,39 @@ void BM_FreeValue(benchmark::State& state, const std::array<float, N>* values) {
   per_value_counter(state, *values);
 }
 
+// The line writer's use: the field appended to a line buffer that is reused,
+// so no string is made per field.
+template <std::size_t N>
+void BM_AppendFixedPoint(benchmark::State& state, const std::array<float, N>* values, int width,
+                         int decimals) {
+  std::string line;
+  line.reserve(256);
+  for (auto _ : state) {
+    for (float value : *values) {
+      benchmark::DoNotOptimize(value);
+      line.clear();
+      append_fixed_point(line, value, width, decimals);
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  per_value_counter(state, *values);
+}
+
+template <std::size_t N>
+void BM_AppendFreeValue(benchmark::State& state, const std::array<float, N>* values) {
+  std::string line;
+  line.reserve(256);
+  for (auto _ : state) {
+    for (float value : *values) {
+      benchmark::DoNotOptimize(value);
+      line.clear();
+      append_free_value(line, value);
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  per_value_counter(state, *values);
+}
+
 // The C library's conversion of the same value (widened to double, as
 // printf takes it) into a buffer of the same width.
 template <std::size_t N>
@@ -81,12 +116,15 @@ void BM_Snprintf(benchmark::State& state, const std::array<float, N>* values, co
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("fixed_point_11.2", BM_FixedPoint<16>, &kReportValues, 11, 2);
+  benchmark::RegisterBenchmark("append_fixed_point_11.2", BM_AppendFixedPoint<16>, &kReportValues,
+                               11, 2);
   benchmark::RegisterBenchmark("snprintf_11.2", BM_Snprintf<16>, &kReportValues, "%11.2f");
   benchmark::RegisterBenchmark("fixed_point_12.4", BM_FixedPoint<16>, &kInductanceValues, 12, 4);
   benchmark::RegisterBenchmark("snprintf_12.4", BM_Snprintf<16>, &kInductanceValues, "%12.4f");
   benchmark::RegisterBenchmark("fixed_point_5.1", BM_FixedPoint<16>, &kBoundValues, 5, 1);
   benchmark::RegisterBenchmark("snprintf_5.1", BM_Snprintf<16>, &kBoundValues, "%5.1f");
   benchmark::RegisterBenchmark("free_value", BM_FreeValue<16>, &kFreeValues);
+  benchmark::RegisterBenchmark("append_free_value", BM_AppendFreeValue<16>, &kFreeValues);
   benchmark::RegisterBenchmark("snprintf_15.7E", BM_Snprintf<16>, &kFreeValues, "%15.7E");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
