@@ -99,7 +99,7 @@ double exact_to_double(const DecimalNumber& number) {
 }  // namespace
 
 std::optional<float> round_product_to_single(double product) {
-  // <cmath> stays out: its gamma function would clash with this namespace.
+  // The sign bit, so that a zero keeps the sign of its token.
   const bool negative = (std::bit_cast<std::uint64_t>(product) >> 63) != 0;
   const double magnitude = negative ? -product : product;
   // Written so that a NaN product also fails.
