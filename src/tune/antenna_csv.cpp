@@ -46,12 +46,7 @@ AntennaLoad parse_antenna_csv(std::string_view text) {
     }
     points.push_back({numbers[0], {numbers[1], numbers[2]}});
   }
-  if (points.empty()) {
-    load.error = "no frequency points";
-    return load;
-  }
-  load.table = AntennaTable(std::move(points));
-  return load;
+  return loaded_table(std::move(points));
 }
 
 }  // namespace gamma_match::tune

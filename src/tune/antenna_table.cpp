@@ -33,4 +33,14 @@ Impedance AntennaTable::at(double frequency_mhz) const {
           lo.impedance.imag() + t * (hi.impedance.imag() - lo.impedance.imag())};
 }
 
+AntennaLoad loaded_table(std::vector<AntennaPoint> points) {
+  AntennaLoad load;
+  if (points.empty()) {
+    load.error = "no frequency points";
+  } else {
+    load.table = AntennaTable(std::move(points));
+  }
+  return load;
+}
+
 }  // namespace gamma_match::tune

@@ -46,4 +46,8 @@ struct AntennaLoad {
   bool ok() const { return error.empty(); }
 };
 
+// The load of a file whose rows were all read: its table, or the complaint
+// that it held no frequency point.
+AntennaLoad loaded_table(std::vector<AntennaPoint> points);
+
 }  // namespace gamma_match::tune

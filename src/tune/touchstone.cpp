@@ -172,12 +172,7 @@ AntennaLoad parse_touchstone(std::string_view text) {
     }
     points.push_back({frequency_mhz, *z});
   }
-  if (points.empty()) {
-    load.error = "no frequency points";
-    return load;
-  }
-  load.table = AntennaTable(std::move(points));
-  return load;
+  return loaded_table(std::move(points));
 }
 
 }  // namespace gamma_match::tune
