@@ -38,94 +38,77 @@ void per_value_counter(benchmark::State& state, const std::array<float, N>&) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <std::size_t N>
-void BM_FixedPoint(benchmark::State& state, const std::array<float, N>* values, int width,
-                   int decimals) {
+// Times render on every value of values, per field. Each render keeps its
+// result observable, so nothing of it folds away.
+template <std::size_t N, typename Render>
+void time_fields(benchmark::State& state, const std::array<float, N>& values, Render render) {
   for (auto _ : state) {
-    for (float value : *values) {
+    for (float value : values) {
       benchmark::DoNotOptimize(value);
-      std::string field = format_fixed_point(value, width, decimals);
-      benchmark::DoNotOptimize(field.data());
+      render(value);
     }
   }
-  per_value_counter(state, *values);
+  per_value_counter(state, values);
 }
 
-template <std::size_t N>
-void BM_FreeValue(benchmark::State& state, const std::array<float, N>* values) {
-  for (auto _ : state) {
-    for (float value : *values) {
-      benchmark::DoNotOptimize(value);
-      std::string field = format_free_value(value);
-      benchmark::DoNotOptimize(field.data());
-    }
-  }
-  per_value_counter(state, *values);
+// The field as a returned string.
+auto returned_fixed_point(int width, int decimals) {
+  return [=](float value) {
+    const std::string field = format_fixed_point(value, width, decimals);
+    benchmark::DoNotOptimize(field.data());
+  };
+}
+auto returned_free_value() {
+  return [](float value) {
+    const std::string field = format_free_value(value);
+    benchmark::DoNotOptimize(field.data());
+  };
 }
 
 // The line writer's use: the field appended to a line buffer that is reused,
 // so no string is made per field.
-template <std::size_t N>
-void BM_AppendFixedPoint(benchmark::State& state, const std::array<float, N>* values, int width,
-                         int decimals) {
-  std::string line;
-  line.reserve(256);
-  for (auto _ : state) {
-    for (float value : *values) {
-      benchmark::DoNotOptimize(value);
-      line.clear();
-      append_fixed_point(line, value, width, decimals);
-      benchmark::DoNotOptimize(line.data());
-    }
-  }
-  per_value_counter(state, *values);
-}
-
-template <std::size_t N>
-void BM_AppendFreeValue(benchmark::State& state, const std::array<float, N>* values) {
-  std::string line;
-  line.reserve(256);
-  for (auto _ : state) {
-    for (float value : *values) {
-      benchmark::DoNotOptimize(value);
-      line.clear();
-      append_free_value(line, value);
-      benchmark::DoNotOptimize(line.data());
-    }
-  }
-  per_value_counter(state, *values);
+template <typename Append>
+auto appended(Append append) {
+  return [append, line = std::string()](float value) mutable {
+    line.clear();
+    append(line, value);
+    benchmark::DoNotOptimize(line.data());
+  };
 }
 
 // The C library's conversion of the same value (widened to double, as
 // printf takes it) into a buffer of the same width.
-template <std::size_t N>
-void BM_Snprintf(benchmark::State& state, const std::array<float, N>* values, const char* format) {
-  char buffer[64];
-  for (auto _ : state) {
-    for (float value : *values) {
-      benchmark::DoNotOptimize(value);
-      const int n = std::snprintf(buffer, sizeof buffer, format, static_cast<double>(value));
-      benchmark::DoNotOptimize(n);
-      benchmark::DoNotOptimize(buffer);
-    }
-  }
-  per_value_counter(state, *values);
+auto printed(const char* format) {
+  return [format](float value) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, format, static_cast<double>(value));
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buffer);
+  };
+}
+
+template <std::size_t N, typename Render>
+void register_fields(const char* name, const std::array<float, N>& values, Render render) {
+  benchmark::RegisterBenchmark(
+      name, [&values, render](benchmark::State& state) { time_fields(state, values, render); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("fixed_point_11.2", BM_FixedPoint<16>, &kReportValues, 11, 2);
-  benchmark::RegisterBenchmark("append_fixed_point_11.2", BM_AppendFixedPoint<16>, &kReportValues,
-                               11, 2);
-  benchmark::RegisterBenchmark("snprintf_11.2", BM_Snprintf<16>, &kReportValues, "%11.2f");
-  benchmark::RegisterBenchmark("fixed_point_12.4", BM_FixedPoint<16>, &kInductanceValues, 12, 4);
-  benchmark::RegisterBenchmark("snprintf_12.4", BM_Snprintf<16>, &kInductanceValues, "%12.4f");
-  benchmark::RegisterBenchmark("fixed_point_5.1", BM_FixedPoint<16>, &kBoundValues, 5, 1);
-  benchmark::RegisterBenchmark("snprintf_5.1", BM_Snprintf<16>, &kBoundValues, "%5.1f");
-  benchmark::RegisterBenchmark("free_value", BM_FreeValue<16>, &kFreeValues);
-  benchmark::RegisterBenchmark("append_free_value", BM_AppendFreeValue<16>, &kFreeValues);
-  benchmark::RegisterBenchmark("snprintf_15.7E", BM_Snprintf<16>, &kFreeValues, "%15.7E");
+  register_fields("fixed_point_11.2", kReportValues, returned_fixed_point(11, 2));
+  register_fields(
+      "append_fixed_point_11.2", kReportValues,
+      appended([](std::string& line, float value) { append_fixed_point(line, value, 11, 2); }));
+  register_fields("snprintf_11.2", kReportValues, printed("%11.2f"));
+  register_fields("fixed_point_12.4", kInductanceValues, returned_fixed_point(12, 4));
+  register_fields("snprintf_12.4", kInductanceValues, printed("%12.4f"));
+  register_fields("fixed_point_5.1", kBoundValues, returned_fixed_point(5, 1));
+  register_fields("snprintf_5.1", kBoundValues, printed("%5.1f"));
+  register_fields("free_value", kFreeValues, returned_free_value());
+  register_fields("append_free_value", kFreeValues,
+                  appended([](std::string& line, float value) { append_free_value(line, value); }));
+  register_fields("snprintf_15.7E", kFreeValues, printed("%15.7E"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
