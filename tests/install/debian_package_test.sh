@@ -3,18 +3,11 @@
 # their control fields and contents.
 #
 # usage: debian_package_test.sh BUILD_DIR LIBDIR
-set -euo pipefail
-export LC_ALL=C
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir=$1 libdir=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/gamma_match_deb.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+make_work_dir deb
 
 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }

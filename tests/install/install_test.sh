@@ -5,20 +5,13 @@
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR GENERATOR CXX_COMPILER BINDIR LIBDIR
 #                        INCLUDEDIR MANDIR [CONSUMER_LINK_FLAGS]
-set -euo pipefail
-export LC_ALL=C
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir=$1 source_dir=$2 generator=$3 cxx=$4
 bindir=$5 libdir=$6 includedir=$7 mandir=$8
 consumer_link_flags=${9:-}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/gamma_match_install.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+make_work_dir install
 
 cmake --install "$build_dir" --prefix "$work/stage" >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }

@@ -5,17 +5,11 @@
 # dropped from the output before the comparison.
 #
 # usage: manual_page_examples.sh PAGE PROGRAM
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 page=$1 program=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/gamma_match_examples.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+make_work_dir examples
 
 # The text of the roff escapes the examples use.
 unescape() {

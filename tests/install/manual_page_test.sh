@@ -4,14 +4,9 @@
 # the program reads.
 #
 # usage: manual_page_test.sh PAGE SETTINGS_HEADER
-set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 page=$1 settings_header=$2
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # Warnings go to standard error; a clean page leaves it empty.
 quiet() {
