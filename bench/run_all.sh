@@ -205,25 +205,23 @@ if [ "$hostile_bytes" != 0 ]; then
   hostile letters_no_line_feed 'x' ''
 fi
 
+# One summary line of a paired timing: the label, the ratio and both walls,
+# and what follows them (the target).
+paired_line() {
+  local file=$work/$2.txt
+  printf '%s%s  (%s ms / %s ms)%s\n' "$1" "$(timer_field "$file" ratio)" \
+    "$(timer_field "$file" wall_a)" "$(timer_field "$file" wall_b)" "$3"
+}
+
 # ---------------------------------------------------------------------------
 section "summary (targets in brackets)"
 printf 'worst-case design (294 steps) / scan floor:   %s  paired bursts; medians %s ns / %s ns [<= 2]\n' \
   "$(awk -v r="$paired" 'BEGIN { printf "%.3f", r }')" "$design_ns" "$floor_ns"
-printf 'whole program / floor, stdout /dev/null:      %s  (%s ms / %s ms) [<= 1.3]\n' \
-  "$(timer_field "$work/long_null.txt" ratio)" "$(timer_field "$work/long_null.txt" wall_a)" \
-  "$(timer_field "$work/long_null.txt" wall_b)"
-printf 'whole program / floor, stdout regular file:   %s  (%s ms / %s ms) [<= 1.3]\n' \
-  "$(timer_field "$work/long_file.txt" ratio)" "$(timer_field "$work/long_file.txt" wall_a)" \
-  "$(timer_field "$work/long_file.txt" wall_b)"
-printf 'writes and scan floors / floor, /dev/null:   %s  (%s ms / %s ms): the lowest any program reaches\n' \
-  "$(timer_field "$work/scan_floor.txt" ratio)" "$(timer_field "$work/scan_floor.txt" wall_a)" \
-  "$(timer_field "$work/scan_floor.txt" wall_b)"
-printf 'whole program / writes and scan floors:       %s  (%s ms / %s ms)\n' \
-  "$(timer_field "$work/long_scan.txt" ratio)" "$(timer_field "$work/long_scan.txt" wall_a)" \
-  "$(timer_field "$work/long_scan.txt" wall_b)"
-printf 'start-up and one design / floor:              %s  (%s ms / %s ms) [<= 1.5]\n' \
-  "$(timer_field "$work/one_null.txt" ratio)" "$(timer_field "$work/one_null.txt" wall_a)" \
-  "$(timer_field "$work/one_null.txt" wall_b)"
+paired_line 'whole program / floor, stdout /dev/null:      ' long_null ' [<= 1.3]'
+paired_line 'whole program / floor, stdout regular file:   ' long_file ' [<= 1.3]'
+paired_line 'writes and scan floors / floor, /dev/null:   ' scan_floor ': the lowest any program reaches'
+paired_line 'whole program / writes and scan floors:       ' long_scan ''
+paired_line 'start-up and one design / floor:              ' one_null ' [<= 1.5]'
 printf 'peak RSS, one design:                         %s KiB [<= 4096]\n' \
   "$(timer_field "$work/one_null.txt" rss_a)"
 printf 'peak RSS, %s designs:                      %s KiB [<= 4096]\n' "$designs" \
