@@ -52,11 +52,13 @@ FreeFormReader::FreeFormReader(ByteSource& source, std::function<void()> before_
                                ReaderOptions options)
     : input_(source, options.ctrl_z_is_end_of_input), before_read_(std::move(before_read)) {}
 
-std::optional<InputFault> FreeFormReader::read_number(float& target) {
+template <typename T>
+std::optional<InputFault> FreeFormReader::read(
+    T& target, Fault (FreeFormReader::*value_of)(std::optional<T>&)) {
   if (before_read_) before_read_();
-  std::optional<float> value;
+  std::optional<T> value;
   Fault result = input_.begin_read();
-  if (!result) result = number_value(value);
+  if (!result) result = (this->*value_of)(value);
   // A failing source makes the input look ended, so whatever the value
   // seemed to be, the failure is what ended the read.
   if (input_.source_fault()) result = input_.source_fault();
@@ -65,15 +67,12 @@ std::optional<InputFault> FreeFormReader::read_number(float& target) {
   return std::nullopt;
 }
 
+std::optional<InputFault> FreeFormReader::read_number(float& target) {
+  return read(target, &FreeFormReader::number_value);
+}
+
 std::optional<InputFault> FreeFormReader::read_character(char& target) {
-  if (before_read_) before_read_();
-  std::optional<char> value;
-  Fault result = input_.begin_read();
-  if (!result) result = character_value(value);
-  if (input_.source_fault()) result = input_.source_fault();
-  if (result) return result;
-  if (value) target = *value;
-  return std::nullopt;
+  return read(target, &FreeFormReader::character_value);
 }
 
 // Skips blanks, and lines that hold nothing more, up to the first character

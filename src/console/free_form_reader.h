@@ -46,6 +46,11 @@ class FreeFormReader {
   [[nodiscard]] std::optional<InputFault> read_character(char& target);
 
  private:
+  // One read: the prompt flush, a new line, then value_of finds the value;
+  // target changes only when a value was found and nothing failed.
+  template <typename T>
+  std::optional<InputFault> read(
+      T& target, std::optional<InputFault> (FreeFormReader::*value_of)(std::optional<T>&));
   std::optional<InputFault> find_value(int& c);
   std::optional<InputFault> number_value(std::optional<float>& value);
   std::optional<InputFault> rest_of_pair();
