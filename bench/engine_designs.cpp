@@ -1,6 +1,6 @@
 #include "engine_designs.h"
 
-#include "engine/gamma_engine.h"
+#include <gamma_match/engine/gamma_engine.h>
 
 namespace bench {
 

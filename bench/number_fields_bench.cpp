@@ -1,12 +1,11 @@
 // The number fields of the dialog, per field, beside snprintf of the same
 // value into the same width.
 #include <benchmark/benchmark.h>
+#include <gamma_match/console/number_fields.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
-
-#include "console/number_fields.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The free-form reader: one answer line of each value form, per line, from
 // memory, beside strtof of the same number text.
 #include <benchmark/benchmark.h>
+#include <gamma_match/console/byte_source.h>
+#include <gamma_match/console/free_form_reader.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "console/byte_source.h"
-#include "console/free_form_reader.h"
 
 namespace {
 

@@ -31,10 +31,9 @@ function(gamma_match_install_rules)
 
   install(TARGETS gamma_engine EXPORT gamma_match_targets
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
-  # In the tree the header is "engine/gamma_engine.h" under src/; installed
-  # it sits under the project's own directory so that the generic name
-  # engine/ never lands directly in the include directory.
-  install(FILES "${PROJECT_SOURCE_DIR}/src/engine/gamma_engine.h"
+  # The header keeps its path under the engine's include root, so the
+  # generic name engine/ never lands directly in the include directory.
+  install(FILES "${PROJECT_SOURCE_DIR}/src/engine/include/gamma_match/engine/gamma_engine.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/gamma_match/engine" COMPONENT development)
 
   install(EXPORT gamma_match_targets

@@ -4,6 +4,8 @@
 // one more field of width 1 to 40 with 0 to 4 decimals. Each text must have
 // exactly its field's width and equal the independent rendering.
 
+#include <gamma_match/console/number_fields.h>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/number_fields.h"
 #include "number_fields_reference.h"
 
 namespace {

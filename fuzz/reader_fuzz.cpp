@@ -14,6 +14,8 @@
 // correctly rounded double where the rule's product is exact, and the
 // correctly rounded float (strtof) within one unit in the last place
 // wherever both factors of the product are normal doubles.
+#include <gamma_match/console/free_form_reader.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +24,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "console/free_form_reader.h"
 
 namespace {
 

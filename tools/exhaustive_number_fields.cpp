@@ -7,6 +7,8 @@
 // BITS are bit patterns (0x... accepted); the default is all 2^32 of them on
 // every hardware thread.
 
+#include <gamma_match/console/number_fields.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -20,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "console/number_fields.h"
 #include "number_fields_reference.h"
 
 namespace {

@@ -1,5 +1,4 @@
-#include "console/byte_source.h"
-
+#include <gamma_match/console/byte_source.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,5 +1,4 @@
-#include "console/console_events.h"
-
+#include <gamma_match/console/console_events.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -13,7 +12,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "console/faults.h"
+#include <gamma_match/console/faults.h>
 
 namespace gamma_match::console {
 

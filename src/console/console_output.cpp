@@ -1,10 +1,8 @@
-#include "console/console_output.h"
-
+#include <gamma_match/console/console_output.h>
+#include <gamma_match/console/number_fields.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "console/number_fields.h"
 
 namespace gamma_match::console {
 

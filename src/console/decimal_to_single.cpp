@@ -1,4 +1,4 @@
-#include "console/decimal_to_single.h"
+#include "decimal_to_single.h"
 
 #include <bit>
 #include <charconv>

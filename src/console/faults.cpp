@@ -1,6 +1,7 @@
-#include "console/faults.h"
-
 #include <fcntl.h>
+#include <gamma_match/console/faults.h>
+#include <gamma_match/console/input_fault.h>
+#include <gamma_match/console/settings.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +12,7 @@
 #include <new>
 #include <string>
 
-#include "console/input_fault.h"
-#include "console/settings.h"
-#include "console/traceback.h"
+#include "traceback.h"
 
 namespace gamma_match::console {
 

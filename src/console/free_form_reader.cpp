@@ -1,8 +1,8 @@
-#include "console/free_form_reader.h"
+#include <gamma_match/console/free_form_reader.h>
 
 #include <utility>
 
-#include "console/number_token.h"
+#include "number_token.h"
 
 namespace gamma_match::console {
 

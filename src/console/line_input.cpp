@@ -1,4 +1,4 @@
-#include "console/line_input.h"
+#include <gamma_match/console/line_input.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/number_fields.h"
+#include <gamma_match/console/number_fields.h>
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "console/number_token.h"
+#include "number_token.h"
 
 #include <string_view>
 
-#include "console/decimal_to_single.h"
+#include "decimal_to_single.h"
 
 namespace gamma_match::console {
 

@@ -1,5 +1,4 @@
-#include "console/settings.h"
-
+#include <gamma_match/console/settings.h>
 #include <strings.h>
 
 #include <cstdlib>

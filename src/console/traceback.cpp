@@ -1,4 +1,4 @@
-#include "console/traceback.h"
+#include "traceback.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>

@@ -1,8 +1,8 @@
-#include "driver/dialog.h"
+#include "dialog.h"
 
 #include <array>
 
-#include "driver/reports.h"
+#include "reports.h"
 
 namespace gamma_match::driver {
 

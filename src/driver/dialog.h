@@ -1,9 +1,9 @@
 // The dialog script: the banner, the loop of designs and the normal end.
 #pragma once
 
-#include "console/console_output.h"
-#include "console/free_form_reader.h"
-#include "engine/gamma_engine.h"
+#include <gamma_match/console/console_output.h>
+#include <gamma_match/console/free_form_reader.h>
+#include <gamma_match/engine/gamma_engine.h>
 
 namespace gamma_match::driver {
 

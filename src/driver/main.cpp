@@ -1,5 +1,12 @@
 // gamma_match: the console calculator for the gamma match.
 #include <fcntl.h>
+#include <gamma_match/console/console_events.h>
+#include <gamma_match/console/console_output.h>
+#include <gamma_match/console/faults.h>
+#include <gamma_match/console/free_form_reader.h>
+#include <gamma_match/console/input_fault.h>
+#include <gamma_match/console/settings.h>
+#include <gamma_match/engine/gamma_engine.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,14 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console_events.h"
-#include "console/console_output.h"
-#include "console/faults.h"
-#include "console/free_form_reader.h"
-#include "console/input_fault.h"
-#include "console/settings.h"
-#include "driver/dialog.h"
-#include "engine/gamma_engine.h"
+#include "dialog.h"
 
 namespace {
 

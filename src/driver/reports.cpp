@@ -1,4 +1,4 @@
-#include "driver/reports.h"
+#include "reports.h"
 
 #include <array>
 

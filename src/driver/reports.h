@@ -1,8 +1,8 @@
 // The three reports that end a design.
 #pragma once
 
-#include "console/console_output.h"
-#include "engine/gamma_engine.h"
+#include <gamma_match/console/console_output.h>
+#include <gamma_match/engine/gamma_engine.h>
 
 namespace gamma_match::driver {
 

@@ -1,8 +1,8 @@
-#include "engine/checked_math.h"
+#include "checked_math.h"
+
+#include <gamma_match/engine/gamma_engine.h>
 
 #include <cmath>
-
-#include "engine/gamma_engine.h"
 
 namespace gamma_match::engine {
 namespace {

@@ -9,8 +9,9 @@
 // where they are used, so that each line shows its order of operations.
 #pragma once
 
-#include "engine/gamma_engine.h"
-#include "engine/precision.h"
+#include <gamma_match/engine/gamma_engine.h>
+
+#include "precision.h"
 
 namespace gamma_match::engine {
 

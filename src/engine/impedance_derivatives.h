@@ -9,7 +9,7 @@
 // which flow on; only the sine and cosine examine their argument.
 #pragma once
 
-#include "engine/gamma_engine.h"
+#include <gamma_match/engine/gamma_engine.h>
 
 namespace gamma_match::engine {
 

@@ -1,8 +1,8 @@
-#include "engine/input_impedance.h"
+#include "input_impedance.h"
 
-#include "engine/checked_math.h"
-#include "engine/complex_arithmetic.h"
-#include "engine/precision.h"
+#include "checked_math.h"
+#include "complex_arithmetic.h"
+#include "precision.h"
 
 namespace gamma_match::engine {
 

@@ -5,10 +5,11 @@
 // end. The scan and both refinements evaluate every rod length through here.
 #pragma once
 
-#include "engine/checked_math.h"
-#include "engine/complex_arithmetic.h"
-#include "engine/gamma_engine.h"
-#include "engine/precision.h"
+#include <gamma_match/engine/gamma_engine.h>
+
+#include "checked_math.h"
+#include "complex_arithmetic.h"
+#include "precision.h"
 
 namespace gamma_match::engine {
 

@@ -1,11 +1,12 @@
-#include "engine/length_scan.h"
+#include "length_scan.h"
+
+#include <gamma_match/engine/gamma_engine.h>
 
 #include <cstdint>
 
-#include "engine/gamma_engine.h"
-#include "engine/input_impedance.h"
-#include "engine/precision.h"
-#include "engine/refinement.h"
+#include "input_impedance.h"
+#include "precision.h"
+#include "refinement.h"
 
 namespace gamma_match::engine {
 

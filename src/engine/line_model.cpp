@@ -1,10 +1,11 @@
 // Characteristic impedance and step-up ratio of the gamma section.
 
-#include "engine/line_model.h"
+#include "line_model.h"
 
-#include "engine/checked_math.h"
-#include "engine/gamma_engine.h"
-#include "engine/precision.h"
+#include <gamma_match/engine/gamma_engine.h>
+
+#include "checked_math.h"
+#include "precision.h"
 
 namespace gamma_match::engine {
 

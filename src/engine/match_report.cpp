@@ -1,7 +1,8 @@
 // The ten values of a matched design's report, all from the refined point.
 
-#include "engine/gamma_engine.h"
-#include "engine/precision.h"
+#include <gamma_match/engine/gamma_engine.h>
+
+#include "precision.h"
 
 namespace gamma_match::engine {
 

@@ -1,10 +1,10 @@
-#include "engine/refinement.h"
+#include "refinement.h"
 
 #include <cstdlib>
 
-#include "engine/impedance_derivatives.h"
-#include "engine/input_impedance.h"
-#include "engine/precision.h"
+#include "impedance_derivatives.h"
+#include "input_impedance.h"
+#include "precision.h"
 
 namespace gamma_match::engine {
 

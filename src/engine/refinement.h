@@ -7,7 +7,7 @@
 // at the next evaluation.
 #pragma once
 
-#include "engine/gamma_engine.h"
+#include <gamma_match/engine/gamma_engine.h>
 
 namespace gamma_match::engine {
 

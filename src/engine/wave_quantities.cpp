@@ -1,7 +1,8 @@
 // Frequency in hertz and free-space wavelength of one design.
 
-#include "engine/gamma_engine.h"
-#include "engine/precision.h"
+#include <gamma_match/engine/gamma_engine.h>
+
+#include "precision.h"
 
 namespace gamma_match::engine {
 

@@ -1,10 +1,10 @@
-#include "tune/antenna_csv.h"
+#include "antenna_csv.h"
 
 #include <array>
 #include <optional>
 #include <string>
 
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 namespace gamma_match::tune {
 

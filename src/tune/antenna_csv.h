@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "tune/antenna_table.h"
+#include "antenna_table.h"
 
 namespace gamma_match::tune {
 

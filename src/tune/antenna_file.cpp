@@ -1,4 +1,4 @@
-#include "tune/antenna_file.h"
+#include "antenna_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tune/antenna_csv.h"
-#include "tune/text_fields.h"
-#include "tune/touchstone.h"
+#include "antenna_csv.h"
+#include "text_fields.h"
+#include "touchstone.h"
 
 namespace gamma_match::tune {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tune/antenna_table.h"
+#include "antenna_table.h"
 
 namespace gamma_match::tune {
 

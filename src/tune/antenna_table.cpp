@@ -1,4 +1,4 @@
-#include "tune/antenna_table.h"
+#include "antenna_table.h"
 
 #include <algorithm>
 #include <cmath>

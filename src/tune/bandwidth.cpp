@@ -1,4 +1,4 @@
-#include "tune/bandwidth.h"
+#include "bandwidth.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "tune/sweep.h"
+#include "sweep.h"
 
 namespace gamma_match::tune {
 

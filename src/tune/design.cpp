@@ -1,4 +1,4 @@
-#include "tune/design.h"
+#include "design.h"
 
 namespace gamma_match::tune {
 

@@ -2,8 +2,9 @@
 // makes, kept whole for the report.
 #pragma once
 
-#include "engine/gamma_engine.h"
-#include "tune/tune_model.h"
+#include <gamma_match/engine/gamma_engine.h>
+
+#include "tune_model.h"
 
 namespace gamma_match::tune {
 

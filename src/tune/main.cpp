@@ -1,5 +1,7 @@
 // gamma_tune: a gamma match as built, at its design frequency and across a
 // band.
+#include <gamma_match/engine/gamma_engine.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,16 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "engine/gamma_engine.h"
-#include "tune/antenna_file.h"
-#include "tune/design.h"
-#include "tune/options.h"
-#include "tune/report_json.h"
-#include "tune/report_text.h"
-#include "tune/sweep_csv.h"
-#include "tune/swr_plot.h"
-#include "tune/text_fields.h"
-#include "tune/tune_report.h"
+#include "antenna_file.h"
+#include "design.h"
+#include "options.h"
+#include "report_json.h"
+#include "report_text.h"
+#include "sweep_csv.h"
+#include "swr_plot.h"
+#include "text_fields.h"
+#include "tune_report.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "tune/options.h"
+#include "options.h"
+
+#include <gamma_match/engine/gamma_engine.h>
 
 #include <CLI/CLI.hpp>
 #include <array>
@@ -6,8 +8,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "engine/gamma_engine.h"
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 #ifndef GAMMA_TUNE_VERSION
 #define GAMMA_TUNE_VERSION "0"

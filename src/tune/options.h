@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tune/sweep.h"
+#include "sweep.h"
 
 namespace gamma_match::tune {
 

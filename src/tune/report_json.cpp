@@ -1,10 +1,10 @@
-#include "tune/report_json.h"
+#include "report_json.h"
 
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 #ifndef GAMMA_TUNE_VERSION
 #define GAMMA_TUNE_VERSION "0"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tune/tune_report.h"
+#include "tune_report.h"
 
 namespace gamma_match::tune {
 

@@ -1,9 +1,9 @@
-#include "tune/report_text.h"
+#include "report_text.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 namespace gamma_match::tune {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tune/tune_report.h"
+#include "tune_report.h"
 
 namespace gamma_match::tune {
 

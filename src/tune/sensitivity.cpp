@@ -1,4 +1,4 @@
-#include "tune/sensitivity.h"
+#include "sensitivity.h"
 
 namespace gamma_match::tune {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "tune/tune_model.h"
+#include "tune_model.h"
 
 namespace gamma_match::tune {
 

@@ -1,8 +1,8 @@
-#include "tune/sweep.h"
+#include "sweep.h"
 
 #include <cmath>
 
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 namespace gamma_match::tune {
 

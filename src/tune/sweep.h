@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tune/antenna_table.h"
-#include "tune/tune_model.h"
+#include "antenna_table.h"
+#include "tune_model.h"
 
 namespace gamma_match::tune {
 

@@ -1,12 +1,12 @@
-#include "tune/swr_plot.h"
+#include "swr_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
 
-#include "tune/bandwidth.h"
-#include "tune/text_fields.h"
+#include "bandwidth.h"
+#include "text_fields.h"
 
 namespace gamma_match::tune {
 

@@ -1,4 +1,4 @@
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "tune/touchstone.h"
+#include "touchstone.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tune/text_fields.h"
+#include "text_fields.h"
 
 namespace gamma_match::tune {
 

@@ -1,8 +1,8 @@
-#include "tune/tune_model.h"
+#include "tune_model.h"
+
+#include <gamma_match/engine/gamma_engine.h>
 
 #include <cmath>
-
-#include "engine/gamma_engine.h"
 
 namespace gamma_match::tune {
 

@@ -1,4 +1,4 @@
-#include "tune/tune_report.h"
+#include "tune_report.h"
 
 #include <cmath>
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tune/antenna_table.h"
-#include "tune/bandwidth.h"
-#include "tune/design.h"
-#include "tune/options.h"
-#include "tune/sensitivity.h"
-#include "tune/sweep.h"
-#include "tune/tune_model.h"
+#include "antenna_table.h"
+#include "bandwidth.h"
+#include "design.h"
+#include "options.h"
+#include "sensitivity.h"
+#include "sweep.h"
+#include "tune_model.h"
 
 namespace gamma_match::tune {
 

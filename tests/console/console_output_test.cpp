@@ -1,5 +1,4 @@
-#include "console/console_output.h"
-
+#include <gamma_match/console/console_output.h>
 #include <gtest/gtest.h>
 
 #include <array>

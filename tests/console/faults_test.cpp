@@ -1,8 +1,7 @@
 // The ends of a run, each made in a forked child whose standard output and
 // standard error are captured whole, with its exit status.
-#include "console/faults.h"
-
 #include <fcntl.h>
+#include <gamma_match/console/faults.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,9 +25,10 @@
 #include <xmmintrin.h>
 #endif
 
-#include "console/console_events.h"
+#include <gamma_match/console/console_events.h>
+#include <gamma_match/console/settings.h>
+
 #include "console/fault_expectations.h"
-#include "console/settings.h"
 #include "console/traceback.h"
 #include "support/program.h"
 

@@ -1,5 +1,4 @@
-#include "console/free_form_reader.h"
-
+#include <gamma_match/console/free_form_reader.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 

@@ -3,6 +3,7 @@
 // the way the dialog runs it.
 #pragma once
 
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,8 +11,6 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-
-#include "engine/gamma_engine.h"
 
 namespace gamma_match::engine::test {
 

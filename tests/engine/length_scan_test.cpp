@@ -3,11 +3,11 @@
 
 #include "engine/length_scan.h"
 
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "engine/gamma_engine.h"
 #include "engine/input_impedance.h"
 #include "engine_test_support.h"
 

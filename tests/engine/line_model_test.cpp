@@ -3,10 +3,10 @@
 
 #include "engine/line_model.h"
 
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
 #include "engine/complex_arithmetic.h"
-#include "engine/gamma_engine.h"
 #include "engine/input_impedance.h"
 #include "engine_test_support.h"
 

@@ -1,12 +1,12 @@
 // The ten report values of a matched design, computed from its refined
 // point, and the digits they print with.
 
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "engine/gamma_engine.h"
 #include "engine_test_support.h"
 
 namespace gamma_match::engine::test {

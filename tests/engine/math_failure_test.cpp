@@ -1,12 +1,12 @@
 // Degenerate designs: which ones end at a rejected argument of an elementary
 // function, and which ones run on with undefined values.
 
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "engine/gamma_engine.h"
 #include "engine_test_support.h"
 
 namespace gamma_match::engine::test {

@@ -3,12 +3,12 @@
 
 #include "engine/refinement.h"
 
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
 
-#include "engine/gamma_engine.h"
 #include "engine/impedance_derivatives.h"
 #include "engine_test_support.h"
 

@@ -41,7 +41,7 @@ grep -q "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" ||
 [ -x "$work/stage/$bindir/gamma_match" ] || fail "bin/gamma_match is not executable"
 cmp "$source_dir/docs/gamma_match.1" "$work/stage/$mandir/man1/gamma_match.1" ||
   fail "installed manual page differs"
-cmp "$source_dir/src/engine/gamma_engine.h" \
+cmp "$source_dir/src/engine/include/gamma_match/engine/gamma_engine.h" \
   "$work/stage/$includedir/gamma_match/engine/gamma_engine.h" || fail "installed header differs"
 if grep -rlF -e "$source_dir" -e "$build_dir" "$work/stage/$cmakedir"; then
   fail "the package configuration names the source or build tree"

@@ -2,6 +2,7 @@
 //
 // Suites named WithEngine need the real gamma match engine: with the
 // placeholder engine (which designs nothing) they skip themselves.
+#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/gamma_engine.h"
 #include "support/program.h"
 
 namespace gamma_match::tune {

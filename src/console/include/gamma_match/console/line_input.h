@@ -8,12 +8,12 @@
 // a carriage return decides whether it ends the line).
 #pragma once
 
+#include <gamma_match/console/byte_source.h>
+#include <gamma_match/console/input_fault.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
-
-#include "console/byte_source.h"
-#include "console/input_fault.h"
 
 namespace gamma_match::console {
 

@@ -9,12 +9,12 @@
 // a fixed buffer, never held whole.
 #pragma once
 
+#include <gamma_match/console/byte_source.h>
+#include <gamma_match/console/input_fault.h>
+#include <gamma_match/console/line_input.h>
+
 #include <functional>
 #include <optional>
-
-#include "console/byte_source.h"
-#include "console/input_fault.h"
-#include "console/line_input.h"
 
 namespace gamma_match::console {
 

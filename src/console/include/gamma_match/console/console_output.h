@@ -6,11 +6,11 @@
 // held back is the pending prompt line.
 #pragma once
 
+#include <gamma_match/console/fixed_format.h>
+
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "console/fixed_format.h"
 
 namespace gamma_match::console {
 
