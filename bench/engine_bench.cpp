@@ -13,7 +13,7 @@
 
 namespace {
 
-using bench::DesignAnswers;
+using bench::DesignInputs;
 using bench::run_design;
 
 // The worked design; the same with a feed line above the resistance peak
@@ -21,11 +21,11 @@ using bench::run_design;
 // antenna, whose input resistance rises at every step towards the stepped-up
 // 129.6 ohms, so that a 300-ohm line is never reached and the scan runs all
 // its steps: the worst case.
-constexpr DesignAnswers kMatched{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
-constexpr DesignAnswers kPeakBelowFeed{14.2f, 25.0f, -10.0f, 5000.0f, 0.5f, 0.25f, 3.0f};
-constexpr DesignAnswers kNoSolution{14.2f, 25.0f, 0.0f, 300.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignInputs kMatched{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignInputs kPeakBelowFeed{14.2f, 25.0f, -10.0f, 5000.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignInputs kNoSolution{14.2f, 25.0f, 0.0f, 300.0f, 0.5f, 0.25f, 3.0f};
 
-void BM_Design(benchmark::State& state, DesignAnswers inputs) {
+void BM_Design(benchmark::State& state, DesignInputs inputs) {
   for (auto _ : state) {
     // The inputs pass through a register the compiler cannot see into, so no
     // part of the design is computed once outside the loop.
@@ -73,7 +73,7 @@ void BM_ScanFloor(benchmark::State& state) {
 // tenth of a millisecond, and their ratio taken burst pair by burst pair: on a
 // shared machine whose speed changes from one moment to the next, this ratio
 // holds where a ratio of two separately measured medians does not.
-void BM_PairedRatio(benchmark::State& state, DesignAnswers inputs) {
+void BM_PairedRatio(benchmark::State& state, DesignInputs inputs) {
   using Clock = std::chrono::steady_clock;
   constexpr int kBurst = 8;
   const int steps = bench::scan_step_limit();
@@ -101,7 +101,7 @@ void BM_PairedRatio(benchmark::State& state, DesignAnswers inputs) {
 int main(int argc, char** argv) {
   struct Case {
     const char* name;
-    DesignAnswers inputs;
+    DesignInputs inputs;
   };
   const Case cases[] = {
       {"Matched", kMatched}, {"PeakBelowFeed", kPeakBelowFeed}, {"NoSolution", kNoSolution}};

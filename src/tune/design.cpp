@@ -3,17 +3,8 @@
 namespace gamma_match::tune {
 
 EngineDesign run_engine_design(const engine::DesignInputs& inputs) {
-  EngineDesign design;
-  design.inputs = inputs;
-  design.wave = engine::compute_wave_quantities(inputs.frequency_mhz);
-  design.section = engine::compute_gamma_section(inputs, design.wave);
-  design.section.half_diameter_sum =
-      engine::half_diameter_sum(inputs.element_diameter, inputs.rod_diameter);
-  design.outcome = engine::run_length_scan(inputs, design.wave, design.section);
-  if (design.matched()) {
-    design.report = engine::build_match_report(design.outcome, design.wave, design.section);
-  }
-  return design;
+  const engine::Design computed = engine::compute_design(inputs);
+  return {inputs, computed.wave, computed.section, computed.outcome, computed.report};
 }
 
 LineGeometry geometry_of(const EngineDesign& design) {

@@ -18,9 +18,8 @@ struct EngineDesign {
   bool matched() const { return outcome.kind == engine::OutcomeKind::Matched; }
 };
 
-// compute_wave_quantities, compute_gamma_section, run_length_scan and, for a
-// match, build_match_report. The spacing must have been accepted. Lets the
-// engine's MathFaultError pass (degenerate geometry).
+// The engine's whole design of the inputs. The spacing must have been
+// accepted. Lets the engine's MathFaultError pass (degenerate geometry).
 EngineDesign run_engine_design(const engine::DesignInputs& inputs);
 
 // Z0 and the step-up ratio of the design, widened for the model.

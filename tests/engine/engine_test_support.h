@@ -1,6 +1,5 @@
 // Shared pieces of the engine tests: exact float comparison, edge values by
-// bit pattern, a math fault handler that throws, and one whole design run
-// the way the dialog runs it.
+// bit pattern, a math fault handler that throws, and the example designs.
 #pragma once
 
 #include <gamma_match/engine/gamma_engine.h>
@@ -69,25 +68,6 @@ class EngineTest : public ::testing::Test {
  private:
   MathFaultHandler previous_ = nullptr;
 };
-
-// One design as the dialog computes it.
-struct Design {
-  WaveQuantities wave;
-  GammaSection section;
-  ScanOutcome outcome;
-  MatchReport report;
-};
-
-inline Design run_design(const DesignInputs& inputs) {
-  Design design;
-  design.wave = compute_wave_quantities(inputs.frequency_mhz);
-  design.section = compute_gamma_section(inputs, design.wave);
-  design.outcome = run_length_scan(inputs, design.wave, design.section);
-  if (design.outcome.kind == OutcomeKind::Matched) {
-    design.report = build_match_report(design.outcome, design.wave, design.section);
-  }
-  return design;
-}
 
 // The designs of the examples: f, R, X, Zf, D, d, S.
 inline constexpr DesignInputs kFirstDesign{14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f};

@@ -155,7 +155,7 @@ using LengthScanTest = EngineTest;
 TEST_F(LengthScanTest, StopsAtTheFirstStepThatFiresATest) {
   for (const StopCase& c : kStopCases) {
     SCOPED_TRACE(c.name);
-    const Design d = run_design(c.inputs);
+    const Design d = compute_design(c.inputs);
     EXPECT_EQ(d.outcome.kind, c.kind);
     EXPECT_EQ(d.outcome.scan.step_number, c.step_number);
     EXPECT_SAME_FLOAT(d.outcome.scan.rod_length, c.rod_length);
@@ -167,7 +167,7 @@ TEST_F(LengthScanTest, StopsAtTheFirstStepThatFiresATest) {
 }
 
 TEST_F(LengthScanTest, StepLengthIsTenOverF) {
-  const Design d = run_design(kFirstDesign);
+  const Design d = compute_design(kFirstDesign);
   EXPECT_SAME_FLOAT(d.outcome.scan.step_length, 0.704225361f);
 }
 
@@ -187,8 +187,8 @@ TEST_F(LengthScanTest, NegativeFrequencyMirrorsLengthsAndKeepsResistances) {
     SCOPED_TRACE(positive.frequency_mhz);
     DesignInputs negative = positive;
     negative.frequency_mhz = -positive.frequency_mhz;
-    const ScanOutcome p = run_design(positive).outcome;
-    const ScanOutcome n = run_design(negative).outcome;
+    const ScanOutcome p = compute_design(positive).outcome;
+    const ScanOutcome n = compute_design(negative).outcome;
     EXPECT_EQ(n.kind, p.kind);
     EXPECT_EQ(n.converged, p.converged);
     EXPECT_EQ(n.scan.step_number, p.scan.step_number);
@@ -206,7 +206,7 @@ TEST_F(LengthScanTest, NegativeFrequencyMirrorsLengthsAndKeepsResistances) {
 TEST_F(LengthScanTest, LastStepIsJustShortOfAQuarterWaveAtAnyFrequency) {
   for (const float f : {0.001f, 1.8f, 3.5f, 10.1f, 14.2f, 50.0f, 144.0f, 1296.0f, 1e6f}) {
     SCOPED_TRACE(f);
-    const Design d = run_design({f, 25.0f, 0.0f, 1e30f, 0.5f, 0.25f, 2.0f});
+    const Design d = compute_design({f, 25.0f, 0.0f, 1e30f, 0.5f, 0.25f, 2.0f});
     ASSERT_EQ(d.outcome.kind, OutcomeKind::NoSolutionInQuarterWave);
     EXPECT_LE(std::abs(static_cast<int>(bits_of(d.outcome.scan.point.theta)) -
                        static_cast<int>(bits_of(1.56510603f))),

@@ -98,7 +98,7 @@ using MatchReportTest = EngineTest;
 TEST_F(MatchReportTest, EveryValueAsStored) {
   for (const ReportCase& c : kReportCases) {
     SCOPED_TRACE(c.name);
-    const Design d = run_design(c.inputs);
+    const Design d = compute_design(c.inputs);
     ASSERT_EQ(d.outcome.kind, OutcomeKind::Matched);
     EXPECT_EQ(d.outcome.converged, c.converged);
     const MatchReport& r = d.report;
@@ -124,7 +124,7 @@ std::string fixed(float value, int decimals) {
 }
 
 TEST_F(MatchReportTest, WorkedDesignPrintsItsDigits) {
-  const MatchReport r = run_design(kWorkedDesign).report;
+  const MatchReport r = compute_design(kWorkedDesign).report;
   EXPECT_EQ(fixed(r.length_deg, 2), "13.72");
   EXPECT_EQ(fixed(r.length_feet, 2), "2.64");
   EXPECT_EQ(fixed(r.length_inches, 2), "31.67");
@@ -142,13 +142,13 @@ TEST_F(MatchReportTest, WorkedDesignWithoutAMatch) {
   // Every Zf above the peak of about 150.36 ohms stops at the same peak.
   for (const float zf : {5000.0f, 300.0f}) {
     SCOPED_TRACE(zf);
-    const ScanOutcome o = run_design(with_line_impedance(kWorkedDesign, zf)).outcome;
+    const ScanOutcome o = compute_design(with_line_impedance(kWorkedDesign, zf)).outcome;
     EXPECT_EQ(o.kind, OutcomeKind::PeakBelowFeed);
     EXPECT_SAME_FLOAT(o.largest_feed_impedance, 150.361481f);
     EXPECT_EQ(fixed(o.largest_feed_impedance, 4), "150.3615");
   }
   // With X = 0 the resistance rises all the way to the last step.
-  const ScanOutcome o = run_design(with_line_impedance(kFirstDesign, 300.0f)).outcome;
+  const ScanOutcome o = compute_design(with_line_impedance(kFirstDesign, 300.0f)).outcome;
   EXPECT_EQ(o.kind, OutcomeKind::NoSolutionInQuarterWave);
   EXPECT_SAME_FLOAT(o.largest_feed_impedance, 135.520004f);
 }

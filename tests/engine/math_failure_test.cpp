@@ -61,7 +61,7 @@ TEST_F(MathFailureTest, DegenerateDesignsEndAtARejectedArgument) {
     SCOPED_TRACE(c.name);
     std::optional<RejectedArgument> caught;
     try {
-      run_design(c.inputs);
+      compute_design(c.inputs);
     } catch (const RejectedArgument& rejected) {
       caught = rejected;
     }
@@ -95,7 +95,7 @@ constexpr RunsOnCase kRunsOnCases[] = {
 TEST_F(MathFailureTest, UndefinedResistancesRunOnWithoutAFailure) {
   for (const RunsOnCase& c : kRunsOnCases) {
     SCOPED_TRACE(c.name);
-    const ScanOutcome outcome = run_design(c.inputs).outcome;
+    const ScanOutcome outcome = compute_design(c.inputs).outcome;
     EXPECT_EQ(outcome.kind, OutcomeKind::NoSolutionInQuarterWave);
     EXPECT_TRUE(is_nan(outcome.largest_feed_impedance));
   }

@@ -45,7 +45,7 @@ class RefinementTest : public EngineTest {
   // hands them to its refinement.
   void start(const DesignInputs& inputs) {
     inputs_ = inputs;
-    design_ = run_design(inputs);
+    design_ = compute_design(inputs);
     length_ = design_.outcome.scan.rod_length;
     point_ = design_.outcome.scan.point;
   }

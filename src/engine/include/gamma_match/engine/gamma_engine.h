@@ -4,6 +4,8 @@
 //   compute_wave_quantities -> half_diameter_sum / spacing_accepted ->
 //   compute_gamma_section -> run_length_scan (which refines a match or a
 //   resistance peak) -> build_match_report (Matched designs only).
+// compute_design makes every step after the spacing test in one call, for
+// a caller that has all seven answers at once.
 //
 // Every named quantity is a single-precision float; every formula is
 // evaluated in double precision in a fixed order and rounded once when it is
@@ -123,6 +125,14 @@ struct MatchReport {
   Complex stepped_up_impedance;
 };
 
+// Everything the engine computes for one design.
+struct Design {
+  WaveQuantities wave;
+  GammaSection section;
+  ScanOutcome outcome;
+  MatchReport report;  // Matched outcomes only; all zero otherwise
+};
+
 // ---------------------------------------------------------------------------
 // Checked elementary functions
 //
@@ -183,5 +193,12 @@ ScanOutcome run_length_scan(const DesignInputs& inputs, const WaveQuantities& wa
 // are computed as they come out; nothing is checked.
 MatchReport build_match_report(const ScanOutcome& outcome, const WaveQuantities& wave,
                                const GammaSection& section);
+
+// The whole design of answers whose spacing has been accepted: the wave
+// quantities, the line model, the scan with its refinement and, for a match,
+// the report, each by the operation above and bit for bit what those calls
+// give one after another. Ends the run through the math fault handler where
+// they do.
+Design compute_design(const DesignInputs& inputs);
 
 }  // namespace gamma_match::engine
