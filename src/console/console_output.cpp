@@ -1,8 +1,7 @@
 #include <gamma_match/console/console_output.h>
 #include <gamma_match/console/number_fields.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include "fd_transfer.h"
 
 namespace gamma_match::console {
 
@@ -13,16 +12,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-int FdSink::write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+Transfer FdSink::write_all(std::string_view bytes) {
+  return console::write_all(fd_, bytes);
 }
 
 ConsoleOutput::ConsoleOutput(OutputSink& sink, bool interactive,
@@ -46,8 +37,10 @@ void ConsoleOutput::begin_line() {
 }
 
 void ConsoleOutput::emit(std::string_view bytes) {
-  const int error = sink_.write_all(bytes);
-  if (error != 0 && on_write_failure_ != nullptr) on_write_failure_(error);
+  const Transfer done = sink_.write_all(bytes);
+  if (done.system_error != 0 && on_write_failure_ != nullptr) {
+    on_write_failure_(done.system_error);
+  }
 }
 
 void ConsoleOutput::end_line() {
@@ -65,7 +58,7 @@ void ConsoleOutput::write_free_form_line(std::span<const FreeFormItem> items) {
     // A text item gets a separating blank when it opens the statement or
     // follows a value; a value field brings its own leading blanks.
     bool blank = is_text && (first || previous_was_value);
-    const std::size_t size = is_text ? item.text.size() : 15;
+    const std::size_t size = is_text ? item.text.size() : std::size_t{FREE_FORM_WIDTH};
     if (!line_.empty() && line_.size() + size + (blank ? 1 : 0) > kFreeFormLineLimit) {
       end_line();
       blank = is_text;

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "fd_transfer.h"
 #include "traceback.h"
 
 namespace gamma_match::console {
@@ -21,7 +22,7 @@ namespace {
 enum class Severity { Error, Severe };
 
 struct FaultText {
-  int number;
+  FaultNumber number;
   Severity severity;
   std::string_view text;  // %d: the unit number, %s: the file or event name
 };
@@ -78,21 +79,11 @@ void claim_end() {
   t_ending = true;
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report a failure of the failure report
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 void append_to_file(const char* path, std::string_view bytes) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  write_all(fd, bytes);
+  // Nowhere is left to report a failure of the failure report.
+  (void)write_all(fd, bytes);
   ::close(fd);
 }
 
@@ -125,10 +116,10 @@ void write_run_time_message(std::string_view text) {
     bytes += c;
   }
   if (const char* log = setting_value(SETTING_MESSAGE_LOG)) append_to_file(log, bytes);
-  if (!setting_enabled(SETTING_NO_MESSAGES)) write_all(STDERR_FILENO, bytes);
+  if (!setting_enabled(SETTING_NO_MESSAGES)) (void)write_all(STDERR_FILENO, bytes);
 }
 
-std::string fault_message_line(int fault_number, int unit, std::string_view name) {
+std::string fault_message_line(FaultNumber fault_number, int unit, std::string_view name) {
   const FaultText* entry = nullptr;
   for (const FaultText& candidate : kFaultTexts) {
     if (candidate.number == fault_number) entry = &candidate;
@@ -194,12 +185,13 @@ bool same_open_file(int a, int b) {
 void end_open_dialog_line() {
   if (g_dialog_fd < 0 || !g_dialog_line_open) return;
   if (!same_open_file(g_dialog_fd, STDERR_FILENO) || !g_dialog_line_open()) return;
-  write_all(g_dialog_fd, "\n");
+  (void)write_all(g_dialog_fd, "\n");
 }
 
 }  // namespace
 
-void report_fatal_fault(int fault_number, int unit, std::string_view file_name, int system_error) {
+void report_fatal_fault(FaultNumber fault_number, int unit, std::string_view file_name,
+                        int system_error) {
   begin_report();
   end_open_dialog_line();
   if (system_error != 0) write_run_time_message(system_error_line(system_error));

@@ -14,26 +14,18 @@ constexpr std::size_t TEXT_CAPACITY = 2049;
 constexpr float LOGICAL_TRUE = -1.0f;
 constexpr float LOGICAL_FALSE = 0.0f;
 
-using Fault = std::optional<InputFault>;
-
-InputFault fault(int number) {
+InputFault fault(FaultNumber number) {
   return InputFault{number, 0};
 }
 
 bool is_blank(int c) {
   return c == ' ' || c == '\t';
 }
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
 bool is_quote(int c) {
   return c == '\'' || c == '"';
 }
 bool is_logical_letter(int c) {
   return c == 'T' || c == 't' || c == 'F' || c == 'f';
-}
-bool is_exponent_letter(int c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
 float logical_value(int letter) {
   return letter == 'T' || letter == 't' ? LOGICAL_TRUE : LOGICAL_FALSE;
@@ -53,11 +45,11 @@ FreeFormReader::FreeFormReader(ByteSource& source, std::function<void()> before_
     : input_(source, options.ctrl_z_is_end_of_input), before_read_(std::move(before_read)) {}
 
 template <typename T>
-std::optional<InputFault> FreeFormReader::read(
-    T& target, Fault (FreeFormReader::*value_of)(std::optional<T>&)) {
+ReadResult FreeFormReader::read(T& target,
+                                ReadResult (FreeFormReader::*value_of)(std::optional<T>&)) {
   if (before_read_) before_read_();
   std::optional<T> value;
-  Fault result = input_.begin_read();
+  ReadResult result = input_.begin_read();
   if (!result) result = (this->*value_of)(value);
   // A failing source makes the input look ended, so whatever the value
   // seemed to be, the failure is what ended the read.
@@ -67,28 +59,28 @@ std::optional<InputFault> FreeFormReader::read(
   return std::nullopt;
 }
 
-std::optional<InputFault> FreeFormReader::read_number(float& target) {
+ReadResult FreeFormReader::read_number(float& target) {
   return read(target, &FreeFormReader::number_value);
 }
 
-std::optional<InputFault> FreeFormReader::read_character(char& target) {
+ReadResult FreeFormReader::read_character(char& target) {
   return read(target, &FreeFormReader::character_value);
 }
 
 // Skips blanks, and lines that hold nothing more, up to the first character
 // of a value.
-Fault FreeFormReader::find_value(int& c) {
+ReadResult FreeFormReader::find_value(int& c) {
   for (;;) {
     input_.skip_blanks();
     c = input_.peek();
     if (c != END_OF_LINE) return std::nullopt;
-    if (Fault f = input_.next_line()) return f;
+    if (ReadResult f = input_.next_line()) return f;
   }
 }
 
-Fault FreeFormReader::number_value(std::optional<float>& value) {
+ReadResult FreeFormReader::number_value(std::optional<float>& value) {
   int c;
-  if (Fault f = find_value(c)) return f;
+  if (ReadResult f = find_value(c)) return f;
   // Set after "(" while the value read is the pair's first number; another
   // form after the "(" is read as that form alone.
   bool pair_open = false;
@@ -104,7 +96,7 @@ Fault FreeFormReader::number_value(std::optional<float>& value) {
         return fault(FAULT_CONVERSION);
       case '(':
         input_.advance();
-        if (Fault f = find_value(c)) return f;
+        if (ReadResult f = find_value(c)) return f;
         pair_open = true;
         continue;
       case ')':
@@ -131,17 +123,17 @@ Fault FreeFormReader::number_value(std::optional<float>& value) {
       c = input_.peek();
     }
     if (c != '*') {
-      const TokenValue number = token.finish();
-      if (number.fault != 0) return fault(number.fault);
+      float number = 0.0f;
+      if (ReadResult f = token.finish(number)) return f;
       if (pair_open) {
-        if (Fault f = rest_of_pair()) return f;
+        if (ReadResult f = rest_of_pair()) return f;
       }
-      value = number.value;
+      value = number;
       return std::nullopt;
     }
 
     // A repeat prefix: only its form matters, since a read needs one value.
-    if (const int f = token.finish_repeat_count()) return fault(f);
+    if (ReadResult f = token.finish_repeat_count()) return f;
     input_.advance();
     c = input_.peek();
     if (c == END_OF_LINE || is_blank(c)) return std::nullopt;
@@ -156,12 +148,12 @@ Fault FreeFormReader::number_value(std::optional<float>& value) {
 // After a pair's first number: a comma, a second number of the plain form
 // (optional sign, digits, a point with digits, an exponent letter with
 // digits), and ")", each after blanks and lines.
-Fault FreeFormReader::rest_of_pair() {
+ReadResult FreeFormReader::rest_of_pair() {
   int c;
-  if (Fault f = find_value(c)) return f;
+  if (ReadResult f = find_value(c)) return f;
   if (c != ',') return fault(FAULT_SYNTAX);
   input_.advance();
-  if (Fault f = find_value(c)) return f;
+  if (ReadResult f = find_value(c)) return f;
   if (c == '+' || c == '-') input_.advance();
   if (!skip_digits()) return fault(FAULT_SYNTAX);
   if (input_.peek() == '.') {
@@ -172,7 +164,7 @@ Fault FreeFormReader::rest_of_pair() {
     input_.advance();
     if (!skip_digits()) return fault(FAULT_SYNTAX);
   }
-  if (Fault f = find_value(c)) return f;
+  if (ReadResult f = find_value(c)) return f;
   if (c != ')') return fault(FAULT_SYNTAX);
   input_.advance();
   return std::nullopt;
@@ -188,9 +180,9 @@ bool FreeFormReader::skip_digits() {
   return any;
 }
 
-Fault FreeFormReader::character_value(std::optional<char>& value) {
+ReadResult FreeFormReader::character_value(std::optional<char>& value) {
   int c;
-  if (Fault f = find_value(c)) return f;
+  if (ReadResult f = find_value(c)) return f;
   if (c == ',') {
     input_.advance();
     return std::nullopt;
@@ -215,7 +207,7 @@ Fault FreeFormReader::character_value(std::optional<char>& value) {
   return bare_text(first, count, value);
 }
 
-Fault FreeFormReader::after_character_repeat(std::optional<char>& value) {
+ReadResult FreeFormReader::after_character_repeat(std::optional<char>& value) {
   const int c = input_.peek();
   if (c == END_OF_LINE || is_blank(c) || c == '/') return std::nullopt;
   if (c == ',') {
@@ -228,7 +220,7 @@ Fault FreeFormReader::after_character_repeat(std::optional<char>& value) {
 
 // The rest of a bare text whose first count characters have been taken.
 // Only the first character is kept; the others are counted.
-Fault FreeFormReader::bare_text(char first, std::size_t count, std::optional<char>& value) {
+ReadResult FreeFormReader::bare_text(char first, std::size_t count, std::optional<char>& value) {
   for (;;) {
     if (count > TEXT_CAPACITY) return fault(FAULT_SYNTAX);
     if (ends_bare_text(input_.peek())) break;
@@ -241,7 +233,7 @@ Fault FreeFormReader::bare_text(char first, std::size_t count, std::optional<cha
 
 // A text between quotation marks, which may go on over further lines (a line
 // end adds no character); a doubled mark stands for one mark.
-Fault FreeFormReader::quoted_text(std::optional<char>& value) {
+ReadResult FreeFormReader::quoted_text(std::optional<char>& value) {
   const int mark = input_.peek();
   input_.advance();
   std::size_t count = 0;
@@ -249,7 +241,7 @@ Fault FreeFormReader::quoted_text(std::optional<char>& value) {
   for (;;) {
     const int c = input_.peek();
     if (c == END_OF_LINE) {
-      if (Fault f = input_.next_line()) return f;
+      if (ReadResult f = input_.next_line()) return f;
       continue;
     }
     input_.advance();

@@ -27,17 +27,17 @@ bool LineInput::ensure(std::size_t count) {
       begin_ = 0;
     }
     const std::size_t room = BUFFER_SIZE - end_;
-    const long got = source_.read_some(buffer_.get() + end_, room);
-    if (got > 0) {
-      end_ += static_cast<std::size_t>(got) < room ? static_cast<std::size_t>(got) : room;
-    } else if (got == 0) {
-      source_ended_ = true;
-    } else if (got == -EPIPE) {
+    const Transfer got = source_.read_some(buffer_.get() + end_, room);
+    if (got.system_error == EPIPE) {
       // A pipe whose writer has gone reports its end this way on some systems.
       source_ended_ = true;
       end_error_ = EPIPE;
+    } else if (got.system_error != 0) {
+      source_fault_ = InputFault{FAULT_READ_ERROR, got.system_error};
+    } else if (got.count == 0) {
+      source_ended_ = true;
     } else {
-      source_fault_ = InputFault{FAULT_READ_ERROR, static_cast<int>(-got)};
+      end_ += got.count < room ? got.count : room;
     }
   }
   return true;
@@ -66,7 +66,7 @@ InputFault LineInput::end_of_input() const {
   return InputFault{FAULT_END_OF_FILE, end_error_};
 }
 
-std::optional<InputFault> LineInput::begin_line() {
+ReadResult LineInput::begin_line() {
   if (!ensure(1)) return end_of_input();
   if (ctrl_z_ends_input_ && buffer_[begin_] == CTRL_Z && char_at(1) == END_OF_LINE) {
     if (source_fault_) return source_fault_;
@@ -75,7 +75,7 @@ std::optional<InputFault> LineInput::begin_line() {
   return std::nullopt;
 }
 
-std::optional<InputFault> LineInput::next_line() {
+ReadResult LineInput::next_line() {
   if (!ensure(1)) return end_of_input();
   // peek has already seen the whole line end: a line feed, or a carriage
   // return and a line feed.
@@ -84,7 +84,7 @@ std::optional<InputFault> LineInput::next_line() {
   return begin_line();
 }
 
-std::optional<InputFault> LineInput::begin_read() {
+ReadResult LineInput::begin_read() {
   source_fault_.reset();
   if (inside_line_) {
     for (;;) {

@@ -18,7 +18,6 @@ namespace {
 // is an integer: e >= 0).
 
 constexpr int kMaxDecimals = 9;
-constexpr int kFreeFieldWidth = 15;
 constexpr std::string_view kNaN = " NaN";
 constexpr std::string_view kInfinity = " Infinity";
 constexpr std::string_view kMinusInfinity = " -Infinity";
@@ -271,7 +270,7 @@ void append_special(std::string& out, std::string_view text, int width) {
 
 void append_exponent_form(std::string& out, const Binary& x) {
   constexpr int kMantissaDigits = 8;
-  char text[kFreeFieldWidth];
+  char text[FREE_FORM_WIDTH];
   char* t = text;
   std::uint64_t mantissa = 0;
   int exponent = 0;
@@ -296,7 +295,7 @@ void append_exponent_form(std::string& out, const Binary& x) {
   const int magnitude = exponent < 0 ? -exponent : exponent;
   *t++ = static_cast<char>('0' + magnitude / 10);
   *t++ = static_cast<char>('0' + magnitude % 10);
-  out.append(static_cast<std::size_t>(kFreeFieldWidth - (t - text)), ' ');
+  out.append(static_cast<std::size_t>(FREE_FORM_WIDTH - (t - text)), ' ');
   out.append(text, t);
 }
 
@@ -349,9 +348,9 @@ void append_free_value(std::string& out, float value) {
   constexpr int kPositionalDigits = 7;
   constexpr int kPositionalWidth = 11;
   const Binary x = decode(value);
-  if (x.nan) return append_special(out, kNaN, kFreeFieldWidth);
+  if (x.nan) return append_special(out, kNaN, FREE_FORM_WIDTH);
   if (x.infinite) {
-    return append_special(out, x.negative ? kMinusInfinity : kInfinity, kFreeFieldWidth);
+    return append_special(out, x.negative ? kMinusInfinity : kInfinity, FREE_FORM_WIDTH);
   }
   if (x.significand != 0) {
     // The form is chosen on the value rounded to 7 significant digits: k
@@ -361,7 +360,7 @@ void append_free_value(std::string& out, float value) {
     const int k = rounded.scale + kPositionalDigits;
     if (k >= 0 && k <= kPositionalDigits) {
       append_fixed_point(out, value, kPositionalWidth, kPositionalDigits - k);
-      out.append(kFreeFieldWidth - kPositionalWidth, ' ');
+      out.append(FREE_FORM_WIDTH - kPositionalWidth, ' ');
       return;
     }
   }

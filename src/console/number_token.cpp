@@ -8,27 +8,11 @@ namespace gamma_match::console {
 
 namespace {
 
-constexpr int SYNTAX = 59;
-constexpr int CONVERSION = 64;
+constexpr InputFault SYNTAX{FAULT_SYNTAX, 0};
+constexpr InputFault CONVERSION{FAULT_CONVERSION, 0};
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_sign(char c) {
   return c == '+' || c == '-';
-}
-bool is_exponent_letter(char c) {
-  switch (c) {
-    case 'E':
-    case 'e':
-    case 'D':
-    case 'd':
-    case 'Q':
-    case 'q':
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -127,13 +111,13 @@ void NumberToken::take_mantissa_digit(char c) {
   }
 }
 
-int NumberToken::syntax_fault() const {
+ReadResult NumberToken::syntax_fault() const {
   if (!digit_seen_ || (sign_seen_ && !digit_since_sign_)) return SYNTAX;
-  return 0;
+  return std::nullopt;
 }
 
-TokenValue NumberToken::finish() const {
-  if (const int fault = syntax_fault()) return {fault};
+ReadResult NumberToken::finish(float& value) const {
+  if (ReadResult fault = syntax_fault()) return fault;
   switch (part_) {
     case Part::Integer:
     case Part::Fraction:
@@ -141,7 +125,7 @@ TokenValue NumberToken::finish() const {
     case Part::ExponentDigits:
       break;
     default:
-      return {CONVERSION};
+      return CONVERSION;
   }
   DecimalNumber number;
   number.negative = negative_;
@@ -149,14 +133,16 @@ TokenValue NumberToken::finish() const {
   number.dropped_digits = dropped_;
   number.dropped_nonzero = dropped_nonzero_;
   number.exponent = (exponent_negative_ ? -exponent_ : exponent_) - fraction_digits_;
-  const std::optional<float> value = decimal_to_single(number);
-  if (!value) return {CONVERSION};
-  return {0, *value};
+  const std::optional<float> converted = decimal_to_single(number);
+  if (!converted) return CONVERSION;
+  value = *converted;
+  return std::nullopt;
 }
 
-int NumberToken::finish_repeat_count() const {
-  if (const int fault = syntax_fault()) return fault;
-  return part_ == Part::Integer ? 0 : CONVERSION;
+ReadResult NumberToken::finish_repeat_count() const {
+  if (ReadResult fault = syntax_fault()) return fault;
+  if (part_ != Part::Integer) return CONVERSION;
+  return std::nullopt;
 }
 
 }  // namespace gamma_match::console

@@ -6,15 +6,20 @@
 // never allocates and never throws.
 #pragma once
 
+#include <gamma_match/console/input_fault.h>
+
 #include <array>
 #include <cstdint>
 
 namespace gamma_match::console {
 
-struct TokenValue {
-  int fault = 0;  // 0 when converted, else 59 or 64
-  float value = 0.0f;
-};
+// The characters of a number besides the signs and the decimal point.
+constexpr bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_exponent_letter(int c) {
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
 
 class NumberToken {
  public:
@@ -25,14 +30,14 @@ class NumberToken {
   [[nodiscard]] bool take(char c);
 
   // The token ended (at a blank, tab, comma, "/", ")" or the end of the
-  // line): 59 without a digit, or without a digit after the last sign; 64
-  // when characters follow the number's form or the value is too large for
-  // single precision; otherwise the value.
-  [[nodiscard]] TokenValue finish() const;
+  // line): fault 59 without a digit, or without a digit after the last
+  // sign; 64 when characters follow the number's form or the value is too
+  // large for single precision; otherwise value is set.
+  [[nodiscard]] ReadResult finish(float& value) const;
 
-  // The token ended at "*", so it is a repeat count: 59 as for finish, 64
-  // unless it is an optional sign and digits only, else 0.
-  [[nodiscard]] int finish_repeat_count() const;
+  // The token ended at "*", so it is a repeat count: fault 59 as for
+  // finish, 64 unless it is an optional sign and digits only.
+  [[nodiscard]] ReadResult finish_repeat_count() const;
 
  private:
   // Where the token stands in the form: optional sign, mantissa digits with
@@ -56,7 +61,7 @@ class NumberToken {
   static constexpr std::size_t KEPT_DIGITS = 800;
   static constexpr std::int64_t EXPONENT_LIMIT = 100'000'000'000'000'000;
 
-  int syntax_fault() const;
+  ReadResult syntax_fault() const;
   void take_mantissa_digit(char c);
 
   Part part_ = Part::Start;

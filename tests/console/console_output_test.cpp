@@ -12,9 +12,9 @@ namespace {
 // Records every write as one piece, so that tests see where lines went out.
 class RecordingSink final : public OutputSink {
  public:
-  int write_all(std::string_view bytes) override {
+  Transfer write_all(std::string_view bytes) override {
     writes.emplace_back(bytes);
-    return fail_with;
+    return {fail_with == 0 ? bytes.size() : 0, fail_with};
   }
   std::string all() const {
     std::string joined;

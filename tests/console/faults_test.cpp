@@ -132,21 +132,25 @@ class ScratchFiles : public ::testing::Test {
 // traceback block and the fault number as the exit status.
 
 struct TransferCase {
-  int number;
+  FaultNumber number;
   int unit;
   std::string_view file;
   std::string_view message;
 };
 
 const TransferCase kTransferCases[] = {
-    {22, 5, "CONIN$", "runlib: severe (22): input record too long, unit 5, file CONIN$\r\r\n"},
-    {24, 5, "CONIN$", "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n"},
-    {38, -1, "CONOUT$", "runlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n"},
-    {39, 5, "/home/op/answers.txt",
+    {FAULT_RECORD_TOO_LONG, 5, "CONIN$",
+     "runlib: severe (22): input record too long, unit 5, file CONIN$\r\r\n"},
+    {FAULT_END_OF_FILE, 5, "CONIN$",
+     "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n"},
+    {FAULT_WRITE_ERROR, -1, "CONOUT$",
+     "runlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n"},
+    {FAULT_READ_ERROR, 5, "/home/op/answers.txt",
      "runlib: severe (39): error during read, unit 5, file /home/op/answers.txt\r\r\n"},
-    {59, 5, "CONIN$",
+    {FAULT_SYNTAX, 5, "CONIN$",
      "runlib: severe (59): list-directed I/O syntax error, unit 5, file CONIN$\r\r\n"},
-    {64, 5, "CONIN$", "runlib: severe (64): input conversion error, unit 5, file CONIN$\r\r\n"},
+    {FAULT_CONVERSION, 5, "CONIN$",
+     "runlib: severe (64): input conversion error, unit 5, file CONIN$\r\r\n"},
 };
 
 TEST(TransferFaultMessage, LineTracebackAndStatusForEveryFault) {
@@ -160,7 +164,7 @@ TEST(TransferFaultMessage, LineTracebackAndStatusForEveryFault) {
 }
 
 struct SystemLineCase {
-  int number;
+  FaultNumber number;
   int system_error;
   std::string_view system_line;
 };
@@ -169,10 +173,10 @@ struct SystemLineCase {
 // has no text for gives the fixed text with no line end, so the message
 // line continues it.
 const SystemLineCase kSystemLineCases[] = {
-    {39, EISDIR, "runlib: Is a directory\r\n"},
-    {38, EPIPE, "runlib: Broken pipe\r\n"},
-    {38, ENOSPC, "runlib: No space left on device\r\n"},
-    {39, 100000, "runlib: FormatMessage failed for sysmem message number 100000"},
+    {FAULT_READ_ERROR, EISDIR, "runlib: Is a directory\r\n"},
+    {FAULT_WRITE_ERROR, EPIPE, "runlib: Broken pipe\r\n"},
+    {FAULT_WRITE_ERROR, ENOSPC, "runlib: No space left on device\r\n"},
+    {FAULT_READ_ERROR, 100000, "runlib: FormatMessage failed for sysmem message number 100000"},
 };
 
 TEST(TransferFaultMessage, SystemTextComesFirst) {
@@ -182,8 +186,9 @@ TEST(TransferFaultMessage, SystemTextComesFirst) {
         run_child([&](int) { report_fatal_fault(c.number, 5, "CONIN$", c.system_error); });
     EXPECT_EQ(end.exit_status, c.number);
     const std::string line =
-        c.number == 38 ? "runlib: severe (38): error during write, unit 5, file CONIN$\r\r\n"
-                       : "runlib: severe (39): error during read, unit 5, file CONIN$\r\r\n";
+        c.number == FAULT_WRITE_ERROR
+            ? "runlib: severe (38): error during write, unit 5, file CONIN$\r\r\n"
+            : "runlib: severe (39): error during read, unit 5, file CONIN$\r\r\n";
     expect_message_and_traceback(end.err, std::string(c.system_line) + line, kTestImage);
   }
 }
@@ -212,7 +217,7 @@ TEST(TransferFaultMessage, OpenPromptLineEndedOnlyOnSharedOutput) {
     const ChildEnd end = run_child(
         [&](int) {
           register_dialog_output(STDOUT_FILENO, [&] { return c.line_open; });
-          report_fatal_fault(24, 5, "CONIN$", 0);
+          report_fatal_fault(FAULT_END_OF_FILE, 5, "CONIN$", 0);
         },
         setup);
     EXPECT_EQ(end.exit_status, 24);
@@ -351,10 +356,10 @@ constexpr std::string_view kEndOfFileLine =
     "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n";
 
 void end_of_input_fault(int) {
-  report_fatal_fault(24, 5, "CONIN$", 0);
+  report_fatal_fault(FAULT_END_OF_FILE, 5, "CONIN$", 0);
 }
 void broken_pipe_fault(int) {
-  report_fatal_fault(38, -1, "CONOUT$", EPIPE);
+  report_fatal_fault(FAULT_WRITE_ERROR, -1, "CONOUT$", EPIPE);
 }
 
 TEST(MessageSettings, NoTracebackLeavesTheMessageAlone) {

@@ -574,20 +574,20 @@ TEST(Lines, CodeTwentySixLineEndsTheInputOnlyWhenAsked) {
 // ---------------------------------------------------------------------------
 // The source: what it is asked for and how its failures end a read.
 
-// Hands over one scripted piece per call: bytes, or a negated error code
-// once the bytes are used up. Notes how many reads had begun at each call.
+// Hands over one scripted piece per call: bytes, or an error code once the
+// bytes are used up. Notes how many reads had begun at each call.
 class ScriptedSource final : public ByteSource {
  public:
   ScriptedSource(std::vector<std::string> pieces, int error_after, const int& reads_begun)
       : pieces_(std::move(pieces)), error_after_(error_after), reads_begun_(reads_begun) {}
 
-  long read_some(char* buffer, std::size_t capacity) override {
+  Transfer read_some(char* buffer, std::size_t capacity) override {
     calls.push_back(reads_begun_);
-    if (next_ == pieces_.size()) return error_after_ == 0 ? 0 : -error_after_;
+    if (next_ == pieces_.size()) return {0, error_after_};
     const std::string& piece = pieces_[next_++];
     const std::size_t n = std::min(piece.size(), capacity);
     std::memcpy(buffer, piece.data(), n);
-    return static_cast<long>(n);
+    return {n, 0};
   }
 
   std::vector<int> calls;
@@ -675,14 +675,14 @@ class GeneratedSource final : public ByteSource {
   };
   explicit GeneratedSource(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
 
-  long read_some(char* buffer, std::size_t capacity) override {
+  Transfer read_some(char* buffer, std::size_t capacity) override {
     while (next_ < pieces_.size() && pieces_[next_].count == 0) ++next_;
-    if (next_ == pieces_.size()) return 0;
+    if (next_ == pieces_.size()) return {0, 0};
     Piece& piece = pieces_[next_];
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.count, capacity));
     std::memset(buffer, piece.byte, n);
     piece.count -= n;
-    return static_cast<long>(n);
+    return {n, 0};
   }
 
  private:

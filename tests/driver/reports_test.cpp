@@ -12,9 +12,9 @@ namespace {
 
 class StringSink final : public console::OutputSink {
  public:
-  int write_all(std::string_view bytes) override {
+  console::Transfer write_all(std::string_view bytes) override {
     text.append(bytes);
-    return 0;
+    return {bytes.size(), 0};
   }
   std::string text;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gamma_match/console/fixed_format.h>
+#include <gamma_match/console/transfer.h>
 
 #include <span>
 #include <string>
@@ -18,17 +19,16 @@ namespace gamma_match::console {
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
-  // Writes all of bytes; returns 0, or the system's error code when the
-  // system refuses the write.
-  virtual int write_all(std::string_view bytes) = 0;
+  // Writes all of bytes, or stops where the system refuses the write and
+  // gives its error code.
+  virtual Transfer write_all(std::string_view bytes) = 0;
 };
 
 // A sink on an open file descriptor (standard output or the output file).
 class FdSink final : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
-  int write_all(std::string_view bytes) override;
-  int fd() const { return fd_; }
+  Transfer write_all(std::string_view bytes) override;
 
  private:
   int fd_;

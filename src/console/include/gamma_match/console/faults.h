@@ -18,6 +18,8 @@
 // message on) change where the messages go and what they hold.
 #pragma once
 
+#include <gamma_match/console/fault_number.h>
+
 #include <functional>
 #include <string_view>
 
@@ -28,14 +30,13 @@ inline constexpr int OUTPUT_UNIT = -1;
 inline constexpr std::string_view CONSOLE_INPUT_NAME = "CONIN$";
 inline constexpr std::string_view CONSOLE_OUTPUT_NAME = "CONOUT$";
 
-inline constexpr int FAULT_CONSOLE_EVENT = 200;
 inline constexpr int MATH_FAILURE_STATUS = 3;
 
 // A transfer fault (22, 24, 38, 39, 59 or 64) on the given unit and file.
 // system_error is the system's error code, 0 when there is none; its text
 // comes first, on a line of its own. The exit status is the fault number
 // (the low eight bits of the fault's 32-bit code).
-[[noreturn]] void report_fatal_fault(int fault_number, int unit, std::string_view file_name,
+[[noreturn]] void report_fatal_fault(FaultNumber fault_number, int unit, std::string_view file_name,
                                      int system_error);
 
 enum class MathFailureKind { Domain, Singularity };

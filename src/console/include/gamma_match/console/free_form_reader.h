@@ -36,29 +36,28 @@ class FreeFormReader {
   // prefix. Faults: 24 end of input, 39 read error, 59 malformed value, 64
   // a value that does not convert (too large, a quoted text, a repeat count
   // that is not an integer).
-  [[nodiscard]] std::optional<InputFault> read_number(float& target);
+  [[nodiscard]] ReadResult read_number(float& target);
 
   // One free-form read into a one-character variable: the first character
   // of a quoted or bare text (a blank for an empty quoted text), or nothing
   // for a comma, a slash or an empty repeat prefix. Faults: 24, 39, and 59
   // for a text of more than 2049 characters or a value after a repeat prefix
   // that is not a quoted text, a slash or empty.
-  [[nodiscard]] std::optional<InputFault> read_character(char& target);
+  [[nodiscard]] ReadResult read_character(char& target);
 
  private:
   // One read: the prompt flush, a new line, then value_of finds the value;
   // target changes only when a value was found and nothing failed.
   template <typename T>
-  std::optional<InputFault> read(
-      T& target, std::optional<InputFault> (FreeFormReader::*value_of)(std::optional<T>&));
-  std::optional<InputFault> find_value(int& c);
-  std::optional<InputFault> number_value(std::optional<float>& value);
-  std::optional<InputFault> rest_of_pair();
+  ReadResult read(T& target, ReadResult (FreeFormReader::*value_of)(std::optional<T>&));
+  ReadResult find_value(int& c);
+  ReadResult number_value(std::optional<float>& value);
+  ReadResult rest_of_pair();
   bool skip_digits();
-  std::optional<InputFault> character_value(std::optional<char>& value);
-  std::optional<InputFault> after_character_repeat(std::optional<char>& value);
-  std::optional<InputFault> quoted_text(std::optional<char>& value);
-  std::optional<InputFault> bare_text(char first, std::size_t count, std::optional<char>& value);
+  ReadResult character_value(std::optional<char>& value);
+  ReadResult after_character_repeat(std::optional<char>& value);
+  ReadResult quoted_text(std::optional<char>& value);
+  ReadResult bare_text(char first, std::size_t count, std::optional<char>& value);
 
   LineInput input_;
   std::function<void()> before_read_;

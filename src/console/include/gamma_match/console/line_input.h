@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 
 namespace gamma_match::console {
 
@@ -29,7 +28,7 @@ class LineInput {
   // Starts a read on a new line: what remains of the line the previous read
   // stopped in is passed over through its line feed. Fault 24 when no line
   // follows.
-  [[nodiscard]] std::optional<InputFault> begin_read();
+  [[nodiscard]] ReadResult begin_read();
 
   // The current character (0 to 255), or END_OF_LINE.
   [[nodiscard]] int peek() { return char_at(0); }
@@ -41,19 +40,19 @@ class LineInput {
   void skip_blanks();
   // At END_OF_LINE: moves to the start of the next line. Fault 24 when the
   // input has ended.
-  [[nodiscard]] std::optional<InputFault> next_line();
+  [[nodiscard]] ReadResult next_line();
 
   // The failure of the source during the current read, if any: fault 39 with
   // the system's code. Once it has happened the input looks ended until the
   // next read.
-  [[nodiscard]] const std::optional<InputFault>& source_fault() const { return source_fault_; }
+  [[nodiscard]] const ReadResult& source_fault() const { return source_fault_; }
 
  private:
   static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
 
   bool ensure(std::size_t count);
   int char_at(std::size_t offset);
-  std::optional<InputFault> begin_line();
+  ReadResult begin_line();
   InputFault end_of_input() const;
 
   ByteSource& source_;
@@ -63,7 +62,7 @@ class LineInput {
   std::size_t end_ = 0;    // one past the bytes read so far
   bool source_ended_ = false;
   int end_error_ = 0;  // the system's code when the end came as a broken pipe
-  std::optional<InputFault> source_fault_;
+  ReadResult source_fault_;
   bool inside_line_ = false;  // a read has begun, so a line's rest may remain
 };
 

@@ -11,6 +11,9 @@
 
 namespace gamma_match::console {
 
+// The width of every free-form value.
+inline constexpr int FREE_FORM_WIDTH = 15;
+
 // The fixed-point field of width w with d decimals: exactly w characters,
 // the text right-aligned with blanks. A minus sign only when the rounded
 // value is not zero; a 0 before the point only when the integer part is zero
