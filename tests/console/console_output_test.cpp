@@ -6,24 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/string_sink.h"
+
 namespace gamma_match::console {
 namespace {
 
-// Records every write as one piece, so that tests see where lines went out.
-class RecordingSink final : public OutputSink {
- public:
-  Transfer write_all(std::string_view bytes) override {
-    writes.emplace_back(bytes);
-    return {fail_with == 0 ? bytes.size() : 0, fail_with};
-  }
-  std::string all() const {
-    std::string joined;
-    for (const auto& w : writes) joined += w;
-    return joined;
-  }
-  std::vector<std::string> writes;
-  int fail_with = 0;
-};
+using testing::StringSink;
 
 using Item = FreeFormItem;
 
@@ -36,7 +24,7 @@ constexpr std::array kPair{literal("Pair "), fixed_point(11, 2, 2), literal("j")
 constexpr std::array kRepeat{literal("Again (Y/N)? "), text_field(1)};
 
 struct Fixture : ::testing::Test {
-  RecordingSink sink;
+  StringSink sink;
 };
 
 struct FileInput : Fixture {
@@ -149,7 +137,7 @@ void record_failure(int error) {
 }
 
 TEST(WriteFailure, RefusedWriteReachesTheHandlerWithTheSystemError) {
-  RecordingSink sink;
+  StringSink sink;
   sink.fail_with = EPIPE;
   ConsoleOutput out(sink, false, record_failure);
   out.write_free_form_line({});

@@ -3,20 +3,15 @@
 // (traceback frames by their layout).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "console/fault_expectations.h"
 #include "support/program.h"
+#include "support/scratch_dir.h"
 
 namespace gamma_match::testing {
 namespace {
@@ -36,69 +31,6 @@ std::string fault_line(int number, std::string_view text, int unit, std::string_
 
 const std::string kEndOfFileLine = fault_line(24, "end-of-file during read", 5, "CONIN$");
 const std::string kWriteErrorLine = fault_line(38, "error during write", -1, "CONOUT$");
-
-class ScratchDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gamma_fault_messages_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    char resolved[PATH_MAX];
-    ASSERT_NE(::realpath(pattern, resolved), nullptr);
-    dir_ = resolved;
-  }
-  void TearDown() override {
-    for (const std::string& path : created_) ::unlink(path.c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::string file(const std::string& name, std::string_view bytes) {
-    created_.push_back(dir_ + "/" + name);
-    std::ofstream(created_.back(), std::ios::binary) << bytes;
-    return created_.back();
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  std::vector<std::string> created_;
-};
-
-// Starts the program with the given standard input and standard output
-// descriptors (closed here) and standard error on a pipe; the caller may
-// read out_fd and signal pid, then collects the end with finish.
-struct LiveProgram {
-  pid_t pid = -1;
-  int out_fd = -1;
-  int err_fd = -1;
-};
-
-LiveProgram start_program(int stdin_fd, int stdout_fd, int out_read_fd = -1) {
-  int err_pipe[2];
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(stdin_fd, STDIN_FILENO);
-    ::dup2(stdout_fd, STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execl(GAMMA_MATCH_BINARY, GAMMA_MATCH_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(stdin_fd);
-  ::close(stdout_fd);
-  ::close(err_pipe[1]);
-  return {pid, out_read_fd, err_pipe[0]};
-}
-
-ProgramResult finish(LiveProgram& program, ProgramResult result = {}) {
-  const auto deadline = Clock::now() + kGenerousWait;
-  if (program.out_fd >= 0) read_until(program.out_fd, result.out, deadline);
-  read_until(program.err_fd, result.err, deadline);
-  for (int fd : {program.out_fd, program.err_fd}) {
-    if (fd >= 0) ::close(fd);
-  }
-  collect_end(program.pid, result, deadline);
-  return result;
-}
 
 // ---------------------------------------------------------------------------
 // Ends that come before the first answer is needed.
@@ -162,7 +94,7 @@ TEST(ProgramFaultEnds, WriteToAPipeWithoutReader) {
   ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
   ::close(out_pipe[0]);
   LiveProgram program = start_program(::open("/dev/null", O_RDONLY | O_CLOEXEC), out_pipe[1]);
-  const ProgramResult result = finish(program);
+  const ProgramResult result = finish_program(program);
   EXPECT_EQ(result.signal, 0) << "a broken pipe is a write fault, not the end by SIGPIPE";
   EXPECT_EQ(result.exit_status, 38);
   expect_message_and_traceback(result.err, "runlib: Broken pipe\r\n" + kWriteErrorLine, kImage);
@@ -265,9 +197,9 @@ TEST(AnswerFaults, ConsoleEventsWhileWaitingOnAPipe) {
     ProgramResult result;
     // The banner is written before the first read, which then waits for a
     // line that the still open pipe never brings.
-    read_until(program.out_fd, result.out, Clock::now() + kGenerousWait, kBanner);
+    read_until(program.out_fd, result.out, Clock::now() + GENEROUS_WAIT, kBanner);
     ::kill(program.pid, c.signal);
-    result = finish(program, result);
+    result = finish_program(program, result);
     ::close(in_pipe[1]);
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err, c.message);

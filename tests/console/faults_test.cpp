@@ -1,24 +1,14 @@
 // The ends of a run, each made in a forked child whose standard output and
 // standard error are captured whole, with its exit status.
-#include <fcntl.h>
 #include <gamma_match/console/faults.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <cfenv>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,102 +20,21 @@
 
 #include "console/fault_expectations.h"
 #include "console/traceback.h"
-#include "support/program.h"
+#include "support/child.h"
+#include "support/scratch_dir.h"
 
 namespace gamma_match::console {
 namespace {
 
 using testing::expect_message_and_traceback;
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kGenerousWait = std::chrono::seconds(60);
-constexpr int kBodyReturned = 99;
 constexpr std::string_view kTestImage = "faults_test";
 
-using ChildEnd = gamma_match::testing::ProgramResult;
-
-struct ChildSetup {
-  std::vector<std::pair<std::string, std::string>> env;
-  bool stderr_to_stdout = false;
-  // Runs in the parent once the child has written a byte to its ready
-  // descriptor (given to the body); the child's pid is its argument.
-  std::function<void(pid_t)> when_ready;
-};
-
-// Runs body in a forked child with standard output and standard error on
-// pipes; body gets a descriptor on which to announce that it is ready.
-ChildEnd run_child(const std::function<void(int ready_fd)>& body, const ChildSetup& setup = {}) {
-  int out_pipe[2], err_pipe[2], ready_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || ::pipe(ready_pipe) != 0) {
-    ADD_FAILURE() << "pipe";
-    return {};
-  }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(setup.stderr_to_stdout ? out_pipe[1] : err_pipe[1], STDERR_FILENO);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], ready_pipe[0]}) {
-      ::close(fd);
-    }
-    for (const auto& [name, value] : setup.env) ::setenv(name.c_str(), value.c_str(), 1);
-    body(ready_pipe[1]);
-    ::_exit(kBodyReturned);
-  }
-  for (int fd : {out_pipe[1], err_pipe[1], ready_pipe[1]}) ::close(fd);
-  const auto deadline = Clock::now() + kGenerousWait;
-  if (setup.when_ready) {
-    char ready = 0;
-    pollfd poll_fd{ready_pipe[0], POLLIN, 0};
-    if (::poll(&poll_fd, 1, static_cast<int>(kGenerousWait / std::chrono::milliseconds(1))) > 0 &&
-        ::read(ready_pipe[0], &ready, 1) == 1) {
-      setup.when_ready(pid);
-    } else {
-      ADD_FAILURE() << "child never became ready";
-    }
-  }
-  ChildEnd end;
-  gamma_match::testing::read_until(out_pipe[0], end.out, deadline);
-  gamma_match::testing::read_until(err_pipe[0], end.err, deadline);
-  for (int fd : {out_pipe[0], err_pipe[0], ready_pipe[0]}) ::close(fd);
-  if (!gamma_match::testing::collect_end(pid, end, deadline)) ADD_FAILURE() << "child did not end";
-  return end;
-}
-
-void announce_ready(int ready_fd) {
-  if (::write(ready_fd, "r", 1) != 1) ::_exit(kBodyReturned + 1);
-}
-
-// A scratch directory for the files the settings name.
-class ScratchFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gamma_faults_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& path : created_) ::unlink(path.c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::string path(const std::string& name) {
-    created_.push_back(dir_ + "/" + name);
-    return created_.back();
-  }
-  static void write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::string dir_;
-  std::vector<std::string> created_;
-};
+using ChildEnd = testing::ProgramResult;
+using testing::announce_ready;
+using testing::CHILD_BODY_RETURNED;
+using testing::ChildSetup;
+using testing::run_child;
 
 // ---------------------------------------------------------------------------
 // Transfer faults: the message line, its doubled carriage return, the
@@ -293,10 +202,10 @@ TEST(ConsoleEventEnd, HandlerWritesOneLineAndEnds) {
 
 TEST(ConsoleEventEnd, OtherEventsAreDeclinedSilently) {
   const ChildEnd end = run_child([](int) {
-    if (!on_console_event(ConsoleEvent::Other)) ::_exit(kBodyReturned + 2);
+    if (!on_console_event(ConsoleEvent::Other)) ::_exit(CHILD_BODY_RETURNED + 2);
   });
   EXPECT_EQ(end.err, "");
-  EXPECT_EQ(end.exit_status, kBodyReturned + 2);
+  EXPECT_EQ(end.exit_status, CHILD_BODY_RETURNED + 2);
 }
 
 // The main thread waits in a read that never completes, as at a prompt;
@@ -372,7 +281,7 @@ TEST(MessageSettings, NoTracebackLeavesTheMessageAlone) {
   EXPECT_EQ(math.exit_status, 3);
 }
 
-using MessageFileSettings = ScratchFiles;
+using MessageFileSettings = testing::ScratchDir;
 
 TEST_F(MessageFileSettings, LogReceivesTheSameBytesAppended) {
   const std::string log = path("messages.log");

@@ -6,18 +6,12 @@
 
 #include "driver/worked_design.h"
 #include "support/program.h"
+#include "support/string_sink.h"
 
 namespace gamma_match::driver {
 namespace {
 
-class StringSink final : public console::OutputSink {
- public:
-  console::Transfer write_all(std::string_view bytes) override {
-    text.append(bytes);
-    return {bytes.size(), 0};
-  }
-  std::string text;
-};
+using testing::StringSink;
 
 // The values of the worked design (14.2 MHz, 25 - j10 ohms, 50 ohm line,
 // D = 0.5, d = 0.25, S = 3) as the report prints them.
@@ -43,7 +37,7 @@ std::string report_text(const engine::ScanOutcome& outcome,
   StringSink sink;
   console::ConsoleOutput out(sink, false, nullptr);
   write_report(out, outcome, report);
-  return sink.text;
+  return sink.all();
 }
 
 TEST(Reports, MatchedDesignPrintsTheTenValues) {

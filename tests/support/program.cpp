@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -89,31 +90,35 @@ void pump(int input_fd, std::string_view input, int out_fd, int err_fd, ProgramR
   }
 }
 
-ProgramResult spawn(int stdin_fd, int pipe_input_fd, std::string_view input,
-                    const char* stdout_path, const RunOptions& options) {
+// Forks and execs the program with the given standard descriptors (the
+// child's copies; the caller closes its own).
+int launch(int stdin_fd, int stdout_fd, int stderr_fd, const RunOptions& options) {
   ignore_sigpipe();
-  int out_pipe[2] = {-1, -1};
-  int err_pipe[2];
-  if (stdout_path == nullptr && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const auto deadline = Clock::now() + kGenerousWait;
   const int pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     ::dup2(stdin_fd, STDIN_FILENO);
-    if (stdout_path != nullptr) {
-      const int fd = ::open(stdout_path, O_WRONLY);
-      if (fd < 0) ::_exit(126);
-      ::dup2(fd, STDOUT_FILENO);
-    } else {
-      ::dup2(out_pipe[1], STDOUT_FILENO);
-    }
-    ::dup2(options.stderr_to_stdout ? STDOUT_FILENO : err_pipe[1], STDERR_FILENO);
+    ::dup2(stdout_fd, STDOUT_FILENO);
+    ::dup2(options.stderr_to_stdout ? STDOUT_FILENO : stderr_fd, STDERR_FILENO);
     exec_program(options);
   }
-  ::close(stdin_fd);
-  if (out_pipe[1] >= 0) ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  return pid;
+}
+
+ProgramResult spawn(int stdin_fd, int pipe_input_fd, std::string_view input,
+                    const char* stdout_path, const RunOptions& options) {
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (stdout_path == nullptr && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int stdout_fd = out_pipe[1];
+  if (stdout_path != nullptr) {
+    stdout_fd = ::open(stdout_path, O_WRONLY | O_CLOEXEC);
+    if (stdout_fd < 0) throw std::runtime_error("open standard output");
+  }
+  const auto deadline = Clock::now() + GENEROUS_WAIT;
+  const int pid = launch(stdin_fd, stdout_fd, err_pipe[1], options);
+  for (const int fd : {stdin_fd, stdout_fd, err_pipe[1]}) ::close(fd);
   ProgramResult result;
   pump(pipe_input_fd, input, out_pipe[0], err_pipe[0], result, deadline);
   collect_end(pid, result, deadline);
@@ -145,6 +150,27 @@ ProgramResult run_program(std::string_view input, InputMode mode, const RunOptio
 ProgramResult run_program_with_fds(int stdin_fd, const char* stdout_path,
                                    const RunOptions& options) {
   return spawn(stdin_fd, -1, {}, stdout_path, options);
+}
+
+LiveProgram start_program(int stdin_fd, int stdout_fd, int out_read_fd, const RunOptions& options) {
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const int pid = launch(stdin_fd, stdout_fd, err_pipe[1], options);
+  for (const int fd : {stdin_fd, stdout_fd, err_pipe[1]}) ::close(fd);
+  return {pid, out_read_fd, err_pipe[0]};
+}
+
+ProgramResult finish_program(LiveProgram& program, ProgramResult result) {
+  const auto deadline = Clock::now() + GENEROUS_WAIT;
+  if (program.out_fd >= 0) read_until(program.out_fd, result.out, deadline);
+  read_until(program.err_fd, result.err, deadline);
+  for (const int fd : {program.out_fd, program.err_fd}) {
+    if (fd >= 0) ::close(fd);
+  }
+  program.out_fd = program.err_fd = -1;
+  collect_end(program.pid, result, deadline);
+  program.pid = -1;
+  return result;
 }
 
 PtySession::PtySession(const RunOptions& options) {
@@ -265,24 +291,30 @@ void read_until(int fd, std::string& into, Clock::time_point deadline, std::stri
 }
 
 bool collect_end(int pid, ProgramResult& result, Clock::time_point deadline) {
-  int status = 0;
-  bool ended = true;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ended = false;
-      break;
+  // The child's process descriptor becomes readable when it has ended
+  // (called directly: this C library's header lacks C++ linkage for it).
+  const int process_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (process_fd >= 0) {
+    pollfd ended{process_fd, POLLIN, 0};
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      const int ready = ::poll(&ended, 1, static_cast<int>(left));
+      if (ready > 0 || (ready < 0 && errno != EINTR)) break;
     }
-    // The child has closed its output already; its exit follows promptly.
-    struct timespec pause {
-      0, 1'000'000
-    };
-    ::nanosleep(&pause, nullptr);
+    ::close(process_fd);
+  }
+  int status = 0;
+  bool in_time = true;
+  if (::waitpid(pid, &status, process_fd >= 0 ? WNOHANG : 0) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    in_time = false;
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return ended;
+  return in_time;
 }
 
 std::string crlf_lines(const std::vector<std::string>& lines) {

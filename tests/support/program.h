@@ -3,7 +3,8 @@
 // standard error and the exit status captured whole.
 //
 // Every wait is bounded generously and ends as soon as the awaited text or
-// exit arrives; nothing sleeps for a fixed time.
+// exit arrives (poll on the output, and on a descriptor of the child process
+// for its exit); nothing sleeps for a fixed time.
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,7 @@
 
 namespace gamma_match::testing {
 
-inline constexpr std::chrono::seconds kGenerousWait{60};
+inline constexpr std::chrono::seconds GENEROUS_WAIT{60};
 
 struct ProgramResult {
   std::string out;
@@ -42,6 +43,22 @@ ProgramResult run_program(std::string_view input, InputMode mode, const RunOptio
 ProgramResult run_program_with_fds(int stdin_fd, const char* stdout_path,
                                    const RunOptions& options = {});
 
+// A program started with the given standard input and standard output
+// descriptors (both closed here) and standard error on a pipe, for a test
+// that reads its output or signals it while it runs; out_fd is the
+// caller's reading end of standard output, if any.
+struct LiveProgram {
+  int pid = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+};
+
+LiveProgram start_program(int stdin_fd, int stdout_fd, int out_read_fd = -1,
+                          const RunOptions& options = {});
+
+// Reads the rest of the live program's output and collects its end.
+ProgramResult finish_program(LiveProgram& program, ProgramResult result = {});
+
 // The program on a pseudo-terminal: standard input and output are the
 // terminal (echo off, no output processing, so bytes arrive as written);
 // standard error is captured separately.
@@ -54,13 +71,13 @@ class PtySession {
 
   // Reads terminal output until everything read so far ends with text.
   // Returns false when the wait runs out or the program ends first.
-  bool wait_for_tail(std::string_view text, std::chrono::milliseconds limit = kGenerousWait);
+  bool wait_for_tail(std::string_view text, std::chrono::milliseconds limit = GENEROUS_WAIT);
   // Types a line (a line feed is added).
   void type_line(std::string_view line);
   // Sends a signal to the program.
   void send_signal(int signal);
   // Waits for the program's end and collects the rest of its output.
-  ProgramResult finish(std::chrono::milliseconds limit = kGenerousWait);
+  ProgramResult finish(std::chrono::milliseconds limit = GENEROUS_WAIT);
 
   // Terminal output so far.
   const std::string& output() const { return out_; }
