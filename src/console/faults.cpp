@@ -45,14 +45,14 @@ constexpr std::string_view severity_word(Severity severity) {
 }
 
 struct MathKindText {
-  MathFailureKind kind;
+  engine::MathFaultKind kind;
   std::string_view number;
   std::string_view word;
 };
 
 constexpr std::array kMathKindTexts{
-    MathKindText{MathFailureKind::Domain, "6201", "DOMAIN"},
-    MathKindText{MathFailureKind::Singularity, "6202", "SING"},
+    MathKindText{engine::MathFaultKind::Domain, "6201", "DOMAIN"},
+    MathKindText{engine::MathFaultKind::Singularity, "6202", "SING"},
 };
 
 // The program's own descriptors, registered at start-up on the main thread
@@ -201,16 +201,16 @@ void report_fatal_fault(FaultNumber fault_number, int unit, std::string_view fil
   end_process(fault_number);
 }
 
-void report_math_fault(std::string_view function_name, MathFailureKind kind) {
+void report_math_fault(const engine::MathFault& fault) {
   begin_report();
   const MathKindText* entry = &kMathKindTexts[0];
   for (const MathKindText& candidate : kMathKindTexts) {
-    if (candidate.kind == kind) entry = &candidate;
+    if (candidate.kind == fault.kind) entry = &candidate;
   }
   std::string message = "\r\nrun-time error M";
   message += entry->number;
   message += ": MATH\r\n- ";
-  message += function_name;
+  message += fault.function;
   message += ": ";
   message += entry->word;
   message += " error\r\n";

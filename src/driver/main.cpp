@@ -35,9 +35,7 @@ void on_write_failure(int system_error) {
 }
 
 void on_math_fault(const engine::MathFault& fault) {
-  console::report_math_fault(fault.function, fault.kind == engine::MathFaultKind::Domain
-                                                 ? console::MathFailureKind::Domain
-                                                 : console::MathFailureKind::Singularity);
+  console::report_math_fault(fault);
 }
 
 std::string full_path(const char* path) {

@@ -144,28 +144,28 @@ TEST(TransferFaultMessage, OpenPromptLineEndedOnlyOnSharedOutput) {
 // line, each ending in a doubled carriage return; traceback; status 3.
 
 struct MathCase {
-  std::string_view function;
-  MathFailureKind kind;
+  const char* function;
+  engine::MathFaultKind kind;
   std::string_view message;
 };
 
 const MathCase kMathCases[] = {
-    {"tan", MathFailureKind::Domain,
+    {"tan", engine::MathFaultKind::Domain,
      "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
-    {"sqrt", MathFailureKind::Domain,
+    {"sqrt", engine::MathFaultKind::Domain,
      "\r\r\nrun-time error M6201: MATH\r\r\n- sqrt: DOMAIN error\r\r\n"},
-    {"log", MathFailureKind::Domain,
+    {"log", engine::MathFaultKind::Domain,
      "\r\r\nrun-time error M6201: MATH\r\r\n- log: DOMAIN error\r\r\n"},
-    {"log", MathFailureKind::Singularity,
+    {"log", engine::MathFaultKind::Singularity,
      "\r\r\nrun-time error M6202: MATH\r\r\n- log: SING error\r\r\n"},
-    {"cos", MathFailureKind::Domain,
+    {"cos", engine::MathFaultKind::Domain,
      "\r\r\nrun-time error M6201: MATH\r\r\n- cos: DOMAIN error\r\r\n"},
 };
 
 TEST(MathFailureMessage, LinesTracebackAndStatus) {
   for (const MathCase& c : kMathCases) {
     SCOPED_TRACE(std::string(c.message));
-    const ChildEnd end = run_child([&](int) { report_math_fault(c.function, c.kind); });
+    const ChildEnd end = run_child([&](int) { report_math_fault({c.function, c.kind}); });
     EXPECT_EQ(end.exit_status, 3);
     EXPECT_EQ(end.out, "");
     expect_message_and_traceback(end.err, c.message, kTestImage);
@@ -275,8 +275,11 @@ TEST(MessageSettings, NoTracebackLeavesTheMessageAlone) {
   ChildSetup setup;
   setup.env = {{SETTING_NO_TRACEBACK, "1"}};
   EXPECT_EQ(run_child(end_of_input_fault, setup).err, kEndOfFileLine);
-  const ChildEnd math =
-      run_child([](int) { report_math_fault("sqrt", MathFailureKind::Domain); }, setup);
+  const ChildEnd math = run_child(
+      [](int) {
+        report_math_fault({"sqrt", engine::MathFaultKind::Domain});
+      },
+      setup);
   EXPECT_EQ(math.err, "\r\r\nrun-time error M6201: MATH\r\r\n- sqrt: DOMAIN error\r\r\n");
   EXPECT_EQ(math.exit_status, 3);
 }

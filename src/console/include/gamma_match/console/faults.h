@@ -19,6 +19,7 @@
 #pragma once
 
 #include <gamma_match/console/fault_number.h>
+#include <gamma_match/engine/gamma_engine.h>
 
 #include <functional>
 #include <string_view>
@@ -39,11 +40,9 @@ inline constexpr int MATH_FAILURE_STATUS = 3;
 [[noreturn]] void report_fatal_fault(FaultNumber fault_number, int unit, std::string_view file_name,
                                      int system_error);
 
-enum class MathFailureKind { Domain, Singularity };
-
-// A rejected argument of sqrt, log, sin, cos or tan: the math message and
-// the traceback block. Exit status 3.
-[[noreturn]] void report_math_fault(std::string_view function_name, MathFailureKind kind);
+// The engine's rejected argument of sqrt, log, sin, cos or tan: the math
+// message and the traceback block. Exit status 3.
+[[noreturn]] void report_math_fault(const engine::MathFault& fault);
 
 // A console interrupt event: the fault 200 line naming the event, without
 // traceback. Exit status as given (0, 1 or 2).
