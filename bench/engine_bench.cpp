@@ -21,9 +21,9 @@ using bench::run_design;
 // antenna, whose input resistance rises at every step towards the stepped-up
 // 129.6 ohms, so that a 300-ohm line is never reached and the scan runs all
 // its steps: the worst case.
-constexpr DesignInputs kMatched{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
-constexpr DesignInputs kPeakBelowFeed{14.2f, 25.0f, -10.0f, 5000.0f, 0.5f, 0.25f, 3.0f};
-constexpr DesignInputs kNoSolution{14.2f, 25.0f, 0.0f, 300.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignInputs MATCHED{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignInputs PEAK_BELOW_FEED{14.2f, 25.0f, -10.0f, 5000.0f, 0.5f, 0.25f, 3.0f};
+constexpr DesignInputs NO_SOLUTION{14.2f, 25.0f, 0.0f, 300.0f, 0.5f, 0.25f, 3.0f};
 
 void BM_Design(benchmark::State& state, DesignInputs inputs) {
   for (auto _ : state) {
@@ -75,17 +75,17 @@ void BM_ScanFloor(benchmark::State& state) {
 // holds where a ratio of two separately measured medians does not.
 void BM_PairedRatio(benchmark::State& state, DesignInputs inputs) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kBurst = 8;
+  constexpr int BURST = 8;
   const int steps = bench::scan_step_limit();
   std::vector<double> ratios;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < kBurst; ++i) {
+    for (int i = 0; i < BURST; ++i) {
       benchmark::DoNotOptimize(inputs);
       benchmark::DoNotOptimize(run_design(inputs));
     }
     const auto t1 = Clock::now();
-    for (int i = 0; i < kBurst; ++i) scan_floor(steps, FloorInputs{});
+    for (int i = 0; i < BURST; ++i) scan_floor(steps, FloorInputs{});
     const auto t2 = Clock::now();
     ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
                      std::chrono::duration<double>(t2 - t1).count());
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     DesignInputs inputs;
   };
   const Case cases[] = {
-      {"Matched", kMatched}, {"PeakBelowFeed", kPeakBelowFeed}, {"NoSolution", kNoSolution}};
+      {"Matched", MATCHED}, {"PeakBelowFeed", PEAK_BELOW_FEED}, {"NoSolution", NO_SOLUTION}};
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark((std::string("design/") + c.name).c_str(), BM_Design, c.inputs);
   }
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         ->Arg(steps);
   }
   benchmark::RegisterBenchmark("paired_ratio/NoSolution_vs_scan_floor_294", BM_PairedRatio,
-                               kNoSolution);
+                               NO_SOLUTION);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

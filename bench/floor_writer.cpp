@@ -61,8 +61,8 @@ void scan_floor(long steps) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc == 3) {
-    static const char kUsage[] = "usage: floor_writer RECORDING [DESIGN_MARK STEPS...]\n";
-    (void)!::write(STDERR_FILENO, kUsage, sizeof kUsage - 1);
+    static const char USAGE[] = "usage: floor_writer RECORDING [DESIGN_MARK STEPS...]\n";
+    (void)!::write(STDERR_FILENO, USAGE, sizeof USAGE - 1);
     return 2;
   }
   const char* mark = argc > 3 ? argv[2] : nullptr;

@@ -15,7 +15,7 @@ using gamma_match::console::MemorySource;
 
 // Lines per batch: the reader is made once per batch, so its set-up is spread
 // over this many reads.
-constexpr int kLinesPerBatch = 1000;
+constexpr int LINES_PER_BATCH = 1000;
 
 enum class Read { Number, Character };
 
@@ -25,7 +25,7 @@ struct Form {
   Read read;
 };
 
-constexpr Form kForms[] = {
+constexpr Form FORMS[] = {
     {"plain_number", "14.2", Read::Number},
     {"plain_number_crlf", "14.2\r", Read::Number},
     {"exponent_form", "1.42E1", Read::Number},
@@ -49,13 +49,13 @@ std::string repeated_lines(std::string_view line, int count) {
 }
 
 void BM_Read(benchmark::State& state, Form form) {
-  const std::string bytes = repeated_lines(form.line, kLinesPerBatch);
+  const std::string bytes = repeated_lines(form.line, LINES_PER_BATCH);
   float number = 0.0f;
   char character = '\0';
   for (auto _ : state) {
     MemorySource source(bytes);
     FreeFormReader reader(source);
-    for (int i = 0; i < kLinesPerBatch; ++i) {
+    for (int i = 0; i < LINES_PER_BATCH; ++i) {
       if (form.read == Read::Number) {
         auto fault = reader.read_number(number);
         benchmark::DoNotOptimize(fault);
@@ -67,19 +67,19 @@ void BM_Read(benchmark::State& state, Form form) {
       }
     }
   }
-  state.SetItemsProcessed(state.iterations() * kLinesPerBatch);
+  state.SetItemsProcessed(state.iterations() * LINES_PER_BATCH);
   state.counters["ns_per_line"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kLinesPerBatch),
+      benchmark::Counter(static_cast<double>(state.iterations() * LINES_PER_BATCH),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The library's own conversion of the same text, line by line from the same
 // buffer: what a number costs with no free-form rules around it.
 void BM_Strtof(benchmark::State& state, Form form) {
-  const std::string bytes = repeated_lines(form.line, kLinesPerBatch);
+  const std::string bytes = repeated_lines(form.line, LINES_PER_BATCH);
   for (auto _ : state) {
     const char* p = bytes.data();
-    for (int i = 0; i < kLinesPerBatch; ++i) {
+    for (int i = 0; i < LINES_PER_BATCH; ++i) {
       char* end = nullptr;
       const float value = std::strtof(p, &end);
       benchmark::DoNotOptimize(value);
@@ -88,20 +88,20 @@ void BM_Strtof(benchmark::State& state, Form form) {
       ++p;
     }
   }
-  state.SetItemsProcessed(state.iterations() * kLinesPerBatch);
+  state.SetItemsProcessed(state.iterations() * LINES_PER_BATCH);
   state.counters["ns_per_line"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kLinesPerBatch),
+      benchmark::Counter(static_cast<double>(state.iterations() * LINES_PER_BATCH),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Form& form : kForms) {
+  for (const Form& form : FORMS) {
     benchmark::RegisterBenchmark((std::string("read/") + form.name).c_str(), BM_Read, form);
   }
-  benchmark::RegisterBenchmark("strtof/plain_number", BM_Strtof, kForms[0]);
-  benchmark::RegisterBenchmark("strtof/exponent_form", BM_Strtof, kForms[2]);
+  benchmark::RegisterBenchmark("strtof/plain_number", BM_Strtof, FORMS[0]);
+  benchmark::RegisterBenchmark("strtof/exponent_form", BM_Strtof, FORMS[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

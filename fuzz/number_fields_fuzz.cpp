@@ -22,7 +22,7 @@ struct Field {
   int width;
   int decimals;
 };
-constexpr Field kDialogFields[] = {{11, 2}, {12, 4}, {5, 1}};
+constexpr Field DIALOG_FIELDS[] = {{11, 2}, {12, 4}, {5, 1}};
 
 [[noreturn]] void fail(std::uint32_t bits, const char* field, const std::string& fast,
                        const std::string& reference) {
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t bits =
       static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
       static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
-  for (const Field& f : kDialogFields) check_fixed(bits, f);
+  for (const Field& f : DIALOG_FIELDS) check_fixed(bits, f);
   check_free(bits);
   if (size >= 6) check_fixed(bits, {1 + data[4] % 40, data[5] % 5});
   return 0;

@@ -30,10 +30,10 @@ struct Field {
   int width;
   int decimals;
 };
-constexpr Field kDialogFields[] = {{11, 2}, {12, 4}, {5, 1}};
+constexpr Field DIALOG_FIELDS[] = {{11, 2}, {12, 4}, {5, 1}};
 
-constexpr std::uint64_t kChunk = 1u << 16;
-constexpr long kReportedMismatches = 20;
+constexpr std::uint64_t CHUNK = 1u << 16;
+constexpr long REPORTED_MISMATCHES = 20;
 
 struct Run {
   std::uint64_t first = 0;
@@ -46,7 +46,7 @@ struct Run {
 
 void report_mismatch(Run& run, std::uint32_t bits, const char* field, const std::string& fast,
                      const std::string& reference) {
-  if (run.mismatches.fetch_add(1) >= kReportedMismatches) return;
+  if (run.mismatches.fetch_add(1) >= REPORTED_MISMATCHES) return;
   const std::lock_guard lock(run.report);
   std::printf("mismatch 0x%08x %s: fields \"%s\" reference \"%s\"\n", bits, field, fast.c_str(),
               reference.c_str());
@@ -55,7 +55,7 @@ void report_mismatch(Run& run, std::uint32_t bits, const char* field, const std:
 
 void check(Run& run, std::uint32_t bits) {
   const float value = std::bit_cast<float>(bits);
-  for (const Field& f : kDialogFields) {
+  for (const Field& f : DIALOG_FIELDS) {
     const std::string fast = gamma_match::console::format_fixed_point(value, f.width, f.decimals);
     const std::string reference = gamma_match::reference::fixed_point(value, f.width, f.decimals);
     if (fast != reference || fast.size() != static_cast<std::size_t>(f.width)) {
@@ -71,9 +71,9 @@ void check(Run& run, std::uint32_t bits) {
 
 void work(Run& run) {
   for (;;) {
-    const std::uint64_t start = run.first + run.next_chunk.fetch_add(1) * kChunk;
+    const std::uint64_t start = run.first + run.next_chunk.fetch_add(1) * CHUNK;
     if (start > run.last) return;
-    const std::uint64_t end = std::min(start + kChunk - 1, run.last);
+    const std::uint64_t end = std::min(start + CHUNK - 1, run.last);
     for (std::uint64_t bits = start; bits <= end; ++bits)
       check(run, static_cast<std::uint32_t>(bits));
     run.checked.fetch_add(end - start + 1);

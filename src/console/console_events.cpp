@@ -24,7 +24,7 @@ struct EventEnd {
   int status;  // the number that identifies the event
 };
 
-constexpr std::array kEventEnds{
+constexpr std::array EVENT_ENDS{
     EventEnd{ConsoleEvent::Interrupt, "control-C", 0},
     EventEnd{ConsoleEvent::Break, "control-BREAK", 1},
     EventEnd{ConsoleEvent::WindowClose, "window-CLOSE", 2},
@@ -35,14 +35,14 @@ struct EventSignal {
   ConsoleEvent event;
 };
 
-constexpr std::array kEventSignals{
+constexpr std::array EVENT_SIGNALS{
     EventSignal{SIGINT, ConsoleEvent::Interrupt},
     EventSignal{SIGQUIT, ConsoleEvent::Break},
     EventSignal{SIGHUP, ConsoleEvent::WindowClose},
 };
 
 ConsoleEvent event_of(int signal) {
-  for (const EventSignal& entry : kEventSignals) {
+  for (const EventSignal& entry : EVENT_SIGNALS) {
     if (entry.signal == signal) return entry.event;
   }
   return ConsoleEvent::Other;
@@ -61,8 +61,8 @@ bool started_ignored(int signal) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-constexpr unsigned kFlushToZero = 0x8000u;       // MXCSR FTZ: tiny results become zero
-constexpr unsigned kDenormalsAreZero = 0x0040u;  // MXCSR DAZ: subnormal operands read as zero
+constexpr unsigned FLUSH_TO_ZERO = 0x8000u;       // MXCSR FTZ: tiny results become zero
+constexpr unsigned DENORMALS_ARE_ZERO = 0x0040u;  // MXCSR DAZ: subnormal operands read as zero
 #endif
 
 }  // namespace
@@ -74,12 +74,12 @@ void set_floating_point_environment() {
   ::fedisableexcept(FE_ALL_EXCEPT);
   std::feclearexcept(FE_ALL_EXCEPT);
 #if defined(__x86_64__) || defined(__i386__)
-  _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
+  _mm_setcsr(_mm_getcsr() & ~(FLUSH_TO_ZERO | DENORMALS_ARE_ZERO));
 #endif
 }
 
 bool on_console_event(ConsoleEvent event) {
-  for (const EventEnd& end : kEventEnds) {
+  for (const EventEnd& end : EVENT_ENDS) {
     if (end.event == event) report_console_event(end.name, end.status);
   }
   return false;
@@ -88,7 +88,7 @@ bool on_console_event(ConsoleEvent event) {
 void start_console_event_thread() {
   sigset_t events;
   sigemptyset(&events);
-  for (const EventSignal& entry : kEventSignals) {
+  for (const EventSignal& entry : EVENT_SIGNALS) {
     // A process started with the signal ignored (a background job, nohup)
     // is meant not to end by it.
     if (!started_ignored(entry.signal)) sigaddset(&events, entry.signal);

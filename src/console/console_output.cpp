@@ -7,8 +7,8 @@ namespace gamma_match::console {
 
 namespace {
 
-constexpr std::size_t kFreeFormLineLimit = 79;
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t FREE_FORM_LINE_LIMIT = 79;
+constexpr std::string_view LINE_END = "\r\n";
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void ConsoleOutput::emit(std::string_view bytes) {
 }
 
 void ConsoleOutput::end_line() {
-  line_.append(kLineEnd);
+  line_.append(LINE_END);
   emit(line_);
   line_.clear();
 }
@@ -59,7 +59,7 @@ void ConsoleOutput::write_free_form_line(std::span<const FreeFormItem> items) {
     // follows a value; a value field brings its own leading blanks.
     bool blank = is_text && (first || previous_was_value);
     const std::size_t size = is_text ? item.text.size() : std::size_t{FREE_FORM_WIDTH};
-    if (!line_.empty() && line_.size() + size + (blank ? 1 : 0) > kFreeFormLineLimit) {
+    if (!line_.empty() && line_.size() + size + (blank ? 1 : 0) > FREE_FORM_LINE_LIMIT) {
       end_line();
       blank = is_text;
     }

@@ -28,7 +28,7 @@ struct FaultText {
 };
 
 // Every text brings its own line end.
-constexpr std::array kFaultTexts{
+constexpr std::array FAULT_TEXTS{
     FaultText{FAULT_RECORD_TOO_LONG, Severity::Severe,
               "input record too long, unit %d, file %s\r\n"},
     FaultText{FAULT_END_OF_FILE, Severity::Severe, "end-of-file during read, unit %d, file %s\r\n"},
@@ -50,15 +50,15 @@ struct MathKindText {
   std::string_view word;
 };
 
-constexpr std::array kMathKindTexts{
+constexpr std::array MATH_KIND_TEXTS{
     MathKindText{engine::MathFaultKind::Domain, "6201", "DOMAIN"},
     MathKindText{engine::MathFaultKind::Singularity, "6202", "SING"},
 };
 
 // The program's own descriptors, registered at start-up on the main thread
 // and closed by whichever thread ends the process.
-constexpr std::size_t kProgramFileCapacity = 8;
-std::array<int, kProgramFileCapacity> g_program_files{};
+constexpr std::size_t PROGRAM_FILE_CAPACITY = 8;
+std::array<int, PROGRAM_FILE_CAPACITY> g_program_files{};
 std::atomic<std::size_t> g_program_file_count{0};
 
 int g_dialog_fd = -1;
@@ -121,7 +121,7 @@ void write_run_time_message(std::string_view text) {
 
 std::string fault_message_line(FaultNumber fault_number, int unit, std::string_view name) {
   const FaultText* entry = nullptr;
-  for (const FaultText& candidate : kFaultTexts) {
+  for (const FaultText& candidate : FAULT_TEXTS) {
     if (candidate.number == fault_number) entry = &candidate;
   }
   std::string line(severity_word(entry != nullptr ? entry->severity : Severity::Severe));
@@ -203,8 +203,8 @@ void report_fatal_fault(FaultNumber fault_number, int unit, std::string_view fil
 
 void report_math_fault(const engine::MathFault& fault) {
   begin_report();
-  const MathKindText* entry = &kMathKindTexts[0];
-  for (const MathKindText& candidate : kMathKindTexts) {
+  const MathKindText* entry = &MATH_KIND_TEXTS[0];
+  for (const MathKindText& candidate : MATH_KIND_TEXTS) {
     if (candidate.kind == fault.kind) entry = &candidate;
   }
   std::string message = "\r\nrun-time error M";
@@ -232,7 +232,7 @@ void register_dialog_output(int fd, std::function<bool()> line_open) {
 void register_program_file(int fd) {
   const std::size_t slot = g_program_file_count.load(std::memory_order_relaxed);
   // More files than the program ever opens: the rest close with the process.
-  if (slot == kProgramFileCapacity) return;
+  if (slot == PROGRAM_FILE_CAPACITY) return;
   g_program_files[slot] = fd;
   g_program_file_count.store(slot + 1, std::memory_order_release);
 }

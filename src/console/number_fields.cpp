@@ -17,10 +17,10 @@ namespace {
 // 10^p for p > 0 (only a value of 10^7 or more is divided so, and such a value
 // is an integer: e >= 0).
 
-constexpr int kMaxDecimals = 9;
-constexpr std::string_view kNaN = " NaN";
-constexpr std::string_view kInfinity = " Infinity";
-constexpr std::string_view kMinusInfinity = " -Infinity";
+constexpr int MAX_DECIMALS = 9;
+constexpr std::string_view NAN_TEXT = " NaN";
+constexpr std::string_view INFINITY_TEXT = " Infinity";
+constexpr std::string_view MINUS_INFINITY_TEXT = " -Infinity";
 
 // Where the part cut off by a division lies, relative to half a unit of the
 // last digit kept.
@@ -62,7 +62,7 @@ class Wide {
   void shift_left(int bits) {
     const int words = bits / 32;
     const int part = bits % 32;
-    for (int i = kLimbs - 1; i >= 0; --i) {
+    for (int i = LIMBS - 1; i >= 0; --i) {
       const std::uint32_t high = limb_at(i - words);
       const std::uint32_t low = limb_at(i - words - 1);
       limb_[i] = part == 0 ? high : (high << part) | (low >> (32 - part));
@@ -75,7 +75,7 @@ class Wide {
     const bool below_half = any_below(bits - 1);
     const int words = bits / 32;
     const int part = bits % 32;
-    for (int i = 0; i < kLimbs; ++i) {
+    for (int i = 0; i < LIMBS; ++i) {
       const std::uint32_t low = limb_at(i + words);
       const std::uint32_t high = limb_at(i + words + 1);
       limb_[i] = part == 0 ? low : (low >> part) | (high << (32 - part));
@@ -87,7 +87,7 @@ class Wide {
   // Divides by divisor and keeps the quotient; returns the remainder.
   std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t remainder = 0;
-    for (int i = kLimbs - 1; i >= 0; --i) {
+    for (int i = LIMBS - 1; i >= 0; --i) {
       const std::uint64_t current = (remainder << 32) | limb_[i];
       limb_[i] = static_cast<std::uint32_t>(current / divisor);
       remainder = current % divisor;
@@ -96,24 +96,24 @@ class Wide {
   }
 
  private:
-  static constexpr int kLimbs = 6;
+  static constexpr int LIMBS = 6;
 
-  std::uint32_t limb_at(int i) const { return i >= 0 && i < kLimbs ? limb_[i] : 0; }
-  bool bit(int i) const { return i < 32 * kLimbs && ((limb_[i / 32] >> (i % 32)) & 1u) != 0; }
+  std::uint32_t limb_at(int i) const { return i >= 0 && i < LIMBS ? limb_[i] : 0; }
+  bool bit(int i) const { return i < 32 * LIMBS && ((limb_[i / 32] >> (i % 32)) & 1u) != 0; }
   // Whether any of the bits below bit i is set.
   bool any_below(int i) const {
-    const int words = std::min(i / 32, kLimbs);
+    const int words = std::min(i / 32, LIMBS);
     for (int w = 0; w < words; ++w) {
       if (limb_[w] != 0) return true;
     }
     const int part = i % 32;
-    return words < kLimbs && part != 0 && (limb_[words] & ((1u << part) - 1u)) != 0;
+    return words < LIMBS && part != 0 && (limb_[words] & ((1u << part) - 1u)) != 0;
   }
 
-  std::array<std::uint32_t, kLimbs> limb_{};
+  std::array<std::uint32_t, LIMBS> limb_{};
 };
 
-constexpr std::array<Wide, 56> kPowersOfFive = [] {
+constexpr std::array<Wide, 56> POWERS_OF_FIVE = [] {
   std::array<Wide, 56> powers{};
   powers[0] = Wide(1);
   for (std::size_t i = 1; i < powers.size(); ++i) {
@@ -124,15 +124,15 @@ constexpr std::array<Wide, 56> kPowersOfFive = [] {
 }();
 
 // 5^17 times a significand below 2^24 still fits in 64 bits.
-constexpr int kNarrowFivePowers = 18;
-constexpr std::array<std::uint64_t, kNarrowFivePowers> kNarrowPowersOfFive = [] {
-  std::array<std::uint64_t, kNarrowFivePowers> powers{};
+constexpr int NARROW_FIVE_POWERS = 18;
+constexpr std::array<std::uint64_t, NARROW_FIVE_POWERS> NARROW_POWERS_OF_FIVE = [] {
+  std::array<std::uint64_t, NARROW_FIVE_POWERS> powers{};
   powers[0] = 1;
   for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
   return powers;
 }();
 
-constexpr std::array<std::uint32_t, 10> kPowersOfTen = {
+constexpr std::array<std::uint32_t, 10> POWERS_OF_TEN = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
 
 // The remainder r of a division by an even divisor, combined with the rest
@@ -182,9 +182,9 @@ Wide scaled_round(std::uint32_t significand, int exponent, int scale) {
   if (scale <= 0) {
     const int fives = -scale;
     const int shift = exponent + fives;
-    if (fives < kNarrowFivePowers && shift < 0) {
+    if (fives < NARROW_FIVE_POWERS && shift < 0) {
       // The common case: numbers of ordinary size, all in 64 bits.
-      const std::uint64_t scaled = significand * kNarrowPowersOfFive[fives];
+      const std::uint64_t scaled = significand * NARROW_POWERS_OF_FIVE[fives];
       const int cut = -shift;
       std::uint64_t kept = 0;
       if (cut < 64) {
@@ -199,7 +199,7 @@ Wide scaled_round(std::uint32_t significand, int exponent, int scale) {
       }
       return Wide(kept + (rounds_up(rest, (kept & 1u) != 0) ? 1 : 0));
     }
-    result = kPowersOfFive[fives];
+    result = POWERS_OF_FIVE[fives];
     result.multiply(significand);
     if (shift >= 0) {
       result.shift_left(shift);
@@ -212,7 +212,7 @@ Wide scaled_round(std::uint32_t significand, int exponent, int scale) {
     // Lowest digits first, so each remainder outranks the rest before it.
     for (int left = scale; left > 0;) {
       const int digits = std::min(left, 9);
-      rest = classify(result.divide(kPowersOfTen[digits]), kPowersOfTen[digits], rest);
+      rest = classify(result.divide(POWERS_OF_TEN[digits]), POWERS_OF_TEN[digits], rest);
       left -= digits;
     }
   }
@@ -248,7 +248,7 @@ struct Significant {
 // into a new digit; either shows as one digit too many and moves the scale up.
 // Each try rounds the exact value afresh, never the previous result.
 Significant round_significant(const Binary& x, int count, int decimal_exponent_estimate) {
-  const std::uint64_t limit = std::uint64_t{10} * kPowersOfTen[count - 1];
+  const std::uint64_t limit = std::uint64_t{10} * POWERS_OF_TEN[count - 1];
   int scale = decimal_exponent_estimate - (count - 1);
   std::uint64_t digits = scaled_round(x.significand, x.exponent, scale).low_64();
   while (digits >= limit) {
@@ -269,27 +269,27 @@ void append_special(std::string& out, std::string_view text, int width) {
 }
 
 void append_exponent_form(std::string& out, const Binary& x) {
-  constexpr int kMantissaDigits = 8;
+  constexpr int MANTISSA_DIGITS = 8;
   char text[FREE_FORM_WIDTH];
   char* t = text;
   std::uint64_t mantissa = 0;
   int exponent = 0;
   if (x.significand != 0) {
     const Significant rounded =
-        round_significant(x, kMantissaDigits, floor_log10_pow2(x.binary_exponent()));
+        round_significant(x, MANTISSA_DIGITS, floor_log10_pow2(x.binary_exponent()));
     mantissa = rounded.digits;
-    exponent = rounded.scale + kMantissaDigits - 1;
+    exponent = rounded.scale + MANTISSA_DIGITS - 1;
     // Zero has no sign; every other value here keeps its own.
     if (x.negative) *t++ = '-';
   }
-  char digits[kMantissaDigits];
-  for (int i = kMantissaDigits - 1; i >= 0; --i) {
+  char digits[MANTISSA_DIGITS];
+  for (int i = MANTISSA_DIGITS - 1; i >= 0; --i) {
     digits[i] = static_cast<char>('0' + mantissa % 10);
     mantissa /= 10;
   }
   *t++ = digits[0];
   *t++ = '.';
-  t = std::copy(digits + 1, digits + kMantissaDigits, t);
+  t = std::copy(digits + 1, digits + MANTISSA_DIGITS, t);
   *t++ = 'E';
   *t++ = exponent < 0 ? '-' : '+';
   const int magnitude = exponent < 0 ? -exponent : exponent;
@@ -303,10 +303,11 @@ void append_exponent_form(std::string& out, const Binary& x) {
 
 void append_fixed_point(std::string& out, float value, int width, int decimals) {
   width = std::max(width, 0);
-  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  decimals = std::clamp(decimals, 0, MAX_DECIMALS);
   const Binary x = decode(value);
-  if (x.nan) return append_special(out, kNaN, width);
-  if (x.infinite) return append_special(out, x.negative ? kMinusInfinity : kInfinity, width);
+  if (x.nan) return append_special(out, NAN_TEXT, width);
+  if (x.infinite)
+    return append_special(out, x.negative ? MINUS_INFINITY_TEXT : INFINITY_TEXT, width);
 
   const auto stars = [&] { out.append(static_cast<std::size_t>(width), '*'); };
   if (x.significand != 0) {
@@ -318,9 +319,9 @@ void append_fixed_point(std::string& out, float value, int width, int decimals) 
   }
 
   // The largest float times 10^9 has 48 digits.
-  constexpr int kDigitCapacity = 56;
-  char digits[kDigitCapacity];
-  char* const end = digits + kDigitCapacity;
+  constexpr int DIGIT_CAPACITY = 56;
+  char digits[DIGIT_CAPACITY];
+  char* const end = digits + DIGIT_CAPACITY;
   const int count = x.significand == 0
                         ? 0
                         : write_digits(scaled_round(x.significand, x.exponent, -decimals), end);
@@ -331,7 +332,7 @@ void append_fixed_point(std::string& out, float value, int width, int decimals) 
   if (leading_zero) ++length;
   if (length > width) return stars();
 
-  char text[kDigitCapacity + 4];
+  char text[DIGIT_CAPACITY + 4];
   char* t = text;
   if (minus) *t++ = '-';
   if (leading_zero) *t++ = '0';
@@ -345,22 +346,22 @@ void append_fixed_point(std::string& out, float value, int width, int decimals) 
 }
 
 void append_free_value(std::string& out, float value) {
-  constexpr int kPositionalDigits = 7;
-  constexpr int kPositionalWidth = 11;
+  constexpr int POSITIONAL_DIGITS = 7;
+  constexpr int POSITIONAL_WIDTH = 11;
   const Binary x = decode(value);
-  if (x.nan) return append_special(out, kNaN, FREE_FORM_WIDTH);
+  if (x.nan) return append_special(out, NAN_TEXT, FREE_FORM_WIDTH);
   if (x.infinite) {
-    return append_special(out, x.negative ? kMinusInfinity : kInfinity, FREE_FORM_WIDTH);
+    return append_special(out, x.negative ? MINUS_INFINITY_TEXT : INFINITY_TEXT, FREE_FORM_WIDTH);
   }
   if (x.significand != 0) {
     // The form is chosen on the value rounded to 7 significant digits: k
     // digits before the point, k = 0 from 0.1 up to below 1.
     const Significant rounded =
-        round_significant(x, kPositionalDigits, floor_log10_pow2(x.binary_exponent()));
-    const int k = rounded.scale + kPositionalDigits;
-    if (k >= 0 && k <= kPositionalDigits) {
-      append_fixed_point(out, value, kPositionalWidth, kPositionalDigits - k);
-      out.append(FREE_FORM_WIDTH - kPositionalWidth, ' ');
+        round_significant(x, POSITIONAL_DIGITS, floor_log10_pow2(x.binary_exponent()));
+    const int k = rounded.scale + POSITIONAL_DIGITS;
+    if (k >= 0 && k <= POSITIONAL_DIGITS) {
+      append_fixed_point(out, value, POSITIONAL_WIDTH, POSITIONAL_DIGITS - k);
+      out.append(FREE_FORM_WIDTH - POSITIONAL_WIDTH, ' ');
       return;
     }
   }

@@ -13,17 +13,17 @@ namespace gamma_match::console {
 
 namespace {
 
-constexpr std::string_view kHeader =
+constexpr std::string_view HEADER =
     "Image              PC        Routine            Line        Source             ";
-static_assert(kHeader.size() == 19 + 10 + 19 + 12 + 19);
+static_assert(HEADER.size() == 19 + 10 + 19 + 12 + 19);
 
-constexpr std::string_view kUnknown = "Unknown";
-constexpr std::string_view kColumnGap = "  ";
-constexpr std::size_t kImageWidth = 17;
-constexpr std::size_t kRoutineWidth = 17;
-constexpr std::size_t kLineWidth = 10;
+constexpr std::string_view UNKNOWN = "Unknown";
+constexpr std::string_view COLUMN_GAP = "  ";
+constexpr std::size_t IMAGE_WIDTH = 17;
+constexpr std::size_t ROUTINE_WIDTH = 17;
+constexpr std::size_t LINE_WIDTH = 10;
 
-constexpr std::string_view kClosingNote = "Incrementally linked image--PC correlation disabled.";
+constexpr std::string_view CLOSING_NOTE = "Incrementally linked image--PC correlation disabled.";
 
 std::string_view file_name_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -52,8 +52,8 @@ void append_right(std::string& out, std::string_view text, std::size_t width) {
 }
 
 void append_hex8(std::string& out, std::uint32_t value) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xFu];
+  constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  for (int shift = 28; shift >= 0; shift -= 4) out += DIGITS[(value >> shift) & 0xFu];
 }
 
 }  // namespace
@@ -104,26 +104,26 @@ std::size_t active_call_frames(std::span<CallFrame> frames) {
 }
 
 void append_traceback_block(std::string& message, std::span<const CallFrame> frames) {
-  message += kHeader;
+  message += HEADER;
   message += '\n';
   bool any_in_program = false;
   for (const CallFrame& frame : frames.first(std::min(frames.size(), TRACEBACK_FRAME_LIMIT))) {
-    append_left(message, frame.image.empty() ? kUnknown : frame.image, kImageWidth);
-    message += kColumnGap;
+    append_left(message, frame.image.empty() ? UNKNOWN : frame.image, IMAGE_WIDTH);
+    message += COLUMN_GAP;
     append_hex8(message, frame.pc);
-    message += kColumnGap;
+    message += COLUMN_GAP;
     // No symbol or line tables are read, so routine, line and source stay unknown.
-    append_left(message, kUnknown, kRoutineWidth);
-    message += kColumnGap;
-    append_right(message, kUnknown, kLineWidth);
-    message += kColumnGap;
-    message += kUnknown;
+    append_left(message, UNKNOWN, ROUTINE_WIDTH);
+    message += COLUMN_GAP;
+    append_right(message, UNKNOWN, LINE_WIDTH);
+    message += COLUMN_GAP;
+    message += UNKNOWN;
     message += '\n';
     any_in_program = any_in_program || frame.in_program;
   }
   if (any_in_program) {
     message += '\n';
-    message += kClosingNote;
+    message += CLOSING_NOTE;
     message += '\n';
   }
 }

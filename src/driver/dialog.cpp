@@ -14,13 +14,13 @@ using console::line_break;
 using console::literal;
 using console::text_field;
 
-constexpr std::array kFrequencyPrompt{literal("Freq (MHz)? ")};
-constexpr std::array kImpedanceHeading{
+constexpr std::array FREQUENCY_PROMPT{literal("Freq (MHz)? ")};
+constexpr std::array IMPEDANCE_HEADING{
     line_break(), literal("Now input the unmatched antenna impedance R +jX "), line_break()};
-constexpr std::array kResistancePrompt{literal("Antenna feed point resistance R (ohms)? ")};
-constexpr std::array kReactancePrompt{literal("Antenna feed point reactance X (ohms)?  ")};
-constexpr std::array kLinePrompt{literal("Feed line impedance (ohms)?   ")};
-constexpr std::array kQuantitiesText{
+constexpr std::array RESISTANCE_PROMPT{literal("Antenna feed point resistance R (ohms)? ")};
+constexpr std::array REACTANCE_PROMPT{literal("Antenna feed point reactance X (ohms)?  ")};
+constexpr std::array LINE_PROMPT{literal("Feed line impedance (ohms)?   ")};
+constexpr std::array QUANTITIES_TEXT{
     "Gamma Match Quantities to be input:",
     "D = Driven element diameter",
     "d = Gamma rod diameter",
@@ -28,12 +28,12 @@ constexpr std::array kQuantitiesText{
     "The units, such inches or cm, do not matter but all 3 must be the same",
     "Gamma rod spacing, S, must be greater than (D/2 + d/2)",
 };
-constexpr std::array kElementPrompt{literal("Driven element diameter,       D?  ")};
-constexpr std::array kRodPrompt{literal("Gamma element diameter,        d?  ")};
-constexpr std::array kSpacingPrompt{literal("Gamma rod spacing ( > "), fixed_point(5, 1),
+constexpr std::array ELEMENT_PROMPT{literal("Driven element diameter,       D?  ")};
+constexpr std::array ROD_PROMPT{literal("Gamma element diameter,        d?  ")};
+constexpr std::array SPACING_PROMPT{literal("Gamma rod spacing ( > "), fixed_point(5, 1),
                                     literal(")"), literal("   S?  ")};
-constexpr std::string_view kSpacingRefused = " S must be greater than D/2 + d/2 ";
-constexpr std::array kRepeatPrompt{literal("Do another (Y/N)? "), text_field(1)};
+constexpr std::string_view SPACING_REFUSED = " S must be greater than D/2 + d/2 ";
+constexpr std::array REPEAT_PROMPT{literal("Do another (Y/N)? "), text_field(1)};
 
 class Script {
  public:
@@ -77,29 +77,29 @@ void run_dialog(console::ConsoleOutput& out, console::FreeFormReader& in,
   script.empty_line();
   do {
     script.empty_line();
-    script.ask(kFrequencyPrompt, inputs.frequency_mhz);
+    script.ask(FREQUENCY_PROMPT, inputs.frequency_mhz);
     const engine::WaveQuantities wave = engine::compute_wave_quantities(inputs.frequency_mhz);
 
-    out.write_fixed_format(kImpedanceHeading);
-    script.ask(kResistancePrompt, inputs.feed_resistance);
-    script.ask(kReactancePrompt, inputs.feed_reactance);
-    script.ask(kLinePrompt, inputs.line_impedance);
+    out.write_fixed_format(IMPEDANCE_HEADING);
+    script.ask(RESISTANCE_PROMPT, inputs.feed_resistance);
+    script.ask(REACTANCE_PROMPT, inputs.feed_reactance);
+    script.ask(LINE_PROMPT, inputs.line_impedance);
 
     script.empty_line();
-    for (std::string_view text : kQuantitiesText) script.text_line(text);
+    for (std::string_view text : QUANTITIES_TEXT) script.text_line(text);
     script.empty_line();
-    script.ask(kElementPrompt, inputs.element_diameter);
-    script.ask(kRodPrompt, inputs.rod_diameter);
+    script.ask(ELEMENT_PROMPT, inputs.element_diameter);
+    script.ask(ROD_PROMPT, inputs.rod_diameter);
 
     // The bound shown is rounded once; the test below recomputes it exactly.
     const float bound = engine::half_diameter_sum(inputs.element_diameter, inputs.rod_diameter);
     for (;;) {
-      script.ask(kSpacingPrompt, inputs.rod_spacing, std::span<const float>(&bound, 1));
+      script.ask(SPACING_PROMPT, inputs.rod_spacing, std::span<const float>(&bound, 1));
       if (engine::spacing_accepted(inputs.element_diameter, inputs.rod_diameter,
                                    inputs.rod_spacing)) {
         break;
       }
-      script.text_line(kSpacingRefused);
+      script.text_line(SPACING_REFUSED);
     }
     script.empty_line();
 
@@ -112,7 +112,7 @@ void run_dialog(console::ConsoleOutput& out, console::FreeFormReader& in,
     write_report(out, outcome, report);
 
     script.empty_line();
-    script.ask(kRepeatPrompt, state.repeat_answer);
+    script.ask(REPEAT_PROMPT, state.repeat_answer);
   } while (another_design(state.repeat_answer));
 }
 

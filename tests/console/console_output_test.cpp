@@ -15,13 +15,13 @@ using testing::StringSink;
 
 using Item = FreeFormItem;
 
-constexpr std::array kPromptA{literal("First? ")};
-constexpr std::array kPromptB{literal("Second?  ")};
-constexpr std::array kHeading{line_break(), literal("Heading "), line_break()};
-constexpr std::array kBound{literal("Bound ( > "), fixed_point(5, 1), literal(")"),
-                            literal("   S?  ")};
-constexpr std::array kPair{literal("Pair "), fixed_point(11, 2, 2), literal("j")};
-constexpr std::array kRepeat{literal("Again (Y/N)? "), text_field(1)};
+constexpr std::array PROMPT_A{literal("First? ")};
+constexpr std::array PROMPT_B{literal("Second?  ")};
+constexpr std::array HEADING{line_break(), literal("Heading "), line_break()};
+constexpr std::array BOUND{literal("Bound ( > "), fixed_point(5, 1), literal(")"),
+                           literal("   S?  ")};
+constexpr std::array PAIR{literal("Pair "), fixed_point(11, 2, 2), literal("j")};
+constexpr std::array REPEAT{literal("Again (Y/N)? "), text_field(1)};
 
 struct Fixture : ::testing::Test {
   StringSink sink;
@@ -42,7 +42,7 @@ TEST_F(FileInput, EmptyFreeFormLineIsOneBlankAndEachLineIsOneWrite) {
 }
 
 TEST_F(FileInput, LineBreakPiecesMakeTrulyEmptyLines) {
-  out.write_fixed_format(kHeading);
+  out.write_fixed_format(HEADING);
   EXPECT_EQ(sink.all(), "\r\nHeading \r\n\r\n");
   EXPECT_EQ(sink.writes.size(), 3u);
 }
@@ -54,9 +54,9 @@ TEST_F(FileInput, TextAfterValueGetsABlankAndValueFollowsDirectly) {
 }
 
 TEST_F(FileInput, PromptsStayPendingAndJoinTheNextOutput) {
-  out.write_prompt(kPromptA);
+  out.write_prompt(PROMPT_A);
   out.flush_pending_prompt();
-  out.write_prompt(kPromptB);
+  out.write_prompt(PROMPT_B);
   out.flush_pending_prompt();
   EXPECT_TRUE(sink.writes.empty());
   EXPECT_FALSE(out.line_open());
@@ -66,14 +66,14 @@ TEST_F(FileInput, PromptsStayPendingAndJoinTheNextOutput) {
 }
 
 TEST_F(FileInput, PendingPromptIsEndedByTheFirstLineBreak) {
-  out.write_prompt(kPromptA);
-  out.write_fixed_format(kHeading);
+  out.write_prompt(PROMPT_A);
+  out.write_fixed_format(HEADING);
   EXPECT_EQ(sink.all(), "First? \r\nHeading \r\n\r\n");
 }
 
 TEST_F(FileInput, TextThatDoesNotFitBehindAPromptStartsANewLine) {
-  out.write_prompt(kPromptA);
-  out.write_prompt(kPromptB);
+  out.write_prompt(PROMPT_A);
+  out.write_prompt(PROMPT_B);
   const std::string long_prompt(64, 'p');
   const std::array prompt{literal(long_prompt)};
   out.write_prompt(prompt);
@@ -98,20 +98,20 @@ TEST_F(FileInput, OverlongTextOnAnEmptyLineIsWrittenWhole) {
 
 TEST_F(FileInput, FieldsTakeValuesInOrderAndLiteralsAfterTheLastFieldAreWritten) {
   const float bound = 0.375f;
-  out.write_prompt(kBound, std::span<const float>(&bound, 1));
+  out.write_prompt(BOUND, std::span<const float>(&bound, 1));
   EXPECT_EQ(out.pending_prompt(), "Bound ( >   0.4)   S?  ");
   const std::array pair{129.621964f, -51.8487892f};
-  out.write_fixed_format(kPair, pair);
+  out.write_fixed_format(PAIR, pair);
   EXPECT_EQ(sink.all(), "Bound ( >   0.4)   S?  Pair      129.62     -51.85j\r\n");
 }
 
 TEST_F(FileInput, TextFieldWithoutValueWritesNothing) {
-  out.write_prompt(kRepeat);
+  out.write_prompt(REPEAT);
   EXPECT_EQ(out.pending_prompt(), "Again (Y/N)? ");
 }
 
 TEST_F(ConsoleInput, PromptGoesOutWithoutLineEndWhenTheReadBegins) {
-  out.write_prompt(kPromptA);
+  out.write_prompt(PROMPT_A);
   EXPECT_TRUE(sink.writes.empty());
   out.flush_pending_prompt();
   EXPECT_EQ(sink.writes, (std::vector<std::string>{"First? "}));
@@ -123,11 +123,11 @@ TEST_F(ConsoleInput, PromptGoesOutWithoutLineEndWhenTheReadBegins) {
 }
 
 TEST_F(ConsoleInput, EachPromptIsFlushedSeparately) {
-  out.write_prompt(kPromptA);
+  out.write_prompt(PROMPT_A);
   out.flush_pending_prompt();
-  out.write_prompt(kPromptB);
+  out.write_prompt(PROMPT_B);
   out.flush_pending_prompt();
-  out.write_fixed_format(kHeading);
+  out.write_fixed_format(HEADING);
   EXPECT_EQ(sink.all(), "First? Second?  \r\nHeading \r\n\r\n");
 }
 

@@ -10,9 +10,9 @@
 
 namespace gamma_match::testing {
 
-inline constexpr std::string_view kTracebackHeader =
+inline constexpr std::string_view TRACEBACK_HEADER =
     "Image              PC        Routine            Line        Source             \r\n";
-inline constexpr std::string_view kTracebackClosing =
+inline constexpr std::string_view TRACEBACK_CLOSING =
     "\r\nIncrementally linked image--PC correlation disabled.\r\n";
 
 // Checks a traceback block as it reaches standard error: the header, 1 to
@@ -21,8 +21,8 @@ inline constexpr std::string_view kTracebackClosing =
 // A frame line: the image (17 printable characters), two blanks, 8
 // upper-case hexadecimal digits, and the three unknown columns.
 inline bool is_frame_line(std::string_view line) {
-  constexpr std::string_view kUnknownColumns = "  Unknown               Unknown  Unknown\r\n";
-  if (line.size() != 17 + 2 + 8 + kUnknownColumns.size()) return false;
+  constexpr std::string_view UNKNOWN_COLUMNS = "  Unknown               Unknown  Unknown\r\n";
+  if (line.size() != 17 + 2 + 8 + UNKNOWN_COLUMNS.size()) return false;
   for (const char c : line.substr(0, 17)) {
     if (c < ' ' || c > '~') return false;
   }
@@ -30,14 +30,14 @@ inline bool is_frame_line(std::string_view line) {
   for (const char c : line.substr(19, 8)) {
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   }
-  return line.substr(27) == kUnknownColumns;
+  return line.substr(27) == UNKNOWN_COLUMNS;
 }
 
 inline void expect_traceback_block(std::string_view block, std::string_view program_image) {
-  ASSERT_TRUE(block.starts_with(kTracebackHeader)) << block;
-  ASSERT_TRUE(block.ends_with(kTracebackClosing)) << block;
-  std::string_view frames = block.substr(kTracebackHeader.size());
-  frames.remove_suffix(kTracebackClosing.size());
+  ASSERT_TRUE(block.starts_with(TRACEBACK_HEADER)) << block;
+  ASSERT_TRUE(block.ends_with(TRACEBACK_CLOSING)) << block;
+  std::string_view frames = block.substr(TRACEBACK_HEADER.size());
+  frames.remove_suffix(TRACEBACK_CLOSING.size());
   int count = 0;
   while (!frames.empty()) {
     const std::size_t end = frames.find("\r\n");

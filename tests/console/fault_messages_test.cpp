@@ -18,19 +18,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kImage = "gamma_match";
+constexpr std::string_view IMAGE = "gamma_match";
 // Everything the dialog writes before its first read when input is not a
 // console (the frequency prompt stays pending).
-constexpr std::string_view kBanner = " Gamma Match Design\r\n \r\n \r\n";
-constexpr std::string_view kFrequencyPrompt = "Freq (MHz)? ";
+constexpr std::string_view BANNER = " Gamma Match Design\r\n \r\n \r\n";
+constexpr std::string_view FREQUENCY_PROMPT = "Freq (MHz)? ";
 
 std::string fault_line(int number, std::string_view text, int unit, std::string_view file) {
   return "runlib: severe (" + std::to_string(number) + "): " + std::string(text) + ", unit " +
          std::to_string(unit) + ", file " + std::string(file) + "\r\r\n";
 }
 
-const std::string kEndOfFileLine = fault_line(24, "end-of-file during read", 5, "CONIN$");
-const std::string kWriteErrorLine = fault_line(38, "error during write", -1, "CONOUT$");
+const std::string END_OF_FILE_LINE = fault_line(24, "end-of-file during read", 5, "CONIN$");
+const std::string WRITE_ERROR_LINE = fault_line(38, "error during write", -1, "CONOUT$");
 
 // ---------------------------------------------------------------------------
 // Ends that come before the first answer is needed.
@@ -39,10 +39,10 @@ TEST(ProgramFaultEnds, EndOfInputAtTheFirstAnswer) {
   for (const InputMode mode : {InputMode::File, InputMode::Pipe}) {
     SCOPED_TRACE(mode == InputMode::File ? "file" : "pipe");
     const ProgramResult result = run_program("", mode);
-    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.out, BANNER);
     EXPECT_EQ(result.exit_status, 24);
     // A pipe whose writer has gone ends like a file: no system text.
-    expect_message_and_traceback(result.err, kEndOfFileLine, kImage);
+    expect_message_and_traceback(result.err, END_OF_FILE_LINE, IMAGE);
     EXPECT_NE(result.err.find("\r\nlibc.so.6          "), std::string::npos)
         << "the frames go out through the C library's start-up code";
   }
@@ -52,7 +52,7 @@ TEST(ProgramFaultEnds, NoTracebackSetting) {
   RunOptions options;
   options.env = {{"GAMMA_MATCH_NO_TRACEBACK", "1"}};
   const ProgramResult result = run_program("", InputMode::File, options);
-  EXPECT_EQ(result.err, kEndOfFileLine);
+  EXPECT_EQ(result.err, END_OF_FILE_LINE);
   EXPECT_EQ(result.exit_status, 24);
 }
 
@@ -63,10 +63,10 @@ TEST_F(InputFileFaults, MessagesNameTheInputFileByItsFullPath) {
   RunOptions options;
   options.env = {{"GAMMA_MATCH_INPUT_FILE", dir() + "/./empty.txt"}};
   const ProgramResult result = run_program("", InputMode::File, options);
-  EXPECT_EQ(result.out, kBanner);
+  EXPECT_EQ(result.out, BANNER);
   EXPECT_EQ(result.exit_status, 24);
   expect_message_and_traceback(
-      result.err, fault_line(24, "end-of-file during read", 5, dir() + "/empty.txt"), kImage);
+      result.err, fault_line(24, "end-of-file during read", 5, dir() + "/empty.txt"), IMAGE);
 }
 
 TEST_F(InputFileFaults, MissingInputFileIsAReadError) {
@@ -79,14 +79,14 @@ TEST_F(InputFileFaults, MissingInputFileIsAReadError) {
   expect_message_and_traceback(
       result.err,
       "runlib: No such file or directory\r\n" + fault_line(39, "error during read", 5, missing),
-      kImage);
+      IMAGE);
 }
 
 TEST(ProgramFaultEnds, WriteRefusedByAFullDevice) {
   const ProgramResult result = run_program_with_fds(::open("/dev/null", O_RDONLY), "/dev/full");
   EXPECT_EQ(result.exit_status, 38);
-  expect_message_and_traceback(result.err, "runlib: No space left on device\r\n" + kWriteErrorLine,
-                               kImage);
+  expect_message_and_traceback(result.err, "runlib: No space left on device\r\n" + WRITE_ERROR_LINE,
+                               IMAGE);
 }
 
 TEST(ProgramFaultEnds, WriteToAPipeWithoutReader) {
@@ -97,7 +97,7 @@ TEST(ProgramFaultEnds, WriteToAPipeWithoutReader) {
   const ProgramResult result = finish_program(program);
   EXPECT_EQ(result.signal, 0) << "a broken pipe is a write fault, not the end by SIGPIPE";
   EXPECT_EQ(result.exit_status, 38);
-  expect_message_and_traceback(result.err, "runlib: Broken pipe\r\n" + kWriteErrorLine, kImage);
+  expect_message_and_traceback(result.err, "runlib: Broken pipe\r\n" + WRITE_ERROR_LINE, IMAGE);
 }
 
 // ---------------------------------------------------------------------------
@@ -109,18 +109,18 @@ struct MalformedCase {
   std::string_view text;
 };
 
-const MalformedCase kMalformedCases[] = {
+const MalformedCase MALFORMED_CASES[] = {
     {"abc\n", 59, "list-directed I/O syntax error"},
     {"1e39\n", 64, "input conversion error"},
 };
 
 TEST(AnswerFaults, MalformedFirstAnswer) {
-  for (const MalformedCase& c : kMalformedCases) {
+  for (const MalformedCase& c : MALFORMED_CASES) {
     SCOPED_TRACE(std::string(c.input));
     const ProgramResult result = run_program(c.input, InputMode::File);
-    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.out, BANNER);
     EXPECT_EQ(result.exit_status, c.number);
-    expect_message_and_traceback(result.err, fault_line(c.number, c.text, 5, "CONIN$"), kImage);
+    expect_message_and_traceback(result.err, fault_line(c.number, c.text, 5, "CONIN$"), IMAGE);
   }
 }
 
@@ -128,9 +128,9 @@ TEST(AnswerFaults, InputEndingAfterTheFrequency) {
   for (const InputMode mode : {InputMode::File, InputMode::Pipe}) {
     SCOPED_TRACE(mode == InputMode::File ? "file" : "pipe");
     const ProgramResult result = run_program("14.2\n", mode);
-    EXPECT_TRUE(result.out.starts_with(kBanner)) << result.out;
+    EXPECT_TRUE(result.out.starts_with(BANNER)) << result.out;
     EXPECT_EQ(result.exit_status, 24);
-    expect_message_and_traceback(result.err, kEndOfFileLine, kImage);
+    expect_message_and_traceback(result.err, END_OF_FILE_LINE, IMAGE);
   }
 }
 
@@ -139,25 +139,25 @@ using ReadFaultsWithFiles = ScratchDir;
 TEST_F(ReadFaultsWithFiles, StandardInputADirectory) {
   const ProgramResult result =
       run_program_with_fds(::open(dir().c_str(), O_RDONLY | O_DIRECTORY), nullptr);
-  EXPECT_EQ(result.out, kBanner);
+  EXPECT_EQ(result.out, BANNER);
   EXPECT_EQ(result.exit_status, 39);
   expect_message_and_traceback(
       result.err, "runlib: Is a directory\r\n" + fault_line(39, "error during read", 5, "CONIN$"),
-      kImage);
+      IMAGE);
 }
 
 TEST(AnswerFaults, OpenPromptEndedOnASharedTerminal) {
   RunOptions options;
   options.stderr_to_stdout = true;
   PtySession session(options);
-  ASSERT_TRUE(session.wait_for_tail(kFrequencyPrompt)) << session.output();
+  ASSERT_TRUE(session.wait_for_tail(FREQUENCY_PROMPT)) << session.output();
   session.type_line("\x04");  // the end-of-file key at the start of a line
   const ProgramResult result = session.finish();
   EXPECT_EQ(result.exit_status, 24);
-  const std::string before = std::string(kBanner) + std::string(kFrequencyPrompt) + "\n";
+  const std::string before = std::string(BANNER) + std::string(FREQUENCY_PROMPT) + "\n";
   ASSERT_TRUE(result.out.starts_with(before)) << result.out;
-  expect_message_and_traceback(std::string_view(result.out).substr(before.size()), kEndOfFileLine,
-                               kImage);
+  expect_message_and_traceback(std::string_view(result.out).substr(before.size()), END_OF_FILE_LINE,
+                               IMAGE);
 }
 
 struct SignalCase {
@@ -166,20 +166,20 @@ struct SignalCase {
   int status;
 };
 
-const SignalCase kSignalCases[] = {
+const SignalCase SIGNAL_CASES[] = {
     {SIGINT, "runlib: error (200): program aborting due to control-C event\r\r\n", 0},
     {SIGQUIT, "runlib: error (200): program aborting due to control-BREAK event\r\r\n", 1},
     {SIGHUP, "runlib: error (200): program aborting due to window-CLOSE event\r\r\n", 2},
 };
 
 TEST(AnswerFaults, ConsoleEventsAtAPrompt) {
-  for (const SignalCase& c : kSignalCases) {
+  for (const SignalCase& c : SIGNAL_CASES) {
     SCOPED_TRACE(c.status);
     PtySession session;
-    ASSERT_TRUE(session.wait_for_tail(kFrequencyPrompt)) << session.output();
+    ASSERT_TRUE(session.wait_for_tail(FREQUENCY_PROMPT)) << session.output();
     session.send_signal(c.signal);
     const ProgramResult result = session.finish();
-    EXPECT_EQ(result.out, std::string(kBanner) + std::string(kFrequencyPrompt));
+    EXPECT_EQ(result.out, std::string(BANNER) + std::string(FREQUENCY_PROMPT));
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, c.status);
@@ -187,7 +187,7 @@ TEST(AnswerFaults, ConsoleEventsAtAPrompt) {
 }
 
 TEST(AnswerFaults, ConsoleEventsWhileWaitingOnAPipe) {
-  for (const SignalCase& c : kSignalCases) {
+  for (const SignalCase& c : SIGNAL_CASES) {
     SCOPED_TRACE(c.status);
     int in_pipe[2];
     int out_pipe[2];
@@ -197,11 +197,11 @@ TEST(AnswerFaults, ConsoleEventsWhileWaitingOnAPipe) {
     ProgramResult result;
     // The banner is written before the first read, which then waits for a
     // line that the still open pipe never brings.
-    read_until(program.out_fd, result.out, Clock::now() + GENEROUS_WAIT, kBanner);
+    read_until(program.out_fd, result.out, Clock::now() + GENEROUS_WAIT, BANNER);
     ::kill(program.pid, c.signal);
     result = finish_program(program, result);
     ::close(in_pipe[1]);
-    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.out, BANNER);
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.exit_status, c.status);
   }
@@ -216,7 +216,7 @@ struct MathCase {
   std::string_view message;
 };
 
-const MathCase kMathCases[] = {
+const MathCase MATH_CASES[] = {
     {"frequency 0", "0\n25\n-10\n50\n0.5\n0.25\n3\n",
      "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
     {"frequency a comma", ",\n25\n-10\n50\n0.5\n0.25\n3\n",
@@ -232,11 +232,11 @@ const MathCase kMathCases[] = {
 };
 
 TEST(DesignMathFaults, DegenerateDesigns) {
-  for (const MathCase& c : kMathCases) {
+  for (const MathCase& c : MATH_CASES) {
     SCOPED_TRACE(c.name);
     const ProgramResult result = run_program(c.answers, InputMode::File);
     EXPECT_EQ(result.exit_status, 3);
-    expect_message_and_traceback(result.err, c.message, kImage);
+    expect_message_and_traceback(result.err, c.message, IMAGE);
   }
 }
 

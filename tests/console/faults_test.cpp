@@ -28,7 +28,7 @@ namespace {
 
 using testing::expect_message_and_traceback;
 
-constexpr std::string_view kTestImage = "faults_test";
+constexpr std::string_view TEST_IMAGE = "faults_test";
 
 using ChildEnd = testing::ProgramResult;
 using testing::announce_ready;
@@ -47,7 +47,7 @@ struct TransferCase {
   std::string_view message;
 };
 
-const TransferCase kTransferCases[] = {
+const TransferCase TRANSFER_CASES[] = {
     {FAULT_RECORD_TOO_LONG, 5, "CONIN$",
      "runlib: severe (22): input record too long, unit 5, file CONIN$\r\r\n"},
     {FAULT_END_OF_FILE, 5, "CONIN$",
@@ -63,12 +63,12 @@ const TransferCase kTransferCases[] = {
 };
 
 TEST(TransferFaultMessage, LineTracebackAndStatusForEveryFault) {
-  for (const TransferCase& c : kTransferCases) {
+  for (const TransferCase& c : TRANSFER_CASES) {
     SCOPED_TRACE(c.number);
     const ChildEnd end = run_child([&](int) { report_fatal_fault(c.number, c.unit, c.file, 0); });
     EXPECT_EQ(end.exit_status, c.number);
     EXPECT_EQ(end.out, "");
-    expect_message_and_traceback(end.err, c.message, kTestImage);
+    expect_message_and_traceback(end.err, c.message, TEST_IMAGE);
   }
 }
 
@@ -81,7 +81,7 @@ struct SystemLineCase {
 // The system's text comes first, on a line of its own; a code the system
 // has no text for gives the fixed text with no line end, so the message
 // line continues it.
-const SystemLineCase kSystemLineCases[] = {
+const SystemLineCase SYSTEM_LINE_CASES[] = {
     {FAULT_READ_ERROR, EISDIR, "runlib: Is a directory\r\n"},
     {FAULT_WRITE_ERROR, EPIPE, "runlib: Broken pipe\r\n"},
     {FAULT_WRITE_ERROR, ENOSPC, "runlib: No space left on device\r\n"},
@@ -89,7 +89,7 @@ const SystemLineCase kSystemLineCases[] = {
 };
 
 TEST(TransferFaultMessage, SystemTextComesFirst) {
-  for (const SystemLineCase& c : kSystemLineCases) {
+  for (const SystemLineCase& c : SYSTEM_LINE_CASES) {
     SCOPED_TRACE(c.system_error);
     const ChildEnd end =
         run_child([&](int) { report_fatal_fault(c.number, 5, "CONIN$", c.system_error); });
@@ -98,7 +98,7 @@ TEST(TransferFaultMessage, SystemTextComesFirst) {
         c.number == FAULT_WRITE_ERROR
             ? "runlib: severe (38): error during write, unit 5, file CONIN$\r\r\n"
             : "runlib: severe (39): error during read, unit 5, file CONIN$\r\r\n";
-    expect_message_and_traceback(end.err, std::string(c.system_line) + line, kTestImage);
+    expect_message_and_traceback(end.err, std::string(c.system_line) + line, TEST_IMAGE);
   }
 }
 
@@ -109,7 +109,7 @@ struct OpenLineCase {
   std::string_view out;  // before the message when shared, else standard output alone
 };
 
-const OpenLineCase kOpenLineCases[] = {
+const OpenLineCase OPEN_LINE_CASES[] = {
     {"shared and open", true, true, "\n"},
     {"shared, line ended", true, false, ""},
     {"separate and open", false, true, ""},
@@ -118,7 +118,7 @@ const OpenLineCase kOpenLineCases[] = {
 TEST(TransferFaultMessage, OpenPromptLineEndedOnlyOnSharedOutput) {
   const std::string_view message =
       "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n";
-  for (const OpenLineCase& c : kOpenLineCases) {
+  for (const OpenLineCase& c : OPEN_LINE_CASES) {
     SCOPED_TRACE(c.name);
     ChildSetup setup;
     setup.stderr_to_stdout = c.shared_with_error;
@@ -149,7 +149,7 @@ struct MathCase {
   std::string_view message;
 };
 
-const MathCase kMathCases[] = {
+const MathCase MATH_CASES[] = {
     {"tan", engine::MathFaultKind::Domain,
      "\r\r\nrun-time error M6201: MATH\r\r\n- tan: DOMAIN error\r\r\n"},
     {"sqrt", engine::MathFaultKind::Domain,
@@ -163,12 +163,12 @@ const MathCase kMathCases[] = {
 };
 
 TEST(MathFailureMessage, LinesTracebackAndStatus) {
-  for (const MathCase& c : kMathCases) {
+  for (const MathCase& c : MATH_CASES) {
     SCOPED_TRACE(std::string(c.message));
     const ChildEnd end = run_child([&](int) { report_math_fault({c.function, c.kind}); });
     EXPECT_EQ(end.exit_status, 3);
     EXPECT_EQ(end.out, "");
-    expect_message_and_traceback(end.err, c.message, kTestImage);
+    expect_message_and_traceback(end.err, c.message, TEST_IMAGE);
   }
 }
 
@@ -182,7 +182,7 @@ struct EventCase {
   int status;
 };
 
-const EventCase kEventCases[] = {
+const EventCase EVENT_CASES[] = {
     {ConsoleEvent::Interrupt, SIGINT,
      "runlib: error (200): program aborting due to control-C event\r\r\n", 0},
     {ConsoleEvent::Break, SIGQUIT,
@@ -192,7 +192,7 @@ const EventCase kEventCases[] = {
 };
 
 TEST(ConsoleEventEnd, HandlerWritesOneLineAndEnds) {
-  for (const EventCase& c : kEventCases) {
+  for (const EventCase& c : EVENT_CASES) {
     SCOPED_TRACE(c.status);
     const ChildEnd end = run_child([&](int) { on_console_event(c.event); });
     EXPECT_EQ(end.err, c.message);
@@ -221,7 +221,7 @@ void wait_in_read_after_events_start(int ready_fd) {
 }
 
 TEST(ConsoleEventSignals, EachSignalEndsTheBlockedRun) {
-  for (const EventCase& c : kEventCases) {
+  for (const EventCase& c : EVENT_CASES) {
     SCOPED_TRACE(c.status);
     ChildSetup setup;
     setup.when_ready = [&](pid_t pid) { ::kill(pid, c.signal); };
@@ -255,13 +255,13 @@ TEST(ConsoleEventSignals, SignalIgnoredAtStartStaysIgnored) {
       },
       setup);
   EXPECT_EQ(end.exit_status, 0);
-  EXPECT_EQ(end.err, kEventCases[0].message);
+  EXPECT_EQ(end.err, EVENT_CASES[0].message);
 }
 
 // ---------------------------------------------------------------------------
 // The settings that change where messages go and what they hold.
 
-constexpr std::string_view kEndOfFileLine =
+constexpr std::string_view END_OF_FILE_LINE =
     "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n";
 
 void end_of_input_fault(int) {
@@ -274,7 +274,7 @@ void broken_pipe_fault(int) {
 TEST(MessageSettings, NoTracebackLeavesTheMessageAlone) {
   ChildSetup setup;
   setup.env = {{SETTING_NO_TRACEBACK, "1"}};
-  EXPECT_EQ(run_child(end_of_input_fault, setup).err, kEndOfFileLine);
+  EXPECT_EQ(run_child(end_of_input_fault, setup).err, END_OF_FILE_LINE);
   const ChildEnd math = run_child(
       [](int) {
         report_math_fault({"sqrt", engine::MathFaultKind::Domain});
@@ -296,7 +296,7 @@ TEST_F(MessageFileSettings, LogReceivesTheSameBytesAppended) {
   expect_message_and_traceback(
       end.err,
       "runlib: Broken pipe\r\nrunlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n",
-      kTestImage);
+      TEST_IMAGE);
   EXPECT_EQ(read_file(log), "earlier run\n" + end.err);
 }
 
@@ -307,11 +307,11 @@ TEST_F(MessageFileSettings, NoMessagesStillLogs) {
   const ChildEnd end = run_child(end_of_input_fault, setup);
   EXPECT_EQ(end.err, "");
   EXPECT_EQ(end.exit_status, 24);
-  EXPECT_EQ(read_file(log), kEndOfFileLine);
+  EXPECT_EQ(read_file(log), END_OF_FILE_LINE);
   const ChildEnd event = run_child([](int) { on_console_event(ConsoleEvent::Break); }, setup);
   EXPECT_EQ(event.err, "");
   EXPECT_EQ(event.exit_status, 1);
-  EXPECT_EQ(read_file(log), std::string(kEndOfFileLine) + std::string(kEventCases[1].message));
+  EXPECT_EQ(read_file(log), std::string(END_OF_FILE_LINE) + std::string(EVENT_CASES[1].message));
 }
 
 TEST_F(MessageFileSettings, StandardErrorRedirectedAndAppended) {
@@ -327,7 +327,7 @@ TEST_F(MessageFileSettings, StandardErrorRedirectedAndAppended) {
   expect_message_and_traceback(
       std::string_view(text).substr(7),
       "runlib: Broken pipe\r\nrunlib: severe (38): error during write, unit -1, file CONOUT$\r\r\n",
-      kTestImage);
+      TEST_IMAGE);
 }
 
 TEST_F(MessageFileSettings, RedirectedErrorNoLongerSharesTheDialogOutput) {
@@ -342,7 +342,7 @@ TEST_F(MessageFileSettings, RedirectedErrorNoLongerSharesTheDialogOutput) {
       },
       setup);
   EXPECT_EQ(end.out, "");
-  EXPECT_EQ(read_file(file), kEndOfFileLine);
+  EXPECT_EQ(read_file(file), END_OF_FILE_LINE);
 }
 
 // ---------------------------------------------------------------------------
@@ -383,7 +383,7 @@ TEST(TracebackBlock, ActiveFramesStartInTheCallerAndNameTheProgram) {
   CallFrame frames[TRACEBACK_FRAME_LIMIT];
   const std::size_t count = active_call_frames(frames);
   ASSERT_GE(count, 2u);
-  EXPECT_EQ(frames[0].image, kTestImage);
+  EXPECT_EQ(frames[0].image, TEST_IMAGE);
   EXPECT_TRUE(frames[0].in_program);
   bool library_frame = false;
   for (std::size_t i = 0; i < count; ++i) library_frame = library_frame || !frames[i].in_program;

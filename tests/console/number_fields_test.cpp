@@ -50,8 +50,8 @@ void expect_free(const std::vector<FreeCase>& cases) {
   }
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float FLOAT_NAN = std::numeric_limits<float>::quiet_NaN();
+constexpr float FLOAT_INF = std::numeric_limits<float>::infinity();
 
 TEST(WorkedRenderings, FixedPoint) {
   expect_fixed({
@@ -64,8 +64,8 @@ TEST(WorkedRenderings, FixedPoint) {
       {-0.006f, 11, 2, "      -0.01"},
       {12345678.0f, 11, 2, "12345678.00"},
       {1.0e9f, 11, 2, "***********"},
-      {kNaN, 11, 2, " NaN       "},
-      {-kInfinity, 11, 2, " -Infinity "},
+      {FLOAT_NAN, 11, 2, " NaN       "},
+      {-FLOAT_INF, 11, 2, " -Infinity "},
       {0.375f, 5, 1, "  0.4"},
       {0.25f, 5, 1, "  0.2"},
       {-0.06f, 5, 1, " -0.1"},
@@ -86,7 +86,7 @@ TEST(WorkedRenderings, FreeForm) {
       {0.05f, "  5.0000001E-02"},
       {0.0f, "  0.0000000E+00"},
       {-50.0f, "  -50.00000    "},
-      {kNaN, " NaN           "},
+      {FLOAT_NAN, " NaN           "},
       {73.5f, "   73.50000    "},
   });
 }
@@ -191,26 +191,26 @@ TEST(FieldWidth, ZeroOrNegativeWidthIsEmpty) {
 
 TEST(NotFinite, FixedPoint) {
   expect_fixed({
-      {kNaN, 4, 1, " NaN"},
-      {kNaN, 3, 1, "***"},
-      {-kNaN, 5, 1, " NaN "},
+      {FLOAT_NAN, 4, 1, " NaN"},
+      {FLOAT_NAN, 3, 1, "***"},
+      {-FLOAT_NAN, 5, 1, " NaN "},
       {from_bits(0x7f800001u), 11, 2, " NaN       "},  // signalling
       {from_bits(0xffffffffu), 12, 4, " NaN        "},
-      {kInfinity, 11, 2, " Infinity  "},
-      {kInfinity, 9, 0, " Infinity"},
-      {kInfinity, 8, 0, "********"},
-      {-kInfinity, 10, 4, " -Infinity"},
-      {-kInfinity, 9, 4, "*********"},
-      {kInfinity, 5, 1, "*****"},
+      {FLOAT_INF, 11, 2, " Infinity  "},
+      {FLOAT_INF, 9, 0, " Infinity"},
+      {FLOAT_INF, 8, 0, "********"},
+      {-FLOAT_INF, 10, 4, " -Infinity"},
+      {-FLOAT_INF, 9, 4, "*********"},
+      {FLOAT_INF, 5, 1, "*****"},
   });
 }
 
 TEST(NotFinite, FreeForm) {
   expect_free({
-      {-kNaN, " NaN           "},
+      {-FLOAT_NAN, " NaN           "},
       {from_bits(0x7f800001u), " NaN           "},
-      {kInfinity, " Infinity      "},
-      {-kInfinity, " -Infinity     "},
+      {FLOAT_INF, " Infinity      "},
+      {-FLOAT_INF, " -Infinity     "},
   });
 }
 

@@ -20,11 +20,11 @@ Lines operator+(Lines a, const Lines& b) {
   return a;
 }
 
-const std::string kWorkedAnswers = "14.2\n25\n-10\n50\n0.5\n0.25\n0.375\n3\nN\n";
+const std::string WORKED_ANSWERS = "14.2\n25\n-10\n50\n0.5\n0.25\n0.375\n3\nN\n";
 
-const Lines kBanner = {" Gamma Match Design", " "};
+const Lines BANNER = {" Gamma Match Design", " "};
 
-const Lines kQuantities = {
+const Lines QUANTITIES = {
     " Gamma Match Quantities to be input:",
     " D = Driven element diameter",
     " d = Gamma rod diameter",
@@ -34,9 +34,9 @@ const Lines kQuantities = {
     " ",
 };
 
-const Lines& kWorkedReport = kWorkedReportLines;
+const Lines& WORKED_REPORT = WORKED_REPORT_LINES;
 
-const Lines kPeakReport = {
+const Lines PEAK_REPORT = {
     " ",
     "    *** No gamma match solution is possible with these parameters ",
     "        Largest feed line impedance possible is    150.3615    ",
@@ -49,7 +49,7 @@ Lines file_design(const std::string& bound, const Lines& report) {
   return Lines{" ", "Freq (MHz)? ", "Now input the unmatched antenna impedance R +jX ", "",
                "Antenna feed point resistance R (ohms)? Antenna feed point reactance X (ohms)?  "
                "Feed line impedance (ohms)?   "} +
-         kQuantities +
+         QUANTITIES +
          Lines{
              "Driven element diameter,       D?  Gamma element diameter,        d?  "
              "Gamma rod spacing ( > " +
@@ -61,8 +61,8 @@ Lines file_design(const std::string& bound, const Lines& report) {
 class FromFileOrPipe : public ::testing::TestWithParam<InputMode> {};
 
 TEST_P(FromFileOrPipe, WorkedDialogJoinsPromptsAndDropsTheLastRepeatPrompt) {
-  const ProgramResult result = run_program(kWorkedAnswers, GetParam());
-  EXPECT_EQ(result.out, crlf_lines(kBanner + file_design("  0.4", kWorkedReport)));
+  const ProgramResult result = run_program(WORKED_ANSWERS, GetParam());
+  EXPECT_EQ(result.out, crlf_lines(BANNER + file_design("  0.4", WORKED_REPORT)));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
 }
@@ -70,7 +70,7 @@ TEST_P(FromFileOrPipe, WorkedDialogJoinsPromptsAndDropsTheLastRepeatPrompt) {
 TEST_P(FromFileOrPipe, HighFeedLineEndsAtTheResistancePeak) {
   const ProgramResult result =
       run_program("14.2\n25\n-10\n5000\n0.5\n0.25\n0.375\n3\nN\n", GetParam());
-  EXPECT_EQ(result.out, crlf_lines(kBanner + file_design("  0.4", kPeakReport)));
+  EXPECT_EQ(result.out, crlf_lines(BANNER + file_design("  0.4", PEAK_REPORT)));
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -115,7 +115,7 @@ TEST(FromFile, SeveralDesignsKeepEarlierAnswersForNullValues) {
   // Second design: every answer null except the feed line (5000); the repeat
   // answer "yes" stores y; the third design's null repeat answer repeats it;
   // the fourth ends with n.
-  const std::string answers = kWorkedAnswers.substr(0, kWorkedAnswers.size() - 2) +
+  const std::string answers = WORKED_ANSWERS.substr(0, WORKED_ANSWERS.size() - 2) +
                               "yes\n,\n/\n,\n5000\n,\n,\n3\n,\n"  // second design, repeat null
                               ",\n,\n,\n50\n,\n,\n3\nn\n";        // third design
   const ProgramResult result = run_program(answers, InputMode::File);
@@ -124,7 +124,7 @@ TEST(FromFile, SeveralDesignsKeepEarlierAnswersForNullValues) {
                                 "Antenna feed point resistance R (ohms)? Antenna feed point "
                                 "reactance X (ohms)?  Feed line impedance (ohms)?   "};
   auto design = [&](const Lines& report) {
-    return accepted_first + kQuantities +
+    return accepted_first + QUANTITIES +
            Lines{
                "Driven element diameter,       D?  Gamma element diameter,        d?  "
                "Gamma rod spacing ( >   0.4)   S?  "} +
@@ -132,10 +132,10 @@ TEST(FromFile, SeveralDesignsKeepEarlierAnswersForNullValues) {
   };
   // The repeat prompt of each design is joined to the next design's first
   // empty free-form line.
-  const Lines expected = kBanner + file_design("  0.4", kWorkedReport);
-  Lines second = design(kPeakReport);
+  const Lines expected = BANNER + file_design("  0.4", WORKED_REPORT);
+  Lines second = design(PEAK_REPORT);
   second.front() = "Do another (Y/N)? ";
-  Lines third = design(kWorkedReport);
+  Lines third = design(WORKED_REPORT);
   third.front() = "Do another (Y/N)? ";
   EXPECT_EQ(result.out, crlf_lines(expected + second + third));
   EXPECT_EQ(result.exit_status, 0);
@@ -155,8 +155,8 @@ TEST(FromFile, SpacingEqualToTheBoundIsRefusedAndAHugeBoundShowsAsterisks) {
 TEST(FromFile, InputEndingEarlyIsEndOfFileAtTheNextQuestion) {
   const ProgramResult result = run_program("14.2\n", InputMode::File);
   EXPECT_EQ(result.out,
-            crlf_lines(kBanner + Lines{" ", "Freq (MHz)? ",
-                                       "Now input the unmatched antenna impedance R +jX ", ""}));
+            crlf_lines(BANNER + Lines{" ", "Freq (MHz)? ",
+                                      "Now input the unmatched antenna impedance R +jX ", ""}));
   EXPECT_TRUE(result.err.starts_with(
       "runlib: severe (24): end-of-file during read, unit 5, file CONIN$\r\r\n"))
       << result.err;

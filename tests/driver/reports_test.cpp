@@ -30,7 +30,7 @@ engine::MatchReport worked_report() {
   return report;
 }
 
-const std::vector<std::string>& kMatchedLines = testing::kWorkedReportLines;
+const std::vector<std::string>& MATCHED_LINES = testing::WORKED_REPORT_LINES;
 
 std::string report_text(const engine::ScanOutcome& outcome,
                         const engine::MatchReport& report = {}) {
@@ -44,7 +44,7 @@ TEST(Reports, MatchedDesignPrintsTheTenValues) {
   engine::ScanOutcome outcome;
   outcome.kind = engine::OutcomeKind::Matched;
   outcome.converged = true;
-  EXPECT_EQ(report_text(outcome, worked_report()), testing::crlf_lines(kMatchedLines));
+  EXPECT_EQ(report_text(outcome, worked_report()), testing::crlf_lines(MATCHED_LINES));
 }
 
 TEST(Reports, NonConvergenceNoticeStandsDirectlyBeforeTheValues) {
@@ -52,7 +52,7 @@ TEST(Reports, NonConvergenceNoticeStandsDirectlyBeforeTheValues) {
   outcome.kind = engine::OutcomeKind::Matched;
   outcome.converged = false;
   std::vector<std::string> lines = {"  *** Search did not converge, try different parameters "};
-  lines.insert(lines.end(), kMatchedLines.begin(), kMatchedLines.end());
+  lines.insert(lines.end(), MATCHED_LINES.begin(), MATCHED_LINES.end());
   EXPECT_EQ(report_text(outcome, worked_report()), testing::crlf_lines(lines));
 }
 

@@ -26,12 +26,12 @@ class Random {
   std::uint64_t state_;
 };
 
-const std::set<int> kEndStatuses = {0, 3, 22, 24, 38, 39, 59, 64};
+const std::set<int> END_STATUSES = {0, 3, 22, 24, 38, 39, 59, 64};
 
 void expect_orderly_end(const ProgramResult& result, const std::string& input) {
   SCOPED_TRACE("input bytes: " + std::to_string(input.size()));
   EXPECT_EQ(result.signal, 0);
-  EXPECT_TRUE(kEndStatuses.count(result.exit_status)) << "status " << result.exit_status;
+  EXPECT_TRUE(END_STATUSES.count(result.exit_status)) << "status " << result.exit_status;
   EXPECT_TRUE(result.out.starts_with(" Gamma Match Design\r\n \r\n"));
   EXPECT_EQ(result.out.find("runlib"), std::string::npos);
   EXPECT_EQ(result.out.find("run-time error"), std::string::npos);

@@ -7,7 +7,7 @@
 
 namespace gamma_match::testing {
 
-inline const std::vector<std::string> kWorkedReportLines = {
+inline const std::vector<std::string> WORKED_REPORT_LINES = {
     "Gamma length (deg)         13.72",
     "Gamma length (feet)         2.64",
     "Gamma length (inches)       31.67",

@@ -15,9 +15,9 @@
 namespace gamma_match::engine::test {
 namespace {
 
-constexpr double kDoubleInf = std::numeric_limits<double>::infinity();
-constexpr double kDoubleNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
+constexpr double DOUBLE_INF = std::numeric_limits<double>::infinity();
+constexpr double DOUBLE_NAN = std::numeric_limits<double>::quiet_NaN();
+constexpr double SMALLEST_SUBNORMAL = std::numeric_limits<double>::denorm_min();
 
 enum class Function { Sqrt, Log, Sin, Cos, Tan };
 
@@ -44,33 +44,33 @@ struct RejectedCase {
   MathFaultKind kind;
 };
 
-constexpr RejectedCase kRejected[] = {
-    {Function::Sqrt, kDoubleNaN, "sqrt", MathFaultKind::Domain},
-    {Function::Sqrt, -kDoubleNaN, "sqrt", MathFaultKind::Domain},
-    {Function::Sqrt, -kDoubleInf, "sqrt", MathFaultKind::Domain},
+constexpr RejectedCase REJECTED[] = {
+    {Function::Sqrt, DOUBLE_NAN, "sqrt", MathFaultKind::Domain},
+    {Function::Sqrt, -DOUBLE_NAN, "sqrt", MathFaultKind::Domain},
+    {Function::Sqrt, -DOUBLE_INF, "sqrt", MathFaultKind::Domain},
     {Function::Sqrt, -1.0, "sqrt", MathFaultKind::Domain},
-    {Function::Sqrt, -kSmallestSubnormal, "sqrt", MathFaultKind::Domain},
-    {Function::Log, kDoubleNaN, "log", MathFaultKind::Domain},
-    {Function::Log, -kDoubleInf, "log", MathFaultKind::Domain},
+    {Function::Sqrt, -SMALLEST_SUBNORMAL, "sqrt", MathFaultKind::Domain},
+    {Function::Log, DOUBLE_NAN, "log", MathFaultKind::Domain},
+    {Function::Log, -DOUBLE_INF, "log", MathFaultKind::Domain},
     {Function::Log, -1.0, "log", MathFaultKind::Domain},
-    {Function::Log, -kSmallestSubnormal, "log", MathFaultKind::Domain},
+    {Function::Log, -SMALLEST_SUBNORMAL, "log", MathFaultKind::Domain},
     {Function::Log, 0.0, "log", MathFaultKind::Singularity},
     {Function::Log, -0.0, "log", MathFaultKind::Singularity},
-    {Function::Sin, kDoubleNaN, "sin", MathFaultKind::Domain},
-    {Function::Sin, kDoubleInf, "sin", MathFaultKind::Domain},
-    {Function::Sin, -kDoubleInf, "sin", MathFaultKind::Domain},
-    {Function::Cos, kDoubleNaN, "cos", MathFaultKind::Domain},
-    {Function::Cos, kDoubleInf, "cos", MathFaultKind::Domain},
-    {Function::Cos, -kDoubleInf, "cos", MathFaultKind::Domain},
-    {Function::Tan, kDoubleNaN, "tan", MathFaultKind::Domain},
-    {Function::Tan, kDoubleInf, "tan", MathFaultKind::Domain},
-    {Function::Tan, -kDoubleInf, "tan", MathFaultKind::Domain},
+    {Function::Sin, DOUBLE_NAN, "sin", MathFaultKind::Domain},
+    {Function::Sin, DOUBLE_INF, "sin", MathFaultKind::Domain},
+    {Function::Sin, -DOUBLE_INF, "sin", MathFaultKind::Domain},
+    {Function::Cos, DOUBLE_NAN, "cos", MathFaultKind::Domain},
+    {Function::Cos, DOUBLE_INF, "cos", MathFaultKind::Domain},
+    {Function::Cos, -DOUBLE_INF, "cos", MathFaultKind::Domain},
+    {Function::Tan, DOUBLE_NAN, "tan", MathFaultKind::Domain},
+    {Function::Tan, DOUBLE_INF, "tan", MathFaultKind::Domain},
+    {Function::Tan, -DOUBLE_INF, "tan", MathFaultKind::Domain},
 };
 
 using CheckedMathTest = EngineTest;
 
 TEST_F(CheckedMathTest, RejectedArgumentsReachTheHandlerWithNameAndKind) {
-  for (const RejectedCase& c : kRejected) {
+  for (const RejectedCase& c : REJECTED) {
     SCOPED_TRACE(testing::Message() << c.name << "(" << c.argument << ")");
     std::optional<RejectedArgument> caught;
     try {
@@ -90,14 +90,14 @@ struct EvaluatedCase {
   double result;  // compared bit for bit
 };
 
-constexpr EvaluatedCase kEvaluated[] = {
-    {Function::Sqrt, kDoubleInf, kDoubleInf},
+constexpr EvaluatedCase EVALUATED[] = {
+    {Function::Sqrt, DOUBLE_INF, DOUBLE_INF},
     {Function::Sqrt, -0.0, -0.0},
     {Function::Sqrt, 0.0, 0.0},
     {Function::Sqrt, 2.25, 1.5},
-    {Function::Log, kDoubleInf, kDoubleInf},
+    {Function::Log, DOUBLE_INF, DOUBLE_INF},
     {Function::Log, 1.0, 0.0},
-    {Function::Log, kSmallestSubnormal, -744.44007192138122},
+    {Function::Log, SMALLEST_SUBNORMAL, -744.44007192138122},
     {Function::Sin, 0.0, 0.0},
     {Function::Sin, -0.0, -0.0},
     {Function::Cos, 0.0, 1.0},
@@ -105,7 +105,7 @@ constexpr EvaluatedCase kEvaluated[] = {
 };
 
 TEST_F(CheckedMathTest, EveryOtherArgumentIsEvaluated) {
-  for (const EvaluatedCase& c : kEvaluated) {
+  for (const EvaluatedCase& c : EVALUATED) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.function) << "(" << c.argument << ")");
     EXPECT_EQ(std::bit_cast<std::uint64_t>(call(c.function, c.argument)),
               std::bit_cast<std::uint64_t>(c.result));
@@ -113,8 +113,8 @@ TEST_F(CheckedMathTest, EveryOtherArgumentIsEvaluated) {
 }
 
 TEST_F(CheckedMathTest, FiniteAnglesOfAnySizeAreReducedNotRejected) {
-  constexpr double kLargest = std::numeric_limits<double>::max();
-  for (const double angle : {1e300, -1e300, kLargest, -kLargest, 1e22}) {
+  constexpr double LARGEST = std::numeric_limits<double>::max();
+  for (const double angle : {1e300, -1e300, LARGEST, -LARGEST, 1e22}) {
     SCOPED_TRACE(angle);
     const double sine = checked_sin(angle);
     const double cosine = checked_cos(angle);
@@ -128,7 +128,7 @@ TEST_F(CheckedMathTest, FiniteAnglesOfAnySizeAreReducedNotRejected) {
 TEST(CheckedMathDefaultHandler, ThrowsMathFaultError) {
   const MathFaultHandler previous = set_math_fault_handler(nullptr);
   try {
-    checked_tan(kDoubleNaN);
+    checked_tan(DOUBLE_NAN);
     ADD_FAILURE() << "tan(NaN) returned";
   } catch (const MathFaultError& error) {
     EXPECT_STREQ(error.fault.function, "tan");

@@ -13,8 +13,8 @@
 
 namespace gamma_match::engine::test {
 
-inline constexpr float kInf = std::numeric_limits<float>::infinity();
-inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline constexpr float FLOAT_INF = std::numeric_limits<float>::infinity();
+inline constexpr float FLOAT_NAN = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::uint32_t bits_of(float x) {
   return std::bit_cast<std::uint32_t>(x);
@@ -70,13 +70,13 @@ class EngineTest : public ::testing::Test {
 };
 
 // The designs of the examples: f, R, X, Zf, D, d, S.
-inline constexpr DesignInputs kFirstDesign{14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f};
-inline constexpr DesignInputs kPeakDesign{14.2f, 25.0f, -40.0f, 2000.0f, 0.5f, 0.25f, 2.0f};
-inline constexpr DesignInputs kWorkedDesign{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
+inline constexpr DesignInputs FIRST_DESIGN{14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f};
+inline constexpr DesignInputs PEAK_DESIGN{14.2f, 25.0f, -40.0f, 2000.0f, 0.5f, 0.25f, 2.0f};
+inline constexpr DesignInputs WORKED_DESIGN{14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f};
 // The resistance peaks between two steps; the match step is past the peak.
-inline constexpr DesignInputs kBeyondPeak{64.573f, 9.85f, -31.75f, 450.0f, 0.427f, 0.424f, 1.612f};
+inline constexpr DesignInputs BEYOND_PEAK{64.573f, 9.85f, -31.75f, 450.0f, 0.427f, 0.424f, 1.612f};
 // The resistance rises and falls within one step.
-inline constexpr DesignInputs kSharpResonance{14.2f, 0.25f, -100.0f, 10000.0f, 1.0f, 0.5f, 1.0f};
+inline constexpr DesignInputs SHARP_RESONANCE{14.2f, 0.25f, -100.0f, 10000.0f, 1.0f, 0.5f, 1.0f};
 
 constexpr DesignInputs with_line_impedance(DesignInputs inputs, float line_impedance) {
   inputs.line_impedance = line_impedance;

@@ -21,7 +21,7 @@ struct PointCase {
 
 // The first design (Zs = 135.520966, Z0 = 289.733734) at its steps 1, 65
 // and 294.
-constexpr PointCase kFirstDesignPoints[] = {
+constexpr PointCase FIRST_DESIGN_POINTS[] = {
     {0.704225361f,
      {0.00532348966f, 0.00532353995f, 1.54240906f, {0.0175523963f, 1.54220927f}, 0.0175523963f}},
     {45.7746468f,
@@ -31,9 +31,9 @@ constexpr PointCase kFirstDesignPoints[] = {
 };
 
 TEST(EvaluateAtLength, FirstDesignSteps) {
-  const WaveQuantities wave = compute_wave_quantities(kFirstDesign.frequency_mhz);
-  const GammaSection section = compute_gamma_section(kFirstDesign, wave);
-  for (const PointCase& c : kFirstDesignPoints) {
+  const WaveQuantities wave = compute_wave_quantities(FIRST_DESIGN.frequency_mhz);
+  const GammaSection section = compute_gamma_section(FIRST_DESIGN, wave);
+  for (const PointCase& c : FIRST_DESIGN_POINTS) {
     SCOPED_TRACE(c.rod_length);
     const RodPoint p = evaluate_at_length(c.rod_length, wave, section);
     EXPECT_SAME_FLOAT(p.theta, c.point.theta);
@@ -48,7 +48,7 @@ TEST(EvaluateAtLength, FirstDesignSteps) {
 TEST(InputImpedanceAt, InfiniteShuntLeavesTheReciprocalOfTheStoredAdmittance) {
   // D = 0 makes the shunt infinite: the rod's admittance vanishes and Zin is
   // 1 / ys with ys = 1/Zs already rounded (1/25 is not a float).
-  const Complex zin = input_impedance_at(kInf, {25.0f, 0.0f});
+  const Complex zin = input_impedance_at(FLOAT_INF, {25.0f, 0.0f});
   EXPECT_SAME_FLOAT(zin.re, 24.9999994f);
   EXPECT_SAME_FLOAT(zin.im, 0.0f);
 }
@@ -59,29 +59,29 @@ struct TestCase {
   bool fires;
 };
 
-constexpr TestCase kPeakTests[] = {
+constexpr TestCase PEAK_TESTS[] = {
     {482.383118f, 482.44342f, true},
     {1.0f, 1.0f, true},
     {-1.0f, -1.0f, true},
     {2.0f, 1.0f, false},
-    {kNaN, 1.0f, false},
-    {1.0f, kNaN, false},
-    {-kInf, -kInf, true},
-    {kInf, kNaN, false},
+    {FLOAT_NAN, 1.0f, false},
+    {1.0f, FLOAT_NAN, false},
+    {-FLOAT_INF, -FLOAT_INF, true},
+    {FLOAT_INF, FLOAT_NAN, false},
 };
 
-constexpr TestCase kMatchTests[] = {
-    {50.5079117f, 50.0f, true}, {50.0f, 50.0f, true}, {49.4483833f, 50.0f, false},
-    {kNaN, 50.0f, false},       {50.0f, kNaN, false}, {kInf, 50.0f, true},
+constexpr TestCase MATCH_TESTS[] = {
+    {50.5079117f, 50.0f, true}, {50.0f, 50.0f, true},      {49.4483833f, 50.0f, false},
+    {FLOAT_NAN, 50.0f, false},  {50.0f, FLOAT_NAN, false}, {FLOAT_INF, 50.0f, true},
     {0.0f, -0.0f, true},        {-5.0f, -5.0f, true},
 };
 
 TEST(ScanTests, TiesFireAndNaNNeverFires) {
-  for (const TestCase& c : kPeakTests) {
+  for (const TestCase& c : PEAK_TESTS) {
     SCOPED_TRACE(testing::Message() << "peak " << c.resistance << " vs " << c.other);
     EXPECT_EQ(resistance_stopped_rising(c.resistance, c.other), c.fires);
   }
-  for (const TestCase& c : kMatchTests) {
+  for (const TestCase& c : MATCH_TESTS) {
     SCOPED_TRACE(testing::Message() << "match " << c.resistance << " vs " << c.other);
     EXPECT_EQ(resistance_reaches_feed(c.resistance, c.other), c.fires);
   }
@@ -96,24 +96,24 @@ struct StopCase {
   float input_resistance;  // at the stopping step
 };
 
-constexpr StopCase kStopCases[] = {
-    {"first design", kFirstDesign, OutcomeKind::Matched, 65, 45.7746468f, 50.5079117f},
+constexpr StopCase STOP_CASES[] = {
+    {"first design", FIRST_DESIGN, OutcomeKind::Matched, 65, 45.7746468f, 50.5079117f},
     // A feed impedance equal to a step's resistance stops the scan there.
-    {"Zf = R of step 64", with_line_impedance(kFirstDesign, 49.4483833f), OutcomeKind::Matched, 64,
+    {"Zf = R of step 64", with_line_impedance(FIRST_DESIGN, 49.4483833f), OutcomeKind::Matched, 64,
      45.0704231f, 49.4483833f},
-    {"Zf = R of step 1", with_line_impedance(kFirstDesign, 0.0175523963f), OutcomeKind::Matched, 1,
+    {"Zf = R of step 1", with_line_impedance(FIRST_DESIGN, 0.0175523963f), OutcomeKind::Matched, 1,
      0.704225361f, 0.0175523963f},
-    {"Zf = 0", with_line_impedance(kFirstDesign, 0.0f), OutcomeKind::Matched, 1, 0.704225361f,
+    {"Zf = 0", with_line_impedance(FIRST_DESIGN, 0.0f), OutcomeKind::Matched, 1, 0.704225361f,
      0.0175523963f},
-    {"first design, Zf = 300", with_line_impedance(kFirstDesign, 300.0f),
+    {"first design, Zf = 300", with_line_impedance(FIRST_DESIGN, 300.0f),
      OutcomeKind::NoSolutionInQuarterWave, 294, 207.042252f, 135.520004f},
-    {"peak design", kPeakDesign, OutcomeKind::PeakBelowFeed, 152, 107.042252f, 482.383118f},
-    {"peak design, Zf = R of step 151", with_line_impedance(kPeakDesign, 482.44342f),
+    {"peak design", PEAK_DESIGN, OutcomeKind::PeakBelowFeed, 152, 107.042252f, 482.383118f},
+    {"peak design, Zf = R of step 151", with_line_impedance(PEAK_DESIGN, 482.44342f),
      OutcomeKind::Matched, 151, 106.338028f, 482.44342f},
-    {"worked design", kWorkedDesign, OutcomeKind::Matched, 45, 31.6901417f, 50.0426292f},
-    {"worked design, Zf = 5000", with_line_impedance(kWorkedDesign, 5000.0f),
+    {"worked design", WORKED_DESIGN, OutcomeKind::Matched, 45, 31.6901417f, 50.0426292f},
+    {"worked design, Zf = 5000", with_line_impedance(WORKED_DESIGN, 5000.0f),
      OutcomeKind::PeakBelowFeed, 158, 111.267609f, 150.359802f},
-    {"worked design, Zf = 300", with_line_impedance(kWorkedDesign, 300.0f),
+    {"worked design, Zf = 300", with_line_impedance(WORKED_DESIGN, 300.0f),
      OutcomeKind::PeakBelowFeed, 158, 111.267609f, 150.359802f},
     {"R = -25: falling from step 1",
      {14.2f, -25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f},
@@ -129,11 +129,11 @@ constexpr StopCase kStopCases[] = {
      1,
      0.704225361f,
      -1.05378187f},
-    {"sharp resonance", kSharpResonance, OutcomeKind::PeakBelowFeed, 272, 191.549301f, 628.509155f},
-    {"sharp resonance, Zf = R of step 271", with_line_impedance(kSharpResonance, 9797.33105f),
+    {"sharp resonance", SHARP_RESONANCE, OutcomeKind::PeakBelowFeed, 272, 191.549301f, 628.509155f},
+    {"sharp resonance, Zf = R of step 271", with_line_impedance(SHARP_RESONANCE, 9797.33105f),
      OutcomeKind::Matched, 271, 190.845078f, 9797.33105f},
-    {"beyond the peak", kBeyondPeak, OutcomeKind::Matched, 99, 15.3314857f, 450.256378f},
-    {"beyond the peak, Zf = R of step 98", with_line_impedance(kBeyondPeak, 449.854095f),
+    {"beyond the peak", BEYOND_PEAK, OutcomeKind::Matched, 99, 15.3314857f, 450.256378f},
+    {"beyond the peak, Zf = R of step 98", with_line_impedance(BEYOND_PEAK, 449.854095f),
      OutcomeKind::Matched, 98, 15.1766224f, 449.854095f},
     // Undefined resistances fire neither test, all the way to step 294.
     {"R = X = 0",
@@ -141,19 +141,19 @@ constexpr StopCase kStopCases[] = {
      OutcomeKind::NoSolutionInQuarterWave,
      294,
      207.042252f,
-     kNaN},
+     FLOAT_NAN},
     {"d = 0",
      {14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.0f, 2.0f},
      OutcomeKind::NoSolutionInQuarterWave,
      294,
      207.042252f,
-     kNaN},
+     FLOAT_NAN},
 };
 
 using LengthScanTest = EngineTest;
 
 TEST_F(LengthScanTest, StopsAtTheFirstStepThatFiresATest) {
-  for (const StopCase& c : kStopCases) {
+  for (const StopCase& c : STOP_CASES) {
     SCOPED_TRACE(c.name);
     const Design d = compute_design(c.inputs);
     EXPECT_EQ(d.outcome.kind, c.kind);
@@ -167,23 +167,23 @@ TEST_F(LengthScanTest, StopsAtTheFirstStepThatFiresATest) {
 }
 
 TEST_F(LengthScanTest, StepLengthIsTenOverF) {
-  const Design d = compute_design(kFirstDesign);
+  const Design d = compute_design(FIRST_DESIGN);
   EXPECT_SAME_FLOAT(d.outcome.scan.step_length, 0.704225361f);
 }
 
 TEST_F(LengthScanTest, ZeroSectionImpedanceGivesOnlyUndefinedResistances) {
-  const WaveQuantities wave = compute_wave_quantities(kFirstDesign.frequency_mhz);
-  GammaSection section = compute_gamma_section(kFirstDesign, wave);
+  const WaveQuantities wave = compute_wave_quantities(FIRST_DESIGN.frequency_mhz);
+  GammaSection section = compute_gamma_section(FIRST_DESIGN, wave);
   section.section_impedance = {0.0f, 0.0f};
-  const ScanOutcome outcome = run_length_scan(kFirstDesign, wave, section);
+  const ScanOutcome outcome = run_length_scan(FIRST_DESIGN, wave, section);
   EXPECT_EQ(outcome.kind, OutcomeKind::NoSolutionInQuarterWave);
   EXPECT_TRUE(is_nan(outcome.largest_feed_impedance));
 }
 
 TEST_F(LengthScanTest, NegativeFrequencyMirrorsLengthsAndKeepsResistances) {
   for (const DesignInputs& positive :
-       {kFirstDesign, kPeakDesign, kWorkedDesign, with_line_impedance(kFirstDesign, 300.0f),
-        kBeyondPeak, kSharpResonance}) {
+       {FIRST_DESIGN, PEAK_DESIGN, WORKED_DESIGN, with_line_impedance(FIRST_DESIGN, 300.0f),
+        BEYOND_PEAK, SHARP_RESONANCE}) {
     SCOPED_TRACE(positive.frequency_mhz);
     DesignInputs negative = positive;
     negative.frequency_mhz = -positive.frequency_mhz;

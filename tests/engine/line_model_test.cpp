@@ -30,14 +30,14 @@ struct WaveCase {
 };
 
 // 14.2 is held as 14.1999998.
-constexpr WaveCase kWaveCases[] = {
+constexpr WaveCase WAVE_CASES[] = {
     {14.2f, 14200000.0f, 21.1119728f, 831.180054f},
     {-14.2f, -14200000.0f, -21.1119728f, -831.180054f},
-    {0.0f, 0.0f, kInf, kInf},
+    {0.0f, 0.0f, FLOAT_INF, FLOAT_INF},
 };
 
 TEST(WaveQuantities, FrequencyAndWavelengths) {
-  for (const WaveCase& c : kWaveCases) {
+  for (const WaveCase& c : WAVE_CASES) {
     SCOPED_TRACE(c.frequency_mhz);
     const WaveQuantities wave = compute_wave_quantities(c.frequency_mhz);
     EXPECT_SAME_FLOAT(wave.f_hz, c.f_hz);
@@ -56,15 +56,15 @@ struct QuotientCase {
 };
 
 // The full formula every time: no shortcut for a zero or infinite divisor.
-constexpr QuotientCase kQuotientCases[] = {
+constexpr QuotientCase QUOTIENT_CASES[] = {
     {"1 / j", COMPLEX_ONE, COMPLEX_J, {0.0f, -1.0f}},
     {"(3 + 4j) / (1 + 2j)", {3.0f, 4.0f}, {1.0f, 2.0f}, {2.20000005f, -0.400000006f}},
-    {"1 / 0", COMPLEX_ONE, {0.0f, 0.0f}, {kNaN, kNaN}},
-    {"1 / inf", COMPLEX_ONE, {kInf, 0.0f}, {kNaN, kNaN}},
+    {"1 / 0", COMPLEX_ONE, {0.0f, 0.0f}, {FLOAT_NAN, FLOAT_NAN}},
+    {"1 / inf", COMPLEX_ONE, {FLOAT_INF, 0.0f}, {FLOAT_NAN, FLOAT_NAN}},
 };
 
 TEST(ComplexQuotient, AppliesTheFullFormula) {
-  for (const QuotientCase& c : kQuotientCases) {
+  for (const QuotientCase& c : QUOTIENT_CASES) {
     SCOPED_TRACE(c.name);
     const Complex q = complex_quotient(c.a, c.b);
     EXPECT_SAME_FLOAT(q.re, c.quotient.re);
@@ -87,28 +87,28 @@ struct SpacingCase {
   bool accepted;
 };
 
-constexpr float kAboveHalf = one_ulp_further(0.5f);
-constexpr float kAboveNearBound = one_ulp_further(0.505f);  // 0.50500005
+constexpr float ABOVE_HALF = one_ulp_further(0.5f);
+constexpr float ABOVE_NEAR_BOUND = one_ulp_further(0.505f);  // 0.50500005
 
-constexpr SpacingCase kSpacingCases[] = {
+constexpr SpacingCase SPACING_CASES[] = {
     {0.5f, 0.25f, 3.0f, true},
     {0.5f, 0.25f, 0.375f, false},
     {0.5f, 0.5f, 0.5f, false},  // equal to the bound
-    {0.5f, 0.5f, kAboveHalf, true},
+    {0.5f, 0.5f, ABOVE_HALF, true},
     {0.5f, 0.5f, 0.25f, false},
     // The bound 0.505000000237 stays in double: the float just below it is
     // refused, the one just above accepted.
     {1.0f, 0.01f, 0.505f, false},
-    {1.0f, 0.01f, kAboveNearBound, true},
+    {1.0f, 0.01f, ABOVE_NEAR_BOUND, true},
     {-1.0f, 1.0f, 0.5f, true},
     {-1.0f, 1.0f, 0.0f, false},
-    {0.5f, 0.25f, kNaN, true},
-    {kNaN, 0.25f, 3.0f, true},
-    {0.5f, kInf, 3.0f, false},
+    {0.5f, 0.25f, FLOAT_NAN, true},
+    {FLOAT_NAN, 0.25f, 3.0f, true},
+    {0.5f, FLOAT_INF, 3.0f, false},
 };
 
 TEST(Spacing, AcceptedOnlyAboveTheBoundOrWithNaN) {
-  for (const SpacingCase& c : kSpacingCases) {
+  for (const SpacingCase& c : SPACING_CASES) {
     SCOPED_TRACE(testing::Message() << c.D << " " << c.d << " " << c.S);
     EXPECT_EQ(spacing_accepted(c.D, c.d, c.S), c.accepted);
   }
@@ -133,7 +133,7 @@ constexpr DesignInputs design(float D, float d, float S, float R = 25.0f, float 
 // Fields in declaration order: half_diameter_sum, spacing_arg,
 // spacing_acosh, section_impedance, rod_arg, element_arg, rod_acosh,
 // element_acosh, step_up, stepped_up_impedance.
-constexpr SectionCase kSectionCases[] = {
+constexpr SectionCase SECTION_CASES[] = {
     {"first design",
      design(0.5f, 0.25f, 2.0f),
      {0.375f,
@@ -197,7 +197,7 @@ constexpr SectionCase kSectionCases[] = {
     // element_arg is stored as exactly 1: a zero element side, an infinite
     // ratio, and 0 * inf for the reactance.
     {"element argument exactly 1",
-     design(1.0f, 0.01f, kAboveNearBound),
+     design(1.0f, 0.01f, ABOVE_NEAR_BOUND),
      {0.504999995f,
       1.00001109f,
       0.00470880931f,
@@ -206,19 +206,37 @@ constexpr SectionCase kSectionCases[] = {
       1.0f,
       0.00465790182f,
       0.0f,
-      kInf,
-      {kInf, kNaN}}},
+      FLOAT_INF,
+      {FLOAT_INF, FLOAT_NAN}}},
     {"D = 0",
      design(0.0f, 0.25f, 2.0f),
-     {0.125f, kInf, kInf, {kInf, 0.0f}, 8.03125f, kInf, 2.77258873f, kInf, 1.0f, {25.0f, 0.0f}}},
+     {0.125f,
+      FLOAT_INF,
+      FLOAT_INF,
+      {FLOAT_INF, 0.0f},
+      8.03125f,
+      FLOAT_INF,
+      2.77258873f,
+      FLOAT_INF,
+      1.0f,
+      {25.0f, 0.0f}}},
     {"d = 0",
      design(0.5f, 0.0f, 2.0f),
-     {0.25f, kInf, kInf, {kInf, 0.0f}, kInf, 4.0625f, kInf, 2.0794415f, kInf, {kInf, kNaN}}},
+     {0.25f,
+      FLOAT_INF,
+      FLOAT_INF,
+      {FLOAT_INF, 0.0f},
+      FLOAT_INF,
+      4.0625f,
+      FLOAT_INF,
+      2.0794415f,
+      FLOAT_INF,
+      {FLOAT_INF, FLOAT_NAN}}},
 };
 
 TEST(GammaSection, EveryFieldAsStored) {
   const WaveQuantities wave = compute_wave_quantities(14.2f);
-  for (const SectionCase& c : kSectionCases) {
+  for (const SectionCase& c : SECTION_CASES) {
     SCOPED_TRACE(c.name);
     const GammaSection g = compute_gamma_section(c.inputs, wave);
     const GammaSection& e = c.section;
@@ -242,14 +260,14 @@ struct AcoshCase {
   float acosh;
 };
 
-constexpr AcoshCase kAcoshCases[] = {
+constexpr AcoshCase ACOSH_CASES[] = {
     {1.0f, 0.0f},
     {62.75f, 4.83224249f},
-    {kInf, kInf},
+    {FLOAT_INF, FLOAT_INF},
 };
 
 TEST(AcoshByLog, LogOfRootPlusArgument) {
-  for (const AcoshCase& c : kAcoshCases) {
+  for (const AcoshCase& c : ACOSH_CASES) {
     SCOPED_TRACE(c.x);
     EXPECT_SAME_FLOAT(acosh_by_log(c.x), c.acosh);
   }

@@ -22,7 +22,7 @@ struct ReportCase {
 // Fields in declaration order: length_deg, length_feet, length_inches,
 // length_cm, capacitor_pf, capacitor_reactance, shunt_reactance,
 // shunt_inductance_uh, step_up, stepped_up_impedance.
-constexpr ReportCase kReportCases[] = {
+constexpr ReportCase REPORT_CASES[] = {
     {"X = 0, S = 2",
      {14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f},
      true,
@@ -65,7 +65,7 @@ constexpr ReportCase kReportCases[] = {
       5.42083883f,
       {135.520966f, 0.0f}}},
     {"worked design",
-     kWorkedDesign,
+     WORKED_DESIGN,
      true,
      {13.7190332f,
       2.63958025f,
@@ -96,7 +96,7 @@ constexpr ReportCase kReportCases[] = {
 using MatchReportTest = EngineTest;
 
 TEST_F(MatchReportTest, EveryValueAsStored) {
-  for (const ReportCase& c : kReportCases) {
+  for (const ReportCase& c : REPORT_CASES) {
     SCOPED_TRACE(c.name);
     const Design d = compute_design(c.inputs);
     ASSERT_EQ(d.outcome.kind, OutcomeKind::Matched);
@@ -124,7 +124,7 @@ std::string fixed(float value, int decimals) {
 }
 
 TEST_F(MatchReportTest, WorkedDesignPrintsItsDigits) {
-  const MatchReport r = compute_design(kWorkedDesign).report;
+  const MatchReport r = compute_design(WORKED_DESIGN).report;
   EXPECT_EQ(fixed(r.length_deg, 2), "13.72");
   EXPECT_EQ(fixed(r.length_feet, 2), "2.64");
   EXPECT_EQ(fixed(r.length_inches, 2), "31.67");
@@ -142,13 +142,13 @@ TEST_F(MatchReportTest, WorkedDesignWithoutAMatch) {
   // Every Zf above the peak of about 150.36 ohms stops at the same peak.
   for (const float zf : {5000.0f, 300.0f}) {
     SCOPED_TRACE(zf);
-    const ScanOutcome o = compute_design(with_line_impedance(kWorkedDesign, zf)).outcome;
+    const ScanOutcome o = compute_design(with_line_impedance(WORKED_DESIGN, zf)).outcome;
     EXPECT_EQ(o.kind, OutcomeKind::PeakBelowFeed);
     EXPECT_SAME_FLOAT(o.largest_feed_impedance, 150.361481f);
     EXPECT_EQ(fixed(o.largest_feed_impedance, 4), "150.3615");
   }
   // With X = 0 the resistance rises all the way to the last step.
-  const ScanOutcome o = compute_design(with_line_impedance(kFirstDesign, 300.0f)).outcome;
+  const ScanOutcome o = compute_design(with_line_impedance(FIRST_DESIGN, 300.0f)).outcome;
   EXPECT_EQ(o.kind, OutcomeKind::NoSolutionInQuarterWave);
   EXPECT_SAME_FLOAT(o.largest_feed_impedance, 135.520004f);
 }
@@ -162,7 +162,7 @@ TEST(MatchReport, ZeroInputReactanceGivesAnInfiniteCapacitor) {
   outcome.refined.shunt_reactance = 103.622765f;
   outcome.refined.input_impedance = {50.0f, 0.0f};
   const MatchReport r = build_match_report(outcome, wave, GammaSection{});
-  EXPECT_SAME_FLOAT(r.capacitor_pf, kInf);
+  EXPECT_SAME_FLOAT(r.capacitor_pf, FLOAT_INF);
   EXPECT_SAME_FLOAT(r.capacitor_reactance, -0.0f);
   EXPECT_SAME_FLOAT(r.length_deg, 19.6795006f);
 }

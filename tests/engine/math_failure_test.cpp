@@ -19,7 +19,7 @@ struct FailureCase {
   MathFaultKind kind;
 };
 
-constexpr FailureCase kFailureCases[] = {
+constexpr FailureCase FAILURE_CASES[] = {
     // Infinite wavelength: theta of step 1 is undefined.
     {"f = 0", {0.0f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f}, "tan", MathFaultKind::Domain},
     // spacing_arg = 0.5: sqrt(0.25 - 1).
@@ -57,7 +57,7 @@ constexpr FailureCase kFailureCases[] = {
 using MathFailureTest = EngineTest;
 
 TEST_F(MathFailureTest, DegenerateDesignsEndAtARejectedArgument) {
-  for (const FailureCase& c : kFailureCases) {
+  for (const FailureCase& c : FAILURE_CASES) {
     SCOPED_TRACE(c.name);
     std::optional<RejectedArgument> caught;
     try {
@@ -74,7 +74,7 @@ TEST_F(MathFailureTest, DegenerateDesignsEndAtARejectedArgument) {
 TEST_F(MathFailureTest, ZeroFrequencyHasInfiniteWavelengthsBeforeTheScan) {
   const DesignInputs inputs{0.0f, 25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f};
   const WaveQuantities wave = compute_wave_quantities(inputs.frequency_mhz);
-  EXPECT_SAME_FLOAT(wave.wavelength_in, kInf);
+  EXPECT_SAME_FLOAT(wave.wavelength_in, FLOAT_INF);
   const GammaSection section = compute_gamma_section(inputs, wave);
   EXPECT_SAME_FLOAT(section.section_impedance.re, 289.733734f);
   EXPECT_THROW(run_length_scan(inputs, wave, section), RejectedArgument);
@@ -85,7 +85,7 @@ struct RunsOnCase {
   DesignInputs inputs;
 };
 
-constexpr RunsOnCase kRunsOnCases[] = {
+constexpr RunsOnCase RUNS_ON_CASES[] = {
     {"R = X = 0", {14.2f, 0.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f}},
     {"d = 0", {14.2f, 25.0f, 0.0f, 50.0f, 0.5f, 0.0f, 2.0f}},
     {"element argument exactly 1",
@@ -93,7 +93,7 @@ constexpr RunsOnCase kRunsOnCases[] = {
 };
 
 TEST_F(MathFailureTest, UndefinedResistancesRunOnWithoutAFailure) {
-  for (const RunsOnCase& c : kRunsOnCases) {
+  for (const RunsOnCase& c : RUNS_ON_CASES) {
     SCOPED_TRACE(c.name);
     const ScanOutcome outcome = compute_design(c.inputs).outcome;
     EXPECT_EQ(outcome.kind, OutcomeKind::NoSolutionInQuarterWave);

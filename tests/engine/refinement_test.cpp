@@ -15,25 +15,22 @@
 namespace gamma_match::engine::test {
 namespace {
 
-constexpr float kTolerance = 9.99999975e-5f;
+constexpr float TOLERANCE = 9.99999975e-5f;
 
 struct ToleranceCase {
   float test_value;
   bool met;
 };
 
-constexpr ToleranceCase kToleranceCases[] = {
-    {kTolerance, true},
-    {one_ulp_further(kTolerance), false},
-    {3.81469727e-6f, true},
-    {0.0f, true},
-    {0.000122070312f, false},
-    {kNaN, false},
-    {kInf, false},
+constexpr ToleranceCase TOLERANCE_CASES[] = {
+    {TOLERANCE, true},        {one_ulp_further(TOLERANCE), false},
+    {3.81469727e-6f, true},   {0.0f, true},
+    {0.000122070312f, false}, {FLOAT_NAN, false},
+    {FLOAT_INF, false},
 };
 
 TEST(Tolerance, MetAtEqualityNeverByNaN) {
-  for (const ToleranceCase& c : kToleranceCases) {
+  for (const ToleranceCase& c : TOLERANCE_CASES) {
     SCOPED_TRACE(c.test_value);
     EXPECT_EQ(meets_tolerance(c.test_value), c.met);
   }
@@ -70,7 +67,7 @@ struct MatchPassRow {
   bool met;
 };
 
-constexpr MatchPassRow kWorkedPasses[] = {
+constexpr MatchPassRow WORKED_PASSES[] = {
     {1.50134718f,
      45.4363441f,
      0.343469471f,
@@ -88,12 +85,12 @@ constexpr MatchPassRow kWorkedPasses[] = {
 };
 
 TEST_F(RefinementTest, WorkedMatchPassByPass) {
-  start(kFirstDesign);
+  start(FIRST_DESIGN);
   ASSERT_EQ(design_.outcome.kind, OutcomeKind::Matched);
   const Complex w = slope();
   EXPECT_SAME_FLOAT(w.re, 1.50134718f);
   EXPECT_SAME_FLOAT(w.im, 0.395286918f);
-  for (const MatchPassRow& row : kWorkedPasses) {
+  for (const MatchPassRow& row : WORKED_PASSES) {
     SCOPED_TRACE(row.length);
     EXPECT_SAME_FLOAT(slope().re, row.slope_used);
     const float match_error =
@@ -117,20 +114,20 @@ struct PeakPassRow {
   bool met;
 };
 
-constexpr PeakPassRow kPeakPasses[] = {
+constexpr PeakPassRow PEAK_PASSES[] = {
     {-0.55274868f, 106.531425f, 482.454651f, 0.00331981946f, false},
     {-0.565664649f, 106.537292f, 482.454681f, 5.60481931e-6f, true},
 };
 
 TEST_F(RefinementTest, PeakDesignPassByPass) {
-  start(kPeakDesign);
+  start(PEAK_DESIGN);
   ASSERT_EQ(design_.outcome.kind, OutcomeKind::PeakBelowFeed);
   EXPECT_SAME_FLOAT(length_, 107.042252f);
   EXPECT_SAME_FLOAT(point_.input_resistance, 482.383118f);
   Complex w = slope();
   EXPECT_SAME_FLOAT(w.re, -0.28235814f);
   EXPECT_SAME_FLOAT(w.im, -11.5896521f);
-  for (const PeakPassRow& row : kPeakPasses) {
+  for (const PeakPassRow& row : PEAK_PASSES) {
     SCOPED_TRACE(row.length);
     EXPECT_SAME_FLOAT(
         compute_resistance_curvature(point_.theta, point_.input_impedance, w, design_.wave),
@@ -157,11 +154,11 @@ struct TraceCase {
   bool converged = false;  // match refinements
 };
 
-constexpr TraceCase kMatchTraces[] = {
-    {"worked example", kFirstDesign, 2, {45.4363441f, 45.4366913f}, 49.9999962f, true},
+constexpr TraceCase MATCH_TRACES[] = {
+    {"worked example", FIRST_DESIGN, 2, {45.4363441f, 45.4366913f}, 49.9999962f, true},
     // The first step is zero: R is Zf exactly.
     {"Zf = R of step 65",
-     with_line_impedance(kFirstDesign, 50.5079117f),
+     with_line_impedance(FIRST_DESIGN, 50.5079117f),
      1,
      {45.7746468f},
      50.5079117f,
@@ -181,30 +178,30 @@ constexpr TraceCase kMatchTraces[] = {
      false},
     // R grows with the square of a short rod's length.
     {"Zf = 0, halving",
-     with_line_impedance(kFirstDesign, 0.0f),
+     with_line_impedance(FIRST_DESIGN, 0.0f),
      4,
      {0.352073729f, 0.176031977f, 0.0880153775f, 0.044007618f},
      6.85514606e-5f,
      true},
     // No length gives a negative resistance; no bound holds L.
     {"Zf = -5, through negative lengths",
-     with_line_impedance(kFirstDesign, -5.0f),
+     with_line_impedance(FIRST_DESIGN, -5.0f),
      6,
      {-99.9623337f, 74.6859283f, -14.8595867f, -1.83061647f, 37.7248039f, 9.60052776f},
      3.19676661f,
      false},
     // The scan stepped past the peak; the slope is negative there.
     {"match beyond the peak",
-     kBeyondPeak,
+     BEYOND_PEAK,
      4,
      {15.4615583f, 15.4098129f, 15.3983335f, 15.3976908f},
      450.0f,
      true},
-    {"worked design", kWorkedDesign, 1, {31.674963f}, 49.9999962f, true},
+    {"worked design", WORKED_DESIGN, 1, {31.674963f}, 49.9999962f, true},
 };
 
 TEST_F(RefinementTest, MatchRefinementTraces) {
-  for (const TraceCase& c : kMatchTraces) {
+  for (const TraceCase& c : MATCH_TRACES) {
     SCOPED_TRACE(c.name);
     start(c.inputs);
     ASSERT_EQ(design_.outcome.kind, OutcomeKind::Matched);
@@ -225,8 +222,8 @@ TEST_F(RefinementTest, MatchRefinementTraces) {
   }
 }
 
-constexpr TraceCase kPeakTraces[] = {
-    {"peak design", kPeakDesign, 2, {106.531425f, 106.537292f}, 482.454681f},
+constexpr TraceCase PEAK_TRACES[] = {
+    {"peak design", PEAK_DESIGN, 2, {106.531425f, 106.537292f}, 482.454681f},
     // The resistance falls from step 1; the refinement finds the peak at 0.
     {"R = -25",
      {14.2f, -25.0f, 0.0f, 50.0f, 0.5f, 0.25f, 2.0f},
@@ -235,19 +232,19 @@ constexpr TraceCase kPeakTraces[] = {
      -1.77574256e-22f},
     // A positive curvature drives each pass away from the peak.
     {"sharp resonance",
-     kSharpResonance,
+     SHARP_RESONANCE,
      6,
      {191.862946f, 192.280991f, 192.838364f, 193.58165f, 194.573029f, 195.895554f},
      19.9953384f},
     {"worked design, Zf = 5000",
-     with_line_impedance(kWorkedDesign, 5000.0f),
+     with_line_impedance(WORKED_DESIGN, 5000.0f),
      1,
      {110.710228f},
      150.361481f},
 };
 
 TEST_F(RefinementTest, PeakRefinementTraces) {
-  for (const TraceCase& c : kPeakTraces) {
+  for (const TraceCase& c : PEAK_TRACES) {
     SCOPED_TRACE(c.name);
     start(c.inputs);
     ASSERT_EQ(design_.outcome.kind, OutcomeKind::PeakBelowFeed);
@@ -267,7 +264,7 @@ TEST_F(RefinementTest, PeakRefinementTraces) {
 }
 
 TEST_F(RefinementTest, SharpResonanceSlopeNeverMeetsTheTolerance) {
-  start(kSharpResonance);
+  start(SHARP_RESONANCE);
   Complex w = slope();
   EXPECT_SAME_FLOAT(
       compute_resistance_curvature(point_.theta, point_.input_impedance, w, design_.wave),
@@ -278,7 +275,7 @@ TEST_F(RefinementTest, SharpResonanceSlopeNeverMeetsTheTolerance) {
 }
 
 TEST_F(RefinementTest, SlopeAtTheMatchBeyondThePeakIsNegative) {
-  start(kBeyondPeak);
+  start(BEYOND_PEAK);
   EXPECT_SAME_FLOAT(slope().re, -1.97103345f);
 }
 
