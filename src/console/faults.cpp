@@ -172,19 +172,23 @@ void write_message_with_traceback(std::string_view message) {
   write_run_time_message(buffer);
 }
 
-bool same_open_file(int a, int b) {
+// Both descriptors name one file that is not a terminal: a regular file or
+// a pipe that standard output and standard error share, as with 2>&1.
+bool one_file_not_a_terminal(int a, int b) {
   struct stat first {};
   struct stat second {};
   if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  if (first.st_dev != second.st_dev || first.st_ino != second.st_ino) return false;
+  return ::isatty(a) != 1;
 }
 
-// A prompt left open on a display that standard error shares would have
-// the message continue its line; a line feed ends it first. Output and
-// error going to different files need nothing, even on one terminal window.
+// A prompt left open in a file or pipe that standard error shares would
+// have the message continue its line; a line feed ends it first. On a
+// terminal the user's Enter has ended the visible line, and output and
+// error going to different files need nothing either.
 void end_open_dialog_line() {
   if (g_dialog_fd < 0 || !g_dialog_line_open) return;
-  if (!same_open_file(g_dialog_fd, STDERR_FILENO) || !g_dialog_line_open()) return;
+  if (!one_file_not_a_terminal(g_dialog_fd, STDERR_FILENO) || !g_dialog_line_open()) return;
   (void)write_all(g_dialog_fd, "\n");
 }
 

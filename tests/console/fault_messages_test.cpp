@@ -146,18 +146,69 @@ TEST_F(ReadFaultsWithFiles, StandardInputADirectory) {
       IMAGE);
 }
 
-TEST(AnswerFaults, OpenPromptEndedOnASharedTerminal) {
-  RunOptions options;
-  options.stderr_to_stdout = true;
-  PtySession session(options);
-  ASSERT_TRUE(session.wait_for_tail(FREQUENCY_PROMPT)) << session.output();
-  session.type_line("\x04");  // the end-of-file key at the start of a line
-  const ProgramResult result = session.finish();
-  EXPECT_EQ(result.exit_status, 24);
-  const std::string before = std::string(BANNER) + std::string(FREQUENCY_PROMPT) + "\n";
-  ASSERT_TRUE(result.out.starts_with(before)) << result.out;
-  expect_message_and_traceback(std::string_view(result.out).substr(before.size()), END_OF_FILE_LINE,
-                               IMAGE);
+// A fault while a prompt stands open on the console's line. Where standard
+// output and standard error are one file or one pipe (2>&1), a line feed
+// ends the prompt's line before the message; on a terminal the two streams
+// merely show on one screen, and the message follows the prompt directly.
+enum class SharedStreams { Terminal, File, Pipe };
+
+struct OpenPromptCase {
+  const char* name;
+  SharedStreams streams;
+  std::string_view typed;
+  std::string_view message;
+  int status;
+  std::string_view between;  // between the prompt and the message
+};
+
+const std::string SYNTAX_LINE = fault_line(59, "list-directed I/O syntax error", 5, "CONIN$");
+
+const OpenPromptCase OPEN_PROMPT_CASES[] = {
+    {"letters, terminal", SharedStreams::Terminal, "abc", SYNTAX_LINE, 59, ""},
+    {"end-of-file key, terminal", SharedStreams::Terminal, "\x04", END_OF_FILE_LINE, 24, ""},
+    {"letters, one file", SharedStreams::File, "abc", SYNTAX_LINE, 59, "\n"},
+    {"letters, one pipe", SharedStreams::Pipe, "abc", SYNTAX_LINE, 59, "\n"},
+};
+
+using OpenPromptFaults = ScratchDir;
+
+TEST_F(OpenPromptFaults, LineFeedOnlyWhereBothStreamsAreOneFile) {
+  for (const OpenPromptCase& c : OPEN_PROMPT_CASES) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.stderr_to_stdout = true;
+    int read_end = -1;
+    const std::string out_path = path(std::string(c.name) + ".out");
+    if (c.streams == SharedStreams::File) {
+      options.stdout_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      ASSERT_GE(options.stdout_fd, 0);
+    } else if (c.streams == SharedStreams::Pipe) {
+      int out_pipe[2];
+      ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+      read_end = out_pipe[0];
+      options.stdout_fd = out_pipe[1];
+    }
+    // Standard input is the terminal in every case, so the prompt is
+    // written before the read; the answer may be typed ahead of it.
+    PtySession session(options);
+    if (options.stdout_fd >= 0) ::close(options.stdout_fd);
+    if (c.streams == SharedStreams::Terminal) {
+      ASSERT_TRUE(session.wait_for_tail(FREQUENCY_PROMPT)) << session.output();
+    }
+    session.type_line(c.typed);
+    ProgramResult result = session.finish();
+    if (c.streams == SharedStreams::File) result.out = read_file(out_path);
+    if (read_end >= 0) {
+      read_until(read_end, result.out, std::chrono::steady_clock::now() + GENEROUS_WAIT);
+      ::close(read_end);
+    }
+    EXPECT_EQ(result.exit_status, c.status);
+    const std::string before =
+        std::string(BANNER) + std::string(FREQUENCY_PROMPT) + std::string(c.between);
+    ASSERT_TRUE(result.out.starts_with(before)) << result.out;
+    expect_message_and_traceback(std::string_view(result.out).substr(before.size()), c.message,
+                                 IMAGE);
+  }
 }
 
 struct SignalCase {

@@ -193,6 +193,7 @@ PtySession::PtySession(const RunOptions& options) {
   pid_ = ::forkpty(&master_, nullptr, &settings, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty");
   if (pid_ == 0) {
+    if (options.stdout_fd >= 0) ::dup2(options.stdout_fd, STDOUT_FILENO);
     ::dup2(options.stderr_to_stdout ? STDOUT_FILENO : err_pipe[1], STDERR_FILENO);
     exec_program(options);
   }
@@ -210,18 +211,21 @@ PtySession::~PtySession() {
 }
 
 bool PtySession::read_some(std::chrono::milliseconds limit) {
-  pollfd fds[2] = {{master_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
-  const int n = err_fd_ >= 0 ? 2 : 1;
-  if (::poll(fds, n, static_cast<int>(limit.count())) <= 0) return false;
+  pollfd fds[2];
+  int n = 0;
+  int master_index = -1, err_index = -1;
+  if (master_ >= 0) fds[master_index = n++] = {master_, POLLIN, 0};
+  if (err_fd_ >= 0) fds[err_index = n++] = {err_fd_, POLLIN, 0};
+  if (n == 0 || ::poll(fds, n, static_cast<int>(limit.count())) <= 0) return false;
   char buffer[4096];
   bool got_any = false;
-  if (fds[0].revents != 0) {
+  if (master_index >= 0 && fds[master_index].revents != 0) {
     const ssize_t got = ::read(master_, buffer, sizeof buffer);
     if (got <= 0) return false;  // the terminal has no more writers: the program ended
     out_.append(buffer, static_cast<std::size_t>(got));
     got_any = true;
   }
-  if (n == 2 && fds[1].revents != 0) {
+  if (err_index >= 0 && fds[err_index].revents != 0) {
     const ssize_t got = ::read(err_fd_, buffer, sizeof buffer);
     if (got > 0) {
       err_.append(buffer, static_cast<std::size_t>(got));
@@ -254,6 +258,11 @@ void PtySession::type_line(std::string_view line) {
 
 void PtySession::send_signal(int signal) {
   ::kill(pid_, signal);
+}
+
+void PtySession::hang_up() {
+  ::close(master_);
+  master_ = -1;
 }
 
 ProgramResult PtySession::finish(std::chrono::milliseconds limit) {

@@ -29,6 +29,9 @@ enum class InputMode { File, Pipe };
 struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   bool stderr_to_stdout = false;                         // 2>&1
+  // For a program on a pseudo-terminal: standard output goes to this open
+  // descriptor instead of the terminal (the caller closes its own copy).
+  int stdout_fd = -1;
   std::string program = GAMMA_MATCH_BINARY;
   std::vector<std::string> args;  // command-line arguments after the program name
 };
@@ -76,6 +79,9 @@ class PtySession {
   void type_line(std::string_view line);
   // Sends a signal to the program.
   void send_signal(int signal);
+  // Closes the terminal's controlling side, as when its window is closed:
+  // the kernel hangs the terminal up. Only standard error is read after it.
+  void hang_up();
   // Waits for the program's end and collects the rest of its output.
   ProgramResult finish(std::chrono::milliseconds limit = GENEROUS_WAIT);
 

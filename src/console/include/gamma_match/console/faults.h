@@ -50,7 +50,8 @@ inline constexpr int MATH_FAILURE_STATUS = 3;
 
 // The dialog output as the reports see it: its descriptor, and whether a
 // prompt stands on it without a line end. When that descriptor and standard
-// error are the same open file, a transfer fault first ends such a line.
+// error are one file that is not a terminal (a file or a pipe both name), a
+// transfer fault first ends such a line.
 void register_dialog_output(int fd, std::function<bool()> line_open);
 
 // A descriptor the program opened (output file, input file); closed at any end.
