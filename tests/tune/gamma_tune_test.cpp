@@ -1,8 +1,4 @@
 // gamma_tune run as a program: its command line, its files and its output.
-//
-// Suites named WithEngine need the real gamma match engine: with the
-// placeholder engine (which designs nothing) they skip themselves.
-#include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,13 +48,6 @@ ProgramResult run_tune(const std::vector<std::string>& args,
   options.args = args;
   return gamma_match::testing::run_program("", InputMode::File, options);
 }
-
-bool engine_is_placeholder() {
-  return !(engine::compute_wave_quantities(14.2f).wavelength_in > 0.0f);
-}
-
-#define SKIP_WITHOUT_ENGINE() \
-  if (engine_is_placeholder()) GTEST_SKIP() << "needs the real gamma match engine"
 
 std::string find_tool(const char* name) {
   const char* path = std::getenv("PATH");
@@ -130,10 +119,11 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
 }
 
 TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {
-  // 0.38 exceeds D/2 + d/2 = 0.375; the run gets past the check (with the
-  // placeholder engine it then stops for want of a design).
+  // 0.38 exceeds D/2 + d/2 = 0.375: the design runs and is reported.
   const ProgramResult result = run_tune(worked_with("--spacing", "0.38"));
-  EXPECT_EQ(result.err.find("S must be greater"), std::string::npos) << result.err;
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("\nDesign\n  Gamma length (deg)"), std::string::npos) << result.out;
 }
 
 TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
@@ -185,8 +175,7 @@ TEST(NoMatch, BuiltValuesAreRequired) {
   EXPECT_TRUE(result.err.ends_with(" ohms): give --rod-length and --capacitance\n")) << result.err;
 }
 
-// The output files with every option at once; the built values are given, so
-// this runs with any engine.
+// The output files with every option at once, the built values given.
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -279,8 +268,7 @@ TEST(ManualPage, RendersWithoutWarnings) {
 }
 
 // The worked design end to end: the acceptance figures.
-TEST(WithEngine, WorkedDesignJson) {
-  SKIP_WITHOUT_ENGINE();
+TEST(WorkedDesign, WorkedDesignJson) {
   const ProgramResult result = run_tune(worked({"--power", "1500", "--json"}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const auto j = nlohmann::json::parse(result.out);
@@ -303,8 +291,7 @@ TEST(WithEngine, WorkedDesignJson) {
   EXPECT_TRUE(j["bandwidth"]["swr_2_mhz"].is_null());  // no sweep asked
 }
 
-TEST(WithEngine, WorkedDesignText) {
-  SKIP_WITHOUT_ENGINE();
+TEST(WorkedDesign, WorkedDesignText) {
   const ProgramResult result = run_tune(worked({"--sweep", "13.6:14.8:0.05"}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   for (const char* line : {
@@ -326,8 +313,7 @@ TEST(WithEngine, WorkedDesignText) {
   EXPECT_NE(result.out.find("  SWR 2:1 bandwidth (MHz)"), std::string::npos);
 }
 
-TEST(WithEngine, NoMatchReportWithGivenValues) {
-  SKIP_WITHOUT_ENGINE();
+TEST(WorkedDesign, NoMatchReportWithGivenValues) {
   const ProgramResult result =
       run_tune({"--frequency", "14.2", "--resistance", "25", "--reactance", "-10", "--line", "5000",
                 "--element-diameter", "0.5", "--rod-diameter", "0.25", "--spacing", "3",
