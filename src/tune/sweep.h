@@ -43,8 +43,6 @@ class AntennaSource {
   explicit AntennaSource(const AntennaTable* table, Impedance held = {})
       : table_(table), held_(held) {}
 
-  bool held() const { return table_ == nullptr; }
-  Impedance held_value() const { return held_; }
   Impedance at(double frequency_mhz) const {
     return table_ != nullptr ? table_->at(frequency_mhz) : held_;
   }
