@@ -25,7 +25,7 @@ namespace {
 using namespace gamma_match;
 using namespace gamma_match::tune;
 
-constexpr int kExitWriteFailed = 1;
+constexpr int EXIT_WRITE_FAILED = 1;
 
 int refuse(const std::string& message) {
   std::cerr << "gamma_tune: " << message << "\n";
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "gamma_tune: cannot write the report\n";
-    return kExitWriteFailed;
+    return EXIT_WRITE_FAILED;
   }
-  return written ? 0 : kExitWriteFailed;
+  return written ? 0 : EXIT_WRITE_FAILED;
 }

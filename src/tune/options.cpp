@@ -18,7 +18,7 @@ namespace gamma_match::tune {
 
 namespace {
 
-constexpr std::string_view kProgram = "gamma_tune";
+constexpr std::string_view PROGRAM = "gamma_tune";
 
 enum class Range { Positive, Any };
 
@@ -31,7 +31,7 @@ struct NumberRule {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberRule, 8> kNumberRules{{
+constexpr std::array<NumberRule, 8> NUMBER_RULES{{
     {"--frequency", &TuneOptions::frequency_mhz, Range::Positive, "MHz"},
     {"--resistance", &TuneOptions::resistance, Range::Positive, "ohms"},
     {"--reactance", &TuneOptions::reactance, Range::Any, "ohms"},
@@ -67,7 +67,7 @@ std::string value_text(double value) {
 OptionsParse refuse(std::string message) {
   OptionsParse parse;
   parse.exit_status = EXIT_USAGE;
-  parse.err = std::string(kProgram) + ": " + message + "\n";
+  parse.err = std::string(PROGRAM) + ": " + message + "\n";
   return parse;
 }
 
@@ -83,8 +83,8 @@ OptionsParse parse_options(int argc, const char* const* argv) {
       "Checks a gamma match as built: the design at its frequency, the SWR, return loss and "
       "capacitor current and voltage, the tuning sensitivity and, with --sweep, the SWR across "
       "a band.",
-      std::string(kProgram)};
-  app.set_version_flag("--version", std::string(kProgram) + " " + GAMMA_TUNE_VERSION);
+      std::string(PROGRAM)};
+  app.set_version_flag("--version", std::string(PROGRAM) + " " + GAMMA_TUNE_VERSION);
   app.add_option("--frequency", o.frequency_mhz, "Design frequency (MHz)")
       ->type_name("MHZ")
       ->required();
@@ -144,7 +144,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse(e.what());
   }
 
-  for (const NumberRule& rule : kNumberRules) {
+  for (const NumberRule& rule : NUMBER_RULES) {
     const double value = o.*rule.field;
     const std::string error = range_error(value, rule.range);
     if (!error.empty()) {

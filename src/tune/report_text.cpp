@@ -9,10 +9,10 @@ namespace gamma_match::tune {
 
 namespace {
 
-constexpr int kLabelWidth = 47;
+constexpr int LABEL_WIDTH = 47;
 
 std::string row(std::string_view label, const std::string& value) {
-  return format_text("  %-*.*s%s\n", kLabelWidth, static_cast<int>(label.size()), label.data(),
+  return format_text("  %-*.*s%s\n", LABEL_WIDTH, static_cast<int>(label.size()), label.data(),
                      value.c_str());
 }
 
@@ -88,10 +88,10 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
   out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
   out += row("Input impedance (ohms)", complex_text(a.point.input));
-  constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
   out += row("Reflection coefficient",
              fixed(std::abs(a.mismatch.reflection), 4) +
-                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * kDegreesPerRadian));
+                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN));
   out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
              fixed(a.mismatch.swr, 2));
   out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));

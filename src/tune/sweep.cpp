@@ -8,7 +8,7 @@ namespace gamma_match::tune {
 
 namespace {
 
-constexpr double kSnapPerMhz = 1e9;  // a millihertz
+constexpr double SNAPS_PER_MHZ = 1e9;  // a millihertz
 
 // Frequencies on the grid up to TO: a hair of slack keeps TO itself when
 // (TO - FROM) / STEP lands a few units in the last place below a whole number.
@@ -51,7 +51,7 @@ std::vector<double> sweep_frequencies(const SweepRange& range) {
   grid.reserve(intervals + 1);
   for (std::size_t i = 0; i <= intervals; ++i) {
     const double f = range.from_mhz + static_cast<double>(i) * range.step_mhz;
-    grid.push_back(std::round(f * kSnapPerMhz) / kSnapPerMhz);
+    grid.push_back(std::round(f * SNAPS_PER_MHZ) / SNAPS_PER_MHZ);
   }
   return grid;
 }

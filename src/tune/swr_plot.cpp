@@ -12,17 +12,17 @@ namespace gamma_match::tune {
 
 namespace {
 
-constexpr double kWidth = 760;
-constexpr double kHeight = 460;
-constexpr double kLeft = 80;  // plot area, in SVG user units
-constexpr double kRight = 730;
-constexpr double kTop = 60;
-constexpr double kBottom = 390;
+constexpr double WIDTH = 760;
+constexpr double HEIGHT = 460;
+constexpr double PLOT_LEFT = 80;  // plot area, in SVG user units
+constexpr double PLOT_RIGHT = 730;
+constexpr double PLOT_TOP = 60;
+constexpr double PLOT_BOTTOM = 390;
 
 // The SWR axis runs from 1 to at least 3 so that both limit lines show, and
 // to at most 10, above which a match is of no interest.
-constexpr double kSwrAxisMin = 3;
-constexpr double kSwrAxisMax = 10;
+constexpr double SWR_AXIS_MIN = 3;
+constexpr double SWR_AXIS_MAX = 10;
 
 std::string escape(std::string_view text) {
   std::string out;
@@ -59,8 +59,12 @@ double nice_step(double span, int count) {
 
 struct Axes {
   double f_min, f_max, swr_max;
-  double x(double f) const { return kLeft + (f - f_min) / (f_max - f_min) * (kRight - kLeft); }
-  double y(double swr) const { return kBottom - (swr - 1.0) / (swr_max - 1.0) * (kBottom - kTop); }
+  double x(double f) const {
+    return PLOT_LEFT + (f - f_min) / (f_max - f_min) * (PLOT_RIGHT - PLOT_LEFT);
+  }
+  double y(double swr) const {
+    return PLOT_BOTTOM - (swr - 1.0) / (swr_max - 1.0) * (PLOT_BOTTOM - PLOT_TOP);
+  }
 };
 
 std::string number(double value) {
@@ -81,30 +85,30 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
     if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
   }
   const Axes axes{points.front().frequency_mhz, points.back().frequency_mhz,
-                  std::clamp(std::ceil(highest), kSwrAxisMin, kSwrAxisMax)};
+                  std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX)};
 
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += format_text(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" "
       "viewBox=\"0 0 %g %g\" font-family=\"sans-serif\" font-size=\"13\">\n",
-      kWidth, kHeight, kWidth, kHeight);
+      WIDTH, HEIGHT, WIDTH, HEIGHT);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
   svg += "<title>" + escape(title) + "</title>\n";
-  svg += format_text("<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" fill=\"white\"/>\n", kWidth,
-                     kHeight);
+  svg += format_text("<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" fill=\"white\"/>\n", WIDTH,
+                     HEIGHT);
   svg += format_text(
       "<defs><clipPath id=\"plot-area\"><rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"/>"
       "</clipPath></defs>\n",
-      kLeft, kTop, kRight - kLeft, kBottom - kTop);
+      PLOT_LEFT, PLOT_TOP, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP);
   svg += format_text("<text x=\"%g\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">%s</text>\n",
-                     kWidth / 2, escape(title).c_str());
+                     WIDTH / 2, escape(title).c_str());
   const std::string antenna = sweep.antenna_path.empty()
                                   ? "antenna impedance held at the design value"
                                   : "antenna impedance from " + sweep.antenna_path;
   svg += format_text("<text x=\"%g\" y=\"46\" text-anchor=\"middle\" fill=\"#555\">%s</text>\n",
-                     kWidth / 2, escape(antenna).c_str());
+                     WIDTH / 2, escape(antenna).c_str());
 
   // Grid, ticks and tick labels.
   svg += "<g stroke=\"#ddd\" stroke-width=\"1\">\n";
@@ -115,9 +119,9 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
     const double f = first_tick + i * f_step;
     if (f > axes.f_max + f_step * 1e-9) break;
     const double x = axes.x(f);
-    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(kTop) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(kBottom) + "\"/>\n";
-    f_labels += "<text x=\"" + number(x) + "\" y=\"" + number(kBottom + 20) +
+    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(PLOT_TOP) + "\" x2=\"" + number(x) +
+           "\" y2=\"" + number(PLOT_BOTTOM) + "\"/>\n";
+    f_labels += "<text x=\"" + number(x) + "\" y=\"" + number(PLOT_BOTTOM + 20) +
                 "\" text-anchor=\"middle\">" + tick_label(f, f_step) + "</text>\n";
   }
   const double swr_step = axes.swr_max <= 4 ? 0.5 : 1.0;
@@ -126,39 +130,39 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
     const double s = 1.0 + i * swr_step;
     if (s > axes.swr_max + 1e-9) break;
     const double y = axes.y(s);
-    svg += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y) + "\" x2=\"" + number(kRight) +
-           "\" y2=\"" + number(y) + "\"/>\n";
-    swr_labels += "<text x=\"" + number(kLeft - 8) + "\" y=\"" + number(y + 4) +
+    svg += "<line x1=\"" + number(PLOT_LEFT) + "\" y1=\"" + number(y) + "\" x2=\"" +
+           number(PLOT_RIGHT) + "\" y2=\"" + number(y) + "\"/>\n";
+    swr_labels += "<text x=\"" + number(PLOT_LEFT - 8) + "\" y=\"" + number(y + 4) +
                   "\" text-anchor=\"end\">" + tick_label(s, swr_step) + "</text>\n";
   }
   svg += "</g>\n" + f_labels + swr_labels;
   svg += format_text(
       "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" stroke=\"black\"/>\n",
-      kLeft, kTop, kRight - kLeft, kBottom - kTop);
+      PLOT_LEFT, PLOT_TOP, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP);
   svg += format_text("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">Frequency (MHz)</text>\n",
-                     (kLeft + kRight) / 2, kBottom + 48);
+                     (PLOT_LEFT + PLOT_RIGHT) / 2, PLOT_BOTTOM + 48);
   svg += format_text(
       "<text x=\"24\" y=\"%g\" text-anchor=\"middle\" transform=\"rotate(-90 24 %g)\">SWR</text>\n",
-      (kTop + kBottom) / 2, (kTop + kBottom) / 2);
+      (PLOT_TOP + PLOT_BOTTOM) / 2, (PLOT_TOP + PLOT_BOTTOM) / 2);
 
   // The two limit lines.
   for (const auto& [limit, label, colour] :
        {std::tuple{SWR_LIMIT_2, "2:1", "#c0392b"}, std::tuple{SWR_LIMIT_1_5, "1.5:1", "#e67e22"}}) {
     const double y = axes.y(limit);
-    svg += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y) + "\" x2=\"" + number(kRight) +
-           "\" y2=\"" + number(y) + "\" stroke=\"" + colour +
+    svg += "<line x1=\"" + number(PLOT_LEFT) + "\" y1=\"" + number(y) + "\" x2=\"" +
+           number(PLOT_RIGHT) + "\" y2=\"" + number(y) + "\" stroke=\"" + colour +
            "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
-    svg += "<text x=\"" + number(kRight - 4) + "\" y=\"" + number(y - 5) +
+    svg += "<text x=\"" + number(PLOT_RIGHT - 4) + "\" y=\"" + number(y - 5) +
            "\" text-anchor=\"end\" fill=\"" + colour + "\">SWR " + label + "</text>\n";
   }
 
   // The design frequency, when the sweep reaches it.
   if (design_frequency_mhz >= axes.f_min && design_frequency_mhz <= axes.f_max) {
     const double x = axes.x(design_frequency_mhz);
-    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(kTop) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(kBottom) +
+    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(PLOT_TOP) + "\" x2=\"" + number(x) +
+           "\" y2=\"" + number(PLOT_BOTTOM) +
            "\" stroke=\"#27ae60\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
-    svg += "<text x=\"" + number(x + 4) + "\" y=\"" + number(kTop + 14) +
+    svg += "<text x=\"" + number(x + 4) + "\" y=\"" + number(PLOT_TOP + 14) +
            "\" fill=\"#27ae60\">design " + escape(shortest(design_frequency_mhz)) + " MHz</text>\n";
   }
 

@@ -19,22 +19,22 @@ using gamma_match::testing::InputMode;
 using gamma_match::testing::ProgramResult;
 using gamma_match::testing::RunOptions;
 
-const std::string kFixtures = TUNE_FIXTURES;
+const std::string FIXTURES = TUNE_FIXTURES;
 
 // The worked design's seven values.
-const std::vector<std::string> kWorked = {
+const std::vector<std::string> WORKED = {
     "--frequency",        "14.2", "--resistance",   "25",   "--reactance", "-10", "--line", "50",
     "--element-diameter", "0.5",  "--rod-diameter", "0.25", "--spacing",   "3"};
 
 std::vector<std::string> worked(std::vector<std::string> more) {
-  std::vector<std::string> args = kWorked;
+  std::vector<std::string> args = WORKED;
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
 // The worked design with one of its values replaced.
 std::vector<std::string> worked_with(const std::string& option, const std::string& value) {
-  std::vector<std::string> args = kWorked;
+  std::vector<std::string> args = WORKED;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == option) args[i + 1] = value;
   }
@@ -142,7 +142,7 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
 }
 
 TEST(AntennaFileErrors, RefusedWithTheLineNumber) {
-  const std::string malformed = kFixtures + "/malformed.s1p";
+  const std::string malformed = FIXTURES + "/malformed.s1p";
   const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", malformed}));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "gamma_tune: " + malformed + ": line 5: \"-O.08\" is not a number\n");
@@ -150,7 +150,7 @@ TEST(AntennaFileErrors, RefusedWithTheLineNumber) {
 }
 
 TEST(AntennaFileErrors, SweepOutsideTheFileRange) {
-  const std::string file = kFixtures + "/s_ma_ghz.s1p";
+  const std::string file = FIXTURES + "/s_ma_ghz.s1p";
   const ProgramResult result = run_tune(worked({"--sweep", "13.9:14.4:0.1", "--antenna", file}));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "gamma_tune: --sweep 13.9 to 14.4 MHz reaches outside " + file +
@@ -158,7 +158,7 @@ TEST(AntennaFileErrors, SweepOutsideTheFileRange) {
 }
 
 TEST(AntennaFileErrors, MissingFile) {
-  const std::string file = kFixtures + "/missing.csv";
+  const std::string file = FIXTURES + "/missing.csv";
   const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", file}));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "gamma_tune: cannot read " + file + ": No such file or directory\n");
@@ -179,10 +179,9 @@ TEST(NoMatch, BuiltValuesAreRequired) {
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    result_ =
-        run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power", "1500",
-                         "--sweep", "14:14.4:0.02", "--antenna", kFixtures + "/antenna.csv",
-                         "--csv", csv_, "--svg", svg_, "--json"}));
+    result_ = run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power",
+                               "1500", "--sweep", "14:14.4:0.02", "--antenna",
+                               FIXTURES + "/antenna.csv", "--csv", csv_, "--svg", svg_, "--json"}));
   }
   void TearDown() override {
     std::filesystem::remove(csv_);
@@ -212,7 +211,7 @@ TEST_F(OutputFiles, JsonDocument) {
   EXPECT_EQ(j["inputs"]["power_w"], 1500.0);
   EXPECT_EQ(j["as_built"]["rod_length_source"], "given");
   EXPECT_EQ(j["sweep"]["points"].size(), 21u);
-  EXPECT_EQ(j["sweep"]["antenna"], kFixtures + "/antenna.csv");
+  EXPECT_EQ(j["sweep"]["antenna"], FIXTURES + "/antenna.csv");
   EXPECT_EQ(j["sweep"]["points"][10]["mhz"], 14.2);
   EXPECT_NEAR(j["sweep"]["points"][5]["antenna"]["r"].get<double>(), 22.5, 1e-12);  // interpolated
 }

@@ -13,7 +13,7 @@ struct RangeCase {
   const char* error;  // "" when accepted
 };
 
-constexpr RangeCase kRanges[] = {
+constexpr RangeCase RANGES[] = {
     {"13.9:14.5:0.01", ""},
     {"+1:2:1", ""},
     {"13:15", "expected FROM:TO:STEP in MHz"},
@@ -30,7 +30,7 @@ constexpr RangeCase kRanges[] = {
 };
 
 TEST(SweepRangeText, AcceptedAndRefused) {
-  for (const RangeCase& c : kRanges) {
+  for (const RangeCase& c : RANGES) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_sweep_range(c.text).error, c.error);
   }
