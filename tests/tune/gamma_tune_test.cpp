@@ -118,6 +118,30 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
   }
 }
 
+// Sweeps whose grid collapses or overflows once ran without end or wrote
+// rows of repeated, infinite or undefined frequencies with status 0.
+TEST(OptionErrors, SweepsTheGridCannotHoldAreRefusedBeforeAnyOutput) {
+  const std::string svg = temp_path("refused.svg");
+  const Refusal refusals[] = {
+      {worked({"--sweep", "14:14.0000000001:0.00000000005", "--svg", svg}),
+       "gamma_tune: --sweep 14:14.0000000001:0.00000000005: STEP must be at least 1e-09 MHz "
+       "(1 mHz, the resolution of the grid)"},
+      {worked({"--sweep", "1:1e308:1e303", "--svg", svg}),
+       "gamma_tune: --sweep 1:1e308:1e303: TO must be at most 1000000 MHz"},
+      {worked({"--sweep", "1e-10:9e-10:1e-10", "--svg", svg}),
+       "gamma_tune: --sweep 1e-10:9e-10:1e-10: FROM must be at least 1e-09 MHz (1 mHz, the "
+       "resolution of the grid)"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, std::string(r.line) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(svg));
+  }
+}
+
 TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {
   // 0.38 exceeds D/2 + d/2 = 0.375: the design runs and is reported.
   const ProgramResult result = run_tune(worked_with("--spacing", "0.38"));
