@@ -34,25 +34,51 @@ void add(std::string& svg, const std::string& element) {
   svg += '\n';
 }
 
-// A tick step of 1, 2 or 5 times a power of ten giving about `count` ticks.
-double nice_step(double span, int count) {
-  const double raw = span / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (const double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= raw) return factor * power;
-  }
-  return 10.0 * power;
-}
+// No axis carries more ticks than this, whatever its span.
+constexpr int MAX_TICKS = 20;
 
-std::string tick_label(double value, double step) {
-  const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  return format_text("%.*f", decimals, value);
+// Ticks at whole multiples of a step of 1, 2 or 5 times a power of ten,
+// about `about` of them across [low, high]. Every count is bounded here, so
+// no drawing loop depends on a step that a collapsed or overflowing span
+// could make 0 or infinite: such a span gets no ticks.
+struct Ticks {
+  double first = 0.0;
+  double step = 0.0;
+  int count = 0;
+  int decimals = 0;  // for the labels: enough to tell the ticks apart
+  double at(int i) const { return first + i * step; }
+};
+
+Ticks ticks_across(double low, double high, int about) {
+  Ticks ticks;
+  const double raw = (high - low) / about;
+  if (!(raw > 0.0 && std::isfinite(raw) && std::isfinite(low))) return ticks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10.0 * power;
+  for (const double factor : {5.0, 2.0, 1.0}) {
+    if (factor * power >= raw) step = factor * power;
+  }
+  const double first = std::ceil(low / step - 1e-9) * step;
+  const double count = std::floor((high - first) / step + 1e-9) + 1;
+  if (!(step > 0.0 && count >= 1 && count <= MAX_TICKS)) return ticks;
+  // log10 of a finite positive step is finite, and the clamp keeps the
+  // conversion to int inside the range of printf's precision.
+  const double decimals = std::clamp(-std::floor(std::log10(step) + 1e-9), 0.0, 17.0);
+  ticks.first = first;
+  ticks.step = step;
+  ticks.count = static_cast<int>(count);
+  ticks.decimals = static_cast<int>(decimals);
+  return ticks;
 }
 
 struct Axes {
   double f_min, f_max, swr_max;
+  // A sweep of one frequency, or of a span no double can hold, is drawn
+  // at the left edge instead of at coordinates of nan.
   double x(double f) const {
-    return PLOT_LEFT + (f - f_min) / (f_max - f_min) * (PLOT_RIGHT - PLOT_LEFT);
+    const double span = f_max - f_min;
+    if (!(span > 0.0 && std::isfinite(span))) return PLOT_LEFT;
+    return PLOT_LEFT + (f - f_min) / span * (PLOT_RIGHT - PLOT_LEFT);
   }
   double y(double swr) const {
     return PLOT_BOTTOM - (swr - 1.0) / (swr_max - 1.0) * (PLOT_BOTTOM - PLOT_TOP);
@@ -64,8 +90,9 @@ Axes axes_of(const std::vector<SweepPoint>& points) {
   for (const SweepPoint& p : points) {
     if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
   }
-  return {points.front().frequency_mhz, points.back().frequency_mhz,
-          std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX)};
+  const double swr_max = std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX);
+  if (points.empty()) return {0.0, 1.0, swr_max};
+  return {points.front().frequency_mhz, points.back().frequency_mhz, swr_max};
 }
 
 // The white page and the clip path that keeps the curve inside the plot.
@@ -80,25 +107,24 @@ void background_layer(std::string& svg) {
 void grid_layer(std::string& svg, const Axes& axes) {
   std::vector<std::string> lines;
   std::vector<std::string> labels;
-  const double f_step = nice_step(axes.f_max - axes.f_min, 8);
-  const double first_tick = std::ceil(axes.f_min / f_step - 1e-9) * f_step;
-  for (int i = 0;; ++i) {
-    const double f = first_tick + i * f_step;
-    if (f > axes.f_max + f_step * 1e-9) break;
-    const double x = axes.x(f);
+  const Ticks f_ticks = ticks_across(axes.f_min, axes.f_max, 8);
+  for (int i = 0; i < f_ticks.count; ++i) {
+    const double x = axes.x(f_ticks.at(i));
     lines.push_back(svg_line({x, PLOT_TOP}, {x, PLOT_BOTTOM}));
-    labels.push_back(
-        svg_text({x, PLOT_BOTTOM + 20}, tick_label(f, f_step), "text-anchor=\"middle\""));
+    labels.push_back(svg_text({x, PLOT_BOTTOM + 20},
+                              format_text("%.*f", f_ticks.decimals, f_ticks.at(i)),
+                              "text-anchor=\"middle\""));
   }
+  // swr_max is a whole number from 3 to 10, so these are 5 to 10 ticks.
   const double swr_step = axes.swr_max <= 4 ? 0.5 : 1.0;
-  std::vector<std::string> swr_labels;
-  for (int i = 0;; ++i) {
+  const int swr_decimals = axes.swr_max <= 4 ? 1 : 0;
+  const auto swr_count = static_cast<int>((axes.swr_max - 1.0) / swr_step) + 1;
+  for (int i = 0; i < swr_count; ++i) {
     const double s = 1.0 + i * swr_step;
-    if (s > axes.swr_max + 1e-9) break;
     const double y = axes.y(s);
     lines.push_back(svg_line({PLOT_LEFT, y}, {PLOT_RIGHT, y}));
-    labels.push_back(
-        svg_text({PLOT_LEFT - 8, y + 4}, tick_label(s, swr_step), "text-anchor=\"end\""));
+    labels.push_back(svg_text({PLOT_LEFT - 8, y + 4}, format_text("%.*f", swr_decimals, s),
+                              "text-anchor=\"end\""));
   }
   add(svg, svg_group("stroke=\"#ddd\" stroke-width=\"1\"", lines));
   for (const std::string& label : labels) add(svg, label);
@@ -162,11 +188,12 @@ void curve_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoin
     run.clear();
   };
   for (const SweepPoint& p : points) {
-    if (!std::isfinite(p.swr)) {
+    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(std::min(p.swr, ceiling))};
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
       flush();
       continue;
     }
-    run.push_back({axes.x(p.frequency_mhz), axes.y(std::min(p.swr, ceiling))});
+    run.push_back(at);
   }
   flush();
 }
