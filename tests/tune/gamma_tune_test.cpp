@@ -1,4 +1,5 @@
 // gamma_tune run as a program: its command line, its files and its output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -271,6 +272,38 @@ TEST_F(OutputFiles, SvgWellFormedAndRenders) {
   const ProgramResult render = run_tune({"--format", "png", "--output", png_, svg_}, rsvg);
   ASSERT_EQ(render.exit_status, 0) << render.err;
   EXPECT_TRUE(read_all(png_).starts_with("\x89PNG\r\n\x1a\n"));
+}
+
+// Every write to standard output is checked: a full device is status 1 with
+// the system's reason, for --help and --version as for the report.
+TEST(StandardOutputErrors, FullDeviceIsStatus1WithTheReason) {
+  const std::vector<std::string> runs[] = {{"--help"}, {"--version"}, WORKED, worked({"--json"})};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.front());
+    RunOptions options;
+    options.program = GAMMA_TUNE_BINARY;
+    options.args = args;
+    const ProgramResult result = gamma_match::testing::run_program_with_fds(
+        ::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/full", options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "gamma_tune: cannot write to standard output: No space left on device\n");
+  }
+}
+
+// Running out of memory ends with a message and status 3, not an abort. A
+// build whose sanitizers cannot start under the address space limit skips.
+TEST(UnexpectedFailures, OutOfMemoryIsStatus3WithAMessage) {
+  const auto limited = [](const std::vector<std::string>& args) {
+    std::string command = "ulimit -v 12000 && exec " + std::string(GAMMA_TUNE_BINARY);
+    for (const std::string& arg : args) command += " " + arg;
+    return run_tune({"-c", command}, "/bin/sh");
+  };
+  if (limited({"--version"}).exit_status != 0) {
+    GTEST_SKIP() << "this build does not start in a 12 MB address space";
+  }
+  const ProgramResult result = limited(worked({"--sweep", "1:101:0.001"}));
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(result.err, "gamma_tune: out of memory\n");
 }
 
 TEST(OutputFileErrors, UnwritableFileIsStatus1) {
