@@ -21,6 +21,7 @@
 #include "swr_plot.h"
 #include "text_fields.h"
 #include "tune_report.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bool write_file(const std::string& path, const std::string& contents) {
   if (file) file << contents;
   if (file) file.close();
   if (!file) {
-    complain("cannot write " + path + ": " + std::strerror(errno));
+    complain("cannot write " + visible_bytes(path) + ": " + std::strerror(errno));
     return false;
   }
   return true;
@@ -99,11 +100,11 @@ int run(int argc, char** argv) {
     if (!load.ok()) return refuse(load.error);
     const std::vector<double> grid = sweep_frequencies(*options.sweep);
     if (!load.table.covers(grid.front(), grid.back())) {
-      return refuse(
-          format_text("--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-                      shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
-                      options.antenna_path.c_str(), shortest(load.table.first_mhz()).c_str(),
-                      shortest(load.table.last_mhz()).c_str()));
+      return refuse(format_text(
+          "--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
+          shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
+          visible_bytes(options.antenna_path).c_str(), shortest(load.table.first_mhz()).c_str(),
+          shortest(load.table.last_mhz()).c_str()));
     }
     antenna = std::move(load.table);
   }
@@ -124,8 +125,7 @@ int run(int argc, char** argv) {
   }
 
   const TuneReport report = build_tune_report(options, design, antenna ? &*antenna : nullptr);
-  const std::string text =
-      options.json ? report_json(report).dump(2) + "\n" : render_text_report(report);
+  const std::string text = options.json ? render_json_report(report) : render_text_report(report);
   if (!write_standard_output(text)) return EXIT_WRITE_FAILED;
   bool written = true;
   if (report.sweep && !options.csv_path.empty()) {

@@ -176,4 +176,8 @@ nlohmann::ordered_json report_json(const TuneReport& r) {
   return j;
 }
 
+std::string render_json_report(const TuneReport& report) {
+  return report_json(report).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace gamma_match::tune

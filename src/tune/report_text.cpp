@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "text_fields.h"
+#include "utf8_text.h"
 
 namespace gamma_match::tune {
 
@@ -127,7 +128,7 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
                        shortest(r.options.resistance).c_str(),
                        signed_text(r.options.reactance).c_str());
   } else {
-    out += "Antenna impedance from " + s.antenna_path + "\n";
+    out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
   }
   out += format_text("  %12s %10s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
                      "input R", "input X", "SWR");

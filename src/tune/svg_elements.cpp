@@ -1,6 +1,7 @@
 #include "svg_elements.h"
 
 #include "text_fields.h"
+#include "utf8_text.h"
 
 namespace gamma_match::tune {
 
@@ -30,7 +31,7 @@ std::string svg_number(double value) {
 
 std::string svg_escape(std::string_view text) {
   std::string out;
-  for (const char c : text) {
+  for (const char c : displayable(text)) {
     switch (c) {
       case '&':
         out += "&amp;";

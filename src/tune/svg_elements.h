@@ -19,7 +19,9 @@ struct SvgPoint {
 // A coordinate or length: two decimals, without trailing zeros ("12.5").
 std::string svg_number(double value);
 
-// Text for element content and attribute values: & < > and " escaped.
+// Text for element content and attribute values: & < > and " escaped, and
+// whatever XML cannot hold (control characters, bytes that are not UTF-8)
+// replaced by U+FFFD, so that a file name never breaks the document.
 std::string svg_escape(std::string_view text);
 
 // The XML declaration and the opening <svg> of a document width by height

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/program.h"
+#include "xml_check.h"
 
 namespace gamma_match::tune {
 namespace {
@@ -304,6 +305,34 @@ TEST(UnexpectedFailures, OutOfMemoryIsStatus3WithAMessage) {
   const ProgramResult result = limited(worked({"--sweep", "1:101:0.001"}));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.err, "gamma_tune: out of memory\n");
+}
+
+// An antenna file whose name is not UTF-8 or holds control characters: the
+// JSON document stays valid JSON and the SVG well-formed XML.
+TEST(HostileNames, EveryOutputStaysValid) {
+  const std::string folder = temp_path("names");
+  std::filesystem::create_directories(folder);
+  const std::string svg = folder + "/swr.svg";
+  for (const std::string name :
+       {"\xff\xfe.csv", "bell\a\x01\x7f.csv", "cut\xe2\x82.csv", "amp & <lt> \"quote\".csv"}) {
+    SCOPED_TRACE(name);
+    const std::string antenna = folder + "/" + name;
+    std::filesystem::copy_file(FIXTURES + "/antenna.csv", antenna,
+                               std::filesystem::copy_options::overwrite_existing);
+    const ProgramResult json =
+        run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna, "--json", "--svg", svg}));
+    EXPECT_EQ(json.exit_status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    ASSERT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 200);
+    const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna"];
+    EXPECT_TRUE(shown.starts_with(folder + "/")) << shown;
+    EXPECT_EQ(xml_check::problem(read_all(svg)), "");
+    const ProgramResult text = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna}));
+    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_EQ(text.out.find_first_of("\x01\x07\x7f\xff"), std::string::npos);
+    std::filesystem::remove(antenna);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(OutputFileErrors, UnwritableFileIsStatus1) {
