@@ -10,6 +10,7 @@
 #include "antenna_csv.h"
 #include "text_fields.h"
 #include "touchstone.h"
+#include "utf8_text.h"
 
 namespace gamma_match::tune {
 
@@ -34,21 +35,21 @@ AntennaLoad load_antenna_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     AntennaLoad load;
-    load.error = "cannot read " + path + ": " + std::strerror(errno);
+    load.error = "cannot read " + visible_bytes(path) + ": " + std::strerror(errno);
     return load;
   }
   std::ostringstream contents;
   contents << file.rdbuf();
   if (file.bad()) {
     AntennaLoad load;
-    load.error = "cannot read " + path;
+    load.error = "cannot read " + visible_bytes(path);
     return load;
   }
   const std::string text = contents.str();
   const bool touchstone = ends_with_ignoring_case(path, ".s1p") ||
                           (!ends_with_ignoring_case(path, ".csv") && looks_like_touchstone(text));
   AntennaLoad load = touchstone ? parse_touchstone(text) : parse_antenna_csv(text);
-  if (!load.ok()) load.error = path + ": " + load.error;
+  if (!load.ok()) load.error = visible_bytes(path) + ": " + load.error;
   return load;
 }
 

@@ -22,7 +22,6 @@ class AntennaTable {
   explicit AntennaTable(std::vector<AntennaPoint> points) : points_(std::move(points)) {}
 
   const std::vector<AntennaPoint>& points() const { return points_; }
-  bool empty() const { return points_.empty(); }
   double first_mhz() const { return points_.front().frequency_mhz; }
   double last_mhz() const { return points_.back().frequency_mhz; }
 

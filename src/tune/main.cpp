@@ -1,14 +1,16 @@
 // gamma_tune: a gamma match as built, at its design frequency and across a
 // band.
 #include <gamma_match/engine/gamma_engine.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
-#include <iostream>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "antenna_file.h"
 #include "design.h"
@@ -19,17 +21,52 @@
 #include "swr_plot.h"
 #include "text_fields.h"
 #include "tune_report.h"
+#include "utf8_text.h"
 
 namespace {
 
 using namespace gamma_match;
 using namespace gamma_match::tune;
 
-constexpr int kExitWriteFailed = 1;
+constexpr int EXIT_WRITE_FAILED = 1;
+// Anything the tool did not foresee, such as running out of memory.
+constexpr int EXIT_UNEXPECTED = 3;
+
+// Writes all of text to fd; false with errno set when a write fails.
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// A message on standard error, written in pieces so that it needs no
+// memory (it may tell of memory running out). Nothing is left to tell of a
+// failed write there, so its outcome is not looked at.
+void complain(std::string_view message, std::string_view more = {}) {
+  for (const std::string_view piece :
+       {std::string_view("gamma_tune: "), message, more, std::string_view("\n")}) {
+    (void)write_all(STDERR_FILENO, piece);
+  }
+}
 
 int refuse(const std::string& message) {
-  std::cerr << "gamma_tune: " << message << "\n";
+  complain(message);
   return EXIT_USAGE;
+}
+
+// Standard output carries the report, --help and --version: a write that
+// fails there is the run's failure, with the system's reason.
+bool write_standard_output(std::string_view text) {
+  if (write_all(STDOUT_FILENO, text)) return true;
+  complain("cannot write to standard output: ", std::strerror(errno));
+  return false;
 }
 
 bool write_file(const std::string& path, const std::string& contents) {
@@ -37,7 +74,7 @@ bool write_file(const std::string& path, const std::string& contents) {
   if (file) file << contents;
   if (file) file.close();
   if (!file) {
-    std::cerr << "gamma_tune: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    complain("cannot write " + visible_bytes(path) + ": " + std::strerror(errno));
     return false;
   }
   return true;
@@ -50,12 +87,10 @@ engine::DesignInputs design_inputs(const TuneOptions& o) {
           static_cast<float>(o.spacing)};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const OptionsParse parse = parse_options(argc, argv);
-  std::cout << parse.out;
-  std::cerr << parse.err;
+  (void)write_all(STDERR_FILENO, parse.err);
+  if (!write_standard_output(parse.out)) return EXIT_WRITE_FAILED;
   if (!parse.run) return parse.exit_status;
   const TuneOptions& options = parse.options;
 
@@ -65,11 +100,11 @@ int main(int argc, char** argv) {
     if (!load.ok()) return refuse(load.error);
     const std::vector<double> grid = sweep_frequencies(*options.sweep);
     if (!load.table.covers(grid.front(), grid.back())) {
-      return refuse(
-          format_text("--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-                      shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
-                      options.antenna_path.c_str(), shortest(load.table.first_mhz()).c_str(),
-                      shortest(load.table.last_mhz()).c_str()));
+      return refuse(format_text(
+          "--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
+          shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
+          visible_bytes(options.antenna_path).c_str(), shortest(load.table.first_mhz()).c_str(),
+          shortest(load.table.last_mhz()).c_str()));
     }
     antenna = std::move(load.table);
   }
@@ -90,11 +125,8 @@ int main(int argc, char** argv) {
   }
 
   const TuneReport report = build_tune_report(options, design, antenna ? &*antenna : nullptr);
-  if (options.json) {
-    std::cout << report_json(report).dump(2) << "\n";
-  } else {
-    std::cout << render_text_report(report);
-  }
+  const std::string text = options.json ? render_json_report(report) : render_text_report(report);
+  if (!write_standard_output(text)) return EXIT_WRITE_FAILED;
   bool written = true;
   if (report.sweep && !options.csv_path.empty()) {
     written = write_file(options.csv_path, render_sweep_csv(*report.sweep)) && written;
@@ -103,10 +135,22 @@ int main(int argc, char** argv) {
     written = write_file(options.svg_path, render_swr_plot(*report.sweep, options.frequency_mhz)) &&
               written;
   }
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "gamma_tune: cannot write the report\n";
-    return kExitWriteFailed;
+  return written ? 0 : EXIT_WRITE_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every failure the tool foresees ends with its own message and status;
+  // anything else still ends with a message, never with an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    complain("out of memory");
+  } catch (const std::exception& e) {
+    complain("unexpected failure: ", e.what());
+  } catch (...) {
+    complain("unexpected failure");
   }
-  return written ? 0 : kExitWriteFailed;
+  return EXIT_UNEXPECTED;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "text_fields.h"
@@ -18,28 +19,50 @@ namespace gamma_match::tune {
 
 namespace {
 
-constexpr std::string_view kProgram = "gamma_tune";
+constexpr std::string_view PROGRAM = "gamma_tune";
 
 enum class Range { Positive, Any };
 
-struct NumberRule {
-  std::string_view option;
-  double TuneOptions::*field;
+// Whether a numeric option must be given, may be left at the default that
+// TuneOptions holds, or may be left out altogether.
+enum class Presence { Required, Defaulted, Optional };
+
+// One numeric option: how it appears on the command line, which values it
+// takes, and where an accepted value goes.
+struct NumberOption {
+  std::string_view name;
+  std::string_view type_name;
+  std::string_view help;
+  Presence presence;
   Range range;
-  std::string_view unit;
+  std::string_view unit;                 // named in the complaint about a value out of range
+  double TuneOptions::*field = nullptr;  // Required and Defaulted
+  std::optional<double> TuneOptions::*optional = nullptr;  // Optional
 };
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberRule, 8> kNumberRules{{
-    {"--frequency", &TuneOptions::frequency_mhz, Range::Positive, "MHz"},
-    {"--resistance", &TuneOptions::resistance, Range::Positive, "ohms"},
-    {"--reactance", &TuneOptions::reactance, Range::Any, "ohms"},
-    {"--line", &TuneOptions::line_impedance, Range::Positive, "ohms"},
-    {"--element-diameter", &TuneOptions::element_diameter, Range::Positive, ""},
-    {"--rod-diameter", &TuneOptions::rod_diameter, Range::Positive, ""},
-    {"--spacing", &TuneOptions::spacing, Range::Positive, ""},
-    {"--power", &TuneOptions::power_w, Range::Positive, "watts"},
+constexpr std::array<NumberOption, 10> NUMBER_OPTIONS{{
+    {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
+     &TuneOptions::frequency_mhz},
+    {"--resistance", "OHMS", "Antenna feed point resistance R (ohms)", Presence::Required,
+     Range::Positive, "ohms", &TuneOptions::resistance},
+    {"--reactance", "OHMS", "Antenna feed point reactance X (ohms)", Presence::Required, Range::Any,
+     "ohms", &TuneOptions::reactance},
+    {"--line", "OHMS", "Feed line impedance (ohms)", Presence::Required, Range::Positive, "ohms",
+     &TuneOptions::line_impedance},
+    {"--element-diameter", "LENGTH", "Driven element diameter D", Presence::Required,
+     Range::Positive, "", &TuneOptions::element_diameter},
+    {"--rod-diameter", "LENGTH", "Gamma rod diameter d (same unit as D)", Presence::Required,
+     Range::Positive, "", &TuneOptions::rod_diameter},
+    {"--spacing", "LENGTH", "Gamma rod spacing S, centre to centre (same unit); above D/2 + d/2",
+     Presence::Required, Range::Positive, "", &TuneOptions::spacing},
+    {"--rod-length", "INCHES", "Gamma rod length as built (inches; default: designed)",
+     Presence::Optional, Range::Positive, "inches", nullptr, &TuneOptions::rod_length_in},
+    {"--capacitance", "PF", "Series capacitor as built (pF; default: designed)", Presence::Optional,
+     Range::Positive, "pF", nullptr, &TuneOptions::capacitance_pf},
+    {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
+     &TuneOptions::power_w},
 }};
 
 bool in_single_range(double value) {
@@ -67,7 +90,7 @@ std::string value_text(double value) {
 OptionsParse refuse(std::string message) {
   OptionsParse parse;
   parse.exit_status = EXIT_USAGE;
-  parse.err = std::string(kProgram) + ": " + message + "\n";
+  parse.err = std::string(PROGRAM) + ": " + message + "\n";
   return parse;
 }
 
@@ -76,46 +99,24 @@ OptionsParse refuse(std::string message) {
 OptionsParse parse_options(int argc, const char* const* argv) {
   TuneOptions o;
   std::string sweep_text;
-  double rod_length = 0.0;
-  double capacitance = 0.0;
+  std::array<double, NUMBER_OPTIONS.size()> numbers{};
+  std::array<CLI::Option*, NUMBER_OPTIONS.size()> number_options{};
 
   CLI::App app{
       "Checks a gamma match as built: the design at its frequency, the SWR, return loss and "
       "capacitor current and voltage, the tuning sensitivity and, with --sweep, the SWR across "
       "a band.",
-      std::string(kProgram)};
-  app.set_version_flag("--version", std::string(kProgram) + " " + GAMMA_TUNE_VERSION);
-  app.add_option("--frequency", o.frequency_mhz, "Design frequency (MHz)")
-      ->type_name("MHZ")
-      ->required();
-  app.add_option("--resistance", o.resistance, "Antenna feed point resistance R (ohms)")
-      ->type_name("OHMS")
-      ->required();
-  app.add_option("--reactance", o.reactance, "Antenna feed point reactance X (ohms)")
-      ->type_name("OHMS")
-      ->required();
-  app.add_option("--line", o.line_impedance, "Feed line impedance (ohms)")
-      ->type_name("OHMS")
-      ->required();
-  app.add_option("--element-diameter", o.element_diameter, "Driven element diameter D")
-      ->type_name("LENGTH")
-      ->required();
-  app.add_option("--rod-diameter", o.rod_diameter, "Gamma rod diameter d (same unit as D)")
-      ->type_name("LENGTH")
-      ->required();
-  app.add_option("--spacing", o.spacing,
-                 "Gamma rod spacing S, centre to centre (same unit); above D/2 + d/2")
-      ->type_name("LENGTH")
-      ->required();
-  auto* rod_option = app.add_option("--rod-length", rod_length,
-                                    "Gamma rod length as built (inches; default: designed)")
-                         ->type_name("INCHES");
-  auto* capacitance_option = app.add_option("--capacitance", capacitance,
-                                            "Series capacitor as built (pF; default: designed)")
-                                 ->type_name("PF");
-  app.add_option("--power", o.power_w, "Transmitter power (watts)")
-      ->type_name("WATTS")
-      ->capture_default_str();
+      std::string(PROGRAM)};
+  app.set_version_flag("--version", std::string(PROGRAM) + " " + GAMMA_TUNE_VERSION);
+  for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
+    const NumberOption& rule = NUMBER_OPTIONS[i];
+    if (rule.field != nullptr) numbers[i] = o.*rule.field;
+    CLI::Option* option = app.add_option(std::string(rule.name), numbers[i], std::string(rule.help))
+                              ->type_name(std::string(rule.type_name));
+    if (rule.presence == Presence::Required) option->required();
+    if (rule.presence == Presence::Defaulted) option->capture_default_str();
+    number_options[i] = option;
+  }
   auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
                            ->type_name("FROM:TO:STEP");
   app.add_option("--antenna", o.antenna_path,
@@ -144,14 +145,18 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse(e.what());
   }
 
-  for (const NumberRule& rule : kNumberRules) {
-    const double value = o.*rule.field;
+  for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
+    const NumberOption& rule = NUMBER_OPTIONS[i];
+    if (rule.presence == Presence::Optional && !*number_options[i]) continue;
+    const double value = numbers[i];
     const std::string error = range_error(value, rule.range);
     if (!error.empty()) {
-      return refuse(std::string(rule.option) + " " + error +
+      return refuse(std::string(rule.name) + " " + error +
                     (rule.unit.empty() ? "" : " (" + std::string(rule.unit) + ")") + ", not " +
                     value_text(value));
     }
+    if (rule.field != nullptr) o.*rule.field = value;
+    if (rule.optional != nullptr) o.*rule.optional = value;
   }
   if (!engine::spacing_accepted(static_cast<float>(o.element_diameter),
                                 static_cast<float>(o.rod_diameter),
@@ -159,20 +164,6 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     const float bound = engine::half_diameter_sum(static_cast<float>(o.element_diameter),
                                                   static_cast<float>(o.rod_diameter));
     return refuse("--spacing: S must be greater than D/2 + d/2 (" + shortest_single(bound) + ")");
-  }
-  if (*rod_option) {
-    const std::string error = range_error(rod_length, Range::Positive);
-    if (!error.empty()) {
-      return refuse("--rod-length " + error + " (inches), not " + value_text(rod_length));
-    }
-    o.rod_length_in = rod_length;
-  }
-  if (*capacitance_option) {
-    const std::string error = range_error(capacitance, Range::Positive);
-    if (!error.empty()) {
-      return refuse("--capacitance " + error + " (pF), not " + value_text(capacitance));
-    }
-    o.capacitance_pf = capacitance;
   }
   if (*sweep_option) {
     const SweepRangeParse range = parse_sweep_range(sweep_text);

@@ -83,13 +83,13 @@ Json design_json(const EngineDesign& d) {
 }
 
 Json as_built_json(const AsBuilt& a) {
-  constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
   return {
       {"rod_length_in", number(a.built.rod_length_in)},
       {"rod_length_source", a.rod_length_designed ? "designed" : "given"},
       {"capacitance_pf", number(a.built.capacitance_pf)},
       {"capacitance_source", a.capacitance_designed ? "designed" : "given"},
-      {"theta_deg", number(a.point.theta * kDegreesPerRadian)},
+      {"theta_deg", number(a.point.theta * DEGREES_PER_RADIAN)},
       {"shunt_reactance_ohm", number(a.point.shunt_reactance)},
       {"rod_section_impedance", impedance(a.point.rod_section)},
       {"capacitor_reactance_ohm", number(a.point.capacitor_reactance)},
@@ -98,7 +98,7 @@ Json as_built_json(const AsBuilt& a) {
        {{"re", number(a.mismatch.reflection.real())},
         {"im", number(a.mismatch.reflection.imag())},
         {"magnitude", number(std::abs(a.mismatch.reflection))},
-        {"angle_deg", number(std::arg(a.mismatch.reflection) * kDegreesPerRadian)}}},
+        {"angle_deg", number(std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN)}}},
       {"swr", number(a.mismatch.swr)},
       {"return_loss_db", number(a.mismatch.return_loss_db)},
       {"power_w", number(a.power_w)},
@@ -174,6 +174,10 @@ nlohmann::ordered_json report_json(const TuneReport& r) {
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);
   return j;
+}
+
+std::string render_json_report(const TuneReport& report) {
+  return report_json(report).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace gamma_match::tune

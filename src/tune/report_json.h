@@ -5,11 +5,18 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "tune_report.h"
 
 namespace gamma_match::tune {
 
 nlohmann::ordered_json report_json(const TuneReport& report);
+
+// The document as text, indented by two, with a line feed at the end. Text
+// that is not valid UTF-8 (a file name) has each such byte replaced by
+// U+FFFD, so the document is valid JSON whatever the name; control
+// characters are escaped as JSON escapes them.
+std::string render_json_report(const TuneReport& report);
 
 }  // namespace gamma_match::tune

@@ -4,15 +4,16 @@
 #include <numbers>
 
 #include "text_fields.h"
+#include "utf8_text.h"
 
 namespace gamma_match::tune {
 
 namespace {
 
-constexpr int kLabelWidth = 47;
+constexpr int LABEL_WIDTH = 47;
 
 std::string row(std::string_view label, const std::string& value) {
-  return format_text("  %-*.*s%s\n", kLabelWidth, static_cast<int>(label.size()), label.data(),
+  return format_text("  %-*.*s%s\n", LABEL_WIDTH, static_cast<int>(label.size()), label.data(),
                      value.c_str());
 }
 
@@ -88,10 +89,10 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
   out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
   out += row("Input impedance (ohms)", complex_text(a.point.input));
-  constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
   out += row("Reflection coefficient",
              fixed(std::abs(a.mismatch.reflection), 4) +
-                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * kDegreesPerRadian));
+                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN));
   out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
              fixed(a.mismatch.swr, 2));
   out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));
@@ -127,7 +128,7 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
                        shortest(r.options.resistance).c_str(),
                        signed_text(r.options.reactance).c_str());
   } else {
-    out += "Antenna impedance from " + s.antenna_path + "\n";
+    out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
   }
   out += format_text("  %12s %10s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
                      "input R", "input X", "SWR");

@@ -19,6 +19,12 @@ struct SweepRange {
 
 // The grid holds at most this many frequencies.
 inline constexpr std::size_t MAX_SWEEP_POINTS = 100001;
+// Grid frequencies are whole millihertz: FROM and STEP are at least one.
+inline constexpr double SWEEP_RESOLUTION_MHZ = 1e-9;
+// The highest frequency a sweep reaches. Millihertz up to here are whole
+// numbers well inside a double's exact range, and the model's wavelength
+// and reactances stay finite.
+inline constexpr double MAX_SWEEP_MHZ = 1e6;
 
 struct SweepRangeParse {
   SweepRange range;
@@ -26,7 +32,8 @@ struct SweepRangeParse {
   bool ok() const { return error.empty(); }
 };
 
-// "FROM:TO:STEP" in MHz: 0 < FROM < TO, 0 < STEP <= TO - FROM, and at most
+// "FROM:TO:STEP" in MHz: 0 < FROM < TO <= MAX_SWEEP_MHZ, 0 < STEP <= TO -
+// FROM, FROM and STEP at least SWEEP_RESOLUTION_MHZ, and at most
 // MAX_SWEEP_POINTS frequencies.
 SweepRangeParse parse_sweep_range(std::string_view text);
 
@@ -43,8 +50,6 @@ class AntennaSource {
   explicit AntennaSource(const AntennaTable* table, Impedance held = {})
       : table_(table), held_(held) {}
 
-  bool held() const { return table_ == nullptr; }
-  Impedance held_value() const { return held_; }
   Impedance at(double frequency_mhz) const {
     return table_ != nullptr ? table_->at(frequency_mhz) : held_;
   }

@@ -2,190 +2,221 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 #include "bandwidth.h"
+#include "svg_elements.h"
 #include "text_fields.h"
 
 namespace gamma_match::tune {
 
 namespace {
 
-constexpr double kWidth = 760;
-constexpr double kHeight = 460;
-constexpr double kLeft = 80;  // plot area, in SVG user units
-constexpr double kRight = 730;
-constexpr double kTop = 60;
-constexpr double kBottom = 390;
+constexpr double WIDTH = 760;
+constexpr double HEIGHT = 460;
+constexpr double PLOT_LEFT = 80;  // plot area, in SVG user units
+constexpr double PLOT_RIGHT = 730;
+constexpr double PLOT_TOP = 60;
+constexpr double PLOT_BOTTOM = 390;
+constexpr double PLOT_MIDDLE_X = (PLOT_LEFT + PLOT_RIGHT) / 2;
+constexpr double PLOT_MIDDLE_Y = (PLOT_TOP + PLOT_BOTTOM) / 2;
 
 // The SWR axis runs from 1 to at least 3 so that both limit lines show, and
 // to at most 10, above which a match is of no interest.
-constexpr double kSwrAxisMin = 3;
-constexpr double kSwrAxisMax = 10;
+constexpr double SWR_AXIS_MIN = 3;
+constexpr double SWR_AXIS_MAX = 10;
 
-std::string escape(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+constexpr std::string_view CLIP = "clip-path=\"url(#plot-area)\"";
+
+void add(std::string& svg, const std::string& element) {
+  svg += element;
+  svg += '\n';
 }
 
-// A tick step of 1, 2 or 5 times a power of ten giving about `count` ticks.
-double nice_step(double span, int count) {
-  const double raw = span / count;
+// No axis carries more ticks than this, whatever its span.
+constexpr int MAX_TICKS = 20;
+
+// Ticks at whole multiples of a step of 1, 2 or 5 times a power of ten,
+// about `about` of them across [low, high]. Every count is bounded here, so
+// no drawing loop depends on a step that a collapsed or overflowing span
+// could make 0 or infinite: such a span gets no ticks.
+struct Ticks {
+  double first = 0.0;
+  double step = 0.0;
+  int count = 0;
+  int decimals = 0;  // for the labels: enough to tell the ticks apart
+  double at(int i) const { return first + i * step; }
+};
+
+Ticks ticks_across(double low, double high, int about) {
+  Ticks ticks;
+  const double raw = (high - low) / about;
+  if (!(raw > 0.0 && std::isfinite(raw) && std::isfinite(low))) return ticks;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (const double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= raw) return factor * power;
+  double step = 10.0 * power;
+  for (const double factor : {5.0, 2.0, 1.0}) {
+    if (factor * power >= raw) step = factor * power;
   }
-  return 10.0 * power;
+  const double first = std::ceil(low / step - 1e-9) * step;
+  const double count = std::floor((high - first) / step + 1e-9) + 1;
+  if (!(step > 0.0 && count >= 1 && count <= MAX_TICKS)) return ticks;
+  // log10 of a finite positive step is finite, and the clamp keeps the
+  // conversion to int inside the range of printf's precision.
+  const double decimals = std::clamp(-std::floor(std::log10(step) + 1e-9), 0.0, 17.0);
+  ticks.first = first;
+  ticks.step = step;
+  ticks.count = static_cast<int>(count);
+  ticks.decimals = static_cast<int>(decimals);
+  return ticks;
 }
 
 struct Axes {
   double f_min, f_max, swr_max;
-  double x(double f) const { return kLeft + (f - f_min) / (f_max - f_min) * (kRight - kLeft); }
-  double y(double swr) const { return kBottom - (swr - 1.0) / (swr_max - 1.0) * (kBottom - kTop); }
+  // A sweep of one frequency, or of a span no double can hold, is drawn
+  // at the left edge instead of at coordinates of nan.
+  double x(double f) const {
+    const double span = f_max - f_min;
+    if (!(span > 0.0 && std::isfinite(span))) return PLOT_LEFT;
+    return PLOT_LEFT + (f - f_min) / span * (PLOT_RIGHT - PLOT_LEFT);
+  }
+  double y(double swr) const {
+    return PLOT_BOTTOM - (swr - 1.0) / (swr_max - 1.0) * (PLOT_BOTTOM - PLOT_TOP);
+  }
 };
 
-std::string number(double value) {
-  return format_text("%.2f", value);
+Axes axes_of(const std::vector<SweepPoint>& points) {
+  double highest = 1.0;
+  for (const SweepPoint& p : points) {
+    if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
+  }
+  const double swr_max = std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX);
+  if (points.empty()) return {0.0, 1.0, swr_max};
+  return {points.front().frequency_mhz, points.back().frequency_mhz, swr_max};
 }
 
-std::string tick_label(double value, double step) {
-  const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  return format_text("%.*f", decimals, value);
+// The white page and the clip path that keeps the curve inside the plot.
+void background_layer(std::string& svg) {
+  add(svg, svg_rect({0, 0}, WIDTH, HEIGHT, "fill=\"white\""));
+  add(svg, "<defs><clipPath id=\"plot-area\">" +
+               svg_rect({PLOT_LEFT, PLOT_TOP}, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP) +
+               "</clipPath></defs>");
+}
+
+// Grid lines with their tick labels, and the frame of the plot area.
+void grid_layer(std::string& svg, const Axes& axes) {
+  std::vector<std::string> lines;
+  std::vector<std::string> labels;
+  const Ticks f_ticks = ticks_across(axes.f_min, axes.f_max, 8);
+  for (int i = 0; i < f_ticks.count; ++i) {
+    const double x = axes.x(f_ticks.at(i));
+    lines.push_back(svg_line({x, PLOT_TOP}, {x, PLOT_BOTTOM}));
+    labels.push_back(svg_text({x, PLOT_BOTTOM + 20},
+                              format_text("%.*f", f_ticks.decimals, f_ticks.at(i)),
+                              "text-anchor=\"middle\""));
+  }
+  // swr_max is a whole number from 3 to 10, so these are 5 to 10 ticks.
+  const double swr_step = axes.swr_max <= 4 ? 0.5 : 1.0;
+  const int swr_decimals = axes.swr_max <= 4 ? 1 : 0;
+  const auto swr_count = static_cast<int>((axes.swr_max - 1.0) / swr_step) + 1;
+  for (int i = 0; i < swr_count; ++i) {
+    const double s = 1.0 + i * swr_step;
+    const double y = axes.y(s);
+    lines.push_back(svg_line({PLOT_LEFT, y}, {PLOT_RIGHT, y}));
+    labels.push_back(svg_text({PLOT_LEFT - 8, y + 4}, format_text("%.*f", swr_decimals, s),
+                              "text-anchor=\"end\""));
+  }
+  add(svg, svg_group("stroke=\"#ddd\" stroke-width=\"1\"", lines));
+  for (const std::string& label : labels) add(svg, label);
+  add(svg, svg_rect({PLOT_LEFT, PLOT_TOP}, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP,
+                    "fill=\"none\" stroke=\"black\""));
+}
+
+// The heading above the plot and the names of the axes.
+void labels_layer(std::string& svg, const std::string& title, const std::string& antenna) {
+  add(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
+  add(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
+  add(svg,
+      svg_text({PLOT_MIDDLE_X, PLOT_BOTTOM + 48}, "Frequency (MHz)", "text-anchor=\"middle\""));
+  add(svg, svg_text({24, PLOT_MIDDLE_Y}, "SWR",
+                    "text-anchor=\"middle\" transform=\"rotate(-90 24 " +
+                        svg_number(PLOT_MIDDLE_Y) + ")\""));
+}
+
+struct LimitLine {
+  double swr;
+  std::string_view label;
+  std::string_view colour;
+};
+
+constexpr LimitLine LIMIT_LINES[] = {
+    {SWR_LIMIT_2, "SWR 2:1", "#c0392b"},
+    {SWR_LIMIT_1_5, "SWR 1.5:1", "#e67e22"},
+};
+
+void limits_layer(std::string& svg, const Axes& axes) {
+  for (const LimitLine& limit : LIMIT_LINES) {
+    const double y = axes.y(limit.swr);
+    const std::string colour(limit.colour);
+    add(svg, svg_line({PLOT_LEFT, y}, {PLOT_RIGHT, y},
+                      "stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\""));
+    add(svg, svg_text({PLOT_RIGHT - 4, y - 5}, limit.label,
+                      "text-anchor=\"end\" fill=\"" + colour + "\""));
+  }
+}
+
+// The design frequency, when the sweep reaches it.
+void design_layer(std::string& svg, const Axes& axes, double design_frequency_mhz) {
+  if (!(design_frequency_mhz >= axes.f_min && design_frequency_mhz <= axes.f_max)) return;
+  const double x = axes.x(design_frequency_mhz);
+  add(svg, svg_line({x, PLOT_TOP}, {x, PLOT_BOTTOM},
+                    "stroke=\"#27ae60\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\""));
+  add(svg, svg_text({x + 4, PLOT_TOP + 14}, "design " + shortest(design_frequency_mhz) + " MHz",
+                    "fill=\"#27ae60\""));
+}
+
+// The SWR curve: one polyline per run of defined values. Values far above
+// the axis are held at a large but finite height so the clip path, not the
+// renderer's number range, cuts them off.
+void curve_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoint>& points) {
+  const double ceiling = axes.swr_max * 1000;
+  const std::string style =
+      std::string(CLIP) + " fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
+  std::vector<SvgPoint> run;
+  const auto flush = [&] {
+    if (!run.empty()) add(svg, svg_polyline(run, style));
+    run.clear();
+  };
+  for (const SweepPoint& p : points) {
+    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(std::min(p.swr, ceiling))};
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+      flush();
+      continue;
+    }
+    run.push_back(at);
+  }
+  flush();
 }
 
 }  // namespace
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz) {
-  const std::vector<SweepPoint>& points = sweep.points;
-  double highest = 1.0;
-  for (const SweepPoint& p : points) {
-    if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
-  }
-  const Axes axes{points.front().frequency_mhz, points.back().frequency_mhz,
-                  std::clamp(std::ceil(highest), kSwrAxisMin, kSwrAxisMax)};
-
-  std::string svg;
-  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += format_text(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" "
-      "viewBox=\"0 0 %g %g\" font-family=\"sans-serif\" font-size=\"13\">\n",
-      kWidth, kHeight, kWidth, kHeight);
+  const Axes axes = axes_of(sweep.points);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
-  svg += "<title>" + escape(title) + "</title>\n";
-  svg += format_text("<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" fill=\"white\"/>\n", kWidth,
-                     kHeight);
-  svg += format_text(
-      "<defs><clipPath id=\"plot-area\"><rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\"/>"
-      "</clipPath></defs>\n",
-      kLeft, kTop, kRight - kLeft, kBottom - kTop);
-  svg += format_text("<text x=\"%g\" y=\"28\" text-anchor=\"middle\" font-size=\"16\">%s</text>\n",
-                     kWidth / 2, escape(title).c_str());
   const std::string antenna = sweep.antenna_path.empty()
                                   ? "antenna impedance held at the design value"
                                   : "antenna impedance from " + sweep.antenna_path;
-  svg += format_text("<text x=\"%g\" y=\"46\" text-anchor=\"middle\" fill=\"#555\">%s</text>\n",
-                     kWidth / 2, escape(antenna).c_str());
-
-  // Grid, ticks and tick labels.
-  svg += "<g stroke=\"#ddd\" stroke-width=\"1\">\n";
-  const double f_step = nice_step(axes.f_max - axes.f_min, 8);
-  const double first_tick = std::ceil(axes.f_min / f_step - 1e-9) * f_step;
-  std::string f_labels;
-  for (int i = 0;; ++i) {
-    const double f = first_tick + i * f_step;
-    if (f > axes.f_max + f_step * 1e-9) break;
-    const double x = axes.x(f);
-    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(kTop) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(kBottom) + "\"/>\n";
-    f_labels += "<text x=\"" + number(x) + "\" y=\"" + number(kBottom + 20) +
-                "\" text-anchor=\"middle\">" + tick_label(f, f_step) + "</text>\n";
-  }
-  const double swr_step = axes.swr_max <= 4 ? 0.5 : 1.0;
-  std::string swr_labels;
-  for (int i = 0;; ++i) {
-    const double s = 1.0 + i * swr_step;
-    if (s > axes.swr_max + 1e-9) break;
-    const double y = axes.y(s);
-    svg += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y) + "\" x2=\"" + number(kRight) +
-           "\" y2=\"" + number(y) + "\"/>\n";
-    swr_labels += "<text x=\"" + number(kLeft - 8) + "\" y=\"" + number(y + 4) +
-                  "\" text-anchor=\"end\">" + tick_label(s, swr_step) + "</text>\n";
-  }
-  svg += "</g>\n" + f_labels + swr_labels;
-  svg += format_text(
-      "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" stroke=\"black\"/>\n",
-      kLeft, kTop, kRight - kLeft, kBottom - kTop);
-  svg += format_text("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">Frequency (MHz)</text>\n",
-                     (kLeft + kRight) / 2, kBottom + 48);
-  svg += format_text(
-      "<text x=\"24\" y=\"%g\" text-anchor=\"middle\" transform=\"rotate(-90 24 %g)\">SWR</text>\n",
-      (kTop + kBottom) / 2, (kTop + kBottom) / 2);
-
-  // The two limit lines.
-  for (const auto& [limit, label, colour] :
-       {std::tuple{SWR_LIMIT_2, "2:1", "#c0392b"}, std::tuple{SWR_LIMIT_1_5, "1.5:1", "#e67e22"}}) {
-    const double y = axes.y(limit);
-    svg += "<line x1=\"" + number(kLeft) + "\" y1=\"" + number(y) + "\" x2=\"" + number(kRight) +
-           "\" y2=\"" + number(y) + "\" stroke=\"" + colour +
-           "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
-    svg += "<text x=\"" + number(kRight - 4) + "\" y=\"" + number(y - 5) +
-           "\" text-anchor=\"end\" fill=\"" + colour + "\">SWR " + label + "</text>\n";
-  }
-
-  // The design frequency, when the sweep reaches it.
-  if (design_frequency_mhz >= axes.f_min && design_frequency_mhz <= axes.f_max) {
-    const double x = axes.x(design_frequency_mhz);
-    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(kTop) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(kBottom) +
-           "\" stroke=\"#27ae60\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
-    svg += "<text x=\"" + number(x + 4) + "\" y=\"" + number(kTop + 14) +
-           "\" fill=\"#27ae60\">design " + escape(shortest(design_frequency_mhz)) + " MHz</text>\n";
-  }
-
-  // The SWR curve: one polyline per run of defined values. Values far above
-  // the axis are held at a large but finite height so the clip path, not the
-  // renderer's number range, cuts them off.
-  const double ceiling = axes.swr_max * 1000;
-  std::string run;
-  const auto flush = [&] {
-    if (!run.empty()) {
-      svg +=
-          "<polyline clip-path=\"url(#plot-area)\" fill=\"none\" stroke=\"#1f4e9c\" "
-          "stroke-width=\"2\" points=\"" +
-          run + "\"/>\n";
-    }
-    run.clear();
-  };
-  for (const SweepPoint& p : points) {
-    if (!std::isfinite(p.swr)) {
-      flush();
-      continue;
-    }
-    if (!run.empty()) run += ' ';
-    run += number(axes.x(p.frequency_mhz)) + "," + number(axes.y(std::min(p.swr, ceiling)));
-  }
-  flush();
-  svg += "</svg>\n";
+  std::string svg;
+  add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
+  add(svg, svg_title(title));
+  background_layer(svg);
+  grid_layer(svg, axes);
+  labels_layer(svg, title, antenna);
+  limits_layer(svg, axes);
+  design_layer(svg, axes, design_frequency_mhz);
+  curve_layer(svg, axes, sweep.points);
+  add(svg, svg_document_end());
   return svg;
 }
 

@@ -22,7 +22,7 @@ struct FrequencyUnit {
   double mhz;  // MHz per unit
 };
 
-constexpr std::array<FrequencyUnit, 4> kFrequencyUnits{{
+constexpr std::array<FrequencyUnit, 4> FREQUENCY_UNITS{{
     {"HZ", 1e-6},
     {"KHZ", 1e-3},
     {"MHZ", 1.0},
@@ -47,9 +47,9 @@ std::string read_options(std::string_view fields_text, Options& options) {
   const auto fields = split_blanks(fields_text);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string field = upper(fields[i]);
-    const auto unit = std::find_if(kFrequencyUnits.begin(), kFrequencyUnits.end(),
+    const auto unit = std::find_if(FREQUENCY_UNITS.begin(), FREQUENCY_UNITS.end(),
                                    [&](const FrequencyUnit& u) { return u.name == field; });
-    if (unit != kFrequencyUnits.end()) {
+    if (unit != FREQUENCY_UNITS.end()) {
       options.mhz_per_unit = unit->mhz;
     } else if (field == "S") {
       options.parameter = Parameter::S;
@@ -80,12 +80,12 @@ std::string read_options(std::string_view fields_text, Options& options) {
 }
 
 std::complex<double> value_of(double a, double b, ValueFormat format) {
-  constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+  constexpr double RADIANS_PER_DEGREE = std::numbers::pi / 180.0;
   switch (format) {
     case ValueFormat::MagnitudeAngle:
-      return std::polar(a, b * kRadiansPerDegree);
+      return std::polar(a, b * RADIANS_PER_DEGREE);
     case ValueFormat::DecibelAngle:
-      return std::polar(std::pow(10.0, a / 20.0), b * kRadiansPerDegree);
+      return std::polar(std::pow(10.0, a / 20.0), b * RADIANS_PER_DEGREE);
     case ValueFormat::RealImaginary:
       break;
   }

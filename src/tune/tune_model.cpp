@@ -10,22 +10,22 @@ namespace {
 
 // The engine's constants as it holds them, widened: the model then lands on
 // the engine's design at the design frequency instead of a hair beside it.
-constexpr double kSpeedOfLight = engine::SPEED_OF_LIGHT;
-constexpr double kPi = engine::PI_SINGLE;
-constexpr double kCmPerInch = engine::CM_PER_INCH;
-constexpr double kPicofaradsPerFarad = engine::PICOFARADS_PER_FARAD;
-constexpr double kHzPerMhz = 1e6;
+constexpr double SPEED_OF_LIGHT = engine::SPEED_OF_LIGHT;
+constexpr double PI = engine::PI_SINGLE;
+constexpr double CM_PER_INCH = engine::CM_PER_INCH;
+constexpr double PICOFARADS_PER_FARAD = engine::PICOFARADS_PER_FARAD;
+constexpr double HZ_PER_MHZ = 1e6;
 
 }  // namespace
 
 double wavelength_in(double frequency_mhz) {
-  const double wavelength_m = kSpeedOfLight / (frequency_mhz * kHzPerMhz);
-  return wavelength_m * 100.0 / kCmPerInch;
+  const double wavelength_m = SPEED_OF_LIGHT / (frequency_mhz * HZ_PER_MHZ);
+  return wavelength_m * 100.0 / CM_PER_INCH;
 }
 
 double capacitor_reactance(double frequency_mhz, double capacitance_pf) {
-  const double omega = 2.0 * kPi * frequency_mhz * kHzPerMhz;
-  return -kPicofaradsPerFarad / (omega * capacitance_pf);
+  const double omega = 2.0 * PI * frequency_mhz * HZ_PER_MHZ;
+  return -PICOFARADS_PER_FARAD / (omega * capacitance_pf);
 }
 
 ModelPoint evaluate_model(const LineGeometry& geometry, const BuiltMatch& built,
@@ -33,7 +33,7 @@ ModelPoint evaluate_model(const LineGeometry& geometry, const BuiltMatch& built,
   ModelPoint point;
   point.frequency_mhz = frequency_mhz;
   point.wavelength_in = wavelength_in(frequency_mhz);
-  point.theta = 2.0 * kPi * built.rod_length_in / point.wavelength_in;
+  point.theta = 2.0 * PI * built.rod_length_in / point.wavelength_in;
   point.shunt_reactance = geometry.section_impedance * std::tan(point.theta);
   point.stepped_up = antenna * geometry.step_up;
   // The parallel connection as a sum of admittances: a rod of infinite

@@ -9,10 +9,10 @@
 #include "antenna_table.h"
 #include "bandwidth.h"
 #include "design.h"
-#include "options.h"
 #include "sensitivity.h"
 #include "sweep.h"
 #include "tune_model.h"
+#include "tune_options.h"
 
 namespace gamma_match::tune {
 

@@ -1,8 +1,5 @@
 // gamma_tune run as a program: its command line, its files and its output.
-//
-// Suites named WithEngine need the real gamma match engine: with the
-// placeholder engine (which designs nothing) they skip themselves.
-#include <gamma_match/engine/gamma_engine.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "support/program.h"
+#include "xml_check.h"
 
 namespace gamma_match::tune {
 namespace {
@@ -23,22 +21,22 @@ using gamma_match::testing::InputMode;
 using gamma_match::testing::ProgramResult;
 using gamma_match::testing::RunOptions;
 
-const std::string kFixtures = TUNE_FIXTURES;
+const std::string FIXTURES = TUNE_FIXTURES;
 
 // The worked design's seven values.
-const std::vector<std::string> kWorked = {
+const std::vector<std::string> WORKED = {
     "--frequency",        "14.2", "--resistance",   "25",   "--reactance", "-10", "--line", "50",
     "--element-diameter", "0.5",  "--rod-diameter", "0.25", "--spacing",   "3"};
 
 std::vector<std::string> worked(std::vector<std::string> more) {
-  std::vector<std::string> args = kWorked;
+  std::vector<std::string> args = WORKED;
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
 // The worked design with one of its values replaced.
 std::vector<std::string> worked_with(const std::string& option, const std::string& value) {
-  std::vector<std::string> args = kWorked;
+  std::vector<std::string> args = WORKED;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == option) args[i + 1] = value;
   }
@@ -52,13 +50,6 @@ ProgramResult run_tune(const std::vector<std::string>& args,
   options.args = args;
   return gamma_match::testing::run_program("", InputMode::File, options);
 }
-
-bool engine_is_placeholder() {
-  return !(engine::compute_wave_quantities(14.2f).wavelength_in > 0.0f);
-}
-
-#define SKIP_WITHOUT_ENGINE() \
-  if (engine_is_placeholder()) GTEST_SKIP() << "needs the real gamma match engine"
 
 std::string find_tool(const char* name) {
   const char* path = std::getenv("PATH");
@@ -129,11 +120,36 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
   }
 }
 
+// Sweeps whose grid collapses or overflows once ran without end or wrote
+// rows of repeated, infinite or undefined frequencies with status 0.
+TEST(OptionErrors, SweepsTheGridCannotHoldAreRefusedBeforeAnyOutput) {
+  const std::string svg = temp_path("refused.svg");
+  const Refusal refusals[] = {
+      {worked({"--sweep", "14:14.0000000001:0.00000000005", "--svg", svg}),
+       "gamma_tune: --sweep 14:14.0000000001:0.00000000005: STEP must be at least 1e-09 MHz "
+       "(1 mHz, the resolution of the grid)"},
+      {worked({"--sweep", "1:1e308:1e303", "--svg", svg}),
+       "gamma_tune: --sweep 1:1e308:1e303: TO must be at most 1000000 MHz"},
+      {worked({"--sweep", "1e-10:9e-10:1e-10", "--svg", svg}),
+       "gamma_tune: --sweep 1e-10:9e-10:1e-10: FROM must be at least 1e-09 MHz (1 mHz, the "
+       "resolution of the grid)"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, std::string(r.line) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(svg));
+  }
+}
+
 TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {
-  // 0.38 exceeds D/2 + d/2 = 0.375; the run gets past the check (with the
-  // placeholder engine it then stops for want of a design).
+  // 0.38 exceeds D/2 + d/2 = 0.375: the design runs and is reported.
   const ProgramResult result = run_tune(worked_with("--spacing", "0.38"));
-  EXPECT_EQ(result.err.find("S must be greater"), std::string::npos) << result.err;
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("\nDesign\n  Gamma length (deg)"), std::string::npos) << result.out;
 }
 
 TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
@@ -152,7 +168,7 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
 }
 
 TEST(AntennaFileErrors, RefusedWithTheLineNumber) {
-  const std::string malformed = kFixtures + "/malformed.s1p";
+  const std::string malformed = FIXTURES + "/malformed.s1p";
   const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", malformed}));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "gamma_tune: " + malformed + ": line 5: \"-O.08\" is not a number\n");
@@ -160,7 +176,7 @@ TEST(AntennaFileErrors, RefusedWithTheLineNumber) {
 }
 
 TEST(AntennaFileErrors, SweepOutsideTheFileRange) {
-  const std::string file = kFixtures + "/s_ma_ghz.s1p";
+  const std::string file = FIXTURES + "/s_ma_ghz.s1p";
   const ProgramResult result = run_tune(worked({"--sweep", "13.9:14.4:0.1", "--antenna", file}));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "gamma_tune: --sweep 13.9 to 14.4 MHz reaches outside " + file +
@@ -168,7 +184,7 @@ TEST(AntennaFileErrors, SweepOutsideTheFileRange) {
 }
 
 TEST(AntennaFileErrors, MissingFile) {
-  const std::string file = kFixtures + "/missing.csv";
+  const std::string file = FIXTURES + "/missing.csv";
   const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", file}));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.err, "gamma_tune: cannot read " + file + ": No such file or directory\n");
@@ -185,15 +201,13 @@ TEST(NoMatch, BuiltValuesAreRequired) {
   EXPECT_TRUE(result.err.ends_with(" ohms): give --rod-length and --capacitance\n")) << result.err;
 }
 
-// The output files with every option at once; the built values are given, so
-// this runs with any engine.
+// The output files with every option at once, the built values given.
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    result_ =
-        run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power", "1500",
-                         "--sweep", "14:14.4:0.02", "--antenna", kFixtures + "/antenna.csv",
-                         "--csv", csv_, "--svg", svg_, "--json"}));
+    result_ = run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power",
+                               "1500", "--sweep", "14:14.4:0.02", "--antenna",
+                               FIXTURES + "/antenna.csv", "--csv", csv_, "--svg", svg_, "--json"}));
   }
   void TearDown() override {
     std::filesystem::remove(csv_);
@@ -223,7 +237,7 @@ TEST_F(OutputFiles, JsonDocument) {
   EXPECT_EQ(j["inputs"]["power_w"], 1500.0);
   EXPECT_EQ(j["as_built"]["rod_length_source"], "given");
   EXPECT_EQ(j["sweep"]["points"].size(), 21u);
-  EXPECT_EQ(j["sweep"]["antenna"], kFixtures + "/antenna.csv");
+  EXPECT_EQ(j["sweep"]["antenna"], FIXTURES + "/antenna.csv");
   EXPECT_EQ(j["sweep"]["points"][10]["mhz"], 14.2);
   EXPECT_NEAR(j["sweep"]["points"][5]["antenna"]["r"].get<double>(), 22.5, 1e-12);  // interpolated
 }
@@ -261,6 +275,66 @@ TEST_F(OutputFiles, SvgWellFormedAndRenders) {
   EXPECT_TRUE(read_all(png_).starts_with("\x89PNG\r\n\x1a\n"));
 }
 
+// Every write to standard output is checked: a full device is status 1 with
+// the system's reason, for --help and --version as for the report.
+TEST(StandardOutputErrors, FullDeviceIsStatus1WithTheReason) {
+  const std::vector<std::string> runs[] = {{"--help"}, {"--version"}, WORKED, worked({"--json"})};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.front());
+    RunOptions options;
+    options.program = GAMMA_TUNE_BINARY;
+    options.args = args;
+    const ProgramResult result = gamma_match::testing::run_program_with_fds(
+        ::open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/full", options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "gamma_tune: cannot write to standard output: No space left on device\n");
+  }
+}
+
+// Running out of memory ends with a message and status 3, not an abort. A
+// build whose sanitizers cannot start under the address space limit skips.
+TEST(UnexpectedFailures, OutOfMemoryIsStatus3WithAMessage) {
+  const auto limited = [](const std::vector<std::string>& args) {
+    std::string command = "ulimit -v 12000 && exec " + std::string(GAMMA_TUNE_BINARY);
+    for (const std::string& arg : args) command += " " + arg;
+    return run_tune({"-c", command}, "/bin/sh");
+  };
+  if (limited({"--version"}).exit_status != 0) {
+    GTEST_SKIP() << "this build does not start in a 12 MB address space";
+  }
+  const ProgramResult result = limited(worked({"--sweep", "1:101:0.001"}));
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(result.err, "gamma_tune: out of memory\n");
+}
+
+// An antenna file whose name is not UTF-8 or holds control characters: the
+// JSON document stays valid JSON and the SVG well-formed XML.
+TEST(HostileNames, EveryOutputStaysValid) {
+  const std::string folder = temp_path("names");
+  std::filesystem::create_directories(folder);
+  const std::string svg = folder + "/swr.svg";
+  for (const std::string name :
+       {"\xff\xfe.csv", "bell\a\x01\x7f.csv", "cut\xe2\x82.csv", "amp & <lt> \"quote\".csv"}) {
+    SCOPED_TRACE(name);
+    const std::string antenna = folder + "/" + name;
+    std::filesystem::copy_file(FIXTURES + "/antenna.csv", antenna,
+                               std::filesystem::copy_options::overwrite_existing);
+    const ProgramResult json =
+        run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna, "--json", "--svg", svg}));
+    EXPECT_EQ(json.exit_status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    ASSERT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 200);
+    const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna"];
+    EXPECT_TRUE(shown.starts_with(folder + "/")) << shown;
+    EXPECT_EQ(xml_check::problem(read_all(svg)), "");
+    const ProgramResult text = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna}));
+    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_EQ(text.out.find_first_of("\x01\x07\x7f\xff"), std::string::npos);
+    std::filesystem::remove(antenna);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(OutputFileErrors, UnwritableFileIsStatus1) {
   const ProgramResult result =
       run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--sweep", "14:14.4:0.1",
@@ -279,8 +353,7 @@ TEST(ManualPage, RendersWithoutWarnings) {
 }
 
 // The worked design end to end: the acceptance figures.
-TEST(WithEngine, WorkedDesignJson) {
-  SKIP_WITHOUT_ENGINE();
+TEST(WorkedDesign, WorkedDesignJson) {
   const ProgramResult result = run_tune(worked({"--power", "1500", "--json"}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const auto j = nlohmann::json::parse(result.out);
@@ -303,8 +376,7 @@ TEST(WithEngine, WorkedDesignJson) {
   EXPECT_TRUE(j["bandwidth"]["swr_2_mhz"].is_null());  // no sweep asked
 }
 
-TEST(WithEngine, WorkedDesignText) {
-  SKIP_WITHOUT_ENGINE();
+TEST(WorkedDesign, WorkedDesignText) {
   const ProgramResult result = run_tune(worked({"--sweep", "13.6:14.8:0.05"}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   for (const char* line : {
@@ -326,8 +398,7 @@ TEST(WithEngine, WorkedDesignText) {
   EXPECT_NE(result.out.find("  SWR 2:1 bandwidth (MHz)"), std::string::npos);
 }
 
-TEST(WithEngine, NoMatchReportWithGivenValues) {
-  SKIP_WITHOUT_ENGINE();
+TEST(WorkedDesign, NoMatchReportWithGivenValues) {
   const ProgramResult result =
       run_tune({"--frequency", "14.2", "--resistance", "25", "--reactance", "-10", "--line", "5000",
                 "--element-diameter", "0.5", "--rod-diameter", "0.25", "--spacing", "3",

@@ -9,10 +9,10 @@
 namespace gamma_match::tune {
 namespace {
 
-const std::string kFixtures = TUNE_FIXTURES;
+const std::string FIXTURES = TUNE_FIXTURES;
 
 // Every fixture describes the same antenna in its own way.
-constexpr AntennaPoint kReference[] = {
+constexpr AntennaPoint REFERENCE[] = {
     {14.0, {20.0, -15.0}},
     {14.2, {25.0, -10.0}},
     {14.4, {31.0, -4.0}},
@@ -20,12 +20,12 @@ constexpr AntennaPoint kReference[] = {
 
 void expect_reference(const AntennaLoad& load) {
   ASSERT_TRUE(load.ok()) << load.error;
-  ASSERT_EQ(load.table.points().size(), std::size(kReference));
-  for (std::size_t i = 0; i < std::size(kReference); ++i) {
+  ASSERT_EQ(load.table.points().size(), std::size(REFERENCE));
+  for (std::size_t i = 0; i < std::size(REFERENCE); ++i) {
     const AntennaPoint& got = load.table.points()[i];
-    EXPECT_NEAR(got.frequency_mhz, kReference[i].frequency_mhz, 1e-12);
-    EXPECT_NEAR(got.impedance.real(), kReference[i].impedance.real(), 1e-8);
-    EXPECT_NEAR(got.impedance.imag(), kReference[i].impedance.imag(), 1e-8);
+    EXPECT_NEAR(got.frequency_mhz, REFERENCE[i].frequency_mhz, 1e-12);
+    EXPECT_NEAR(got.impedance.real(), REFERENCE[i].impedance.real(), 1e-8);
+    EXPECT_NEAR(got.impedance.imag(), REFERENCE[i].impedance.imag(), 1e-8);
   }
 }
 
@@ -41,12 +41,12 @@ TEST(TouchstoneFormats, EveryParameterFormatAndUnit) {
            "unit_only.s1p",       // defaults for the fields not given
        }) {
     SCOPED_TRACE(name);
-    expect_reference(load_antenna_file(kFixtures + "/" + name));
+    expect_reference(load_antenna_file(FIXTURES + "/" + name));
   }
 }
 
 TEST(CsvAntenna, HeaderRowCrlfAndBlanks) {
-  expect_reference(load_antenna_file(kFixtures + "/antenna.csv"));
+  expect_reference(load_antenna_file(FIXTURES + "/antenna.csv"));
 }
 
 struct Malformed {
@@ -54,7 +54,7 @@ struct Malformed {
   const char* error;
 };
 
-constexpr Malformed kMalformedTouchstone[] = {
+constexpr Malformed MALFORMED_TOUCHSTONE[] = {
     {"# MHz S MA R 50\n14 0.5 abc\n", "line 2: \"abc\" is not a number"},
     {"! c\n\n# MHz S MA R 50 XYZ\n14 0.5 0\n", "line 3: unknown option field \"XYZ\""},
     {"# MHz S MA R\n14 0.5 0\n", "line 1: R must be followed by a reference resistance above 0"},
@@ -80,13 +80,13 @@ constexpr Malformed kMalformedTouchstone[] = {
 };
 
 TEST(TouchstoneMalformed, RefusedWithTheLine) {
-  for (const Malformed& m : kMalformedTouchstone) {
+  for (const Malformed& m : MALFORMED_TOUCHSTONE) {
     SCOPED_TRACE(m.text);
     EXPECT_EQ(parse_touchstone(m.text).error, m.error);
   }
 }
 
-constexpr Malformed kMalformedCsv[] = {
+constexpr Malformed MALFORMED_CSV[] = {
     {"14,25,-10\n", "line 1: expected a header row such as MHz,R,X"},
     {"MHz,R,X\n14,25\n", "line 2: expected 3 fields (MHz,R,X), found 2"},
     {"MHz,R,X\n14,25,-10,3\n", "line 2: expected 3 fields (MHz,R,X), found 4"},
@@ -96,22 +96,22 @@ constexpr Malformed kMalformedCsv[] = {
 };
 
 TEST(CsvMalformed, RefusedWithTheLine) {
-  for (const Malformed& m : kMalformedCsv) {
+  for (const Malformed& m : MALFORMED_CSV) {
     SCOPED_TRACE(m.text);
     EXPECT_EQ(parse_antenna_csv(m.text).error, m.error);
   }
 }
 
 TEST(AntennaFileErrors, NameTheFile) {
-  const std::string malformed = kFixtures + "/malformed.s1p";
+  const std::string malformed = FIXTURES + "/malformed.s1p";
   EXPECT_EQ(load_antenna_file(malformed).error, malformed + ": line 5: \"-O.08\" is not a number");
-  const std::string missing = kFixtures + "/no_such_file.s1p";
+  const std::string missing = FIXTURES + "/no_such_file.s1p";
   EXPECT_EQ(load_antenna_file(missing).error,
             "cannot read " + missing + ": No such file or directory");
 }
 
 TEST(AntennaTableInterpolation, LinearInRAndXSeparately) {
-  const AntennaTable table = load_antenna_file(kFixtures + "/antenna.csv").table;
+  const AntennaTable table = load_antenna_file(FIXTURES + "/antenna.csv").table;
   struct Case {
     double f;
     Impedance z;

@@ -9,22 +9,22 @@ namespace gamma_match::tune {
 namespace {
 
 // The engine's constants as single-precision values, written out.
-constexpr double kC = 299790016.0;
-constexpr double kPi = 3.1415927410125732;
-constexpr double kCmPerInch = 2.5399999618530273;
-constexpr double kPfPerFarad = 999999995904.0;
+constexpr double SPEED_OF_LIGHT = 299790016.0;
+constexpr double PI = 3.1415927410125732;
+constexpr double CM_PER_INCH = 2.5399999618530273;
+constexpr double PF_PER_FARAD = 999999995904.0;
 
 // The same line model by another road: the product-over-sum form of two
 // impedances in parallel, and the capacitor as 1 / (j w C).
 Impedance independent_input(double z0, double su, double l_in, double c_pf, double f_mhz,
                             Impedance antenna, Impedance* rod_section = nullptr) {
-  const double lambda_in = kC / (f_mhz * 1e6) / kCmPerInch * 100.0;
+  const double lambda_in = SPEED_OF_LIGHT / (f_mhz * 1e6) / CM_PER_INCH * 100.0;
   const Impedance j(0.0, 1.0);
-  const Impedance rod = j * z0 * std::tan(2.0 * kPi * l_in / lambda_in);
+  const Impedance rod = j * z0 * std::tan(2.0 * PI * l_in / lambda_in);
   const Impedance zs = su * antenna;
   const Impedance parallel = zs * rod / (zs + rod);
   if (rod_section != nullptr) *rod_section = parallel;
-  return parallel + kPfPerFarad / (j * 2.0 * kPi * f_mhz * 1e6 * c_pf);
+  return parallel + PF_PER_FARAD / (j * 2.0 * PI * f_mhz * 1e6 * c_pf);
 }
 
 void expect_close(Impedance got, Impedance want, double relative) {
@@ -42,7 +42,7 @@ struct ModelCase {
 
 // Bands from 80 m to 6 m, short and long rods, capacitive and inductive
 // antennas.
-constexpr ModelCase kModelCases[] = {
+constexpr ModelCase MODEL_CASES[] = {
     {3.6, 420.0, 4.0, 120.0, 600.0, {18.0, -30.0}},
     {7.1, 339.018799, 5.18487883, 61.0, 320.0, {25.0, -10.0}},
     {14.2, 339.018799, 5.18487883, 31.674963, 158.22, {25.0, -10.0}},
@@ -52,7 +52,7 @@ constexpr ModelCase kModelCases[] = {
 };
 
 TEST(ModelAgainstIndependentFormulas, InputImpedanceAcrossBands) {
-  for (const ModelCase& c : kModelCases) {
+  for (const ModelCase& c : MODEL_CASES) {
     SCOPED_TRACE(c.f_mhz);
     const ModelPoint p = evaluate_model({c.z0, c.su}, {c.l_in, c.c_pf}, c.f_mhz, c.antenna);
     Impedance rod_section;
@@ -96,31 +96,31 @@ struct MismatchCase {
   double magnitude, swr, return_loss_db;
 };
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double INF = std::numeric_limits<double>::infinity();
 
-constexpr MismatchCase kMismatchCases[] = {
-    {{50.0, 0.0}, 50.0, 0.0, 1.0, kInf},
+constexpr MismatchCase MISMATCH_CASES[] = {
+    {{50.0, 0.0}, 50.0, 0.0, 1.0, INF},
     {{100.0, 0.0}, 50.0, 1.0 / 3, 2.0, 9.5424250943932485},
     {{25.0, 0.0}, 50.0, 1.0 / 3, 2.0, 9.5424250943932485},
     {{75.0, 0.0}, 50.0, 0.2, 1.5, 13.979400086720377},
     {{50.0, 50.0}, 50.0, 0.44721359549995793, 2.6180339887498949, 6.9897000433601875},
-    {{0.0, 0.0}, 50.0, 1.0, kInf, 0.0},                    // a short circuit
-    {{0.0, 70.0}, 50.0, 1.0, kInf, 0.0},                   // a pure reactance
-    {{-10.0, 0.0}, 50.0, 1.5, kInf, -3.5218251811136247},  // reflects more than it receives
+    {{0.0, 0.0}, 50.0, 1.0, INF, 0.0},                    // a short circuit
+    {{0.0, 70.0}, 50.0, 1.0, INF, 0.0},                   // a pure reactance
+    {{-10.0, 0.0}, 50.0, 1.5, INF, -3.5218251811136247},  // reflects more than it receives
 };
 
 TEST(MismatchTable, ReflectionSwrAndReturnLoss) {
-  for (const MismatchCase& c : kMismatchCases) {
+  for (const MismatchCase& c : MISMATCH_CASES) {
     SCOPED_TRACE(testing::Message() << c.input);
     const Mismatch m = mismatch_against(c.input, c.line);
     EXPECT_NEAR(std::abs(m.reflection), c.magnitude, 1e-15);
     if (std::isinf(c.swr)) {
-      EXPECT_EQ(m.swr, kInf);
+      EXPECT_EQ(m.swr, INF);
     } else {
       EXPECT_NEAR(m.swr, c.swr, 1e-14);
     }
     if (std::isinf(c.return_loss_db)) {
-      EXPECT_EQ(m.return_loss_db, kInf);
+      EXPECT_EQ(m.return_loss_db, INF);
     } else {
       EXPECT_NEAR(m.return_loss_db, c.return_loss_db, 1e-13);
     }

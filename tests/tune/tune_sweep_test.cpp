@@ -13,7 +13,7 @@ struct RangeCase {
   const char* error;  // "" when accepted
 };
 
-constexpr RangeCase kRanges[] = {
+constexpr RangeCase RANGES[] = {
     {"13.9:14.5:0.01", ""},
     {"+1:2:1", ""},
     {"13:15", "expected FROM:TO:STEP in MHz"},
@@ -27,12 +27,34 @@ constexpr RangeCase kRanges[] = {
     {"13:15:-0.1", "STEP must be above 0 and at most TO - FROM"},
     {"13:15:3", "STEP must be above 0 and at most TO - FROM"},
     {"1:1000:0.001", "the sweep has more than 100001 frequencies"},
+    // Grids the millihertz grid or the model cannot hold.
+    {"1e-10:9e-10:1e-10", "FROM must be at least 1e-09 MHz (1 mHz, the resolution of the grid)"},
+    {"14:14.0000000001:0.00000000005",
+     "STEP must be at least 1e-09 MHz (1 mHz, the resolution of the grid)"},
+    {"1:1e308:1e303", "TO must be at most 1000000 MHz"},
+    {"1:inf:1", "expected FROM:TO:STEP in MHz, three numbers"},
+    {"1:1e400:1", "expected FROM:TO:STEP in MHz, three numbers"},
+    {"1e-9:2e-9:1e-9", ""},       // the finest grid: two millihertz
+    {"999999:1000000:0.01", ""},  // up to the highest frequency
+    {"999999:1000000.001:0.01", "TO must be at most 1000000 MHz"},
 };
 
 TEST(SweepRangeText, AcceptedAndRefused) {
-  for (const RangeCase& c : kRanges) {
+  for (const RangeCase& c : RANGES) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_sweep_range(c.text).error, c.error);
+  }
+}
+
+TEST(SweepGrid, FinestAndHighestGridsIncrease) {
+  for (const char* text : {"1e-9:1e-7:1e-9", "999999.9:1000000:0.001", "0.001:0.0011:1.5e-9"}) {
+    SCOPED_TRACE(text);
+    const SweepRangeParse parse = parse_sweep_range(text);
+    ASSERT_TRUE(parse.ok()) << parse.error;
+    const auto grid = sweep_frequencies(parse.range);
+    ASSERT_GE(grid.size(), 2u);
+    EXPECT_GT(grid.front(), 0.0);
+    for (std::size_t i = 1; i < grid.size(); ++i) ASSERT_GT(grid[i], grid[i - 1]) << i;
   }
 }
 

@@ -1,0 +1,42 @@
+// Small builders for the SVG elements that gamma_tune's pictures are drawn
+// with. Each returns one element as text without a line end; coordinates
+// are user units written with at most two decimals. `attributes` is further
+// attribute text (name="value" ...) written as it stands; text content is
+// escaped.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gamma_match::tune {
+
+struct SvgPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// A coordinate or length: two decimals, without trailing zeros ("12.5").
+std::string svg_number(double value);
+
+// Text for element content and attribute values: & < > and " escaped, and
+// whatever XML cannot hold (control characters, bytes that are not UTF-8)
+// replaced by U+FFFD, so that a file name never breaks the document.
+std::string svg_escape(std::string_view text);
+
+// The XML declaration and the opening <svg> of a document width by height
+// user units, each on its own line.
+std::string svg_document_start(double width, double height, std::string_view attributes = {});
+std::string svg_document_end();
+
+std::string svg_title(std::string_view text);
+std::string svg_line(SvgPoint from, SvgPoint to, std::string_view attributes = {});
+std::string svg_rect(SvgPoint corner, double width, double height,
+                     std::string_view attributes = {});
+std::string svg_text(SvgPoint at, std::string_view text, std::string_view attributes = {});
+std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes = {});
+
+// <g attributes> around the elements, one a line.
+std::string svg_group(std::string_view attributes, const std::vector<std::string>& elements);
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,24 @@
+// Text from outside the tool (file names, the contents of antenna files)
+// made safe for each place it is written to.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gamma_match::tune {
+
+// U+FFFD, the replacement character, in UTF-8.
+inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xef\xbf\xbd";
+
+// The text with every byte that is not part of a valid UTF-8 sequence, every
+// control character (U+0000 to U+001F and U+007F to U+009F) and the two
+// non-characters U+FFFE and U+FFFF replaced by U+FFFD: text that XML and a
+// terminal take as it stands. Valid text without controls is unchanged.
+std::string displayable(std::string_view text);
+
+// The text with control characters and bytes outside valid UTF-8 written as
+// \xNN, so that a message shows exactly which bytes a name or a field holds
+// (a NUL shows as \x00, not as nothing).
+std::string visible_bytes(std::string_view text);
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tune/utf8_text.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  std::string text;
+  std::string displayed;  // "#" stands for U+FFFD
+  std::string visible;
+};
+
+std::string with_replacements(std::string text) {
+  std::string out;
+  for (const char c : text)
+    out += c == '#' ? std::string(REPLACEMENT_CHARACTER) : std::string(1, c);
+  return out;
+}
+
+TEST(OutsideText, ReplacedForDisplayAndShownByteForByte) {
+  const Case cases[] = {
+      {"antenna.s1p", "antenna.s1p", "antenna.s1p"},
+      {"d\xc3\xa9pole \xf0\x9f\x93\xa1.csv", "d\xc3\xa9pole \xf0\x9f\x93\xa1.csv",
+       "d\xc3\xa9pole \xf0\x9f\x93\xa1.csv"},                     // two- and four-byte characters
+      {"a\0b"s, "a#b", "a\\x00b"},                                // NUL
+      {"tab\there\r\n", "tab#here##", "tab\\x09here\\x0d\\x0a"},  // C0 controls
+      {"del\x7f", "del#", "del\\x7f"},
+      {"c1\xc2\x85", "c1#", "c1\\xc2\\x85"},                 // U+0085, a C1 control
+      {"\xff\xfe", "##", "\\xff\\xfe"},                      // bytes no UTF-8 starts with
+      {"\x80x", "#x", "\\x80x"},                             // a stray continuation byte
+      {"\xc0\xaf", "##", "\\xc0\\xaf"},                      // overlong "/"
+      {"\xed\xa0\x80", "###", "\\xed\\xa0\\x80"},            // a surrogate
+      {"\xf4\x90\x80\x80", "####", "\\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"cut\xe2\x82", "cut##", "cut\\xe2\\x82"},             // a sequence cut short
+      {"\xef\xbf\xbe", "#", "\xef\xbf\xbe"},                 // U+FFFE: no XML character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible);
+    EXPECT_EQ(displayable(c.text), with_replacements(c.displayed));
+    EXPECT_EQ(visible_bytes(c.text), c.visible);
+  }
+}
+
+}  // namespace
+}  // namespace gamma_match::tune
