@@ -14,6 +14,20 @@ std::string length_text(double length_in, LengthUnit unit) {
                      static_cast<int>(symbol.size()), symbol.data());
 }
 
+Correction correct_at(engine::DesignInputs inputs, const BuiltMatch& built, double frequency_mhz,
+                      Impedance antenna) {
+  Correction correction;
+  correction.frequency_mhz = frequency_mhz;
+  correction.antenna = antenna;
+  inputs.frequency_mhz = static_cast<float>(frequency_mhz);
+  inputs.feed_resistance = static_cast<float>(antenna.real());
+  inputs.feed_reactance = static_cast<float>(antenna.imag());
+  correction.design = run_engine_design(inputs);
+  correction.change.built = built;
+  if (correction.matched()) correction.change.needed = designed_match(correction.design);
+  return correction;
+}
+
 }  // namespace
 
 StrapMove BuildChange::strap_move() const {
@@ -25,15 +39,18 @@ StrapMove BuildChange::strap_move() const {
 
 Correction correct_for_antenna(const EngineDesign& as_designed, const BuiltMatch& built,
                                Impedance antenna) {
-  Correction correction;
-  correction.antenna = antenna;
-  engine::DesignInputs inputs = as_designed.inputs;
-  inputs.feed_resistance = static_cast<float>(antenna.real());
-  inputs.feed_reactance = static_cast<float>(antenna.imag());
-  correction.design = run_engine_design(inputs);
-  correction.change.built = built;
-  if (correction.matched()) correction.change.needed = designed_match(correction.design);
-  return correction;
+  return correct_at(as_designed.inputs, built, as_designed.inputs.frequency_mhz, antenna);
+}
+
+std::vector<Correction> correct_at_each_frequency(const EngineDesign& as_designed,
+                                                  const BuiltMatch& built,
+                                                  const AntennaTable& antenna) {
+  std::vector<Correction> corrections;
+  corrections.reserve(antenna.points().size());
+  for (const AntennaPoint& p : antenna.points()) {
+    corrections.push_back(correct_at(as_designed.inputs, built, p.frequency_mhz, p.impedance));
+  }
+  return corrections;
 }
 
 Instruction instruction_for(const BuildChange& change, LengthUnit unit) {

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "antenna_table.h"
 #include "design.h"
 #include "length_unit.h"
 #include "tune_model.h"
@@ -36,9 +38,10 @@ struct BuildChange {
 };
 
 struct Correction {
-  Impedance antenna;    // the antenna impedance that the design is for
-  EngineDesign design;  // the engine's design for it
-  BuildChange change;   // set when the design is Matched
+  double frequency_mhz = 0.0;  // the frequency the design is for
+  Impedance antenna;           // the antenna impedance that the design is for
+  EngineDesign design;         // the engine's design for it
+  BuildChange change;          // set when the design is Matched
   bool matched() const { return design.matched(); }
 };
 
@@ -47,6 +50,13 @@ struct Correction {
 // engine's MathFaultError pass, as run_engine_design does.
 Correction correct_for_antenna(const EngineDesign& as_designed, const BuiltMatch& built,
                                Impedance antenna);
+
+// One correction per point of an antenna table (the readings of a file run
+// backwards), each the engine's design at that point's frequency: what the
+// build would need to be matched there.
+std::vector<Correction> correct_at_each_frequency(const EngineDesign& as_designed,
+                                                  const BuiltMatch& built,
+                                                  const AntennaTable& antenna);
 
 // The builder's instruction, one sentence for the strap and one for the
 // capacitor, lengths in `unit`:

@@ -136,7 +136,8 @@ TEST(CorrectionInstruction, DirectionThresholdsAndUnits) {
 
 // A file of readings across the band: each run backwards, the design at the
 // design frequency from the inferred table, and the corrected build swept
-// across the band by the ordinary sweep on that table.
+// across the band by the ordinary sweep on that table; then a correction at
+// each reading's own frequency.
 TEST(CorrectionFromAFile, PerFrequencyAntennaAndTheCorrectedSweep) {
   const AntennaTable actual({{13.9, {20.0, -20.0}}, {14.2, {23.0, -14.0}}, {14.5, {28.0, 2.0}}});
   const EngineDesign design = run_engine_design(WORKED_INPUTS);
@@ -165,6 +166,20 @@ TEST(CorrectionFromAFile, PerFrequencyAntennaAndTheCorrectedSweep) {
   }
   EXPECT_LT(swept[3].swr, 1.001);  // matched at 14.2 MHz
   EXPECT_GT(swept.front().swr, 1.1);
+
+  // One correction per reading: each the build that would be matched at
+  // its own frequency.
+  const std::vector<Correction> each = correct_at_each_frequency(design, built, inferred.antenna);
+  ASSERT_EQ(each.size(), 3u);
+  for (std::size_t i = 0; i < each.size(); ++i) {
+    const AntennaPoint& p = actual.points()[i];
+    SCOPED_TRACE(p.frequency_mhz);
+    ASSERT_TRUE(each[i].matched());
+    EXPECT_EQ(each[i].frequency_mhz, p.frequency_mhz);
+    EXPECT_LT(swr_of(geometry, each[i].change.needed, p.frequency_mhz, p.impedance), 1.001);
+  }
+  EXPECT_EQ(each[1].change.needed.rod_length_in, correction.change.needed.rod_length_in);
+  EXPECT_EQ(each[1].change.needed.capacitance_pf, correction.change.needed.capacitance_pf);
 }
 
 }  // namespace
