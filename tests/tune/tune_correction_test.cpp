@@ -7,6 +7,7 @@
 
 #include "tune/correction.h"
 #include "tune/model_inverse.h"
+#include "tune/simulated_readings.h"
 #include "tune/sweep.h"
 
 namespace gamma_match::tune {
@@ -143,12 +144,8 @@ TEST(CorrectionFromAFile, PerFrequencyAntennaAndTheCorrectedSweep) {
   const EngineDesign design = run_engine_design(WORKED_INPUTS);
   const LineGeometry geometry = geometry_of(design);
   const BuiltMatch built = designed_match(design);
-  std::vector<AntennaPoint> readings;
-  for (const AntennaPoint& p : actual.points()) {
-    readings.push_back(
-        {p.frequency_mhz, evaluate_model(geometry, built, p.frequency_mhz, p.impedance).input});
-  }
-  const InferredAntenna inferred = infer_antenna_table(geometry, built, AntennaTable(readings));
+  const InferredAntenna inferred =
+      infer_antenna_table(geometry, built, simulated_readings(geometry, built, actual));
   ASSERT_TRUE(inferred.ok()) << inferred.error;
   const Correction correction = correct_for_antenna(design, built, inferred.antenna.at(14.2));
   ASSERT_TRUE(correction.matched());

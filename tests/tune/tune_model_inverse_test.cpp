@@ -8,6 +8,7 @@
 
 #include "tune/design.h"
 #include "tune/model_inverse.h"
+#include "tune/simulated_readings.h"
 
 namespace gamma_match::tune {
 namespace {
@@ -157,11 +158,7 @@ TEST(ModelInverseRefused, ReadingsNoAntennaExplainsAndSingularBuilds) {
 // antenna explains named by its frequency.
 TEST(ModelInverseTable, EveryReadingOrTheFirstRefused) {
   const AntennaTable antenna({{13.9, {20.0, -20.0}}, {14.2, {25.0, -10.0}}, {14.5, {30.0, 5.0}}});
-  std::vector<AntennaPoint> readings;
-  for (const AntennaPoint& p : antenna.points()) {
-    readings.push_back(
-        {p.frequency_mhz, evaluate_model(WORKED, AS_DESIGNED, p.frequency_mhz, p.impedance).input});
-  }
+  std::vector<AntennaPoint> readings = simulated_readings(WORKED, AS_DESIGNED, antenna).points();
   const InferredAntenna inferred = infer_antenna_table(WORKED, AS_DESIGNED, AntennaTable(readings));
   ASSERT_TRUE(inferred.ok()) << inferred.error;
   ASSERT_EQ(inferred.antenna.points().size(), 3u);
