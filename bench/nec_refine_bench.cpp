@@ -5,28 +5,19 @@
 
 #include <chrono>
 
+#include "tune/nec_designs.h"
 #include "tune/nec_refine.h"
 
 namespace {
 
 using namespace gamma_match::tune::nec;
 
-// The 20 m element, 384.43 in of 1 in tube, with a 0.375 in rod at 6 in,
-// starting from the model's design.
-DeckRequest twenty_metres() {
-  DeckRequest r;
-  r.element = free_element(384.43, 1.0);
-  r.gamma = {0.375, 6.0, 48.58, 79.44};
-  r.frequencies = {14.2, 0.0, 1};
-  return r;
-}
-
 void BM_RefineAgainstOneRun(benchmark::State& state) {
   const NecProgram program;
   const DeckRequest request = twenty_metres();
   const std::string deck = deck_text(build_gamma_deck(request).value());
   RefineOptions options;
-  options.start_length = 48.58;
+  options.start_length = TWENTY_METRES_MODEL_ROD;
   int runs = 0;
   double ratio_sum = 0.0;
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tune/nec_base_deck.h"
+#include "tune/nec_designs.h"
 #include "tune/nec_refine.h"
 #include "tune/nec_verify.h"
 #include "tune/tune_model.h"
@@ -24,16 +25,6 @@ NecProgram nec2c() {
   EXPECT_TRUE(find_program(program).ok())
       << "these tests run nec2c: install it (Debian: apt install nec2c)";
   return program;
-}
-
-// A 20 m element, 384.43 in of 1 in tube, with a 0.375 in rod at 6 in, at
-// the model's design for NEC's bare element.
-DeckRequest twenty_metres() {
-  DeckRequest r;
-  r.element = free_element(384.43, 1.0);
-  r.gamma = {0.375, 6.0, 48.58, 79.44};
-  r.frequencies = {14.2, 0.0, 1};
-  return r;
 }
 
 void expect_impedance(std::complex<double> got, double r, double x) {
