@@ -1,0 +1,237 @@
+#include "tune/nec_deck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tune/nec_base_deck.h"
+#include "tune/nec_run.h"
+
+namespace gamma_match::tune::nec {
+namespace {
+
+struct Design {
+  const char* name;
+  double frequency_mhz;
+  double element_length, element_diameter;
+  double rod_diameter, spacing, rod_length, capacitance_pf;
+  bool extended_kernel;
+};
+
+// From 40 m wire to a 2 m tube element; thick tubes at close spacing need
+// the extended kernel, a wire element does not.
+constexpr Design DESIGNS[] = {
+    {"20 m tube", 14.2, 384.43, 1.0, 0.375, 6.0, 48.58, 79.44, true},
+    {"10 m tube", 28.0, 190.7, 0.5, 0.375, 4.0, 15.69, 60.84, true},
+    {"6 m tube", 50.1, 110.0, 0.5, 0.25, 2.5, 8.0, 30.0, true},
+    {"2 m rod", 146.0, 38.0, 0.25, 0.125, 1.0, 6.06, 8.39, true},
+    {"40 m wire", 7.1, 780.0, 0.1, 0.1, 3.0, 60.0, 200.0, false},
+};
+
+DeckRequest request_for(const Design& d) {
+  DeckRequest r;
+  r.element = free_element(d.element_length, d.element_diameter);
+  r.gamma = {d.rod_diameter, d.spacing, d.rod_length, d.capacitance_pf};
+  r.frequencies = {d.frequency_mhz, 0.0, 1};
+  return r;
+}
+
+const NecWire& wire_named(const NecDeck& deck, const std::string& start) {
+  for (const NecWire& w : deck.wires) {
+    if (w.name.rfind(start, 0) == 0) return w;
+  }
+  ADD_FAILURE() << "no wire " << start;
+  return deck.wires.front();
+}
+
+TEST(GammaDeck, FollowsTheRecipeForEveryDesign) {
+  for (const Design& d : DESIGNS) {
+    SCOPED_TRACE(d.name);
+    const auto built = build_gamma_deck(request_for(d));
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    const NecDeck& deck = built.value();
+    ASSERT_EQ(deck.wires.size(), 6u);
+    const NecWire& section = wire_named(deck, "element, gamma section");
+    const NecWire& rod = wire_named(deck, "gamma rod");
+    const NecWire& feed = wire_named(deck, "feed wire");
+    const NecWire& strap = wire_named(deck, "shorting strap");
+    // Junctions line up: the rod has the gamma section's segments, of its length.
+    EXPECT_EQ(rod.segments, section.segments);
+    EXPECT_DOUBLE_EQ(rod.segment_length(), section.segment_length());
+    EXPECT_NEAR(rod.length(), d.rod_length, 1e-9);
+    EXPECT_EQ(feed.segments % 2, 1);
+    EXPECT_EQ(strap.segments, FEED_SEGMENTS);
+    // Source and capacitor on the feed wire's middle segment.
+    EXPECT_EQ(deck.source_tag, feed.tag);
+    EXPECT_EQ(deck.source_segment, (feed.segments + 1) / 2);
+    ASSERT_TRUE(deck.load_pf.has_value());
+    EXPECT_DOUBLE_EQ(*deck.load_pf, d.capacitance_pf);
+    double element_length = 0.0;
+    for (const NecWire& w : deck.wires) {
+      SCOPED_TRACE(w.name);
+      EXPECT_NEAR(w.segment_length(), d.spacing / 3.0, 0.05 * d.spacing / 3.0);
+      if (w.name.rfind("element", 0) == 0) {
+        element_length += w.length();
+        EXPECT_NEAR(w.segment_length(), section.segment_length(), 0.02 * section.segment_length());
+      }
+    }
+    EXPECT_NEAR(element_length, d.element_length, 1e-9);
+    EXPECT_EQ(deck.extended_kernel, d.extended_kernel);
+    EXPECT_EQ(deck.extended_kernel, deck.smallest_segment_ratio < EXTENDED_KERNEL_RATIO);
+    const std::string text = deck_text(deck);
+    EXPECT_EQ(text.find("EK\n") != std::string::npos, d.extended_kernel);
+    EXPECT_NE(text.find("CM wire " + std::to_string(rod.tag) + ": gamma rod\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLD 0 " + std::to_string(feed.tag) + " 2 2 0 0 "), std::string::npos);
+    EXPECT_NE(text.find("\nEX 0 " + std::to_string(feed.tag) + " 2 0 1 0\n"), std::string::npos);
+  }
+}
+
+TEST(GammaDeck, TheRodLiesBesideTheElementAtTheSpacing) {
+  const auto built = build_gamma_deck(request_for(DESIGNS[0]));
+  ASSERT_TRUE(built.ok());
+  const NecWire& rod = wire_named(built.value(), "gamma rod");
+  const NecWire& feed = wire_named(built.value(), "feed wire");
+  EXPECT_EQ(rod.from, (Point{6.0, 0.0, 0.0}));
+  EXPECT_EQ(rod.to, (Point{6.0, 48.58, 0.0}));
+  EXPECT_EQ(feed.from, (Point{0.0, 0.0, 0.0}));
+  EXPECT_DOUBLE_EQ(feed.radius, 0.5);
+  DeckRequest thin = request_for(DESIGNS[0]);
+  thin.variant = model_variants()[2];
+  EXPECT_DOUBLE_EQ(wire_named(build_gamma_deck(thin).value(), "feed wire").radius, 0.1875);
+}
+
+struct Refusal {
+  const char* name;
+  double element_length, element_diameter, rod_diameter, spacing, rod_length;
+  const char* in_message;
+};
+
+TEST(GammaDeck, RefusesWhatNecCannotModel) {
+  const Refusal cases[] = {
+      {"segments under two radii", 384.43, 1.0, 0.375, 2.0, 40.0, "too short"},
+      {"rod and element touch", 384.43, 1.0, 0.375, 0.6875, 40.0, "touch"},
+      {"rod beyond the half", 384.43, 1.0, 0.375, 6.0, 192.0, "does not fit"},
+      {"no rod", 384.43, 1.0, 0.375, 6.0, 0.0, "does not fit"},
+      {"no element", 0.0, 1.0, 0.375, 6.0, 40.0, "positive length"},
+      {"undefined diameter", 384.43, NAN, 0.375, 6.0, 40.0, "positive length"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeckRequest r;
+    r.element = free_element(c.element_length, c.element_diameter);
+    r.gamma = {c.rod_diameter, c.spacing, c.rod_length, 80.0};
+    r.frequencies = {14.2, 0.0, 1};
+    const auto built = build_gamma_deck(r);
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(built.error().kind, NecErrorKind::DeckRefused);
+    EXPECT_NE(built.error().message.find(c.in_message), std::string::npos) << built.error().message;
+  }
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(TUNE_FIXTURES) + "/nec/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(BaseDeck, PutsTheGammaOnTheDrivenWire) {
+  const auto base = parse_base_deck(fixture("yagi28.nec"), 2);
+  ASSERT_TRUE(base.ok()) << base.error().message;
+  ASSERT_EQ(base.value().wires.size(), 1u);
+  EXPECT_EQ(base.value().wires[0].tag, 1);
+  EXPECT_DOUBLE_EQ(base.value().driven.diameter, 0.5);
+  EXPECT_EQ(base.value().driven.offset, (Point{1.0, 0.0, 0.0}));
+  DeckRequest r = base_deck_request(base.value());
+  r.gamma = {0.375, 4.0, 15.69, 60.84};
+  r.frequencies = {28.0, 0.0, 1};
+  const auto built = build_gamma_deck(r);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  const NecDeck& deck = built.value();
+  ASSERT_EQ(deck.wires.size(), 7u);
+  EXPECT_EQ(deck.wires[0].name, "from the base deck");
+  EXPECT_EQ(deck.wires[1].tag, 2);  // the far half keeps the driven tag
+  EXPECT_EQ(wire_named(deck, "gamma rod").tag, 5);
+  EXPECT_EQ(deck.source_tag, 6);
+
+  // The same array in metres reads as the same array in inches.
+  std::string metres = "CM in metres\nCE\n";
+  metres += "GW 1 159 -1.284732 -2.69113 0 -1.284732 2.69113 0 0.00635\n";
+  metres += "GW 2 143 0 -2.42189 0 0 2.42189 0 0.00635\nGS 0 0 1\nGE 0\n";
+  metres += "EX 0 2 72 0 1 0\nFR 0 1 0 0 28 0\nEN\n";
+  const auto in_metres = parse_base_deck(metres, 2);
+  ASSERT_TRUE(in_metres.ok()) << in_metres.error().message;
+  EXPECT_NEAR(in_metres.value().wires[0].from[0], -50.58, 1e-9);
+  EXPECT_NEAR(in_metres.value().driven.to[1], 95.35, 1e-9);
+  EXPECT_NEAR(in_metres.value().driven.diameter, 0.5, 1e-12);
+}
+
+TEST(BaseDeck, RefusesADeckItCannotFollow) {
+  const std::string yagi = fixture("yagi28.nec");
+  auto with = [&yagi](const std::string& from, const std::string& to) {
+    std::string text = yagi;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string deck;
+    int tag;
+    const char* in_message;
+  };
+  const Case cases[] = {
+      {"no wire of the tag", yagi, 3, "no wire of the base deck has the driven tag 3"},
+      {"fed off centre", with("EX 0 2 72", "EX 0 2 70"), 2, "at its centre"},
+      {"fed on another wire", yagi, 1, "at its centre"},
+      {"even segments", with("GW 2 143 ", "GW 2 144 ").replace(0, 0, ""), 2, "at its centre"},
+      {"a move card", with("GS 0 0", "GM 0 0 0 0 0 0 1\nGS 0 0"), 2, "line 5 (GM)"},
+      {"a load on the driven wire", with("PT -1", "LD 5 2 0 0 3.7e7\nPT -1"), 2,
+       "load on the driven wire"},
+      {"a malformed number", with("0.25\nGW 2", "0.2x\nGW 2"), 2, "line 3 (GW)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto base = parse_base_deck(c.deck, c.tag);
+    ASSERT_FALSE(base.ok());
+    EXPECT_EQ(base.error().kind, NecErrorKind::DeckRefused);
+    EXPECT_NE(base.error().message.find(c.in_message), std::string::npos) << base.error().message;
+  }
+}
+
+// NEC-2 itself is the judge of a deck: every design's deck, the bare
+// element's and the array's, solve and give a finite impedance.
+TEST(GammaDeck, Nec2cAcceptsEveryDeck) {
+  const NecProgram program;
+  ASSERT_TRUE(find_program(program).ok())
+      << "these tests run nec2c: install it (Debian: apt install nec2c)";
+  std::vector<std::string> decks;
+  for (const Design& d : DESIGNS) {
+    DeckRequest r = request_for(d);
+    decks.push_back(deck_text(build_gamma_deck(r).value()));
+    r.over_average_ground = true;
+    r.element = free_element(d.element_length, d.element_diameter, 400.0);
+    decks.push_back(deck_text(build_gamma_deck(r).value()));
+    decks.push_back(deck_text(build_element_deck(r, d.spacing / 3.0).value()));
+  }
+  DeckRequest yagi = base_deck_request(parse_base_deck(fixture("yagi28.nec"), 2).value());
+  yagi.gamma = {0.375, 4.0, 15.69, 60.84};
+  yagi.frequencies = {27.5, 0.25, 5};
+  decks.push_back(deck_text(build_gamma_deck(yagi).value()));
+  const auto results = run_decks(program, decks);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(decks[i]);
+    ASSERT_TRUE(results[i].ok()) << results[i].error().message;
+    for (const NecPoint& p : results[i].value()) {
+      EXPECT_TRUE(std::isfinite(p.input.real()) && p.input.real() > 0.0) << p.input;
+      EXPECT_TRUE(std::isfinite(p.input.imag())) << p.input;
+      EXPECT_GT(p.average_gain, 0.5);
+    }
+  }
+  EXPECT_EQ(results.back().value().size(), 5u);
+}
+
+}  // namespace
+}  // namespace gamma_match::tune::nec

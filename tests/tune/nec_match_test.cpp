@@ -1,0 +1,182 @@
+// The NEC-2 model of the match with the real nec2c: the figures of the
+// designs checked by hand, held to the first careful run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tune/nec_base_deck.h"
+#include "tune/nec_designs.h"
+#include "tune/nec_refine.h"
+#include "tune/nec_verify.h"
+#include "tune/tune_model.h"
+
+namespace gamma_match::tune::nec {
+namespace {
+
+constexpr double LENGTH_HELD = 0.05;     // in
+constexpr double CAPACITOR_HELD = 0.5;   // pF
+constexpr double IMPEDANCE_HELD = 0.05;  // ohms
+
+NecProgram nec2c() {
+  const NecProgram program;
+  EXPECT_TRUE(find_program(program).ok())
+      << "these tests run nec2c: install it (Debian: apt install nec2c)";
+  return program;
+}
+
+void expect_impedance(std::complex<double> got, double r, double x) {
+  EXPECT_NEAR(got.real(), r, IMPEDANCE_HELD) << got;
+  EXPECT_NEAR(got.imag(), x, IMPEDANCE_HELD) << got;
+}
+
+// Half a unit in the fifth figure: nec2c prints impedances to five.
+double printed_resolution(double value) {
+  return value == 0.0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::abs(value))) - 4.0);
+}
+
+TEST(NecMatch, TheCapacitorAddsOnlyItsReactance) {
+  struct Case {
+    double rod_length, pf;
+  };
+  // Short rods with large capacitors keep both reactances below 10 ohms,
+  // where nec2c's five figures resolve 1e-3 ohm; the design's own rod and
+  // a long one are held to what the printed figures resolve.
+  const Case cases[] = {{2.0, 3000.0}, {2.0, 6000.0},  {4.0, 6000.0},
+                        {6.0, 6000.0}, {48.58, 79.44}, {56.0, 200.0}};
+  const NecProgram program = nec2c();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rod_length);
+    DeckRequest r = twenty_metres();
+    r.gamma.rod_length = c.rod_length;
+    r.gamma.capacitance_pf = c.pf;
+    const auto with = verify_match(program, r, 50.0);
+    r.gamma.capacitance_pf.reset();
+    const auto without = verify_match(program, r, 50.0);
+    ASSERT_TRUE(with.ok() && without.ok());
+    const std::complex<double> z = with.value()[0].nec.input;
+    const std::complex<double> bare = without.value()[0].nec.input;
+    const std::complex<double> expected =
+        bare + std::complex<double>(0.0, capacitor_reactance(14.2, c.pf));
+    EXPECT_EQ(z.real(), bare.real());
+    EXPECT_NEAR(z.imag(), expected.imag(),
+                1e-3 + printed_resolution(z.imag()) + printed_resolution(bare.imag()));
+  }
+}
+
+TEST(NecMatch, TwentyMetreElementAsBuiltToTheModel) {
+  const NecProgram program = nec2c();
+  const auto bare = element_impedance(program, twenty_metres());
+  ASSERT_TRUE(bare.ok()) << bare.error().message;
+  expect_impedance(bare.value()[0].input, 65.102, -29.278);
+  EXPECT_NEAR(bare.value()[0].average_gain, 1.000, 0.001);
+
+  const auto verified = verify_match(program, twenty_metres(), 50.0);
+  ASSERT_TRUE(verified.ok()) << verified.error().message;
+  const MatchCheck& c = verified.value()[0];
+  expect_impedance(c.nec.input, 52.197, -1.605);
+  EXPECT_NEAR(c.mismatch.swr, 1.055, 0.002);
+  EXPECT_NEAR(c.nec.average_gain, 0.9432, 0.0005);
+  EXPECT_TRUE(c.agt_applies);
+  EXPECT_NEAR(c.corrected_resistance, 52.197 * 0.9432, IMPEDANCE_HELD);
+}
+
+TEST(NecMatch, TwentyMetreElementRefined) {
+  const NecProgram program = nec2c();
+  RefineOptions options;
+  options.start_length = 48.58;
+  int calls = 0;
+  int last = 0;
+  options.progress = [&](int done, int most) {
+    ++calls;
+    EXPECT_EQ(done, last + 1);
+    EXPECT_EQ(most, MAX_REFINE_RUNS);
+    last = done;
+  };
+  const auto refined = refine_match(program, twenty_metres(), options);
+  ASSERT_TRUE(refined.ok()) << refined.error().message;
+  const Refinement& r = refined.value();
+  EXPECT_NEAR(r.raw.rod_length, 47.746, LENGTH_HELD);
+  EXPECT_NEAR(r.raw.capacitance_pf, 81.957, CAPACITOR_HELD);
+  EXPECT_LT(r.raw.check.mismatch.swr, 1.01);
+  ASSERT_TRUE(r.corrected.has_value());
+  EXPECT_NEAR(r.corrected->rod_length, 48.899, LENGTH_HELD);
+  EXPECT_NEAR(r.corrected->capacitance_pf, 79.752, CAPACITOR_HELD);
+  EXPECT_NEAR(r.corrected->check.corrected_resistance, 50.0, 0.1);
+  EXPECT_NEAR(r.corrected->check.nec.input.imag(), 0.0, 0.1);
+  EXPECT_LE(r.runs, MAX_REFINE_RUNS);
+  EXPECT_EQ(calls, r.runs);
+  ASSERT_EQ(r.variants.size(), 2u);
+  // The average gain correction brings the variants together on the rod.
+  EXPECT_LT(r.corrected_spread.rod_length, r.raw_spread.rod_length);
+  EXPECT_LT(r.corrected_spread.rod_length, 0.5);
+}
+
+std::string yagi_deck() {
+  std::ifstream in(std::string(TUNE_FIXTURES) + "/nec/yagi28.nec");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(NecMatch, YagiDriverRefinedInItsArray) {
+  const NecProgram program = nec2c();
+  const auto base = parse_base_deck(yagi_deck(), 2);
+  ASSERT_TRUE(base.ok()) << base.error().message;
+  DeckRequest r = base_deck_request(base.value());
+  r.gamma = {0.375, 4.0, 15.69, 60.84};
+  r.frequencies = {28.0, 0.0, 1};
+  const auto bare = element_impedance(program, r);
+  ASSERT_TRUE(bare.ok()) << bare.error().message;
+  expect_impedance(bare.value()[0].input, 30.058, -24.951);
+  RefineOptions options;
+  options.start_length = 15.69;
+  const auto refined = refine_match(program, r, options);
+  ASSERT_TRUE(refined.ok()) << refined.error().message;
+  EXPECT_NEAR(refined.value().raw.rod_length, 17.896, LENGTH_HELD);
+  EXPECT_NEAR(refined.value().raw.capacitance_pf, 40.289, CAPACITOR_HELD);
+  ASSERT_TRUE(refined.value().corrected.has_value());
+  EXPECT_NEAR(refined.value().corrected->rod_length, 18.338, LENGTH_HELD);
+  EXPECT_NEAR(refined.value().corrected->capacitance_pf, 39.146, CAPACITOR_HELD);
+}
+
+TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
+  const NecProgram program = nec2c();
+  DeckRequest r = twenty_metres();
+  r.element = free_element(384.43, 1.0, 400.0);
+  r.over_average_ground = true;
+  const auto verified = verify_match(program, r, 50.0);
+  ASSERT_TRUE(verified.ok()) << verified.error().message;
+  EXPECT_FALSE(verified.value()[0].agt_applies);
+  EXPECT_DOUBLE_EQ(verified.value()[0].corrected_resistance, verified.value()[0].nec.input.real());
+  RefineOptions options;
+  options.start_length = 48.58;
+  options.variants = false;
+  const auto refined = refine_match(program, r, options);
+  ASSERT_TRUE(refined.ok()) << refined.error().message;
+  EXPECT_FALSE(refined.value().corrected.has_value());
+  EXPECT_NEAR(refined.value().raw.check.nec.input.real(), 50.0, 0.1);
+}
+
+TEST(NecMatch, OneSweepRunAgreesWithSingleRuns) {
+  const NecProgram program = nec2c();
+  DeckRequest r = twenty_metres();
+  r.frequencies = {14.0, 0.1, 4};
+  const auto swept = verify_match(program, r, 50.0);
+  ASSERT_TRUE(swept.ok()) << swept.error().message;
+  ASSERT_EQ(swept.value().size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    DeckRequest one = twenty_metres();
+    one.frequencies = {14.0 + 0.1 * i, 0.0, 1};
+    const auto single = verify_match(program, one, 50.0);
+    ASSERT_TRUE(single.ok());
+    EXPECT_NEAR(swept.value()[i].nec.frequency_mhz, 14.0 + 0.1 * i, 1e-9);
+    EXPECT_EQ(swept.value()[i].nec.input, single.value()[0].nec.input);
+  }
+}
+
+}  // namespace
+}  // namespace gamma_match::tune::nec
