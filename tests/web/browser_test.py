@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""The page in headless Chromium, opened from disk.
+
+Types the worked design, reads the report and compares it with the console
+program's own report lines; changes one answer through the address and
+checks that the report follows; answers a refused spacing; and writes
+screenshots at desktop and phone width into the screenshots folder.
+Everything the page loads must come from its folder.
+
+Runs under Debian's own Python 3, which has selenium.
+"""
+
+import argparse
+import base64
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+# A loaded machine can be slow to start a browser; the waits end as soon
+# as the page shows what they wait for.
+WAIT_SECONDS = 120
+
+FIELDS = ["f", "r", "x", "z", "D", "d", "S"]
+WORKED = ["14.2", "25", "-10", "50", "0.5", "0.25", "3"]
+# The worked design with a feed line the rod cannot reach.
+HIGH_LINE = ["14.2", "25", "-10", "500", "0.5", "0.25", "3"]
+
+failures = []
+
+
+def console_report(console, answers):
+    """The report lines that the console program writes for the answers."""
+    run = subprocess.run([console], input=("\n".join(answers + ["N"]) + "\n").encode(),
+                         capture_output=True, timeout=WAIT_SECONDS, check=True)
+    lines = run.stdout.decode("latin-1").split("\r\n")
+    spacing = max(i for i, line in enumerate(lines) if "Gamma rod spacing ( > " in line)
+    # After the report comes one empty line; the repeat prompt of a piped
+    # run is never written.
+    assert lines[-2:] == [" ", ""], lines[-3:]
+    return "\n".join(lines[spacing + 1:-2])
+
+
+def start_browser(chromium, chromedriver, profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for argument in ["--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--user-data-dir=" + profile]:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(chromedriver), options=options)
+
+
+def wait_for(driver, what, condition):
+    """Waits until condition(driver) is true; records a failure otherwise."""
+    try:
+        WebDriverWait(driver, WAIT_SECONDS).until(condition)
+        return True
+    except TimeoutException:
+        failures.append("timed out waiting for " + what)
+        return False
+
+
+def report_text(driver):
+    return driver.execute_script("return document.getElementById('report').textContent")
+
+
+def wait_for_report(driver, what, expected):
+    if not wait_for(driver, what, lambda d: report_text(d) == expected):
+        failures.append("  page:    %r\n  console: %r" % (report_text(driver), expected))
+
+
+def type_answers(driver, answers):
+    for field, answer in zip(FIELDS, answers):
+        element = driver.find_element(By.ID, field)
+        element.clear()
+        element.send_keys(answer)
+    driver.find_element(By.ID, FIELDS[-1]).send_keys(Keys.ENTER)
+
+
+def full_page_screenshot(driver, path):
+    width, height = driver.execute_script(
+        "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": width, "height": height, "scale": 1}})
+    path.write_bytes(base64.b64decode(shot["data"]))
+
+
+def check_page(driver, page_url, console, screenshots):
+    driver.set_window_size(1280, 900)
+    driver.get(page_url)
+    if not wait_for(driver, "the module to start",
+                    lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+
+    # The worked design, typed: exactly the console's report lines.
+    type_answers(driver, WORKED)
+    wait_for_report(driver, "the worked design's report", console_report(console, WORKED))
+    fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(driver.current_url).fragment)
+    if {key: value[0] for key, value in fragment.items()} != dict(zip(FIELDS, WORKED)):
+        failures.append("the address does not hold the answers: " + driver.current_url)
+    full_page_screenshot(driver, screenshots / "desktop.png")
+
+    # One answer changed through the address: the report follows, and the
+    # field shows the new answer.
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, HIGH_LINE))))
+    wait_for_report(driver, "the report of the address's design", console_report(console, HIGH_LINE))
+    if driver.find_element(By.ID, "z").get_attribute("value") != "500":
+        failures.append("the feed line field does not show the address's answer")
+    summary = driver.find_element(By.ID, "result-summary").text
+    if "150.3615 ohms" not in summary:
+        failures.append("the largest matchable feed line is not named: " + summary)
+
+    # A spacing not above D/2 + d/2 is refused and explained beside S.
+    spacing = driver.find_element(By.ID, "S")
+    spacing.clear()
+    spacing.send_keys("0.375", Keys.ENTER)
+    wait_for(driver, "the refused spacing's message",
+             lambda d: "S must be greater than D/2 + d/2" in d.find_element(By.ID, "S-error").text)
+    if report_text(driver) != "" or spacing.get_attribute("aria-invalid") != "true":
+        failures.append("a refused spacing still shows a report or is not marked")
+    bound = driver.find_element(By.ID, "S-bound").text
+    if "Gamma rod spacing ( >   0.4)" not in bound:
+        failures.append("the spacing bound is not shown as the dialog shows it: %r" % bound)
+
+    # At phone width: the worked design again, nothing wider than the screen.
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED))))
+    wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
+    driver.set_window_size(390, 844)
+    overflow = driver.execute_script(
+        "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+    if overflow > 0:
+        failures.append("at phone width the page is %d pixels too wide" % overflow)
+    full_page_screenshot(driver, screenshots / "phone.png")
+
+    # Every resource came from the page's folder, and nothing was refused.
+    resources = driver.execute_script(
+        "return performance.getEntriesByType('resource').map((entry) => entry.name)")
+    outside = [name for name in resources if not name.startswith("file:")]
+    if outside:
+        failures.append("resources from outside the folder: %s" % outside)
+    for entry in driver.get_log("browser"):
+        if entry["level"] == "SEVERE":
+            failures.append("browser console: " + entry["message"])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--console", required=True)
+    parser.add_argument("--chromium", required=True)
+    parser.add_argument("--chromedriver", required=True)
+    parser.add_argument("--screenshots", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+
+    args.screenshots.mkdir(parents=True, exist_ok=True)
+    profile = tempfile.mkdtemp(prefix="gamma-web-browser-")
+    try:
+        driver = start_browser(args.chromium, args.chromedriver, profile)
+        try:
+            check_page(driver, args.page.resolve().as_uri(), args.console, args.screenshots)
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+    if failures:
+        print("\n".join(failures), file=sys.stderr)
+        return 1
+    print("screenshots in", args.screenshots)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,32 @@
+// Loads the page's module under node and calls its functions with text.
+import { createRequire } from 'node:module';
+
+export async function loadModule(path) {
+  const require = createRequire(import.meta.url);
+  const createGammaMatch = require(path);
+  const module = await createGammaMatch();
+  const call = (fn, text) => {
+    const size = module.lengthBytesUTF8(text) + 1;
+    const pointer = module._malloc(size);
+    module.stringToUTF8(text, pointer, size);
+    try {
+      return module.UTF8ToString(fn(pointer));
+    } finally {
+      module._free(pointer);
+    }
+  };
+  return {
+    design: (answers) => JSON.parse(call(module._gm_design, answers.join('\n'))),
+    digitsRecord: (answers) => call(module._gm_digits_record, answers.join('\n')),
+  };
+}
+
+// The report lines the console program writes for one design answered
+// from a pipe: the lines after the spacing prompt's line, up to the empty
+// line before the repeat question (whose prompt a piped run never writes).
+export function consoleReport(output) {
+  const lines = output.split('\r\n');
+  const spacing = lines.findLastIndex((line) => line.includes('Gamma rod spacing ( > '));
+  if (spacing < 0 || lines.at(-1) !== '' || lines.at(-2) !== ' ') return null;
+  return lines.slice(spacing + 1, -2).map((line) => line + '\r\n').join('');
+}

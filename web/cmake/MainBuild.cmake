@@ -1,0 +1,75 @@
+# The page in the program's own build: when emscripten is installed, the
+# page's configuration is built as a sub-build in <build>/web/page with
+# every build, and the digit comparison, size and browser tests join the
+# suite. Without it, one status line says what to install.
+
+option(GAMMA_MATCH_BUILD_WEB "Build the web page when emscripten is installed" ON)
+if(NOT GAMMA_MATCH_BUILD_WEB)
+  return()
+endif()
+
+find_program(GAMMA_WEB_EMCMAKE emcmake)
+find_program(GAMMA_WEB_NODE NAMES node nodejs)
+find_path(GAMMA_WEB_NODE_MODULES acorn PATHS /usr/share/nodejs /usr/lib/nodejs NO_DEFAULT_PATH)
+if(NOT GAMMA_WEB_EMCMAKE OR NOT GAMMA_WEB_NODE OR NOT GAMMA_WEB_NODE_MODULES)
+  message(STATUS "Web page: not built; it needs the Debian packages emscripten and node-acorn "
+                 "(its browser test also chromium, chromium-driver and python3-selenium)")
+  return()
+endif()
+
+# The browser test drives Chromium through Debian's own Python, which has
+# selenium; another python3 may come first on the PATH.
+set(GAMMA_WEB_PYTHON /usr/bin/python3)
+find_program(GAMMA_WEB_CHROMIUM NAMES chromium chromium-browser)
+find_program(GAMMA_WEB_CHROMEDRIVER chromedriver)
+set(GAMMA_WEB_SELENIUM FALSE)
+if(EXISTS ${GAMMA_WEB_PYTHON})
+  execute_process(COMMAND ${GAMMA_WEB_PYTHON} -c "import selenium"
+    RESULT_VARIABLE selenium_missing OUTPUT_QUIET ERROR_QUIET)
+  if(selenium_missing EQUAL 0)
+    set(GAMMA_WEB_SELENIUM TRUE)
+  endif()
+endif()
+if(GAMMA_WEB_CHROMIUM AND GAMMA_WEB_CHROMEDRIVER AND GAMMA_WEB_SELENIUM)
+  set(GAMMA_WEB_BROWSER TRUE)
+else()
+  set(GAMMA_WEB_BROWSER FALSE)
+  message(STATUS "Web page: browser test skipped; it needs the Debian packages chromium, "
+                 "chromium-driver and python3-selenium")
+endif()
+
+set(GAMMA_WEB_BUILD ${CMAKE_CURRENT_BINARY_DIR}/page)
+set(GAMMA_WEB_SITE ${GAMMA_WEB_BUILD}/site)
+
+include(ExternalProject)
+ExternalProject_Add(gamma_web_page
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..
+  BINARY_DIR ${GAMMA_WEB_BUILD}
+  CONFIGURE_COMMAND ${GAMMA_WEB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 4
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  # The sub-build's own output is kept in log files unless it fails.
+  LOG_CONFIGURE ON
+  LOG_BUILD ON
+  LOG_OUTPUT_ON_FAILURE ON)
+
+# Not in the default install: `cmake --install <build> --component web`.
+install(DIRECTORY ${GAMMA_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gamma-match/web
+  COMPONENT web EXCLUDE_FROM_ALL)
+
+# The native side of the comparison: the page's design code over the
+# native engine, console and report.
+include(${CMAKE_CURRENT_LIST_DIR}/../src/sources.cmake)
+add_library(gamma_web_design STATIC ${GAMMA_WEB_DESIGN_SOURCES})
+target_include_directories(gamma_web_design PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src
+                                                   ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(gamma_web_design PUBLIC gamma_driver)
+
+if(GAMMA_MATCH_BUILD_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${PROJECT_BINARY_DIR}/tests/web)
+endif()
+if(GAMMA_MATCH_BUILD_BENCHMARKS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/bench/web ${PROJECT_BINARY_DIR}/bench/web)
+endif()

@@ -1,0 +1,12 @@
+# The page's design code, shared by the WebAssembly module and the native
+# tools that it is compared and timed against.
+set(GAMMA_WEB_DESIGN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/answers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/answers.h
+  ${CMAKE_CURRENT_LIST_DIR}/design_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/design_run.h
+  ${CMAKE_CURRENT_LIST_DIR}/design_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/design_json.h
+  ${CMAKE_CURRENT_LIST_DIR}/digits_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/digits_record.h
+)
