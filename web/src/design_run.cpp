@@ -11,9 +11,9 @@ namespace {
 class StringSink final : public console::OutputSink {
  public:
   explicit StringSink(std::string& text) : text_(text) {}
-  int write_all(std::string_view bytes) override {
+  console::Transfer write_all(std::string_view bytes) override {
     text_.append(bytes);
-    return 0;
+    return {bytes.size(), 0};
   }
 
  private:
@@ -29,12 +29,9 @@ DesignRun run_design(const engine::DesignInputs& inputs) {
       engine::spacing_accepted(inputs.element_diameter, inputs.rod_diameter, inputs.rod_spacing);
   if (!run.spacing_accepted) return run;
   try {
-    const engine::WaveQuantities wave = engine::compute_wave_quantities(inputs.frequency_mhz);
-    const engine::GammaSection section = engine::compute_gamma_section(inputs, wave);
-    run.outcome = engine::run_length_scan(inputs, wave, section);
-    if (run.outcome.kind == engine::OutcomeKind::Matched) {
-      run.report = engine::build_match_report(run.outcome, wave, section);
-    }
+    const engine::Design design = engine::compute_design(inputs);
+    run.outcome = design.outcome;
+    run.report = design.report;
   } catch (const engine::MathFaultError& error) {
     run.math_fault = true;
     run.fault = error.fault;
