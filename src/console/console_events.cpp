@@ -48,6 +48,13 @@ ConsoleEvent event_of(int signal) {
   return ConsoleEvent::Other;
 }
 
+sigset_t console_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const EventSignal& entry : EVENT_SIGNALS) sigaddset(&signals, entry.signal);
+  return signals;
+}
+
 bool started_ignored(int signal) {
   struct sigaction current {};
   return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
@@ -85,17 +92,25 @@ bool on_console_event(ConsoleEvent event) {
   return false;
 }
 
+void block_console_signals() {
+  const sigset_t signals = console_signals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 void start_console_event_thread() {
+  block_console_signals();
   sigset_t events;
+  sigset_t ignored;
   sigemptyset(&events);
+  sigemptyset(&ignored);
   for (const EventSignal& entry : EVENT_SIGNALS) {
     // A process started with the signal ignored (a background job, nohup)
-    // is meant not to end by it.
-    if (!started_ignored(entry.signal)) sigaddset(&events, entry.signal);
+    // is meant not to end by it: let it through to be ignored.
+    sigaddset(started_ignored(entry.signal) ? &ignored : &events, entry.signal);
   }
+  ::pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
   // Blocked here, the signals stay blocked in every thread started later,
-  // so that only sigwait on the event thread ever takes them.
-  ::pthread_sigmask(SIG_BLOCK, &events, nullptr);
+  // so that only the event thread takes them.
   try {
     std::thread(take_console_events, events).detach();
   } catch (const std::system_error&) {

@@ -90,6 +90,17 @@ int open_output(int input_fd) {
   return fd;
 }
 
+// The console's signals are blocked before anything else of the program
+// runs, ahead of the initializers of the program and of the C++ runtime it
+// carries, so that an interrupt at the very start waits for its handler.
+// Only what the kernel and the loader do before this is still exposed.
+void block_console_signals_at_start(int, char**, char**) {
+  console::block_console_signals();
+}
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const BLOCK_AT_START)(int, char**, char**) =
+    block_console_signals_at_start;
+
 }  // namespace
 
 int main() {

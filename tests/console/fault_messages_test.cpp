@@ -299,6 +299,33 @@ TEST(AnswerFaults, ConsoleEventsWhileWaitingOnAPipe) {
   }
 }
 
+// A signal as early as the program can take one: the moment it has blocked
+// the console's signals, before its handler runs and before the banner. It
+// waits for the handler and never ends the run by its default action.
+constexpr int EARLY_SIGNAL_RUNS = 30;
+
+TEST(AnswerFaults, ConsoleEventsAtTheVeryStart) {
+  for (const SignalCase& c : SIGNAL_CASES) {
+    SCOPED_TRACE(c.status);
+    for (int run = 0; run < EARLY_SIGNAL_RUNS; ++run) {
+      SCOPED_TRACE(run);
+      int in_pipe[2];
+      int out_pipe[2];
+      ASSERT_EQ(::pipe2(in_pipe, O_CLOEXEC), 0);
+      ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+      LiveProgram program = start_program(in_pipe[0], out_pipe[1], out_pipe[0]);
+      EXPECT_TRUE(wait_until_blocked(program.pid, {SIGINT, SIGQUIT, SIGHUP}));
+      ::kill(program.pid, c.signal);
+      const ProgramResult result = finish_program(program);
+      ::close(in_pipe[1]);
+      EXPECT_TRUE(BANNER.starts_with(result.out)) << result.out;
+      EXPECT_EQ(result.err, c.message);
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exit_status, c.status);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Math failures of degenerate designs: they need the reader and the engine.
 

@@ -17,11 +17,16 @@ enum class ConsoleEvent { Interrupt, Break, WindowClose, Other };
 bool on_console_event(ConsoleEvent event);
 
 // The console events are signals here: SIGINT for the interrupt key,
-// SIGQUIT for the break key, SIGHUP for the window close. Blocks them in
-// the calling thread and in every thread started after it, and takes them
-// on a thread of its own, which calls on_console_event. A signal the
-// process was started with ignored stays ignored; every other signal keeps
-// its default handling. Call before any other thread starts and before the
+// SIGQUIT for the break key, SIGHUP for the window close. Blocks them in the
+// calling thread and in every thread started after it, so that one that
+// arrives from now on waits for its handler instead of ending the process
+// by its default action. The program's very first step.
+void block_console_signals();
+
+// Blocks the console's signals (see block_console_signals) and takes them on
+// a thread of its own, which calls on_console_event. A signal the process
+// was started with ignored stays ignored; every other signal keeps its
+// default handling. Call before any other thread starts and before the
 // first output.
 void start_console_event_thread();
 
