@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -344,6 +346,39 @@ TEST(AntennaTableInterpolation, FiniteBetweenExtremeValues) {
     EXPECT_TRUE(std::isfinite(table.at(f).imag()));
   }
   EXPECT_EQ(table.at(2.5).imag(), big);
+}
+
+std::vector<std::string> all_lines(LineReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line) == LineReader::Status::Line) lines.emplace_back(line);
+  return lines;
+}
+
+// A file read in pieces gives the lines that the same bytes in memory give,
+// wherever the seams between pieces fall: in a CR LF, just after a CR, in
+// the byte order mark.
+TEST(LineReaderPieces, SeamsChangeNoLine) {
+  const std::string filler(MAX_ANTENNA_LINE_BYTES - 1, 'x');
+  for (const std::string& text : {
+           filler + "\r\nb\r\rc\n\nd",
+           filler + "\r" + filler + "\r\n" + filler + "\n\r",
+           "\xef\xbb\xbf" + filler + "\r\n\r\n",
+           std::string("\xef\xbb"),
+       }) {
+    SCOPED_TRACE(text.size());
+    LineReader memory(text);
+    const std::vector<std::string> expected = all_lines(memory);
+    for (std::size_t extra = 0; extra < 8; ++extra) {
+      const int fd = ::memfd_create("lines", MFD_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+      LineReader file(fd, MAX_ANTENNA_LINE_BYTES + 2 + extra);
+      EXPECT_EQ(all_lines(file), expected) << "pieces of " << MAX_ANTENNA_LINE_BYTES + 2 + extra;
+      ::close(fd);
+    }
+  }
 }
 
 }  // namespace
