@@ -75,6 +75,7 @@ constexpr Malformed MALFORMED_TOUCHSTONE[] = {
     {"# MHz S RI R 50\n14.2 0 0\n14.2 0 0\n",
      "line 3: the frequency is not above the one before it"},
     {"# MHz S RI R 50\n-1 0 0\n", "line 2: the frequency is negative"},
+    {"14 0 0\n# MHz S RI R 50\n", "line 2: the option line must come before the data"},
     {"# MHz S RI R 50\n14 1 0\n", "no frequency point has a finite impedance"},
     {"# MHz Y RI R 50\n14 0 0\n", "no frequency point has a finite impedance"},
     {"# MHz S RI R 50\n14 0x10 0\n", "line 2: \"0x10\" is not a number"},
