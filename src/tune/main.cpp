@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "length_unit.h"
 #include "model_inverse.h"
 #include "options.h"
+#include "output_file.h"
 #include "report_json.h"
 #include "report_text.h"
 #include "sweep_csv.h"
@@ -74,14 +74,10 @@ bool write_standard_output(std::string_view text) {
 }
 
 bool write_file(const std::string& path, const std::string& contents) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << contents;
-  if (file) file.close();
-  if (!file) {
-    complain("cannot write " + visible_bytes(path) + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  const std::string error = write_output_file(path, contents);
+  if (error.empty()) return true;
+  complain(error);
+  return false;
 }
 
 engine::DesignInputs design_inputs(const TuneOptions& o) {
@@ -98,6 +94,9 @@ std::optional<AntennaTable> load_covering_sweep(const std::string& path, const S
   if (!load.ok()) {
     error = load.error;
     return std::nullopt;
+  }
+  for (const std::string& warning : load.warnings) {
+    complain("warning: " + visible_bytes(path) + ": ", warning);
   }
   const std::vector<double> grid = sweep_frequencies(sweep);
   if (!load.table.covers(grid.front(), grid.back())) {
@@ -147,6 +146,10 @@ int run(int argc, char** argv) {
   if (!parse.run) return parse.exit_status;
   TuneOptions options = parse.options;
   const double f = options.frequency_mhz;
+  // Before anything is read or written, so that a refused run leaves every
+  // file as it was.
+  const std::string clash = find_file_clash(output_files(options), input_files(options));
+  if (!clash.empty()) return refuse(clash);
 
   std::string error;
   std::optional<AntennaTable> antenna;

@@ -291,4 +291,12 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   return parse;
 }
 
+std::vector<NamedFile> output_files(const TuneOptions& o) {
+  return {{"--csv", o.csv_path}, {"--svg", o.svg_path}};
+}
+
+std::vector<NamedFile> input_files(const TuneOptions& o) {
+  return {{"--antenna", o.antenna_path}, {"--measured-file", o.measured_path}};
+}
+
 }  // namespace gamma_match::tune
