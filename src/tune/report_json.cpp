@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "text_fields.h"
@@ -26,11 +27,20 @@ Json single(float value) {
 }
 
 Json impedance(Impedance z) {
-  return {{"r", number(z.real())}, {"x", number(z.imag())}};
+  return {{"r_ohm", number(z.real())}, {"x_ohm", number(z.imag())}};
 }
 
 Json single_impedance(engine::Complex z) {
-  return {{"r", single(z.re)}, {"x", single(z.im)}};
+  return {{"r_ohm", single(z.re)}, {"x_ohm", single(z.im)}};
+}
+
+// A text from outside the tool, such as a file name, or null when empty.
+Json text_or_null(const std::string& text) {
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
+Json given_or_null(const std::optional<double>& value) {
+  return value ? number(*value) : Json(nullptr);
 }
 
 const char* outcome_name(engine::OutcomeKind kind) {
@@ -58,34 +68,45 @@ Json inputs_json(const TuneOptions& o) {
       {"impedance_source", impedance_source(o)},
       {"length_unit", std::string(unit_symbol(o.unit))},
       {"line_impedance_ohm", o.line_impedance},
-      {"element_diameter", o.element_diameter},
-      {"rod_diameter", o.rod_diameter},
-      {"spacing", o.spacing},
+      {"element_diameter_in", to_inches(o.element_diameter, o.unit)},
+      {"rod_diameter_in", o.rod_diameter_in()},
+      {"spacing_in", to_inches(o.spacing, o.unit)},
+      {"rod_length_in", given_or_null(o.rod_length_in)},
+      {"capacitance_pf", given_or_null(o.capacitance_pf)},
       {"power_w", o.power_w},
+      {"antenna_file", text_or_null(o.antenna_path)},
+      {"measured_impedance", o.measured ? impedance(*o.measured) : Json(nullptr)},
+      {"readings_file", text_or_null(o.measured_path)},
+      {"capacitor_tube_in", given_or_null(o.capacitor_tube_in)},
+      {"capacitor_rod_in", given_or_null(o.capacitor_rod_in)},
+      {"dielectric", text_or_null(o.dielectric)},
+      {"permittivity", given_or_null(o.permittivity)},
   };
 }
 
+// Every member in every outcome: the figures of a match are null when
+// there is none, the largest feed line impedance when there is one.
 Json design_json(const EngineDesign& d) {
+  const bool matched = d.matched();
+  const engine::MatchReport& m = d.report;
+  const auto match_figure = [matched](float value) { return matched ? single(value) : Json(); };
   Json j;
   j["outcome"] = outcome_name(d.outcome.kind);
+  j["converged"] = matched ? Json(d.outcome.converged) : Json(nullptr);
+  j["largest_feed_impedance_ohm"] =
+      matched ? Json(nullptr) : single(d.outcome.largest_feed_impedance);
   j["wavelength_in"] = single(d.wave.wavelength_in);
   j["section_impedance_ohm"] = single(d.section.section_impedance.re);
   j["step_up"] = single(d.section.step_up);
   j["stepped_up_impedance"] = single_impedance(d.section.stepped_up_impedance);
-  if (!d.matched()) {
-    j["largest_feed_impedance_ohm"] = single(d.outcome.largest_feed_impedance);
-    return j;
-  }
-  const engine::MatchReport& m = d.report;
-  j["converged"] = d.outcome.converged;
-  j["length_deg"] = single(m.length_deg);
-  j["length_feet"] = single(m.length_feet);
-  j["length_inches"] = single(m.length_inches);
-  j["length_cm"] = single(m.length_cm);
-  j["capacitor_pf"] = single(m.capacitor_pf);
-  j["capacitor_reactance_ohm"] = single(m.capacitor_reactance);
-  j["shunt_reactance_ohm"] = single(m.shunt_reactance);
-  j["shunt_inductance_uh"] = single(m.shunt_inductance_uh);
+  j["rod_length_deg"] = match_figure(m.length_deg);
+  j["rod_length_ft"] = match_figure(m.length_feet);
+  j["rod_length_in"] = match_figure(m.length_inches);
+  j["rod_length_cm"] = match_figure(m.length_cm);
+  j["capacitance_pf"] = match_figure(m.capacitor_pf);
+  j["capacitor_reactance_ohm"] = match_figure(m.capacitor_reactance);
+  j["shunt_reactance_ohm"] = match_figure(m.shunt_reactance);
+  j["shunt_inductance_uh"] = match_figure(m.shunt_inductance_uh);
   return j;
 }
 
@@ -126,14 +147,18 @@ Json sensitivity_json(const std::vector<SensitivityEntry>& entries, const char* 
   return list;
 }
 
-Json band_json(const SwrBand& band) {
-  if (!band.found) return {{"found", false}};
+// A band not found, or not looked for without a sweep, has null edges.
+Json band_json(const SwrBand* band) {
+  if (band == nullptr || !band->found) {
+    return {{"found", false},       {"low_mhz", nullptr},          {"high_mhz", nullptr},
+            {"width_mhz", nullptr}, {"low_at_sweep_end", nullptr}, {"high_at_sweep_end", nullptr}};
+  }
   return {{"found", true},
-          {"low_mhz", number(band.low_mhz)},
-          {"high_mhz", number(band.high_mhz)},
-          {"width_mhz", number(band.width_mhz())},
-          {"low_at_sweep_end", band.low_open},
-          {"high_at_sweep_end", band.high_open}};
+          {"low_mhz", number(band->low_mhz)},
+          {"high_mhz", number(band->high_mhz)},
+          {"width_mhz", number(band->width_mhz())},
+          {"low_at_sweep_end", band->low_open},
+          {"high_at_sweep_end", band->high_open}};
 }
 
 const char* strap_move_name(StrapMove move) {
@@ -152,7 +177,7 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   const Correction& k = c.at_design;
   Json j;
   j["reading"] = impedance(c.reading);
-  j["readings_file"] = c.readings_path.empty() ? Json(nullptr) : Json(c.readings_path);
+  j["readings_file"] = text_or_null(c.readings_path);
   j["antenna_impedance"] = impedance(k.antenna);
   j["design"] = design_json(k.design);
   j["rod_length_in"] = k.matched() ? number(k.change.needed.rod_length_in) : Json(nullptr);
@@ -174,7 +199,7 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   Json each = Json::array();
   for (const Correction& e : c.each) {
     each.push_back(
-        {{"mhz", e.frequency_mhz},
+        {{"frequency_mhz", e.frequency_mhz},
          {"antenna_impedance", impedance(e.antenna)},
          {"outcome", outcome_name(e.design.outcome.kind)},
          {"rod_length_in", e.matched() ? number(e.change.needed.rod_length_in) : Json(nullptr)},
@@ -187,9 +212,6 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
 Json coax_json(const CoaxReport& c) {
   const CoaxCapacitorBuild& b = c.build;
   const CoaxCapacitor& k = c.capacitor;
-  const auto optional = [](const std::optional<double>& value) {
-    return value ? number(*value) : Json(nullptr);
-  };
   return {{"capacitance_pf", number(b.capacitance_pf)},
           {"corrected", c.corrected},
           {"tube_bore_in", number(b.tube_bore_in)},
@@ -200,8 +222,8 @@ Json coax_json(const CoaxReport& c) {
           {"pf_per_in", number(k.pf_per_in)},
           {"peak_voltage_v", number(b.peak_voltage_v)},
           {"peak_field_kv_per_mm", number(k.peak_field_kv_per_mm)},
-          {"breakdown_kv_per_mm", optional(k.breakdown_kv_per_mm)},
-          {"margin", optional(k.margin)},
+          {"breakdown_kv_per_mm", given_or_null(k.breakdown_kv_per_mm)},
+          {"margin", given_or_null(k.margin)},
           {"margin_warning", k.margin_warning}};
 }
 
@@ -220,16 +242,19 @@ const char* sweep_antenna_name(SweepAntenna source) {
 Json sweep_json(const SweepReport& s) {
   Json points = Json::array();
   for (const SweepPoint& p : s.points) {
-    points.push_back({{"mhz", p.frequency_mhz},
-                      {"antenna", impedance(p.antenna)},
-                      {"input", impedance(p.input)},
+    points.push_back({{"frequency_mhz", p.frequency_mhz},
+                      {"antenna_impedance", impedance(p.antenna)},
+                      {"input_impedance", impedance(p.input)},
                       {"swr", number(p.swr)}});
   }
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
           {"step_mhz", s.range.step_mhz},
-          {"antenna", s.antenna_path.empty() ? Json("held") : Json(s.antenna_path)},
           {"antenna_source", sweep_antenna_name(s.source)},
+          {"antenna_file",
+           s.source == SweepAntenna::File ? text_or_null(s.antenna_path) : Json(nullptr)},
+          {"readings_file",
+           s.source == SweepAntenna::Readings ? text_or_null(s.antenna_path) : Json(nullptr)},
           {"rod_length_in", number(s.built.rod_length_in)},
           {"capacitance_pf", number(s.built.capacitance_pf)},
           {"corrected_build", s.corrected},
@@ -237,25 +262,24 @@ Json sweep_json(const SweepReport& s) {
 }
 
 Json bandwidth_json(const std::optional<SweepReport>& sweep) {
-  if (!sweep) {
-    return {
-        {"swr_2_mhz", nullptr}, {"swr_1_5_mhz", nullptr}, {"swr_2", nullptr}, {"swr_1_5", nullptr}};
-  }
-  const auto width = [](const SwrBand& band) {
-    return band.found ? number(band.width_mhz()) : Json(nullptr);
+  const SwrBand* swr_2 = sweep ? &sweep->swr_2 : nullptr;
+  const SwrBand* swr_1_5 = sweep ? &sweep->swr_1_5 : nullptr;
+  const auto width = [](const SwrBand* band) {
+    return band != nullptr && band->found ? number(band->width_mhz()) : Json(nullptr);
   };
-  return {{"swr_2_mhz", width(sweep->swr_2)},
-          {"swr_1_5_mhz", width(sweep->swr_1_5)},
-          {"swr_2", band_json(sweep->swr_2)},
-          {"swr_1_5", band_json(sweep->swr_1_5)}};
+  return {{"swr_2_mhz", width(swr_2)},
+          {"swr_1_5_mhz", width(swr_1_5)},
+          {"swr_2", band_json(swr_2)},
+          {"swr_1_5", band_json(swr_1_5)}};
 }
 
 }  // namespace
 
 nlohmann::ordered_json report_json(const TuneReport& r) {
   Json j;
+  j["schema_version"] = JSON_SCHEMA_VERSION;
   j["program"] = "gamma_tune";
-  j["version"] = GAMMA_TUNE_VERSION;
+  j["program_version"] = GAMMA_TUNE_VERSION;
   j["inputs"] = inputs_json(r.options);
   j["design"] = design_json(r.design);
   j["as_built"] = as_built_json(r.as_built);

@@ -33,7 +33,7 @@ std::string exact(double value) {
 }
 
 std::complex<double> impedance_of(const Json& j) {
-  return {j["r"].get<double>(), j["x"].get<double>()};
+  return {j["r_ohm"].get<double>(), j["x_ohm"].get<double>()};
 }
 
 double relative_error(std::complex<double> got, std::complex<double> want) {
@@ -151,7 +151,7 @@ TEST(DesignFromTheFile, SameAsTypedAndTheAsBuiltAgreesWithTheSweep) {
   EXPECT_EQ(j["inputs"]["impedance_source"], "given");
   EXPECT_EQ(impedance_of(j["as_built"]["antenna_impedance"]), std::complex<double>(7.28, 20.9));
   const Json& row = j["sweep"]["points"][2];
-  EXPECT_EQ(row["mhz"], 14.2);
+  EXPECT_EQ(row["frequency_mhz"], 14.2);
   EXPECT_EQ(j["as_built"]["swr"], row["swr"]);
   EXPECT_GT(row["swr"].get<double>(), 5.0);
 }
@@ -179,8 +179,8 @@ TEST(CorrectionFromAReading, RoundTripThroughTheProgram) {
     EXPECT_LT(relative_error(impedance_of(correction["antenna_impedance"]), element), 1e-9);
     EXPECT_LT(relative_error(impedance_of(back["as_built"]["input_impedance"]), reading), 1e-9);
     const Json direct = run_json(typed);
-    EXPECT_EQ(correction["design"]["length_inches"], direct["design"]["length_inches"]);
-    EXPECT_EQ(correction["design"]["capacitor_pf"], direct["design"]["capacitor_pf"]);
+    EXPECT_EQ(correction["design"]["rod_length_in"], direct["design"]["rod_length_in"]);
+    EXPECT_EQ(correction["design"]["capacitance_pf"], direct["design"]["capacitance_pf"]);
     EXPECT_EQ(correction["rod_length_in"], direct["as_built"]["rod_length_in"]);
   }
 }
@@ -303,8 +303,8 @@ TEST_F(ReadingsFile, EveryReadingRunBackAndTheCorrectedSweep) {
   EXPECT_LT(relative_error(impedance_of(correction["antenna_impedance"]), {22.5, -12.5}), 1e-9);
   const Json direct = run_json(joined(replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
                                       {"--resistance", "22.5", "--reactance", "-12.5"}));
-  EXPECT_EQ(correction["design"]["length_inches"], direct["design"]["length_inches"]);
-  EXPECT_EQ(correction["design"]["capacitor_pf"], direct["design"]["capacitor_pf"]);
+  EXPECT_EQ(correction["design"]["rod_length_in"], direct["design"]["rod_length_in"]);
+  EXPECT_EQ(correction["design"]["capacitance_pf"], direct["design"]["capacitance_pf"]);
   EXPECT_EQ(correction["strap_move"], "towards_feed");
 
   const Json& each = correction["each_reading"];
@@ -312,10 +312,10 @@ TEST_F(ReadingsFile, EveryReadingRunBackAndTheCorrectedSweep) {
   ASSERT_EQ(each.size(), antenna.size());
   ASSERT_EQ(points.size(), antenna.size());
   for (std::size_t i = 0; i < antenna.size(); ++i) {
-    SCOPED_TRACE(points[i]["mhz"].get<double>());
-    EXPECT_EQ(each[i]["mhz"], points[i]["mhz"]);
+    SCOPED_TRACE(points[i]["frequency_mhz"].get<double>());
+    EXPECT_EQ(each[i]["frequency_mhz"], points[i]["frequency_mhz"]);
     EXPECT_LT(relative_error(impedance_of(each[i]["antenna_impedance"]), antenna[i]), 1e-9);
-    EXPECT_LT(relative_error(impedance_of(points[i]["antenna"]), antenna[i]), 1e-9);
+    EXPECT_LT(relative_error(impedance_of(points[i]["antenna_impedance"]), antenna[i]), 1e-9);
   }
   EXPECT_EQ(j["sweep"]["antenna_source"], "readings");
   EXPECT_EQ(j["sweep"]["corrected_build"], true);
