@@ -3,17 +3,19 @@
 Runs gamma_tune over a set of command lines that together reach every
 outcome the document can describe (each design outcome, bands found, open
 at a sweep's end and not found, infinite SWR, each antenna source, a file
-name that is not UTF-8), writes each document to a scratch folder, and
-validates every one against docs/gamma_tune.schema.json. The schema itself
+name that is not UTF-8) and the manual page's --json examples, writes each
+document to a scratch folder, and validates every one against
+docs/gamma_tune.schema.json. The schema itself
 is checked too: valid JSON Schema, and strict, so that a member the program
 writes but the schema does not list, or one the schema lists but a document
 lacks, fails here.
 
-Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES
+Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES MANUAL_PAGE
 """
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -69,10 +71,44 @@ def runs(fixtures, scratch):
         ("peak below the feed line", worked_with({"--line": "5000"}) + BUILT,
          {"design.outcome": "peak_below_feed", "design.rod_length_in": None,
           "design.converged": None}),
+        ("design from the antenna file", WORKED[:2] + WORKED[6:] + ["--sweep", "14:14.4:0.1", "--antenna", os.path.join(fixtures, "antenna.csv")],
+         {"inputs.impedance_source": "antenna_file", "correction": None}),
+        ("one reading, corrected", WORKED + BUILT + ["--measured", "35.2,12.3", "--sweep", "14:14.4:0.1"],
+         {"inputs.impedance_source": "given", "correction.strap_move": "away_from_feed",
+          "correction.each_reading": None, "sweep.corrected_build": True,
+          "sweep.antenna_source": "held"}),
+        ("a reading no match of this geometry serves", WORKED + BUILT + ["--measured", "6.81,-22.57"],
+         {"correction.strap_move": None,
+          "correction.design.outcome": "no_solution_in_quarter_wave"}),
+        ("readings across the band", WORKED + BUILT + ["--sweep", "14:14.4:0.1", "--measured-file",
+                                                       os.path.join(fixtures, "antenna.csv")],
+         {"sweep.antenna_source": "readings", "sweep.antenna_file": None,
+          "correction.each_reading.1.frequency_mhz": 14.2}),
+        ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
+                                                             "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
+         {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",
+          "coax_capacitor.margin_warning": False}),
+        ("coaxial capacitor of a permittivity", WORKED + ["--capacitor-tube", "0.3", "--permittivity", "4"],
+         {"coax_capacitor.breakdown_kv_per_mm": None, "coax_capacitor.margin": None}),
         ("no solution in a quarter wave",
          worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
          {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),
     ]
+
+
+def manual_page_examples(page):
+    """The gamma_tune --json commands of the page's EXAMPLES, as words."""
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    examples = text[text.index(".SH EXAMPLES"):]
+    commands = []
+    for block in re.findall(r"^\.EX\n(.*?)^\.EE$", examples, re.M | re.S):
+        block = block.replace("\\-", "-").replace("\\e\n", " ")
+        for line in block.splitlines():
+            words = line.split()
+            if words[:1] == ["gamma_tune"] and "--json" in words:
+                commands.append(("manual page: " + " ".join(words[1:]), words[1:], {}))
+    return commands
 
 
 def member(document, path):
@@ -99,15 +135,20 @@ def strictness_faults(schema, where="schema"):
 
 
 def main():
-    program, schema_path, fixtures = sys.argv[1:4]
+    program, schema_path, fixtures, page = sys.argv[1:5]
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
     faults = strictness_faults(schema)
     validator = jsonschema.Draft202012Validator(schema)
     with tempfile.TemporaryDirectory(prefix="gamma_tune_json_") as scratch:
-        for number, (name, args, expected) in enumerate(runs(fixtures, scratch)):
-            run = subprocess.run([program, "--json"] + args, capture_output=True, check=False, timeout=120)
+        examples = manual_page_examples(page)
+        if not examples:
+            faults.append("the manual page has no gamma_tune --json example")
+        for number, (name, args, expected) in enumerate(runs(fixtures, scratch) + examples):
+            if "--json" not in args:
+                args = args + ["--json"]
+            run = subprocess.run([program] + args, capture_output=True, check=False, timeout=120)
             if run.returncode != 0:
                 faults.append("%s: exit status %d: %s" % (name, run.returncode, run.stderr))
                 continue
