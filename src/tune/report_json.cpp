@@ -145,8 +145,8 @@ Json sweep_json(const SweepReport& s) {
 
 Json bandwidth_json(const std::optional<SweepReport>& sweep) {
   if (!sweep) {
-    return {
-        {"swr_2_mhz", nullptr}, {"swr_1_5_mhz", nullptr}, {"swr_2", nullptr}, {"swr_1_5", nullptr}};
+    return {{"swr_2_mhz", nullptr}, {"swr_1_5_mhz", nullptr}, {"swr_2", nullptr},
+            {"swr_1_5", nullptr},   {"minimum_swr", nullptr}, {"minimum_swr_mhz", nullptr}};
   }
   const auto width = [](const SwrBand& band) {
     return band.found ? number(band.width_mhz()) : Json(nullptr);
@@ -154,7 +154,10 @@ Json bandwidth_json(const std::optional<SweepReport>& sweep) {
   return {{"swr_2_mhz", width(sweep->swr_2)},
           {"swr_1_5_mhz", width(sweep->swr_1_5)},
           {"swr_2", band_json(sweep->swr_2)},
-          {"swr_1_5", band_json(sweep->swr_1_5)}};
+          {"swr_1_5", band_json(sweep->swr_1_5)},
+          {"minimum_swr", sweep->minimum.found ? number(sweep->minimum.swr) : Json(nullptr)},
+          {"minimum_swr_mhz",
+           sweep->minimum.found ? number(sweep->minimum.frequency_mhz) : Json(nullptr)}};
 }
 
 }  // namespace

@@ -34,8 +34,12 @@ struct SweepReport {
   SweepRange range;
   std::string antenna_path;  // empty: held at the design's R + jX
   std::vector<SweepPoint> points;
+  SwrMinimum minimum;  // refined between the grid points
   SwrBand swr_2;
   SwrBand swr_1_5;
+  // The match at the design frequency, evaluated there, when the sweep
+  // reaches it.
+  std::optional<SweepPoint> at_design;
 };
 
 struct TuneReport {
