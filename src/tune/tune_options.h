@@ -25,6 +25,8 @@ struct TuneOptions {
   std::string antenna_path;  // empty: the antenna impedance is held at R + jX
   std::string csv_path;
   std::string svg_path;
+  std::string smith_path;
+  std::string csv_summary_path;
   bool json = false;
 };
 
