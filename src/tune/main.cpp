@@ -100,6 +100,9 @@ int run(int argc, char** argv) {
   if (!options.antenna_path.empty()) {
     AntennaLoad load = load_antenna_file(options.antenna_path);
     if (!load.ok()) return refuse(load.error);
+    for (const std::string& warning : load.warnings) {
+      complain("warning: " + visible_bytes(options.antenna_path) + ": ", warning);
+    }
     const std::vector<double> grid = sweep_frequencies(*options.sweep);
     if (!load.table.covers(grid.front(), grid.back())) {
       return refuse(format_text(

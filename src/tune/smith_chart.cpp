@@ -84,7 +84,7 @@ void grid_layer(std::string& svg) {
       const std::complex<double> rim =
           (std::complex<double>(0, reactance) - 1.0) / (std::complex<double>(0, reactance) + 1.0);
       const SvgPoint label = at(rim * 1.07);
-      labels.push_back(svg_text({label.x, label.y + 4}, (sign > 0 ? "+j" : "\u2212j") + shortest(x),
+      labels.push_back(svg_text({label.x, label.y + 4}, (sign > 0 ? "+j" : "-j") + shortest(x),
                                 "text-anchor=\"middle\" font-size=\"11\" fill=\"#777\""));
     }
   }
@@ -140,22 +140,37 @@ void curve_layer(std::string& svg, const std::vector<SweepPoint>& points, double
   flush();
 }
 
-// A marked point with its label to the side away from the chart's centre,
-// so that the label stays clear of the curve's middle.
-void mark(std::string& svg, std::complex<double> gamma, const std::string& label,
-          std::string_view colour, std::string_view shape) {
-  const SvgPoint p = at(gamma);
+enum class Shape { Dot, Square };
+
+void marker(std::string& svg, SvgPoint p, std::string_view colour, Shape shape) {
   const std::string fill = "fill=\"" + std::string(colour) + "\" stroke=\"white\"";
-  if (shape == "square") {
+  if (shape == Shape::Square) {
     add(svg, svg_rect({p.x - 4.5, p.y - 4.5}, 9, 9, fill));
   } else {
     add(svg, svg_circle(p, 5, fill));
   }
+}
+
+// A marked point with its label to the side away from the chart's centre,
+// so that the label stays clear of the curve's middle.
+void mark(std::string& svg, std::complex<double> gamma, const std::string& label,
+          std::string_view colour, Shape shape) {
+  const SvgPoint p = at(gamma);
+  marker(svg, p, colour, shape);
   const bool left = gamma.real() < 0;
   add(svg,
       svg_text({p.x + (left ? -9 : 9), p.y - 7}, label,
                std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
                    " font-size=\"12\" fill=\"" + std::string(colour) + "\" " + std::string(HALO)));
+}
+
+// What the two shapes of the sweep's ends stand for.
+void legend_layer(std::string& svg) {
+  constexpr double Y = HEIGHT - 20;
+  marker(svg, {WIDTH / 2 - 100, Y - 4}, "#555", Shape::Dot);
+  add(svg, svg_text({WIDTH / 2 - 90, Y}, "sweep start", "fill=\"#555\""));
+  marker(svg, {WIDTH / 2 + 20, Y - 4}, "#555", Shape::Square);
+  add(svg, svg_text({WIDTH / 2 + 30, Y}, "sweep end", "fill=\"#555\""));
 }
 
 // The first and last points of the sweep with a defined impedance, and the
@@ -171,15 +186,15 @@ void marks_layer(std::string& svg, const SweepReport& sweep, double design_frequ
   }
   if (first != nullptr) {
     mark(svg, *reflection(first->input, z0), shortest(first->frequency_mhz) + " MHz", "#555",
-         "circle");
+         Shape::Dot);
   }
   if (last != nullptr && last != first) {
     mark(svg, *reflection(last->input, z0), shortest(last->frequency_mhz) + " MHz", "#555",
-         "square");
+         Shape::Square);
   }
   if (sweep.at_design) {
     if (const auto gamma = reflection(sweep.at_design->input, z0)) {
-      mark(svg, *gamma, "design " + shortest(design_frequency_mhz) + " MHz", "#27ae60", "circle");
+      mark(svg, *gamma, "design " + shortest(design_frequency_mhz) + " MHz", "#27ae60", Shape::Dot);
     }
   }
 }
@@ -211,8 +226,7 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
                     "normalised to the feed line of " + shortest(line_impedance_ohm) +
                         " ohms; resistance on the circles, reactance on the arcs",
                     "text-anchor=\"middle\" fill=\"#555\""));
-  add(svg, svg_text({WIDTH / 2, HEIGHT - 20}, "\u25cf sweep start   \u25a0 sweep end",
-                    "text-anchor=\"middle\" fill=\"#555\""));
+  legend_layer(svg);
   add(svg, svg_document_end());
   return svg;
 }

@@ -239,7 +239,7 @@ void minimum_layer(std::string& svg, const Axes& axes, const SwrMinimum& minimum
 std::string findings_text(const SweepReport& sweep) {
   std::string text;
   for (const SwrBand* band : {&sweep.swr_2, &sweep.swr_1_5}) {
-    if (!text.empty()) text += " \u00b7 ";
+    if (!text.empty()) text += "; ";
     text += (band == &sweep.swr_2 ? "2:1" : "1.5:1") + std::string(" band ");
     if (!band->found) {
       text += "none";

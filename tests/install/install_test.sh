@@ -30,7 +30,9 @@ $cmakedir/gamma_matchTargets.cmake
 LIST
 # The second command comes along when its libraries were there to build it.
 if [ -x "$build_dir/src/tune/gamma_tune" ]; then
-  printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" >>"$work/expected"
+  # The schema goes to the data folder, which holds the manual pages' folder.
+  printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" \
+    "$(dirname "$mandir")/gamma_match/gamma_tune.schema.json" >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
 grep -v "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" >"$work/installed.main"

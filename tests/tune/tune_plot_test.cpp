@@ -122,7 +122,7 @@ TEST(SwrPlotMarks, EdgesMinimumBandsAndTheTopEdge) {
   EXPECT_TRUE(has(svg, R"(<circle cx="424.93" cy="386.9" r="5")"));
   EXPECT_TRUE(has(svg, ">lowest 1.02 at 14.2184 MHz</text>"));
   EXPECT_TRUE(
-      has(svg, ">2:1 band 14.1000 to 14.3000 MHz \u00b7 1.5:1 band 14.1700 to 14.2300 MHz<"));
+      has(svg, ">2:1 band 14.1000 to 14.3000 MHz; 1.5:1 band 14.1700 to 14.2300 MHz<"));
   // The curve passes through the minimum and the edges, and the SWR of 40
   // at 14.5 MHz is drawn at the top edge, which the plot says.
   EXPECT_TRUE(has(svg, "296.67,235 "));
@@ -141,7 +141,7 @@ TEST(SwrPlotMarks, OnlyTheEdgesFoundInsideTheSweep) {
   sweep.points.back().swr = 2.4;
   const std::string svg = render_swr_plot(sweep, 14.2);
   EXPECT_EQ(count_of(svg, "r=\"3.5\""), 1u);
-  EXPECT_TRUE(has(svg, "2:1 band 14.1000 to 14.3000 MHz, at least \u00b7 1.5:1 band none<"));
+  EXPECT_TRUE(has(svg, "2:1 band 14.1000 to 14.3000 MHz, at least; 1.5:1 band none<"));
   EXPECT_FALSE(has(svg, "drawn at the top edge"));
 }
 
