@@ -532,6 +532,81 @@ TEST(ManualPage, RendersWithoutWarnings) {
   EXPECT_EQ(result.err, "");
 }
 
+// The manual page's example of the pictures, run as the page writes it
+// with its files in a scratch folder: the figures the page quotes are the
+// program's, and every file it names is written.
+TEST(ManualPage, PicturesExampleRuns) {
+  const std::string page = read_all(GAMMA_TUNE_MANUAL);
+  std::string block;
+  for (std::size_t at = page.find(".EX\n"); at != std::string::npos;
+       at = page.find(".EX\n", at + 1)) {
+    const std::size_t end = page.find(".EE\n", at);
+    ASSERT_NE(end, std::string::npos);
+    block = page.substr(at + 4, end - at - 4);
+    if (block.find("\\-\\-smith") != std::string::npos) break;
+    block.clear();
+  }
+  ASSERT_FALSE(block.empty()) << "no example with --smith";
+  // The roff escapes the example uses: \- for a minus, \e for the
+  // backslash that continues the line.
+  std::string command;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (block.compare(i, 2, "\\-") == 0) {
+      command += '-';
+      ++i;
+    } else if (block.compare(i, 3, "\\e\n") == 0) {
+      command += ' ';
+      i += 2;
+    } else {
+      command += block[i];
+    }
+  }
+  std::istringstream words(command);
+  std::vector<std::string> args;
+  for (std::string word; words >> word;) args.push_back(word);
+  ASSERT_FALSE(args.empty());
+  ASSERT_EQ(args.front(), "gamma_tune");
+  args.erase(args.begin());
+
+  const std::string folder = temp_path("example");
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> outputs;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--antenna") {
+      std::filesystem::copy_file(FIXTURES + "/sharp_element.csv", folder + "/" + args[i + 1]);
+    } else if (option != "--svg" && option != "--smith" && option != "--csv-summary") {
+      continue;
+    } else {
+      outputs.push_back(folder + "/" + args[i + 1]);
+    }
+    args[i + 1] = folder + "/" + args[i + 1];
+  }
+  const ProgramResult result = run_tune(args);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(page.find("0.0292 MHz wide"), std::string::npos);
+  EXPECT_NE(result.out.find("  SWR 1.5:1 bandwidth (MHz)                          0.0292 ("),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(page.find("1.00 at 14.2179 MHz"), std::string::npos);
+  EXPECT_NE(result.out.find("  Lowest SWR                                           1.00 at "
+                            "14.2179 MHz\n"),
+            std::string::npos)
+      << result.out;
+  ASSERT_EQ(outputs.size(), 3u);
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(output);
+    const std::string contents = read_all(output);
+    if (output.ends_with(".svg")) {
+      EXPECT_EQ(xml_check::problem(contents), "");
+    } else {
+      EXPECT_TRUE(contents.starts_with("minimum_swr,")) << contents;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // The worked design end to end: the acceptance figures.
 TEST(WorkedDesign, WorkedDesignJson) {
   const ProgramResult result = run_tune(worked({"--power", "1500", "--json"}));
