@@ -121,8 +121,7 @@ TEST(SwrPlotMarks, EdgesMinimumBandsAndTheTopEdge) {
   }
   EXPECT_TRUE(has(svg, R"(<circle cx="424.93" cy="386.9" r="5")"));
   EXPECT_TRUE(has(svg, ">lowest 1.02 at 14.2184 MHz</text>"));
-  EXPECT_TRUE(
-      has(svg, ">2:1 band 14.1000 to 14.3000 MHz; 1.5:1 band 14.1700 to 14.2300 MHz<"));
+  EXPECT_TRUE(has(svg, ">2:1 band 14.1000 to 14.3000 MHz; 1.5:1 band 14.1700 to 14.2300 MHz<"));
   // The curve passes through the minimum and the edges, and the SWR of 40
   // at 14.5 MHz is drawn at the top edge, which the plot says.
   EXPECT_TRUE(has(svg, "296.67,235 "));
