@@ -398,18 +398,24 @@ TEST_F(OutputFiles, MinimumAndBandsAgreeAcrossOutputs) {
 TEST(SweepStep, CoarseStepFindsWhatAFineOneFinds) {
   struct Case {
     const char* what;
-    std::string range;  // FROM:TO: and the step
-    std::vector<std::string> antenna;
+    std::vector<std::string> args;  // all but --sweep
+    std::string range;              // FROM:TO: and the step
   };
   const Case cases[] = {
-      {"a sharp element from a file", "13.9:14.5:", {"--antenna", FIXTURES + "/sharp_element.csv"}},
-      {"the model, antenna held", "10:22:", {}},
+      // Designed from the file's impedance at 14.225 MHz, between the
+      // coarse grid's 14.2 and 14.25.
+      {"a sharp element from a file",
+       {"--frequency", "14.225", "--line", "50", "--element-diameter", "0.5", "--rod-diameter",
+        "0.25", "--spacing", "3", "--antenna", FIXTURES + "/sharp_element.csv"},
+       "13.9:14.5:"},
+      {"the model, antenna held", WORKED, "10:22:"},
   };
   const auto bandwidth = [](const Case& c, const std::string& step) {
-    std::vector<std::string> args = c.antenna;
+    std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--sweep", c.range + step, "--json"});
-    const ProgramResult result = run_tune(worked(args));
+    const ProgramResult result = run_tune(args);
     EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     return nlohmann::json::parse(result.out)["bandwidth"];
   };
   for (const Case& c : cases) {
@@ -568,9 +574,9 @@ TEST(ManualPage, PicturesExampleRuns) {
   EXPECT_NE(result.out.find("  SWR 1.5:1 bandwidth (MHz)                          0.0292 ("),
             std::string::npos)
       << result.out;
-  EXPECT_NE(page.find("1.00 at 14.2179 MHz"), std::string::npos);
+  EXPECT_NE(page.find("1.00 at 14.2250 MHz"), std::string::npos);
   EXPECT_NE(result.out.find("  Lowest SWR                                           1.00 at "
-                            "14.2179 MHz\n"),
+                            "14.2250 MHz\n"),
             std::string::npos)
       << result.out;
   ASSERT_EQ(outputs.size(), 3u);
