@@ -315,6 +315,11 @@ void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
       flush();
       continue;
     }
+    // A refined point that falls on a neighbour as written (a minimum at
+    // the sweep's end) is left out, so that the curve does not depend on
+    // the last bits of the search.
+    const auto written = [](SvgPoint q) { return svg_number(q.x) + "," + svg_number(q.y); };
+    if (!run.empty() && written(run.back()) == written(at)) continue;
     run.push_back(at);
   }
   flush();
