@@ -219,6 +219,7 @@ Json coax_json(const CoaxReport& c) {
           {"dielectric", std::string(b.dielectric.name)},
           {"permittivity", number(b.dielectric.permittivity)},
           {"length_in", number(k.length_in)},
+          {"longer_than_rod", c.longer_than_rod},
           {"pf_per_in", number(k.pf_per_in)},
           {"peak_voltage_v", number(b.peak_voltage_v)},
           {"peak_field_kv_per_mm", number(k.peak_field_kv_per_mm)},

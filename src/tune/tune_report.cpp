@@ -34,11 +34,14 @@ CoaxReport coax_report(const TuneReport& r) {
   if (c.corrected) {
     c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
     c.build.peak_voltage_v = capacitor_duty(r.correction->corrected, o.power_w).voltage_peak_v;
+    c.gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
   } else {
     c.build.capacitance_pf = r.as_built.built.capacitance_pf;
     c.build.peak_voltage_v = r.as_built.capacitor_voltage_peak_v;
+    c.gamma_rod_in = r.as_built.built.rod_length_in;
   }
   c.capacitor = design_coax_capacitor(c.build);
+  c.longer_than_rod = c.capacitor.ok() && c.capacitor.length_in > c.gamma_rod_in;
   return c;
 }
 

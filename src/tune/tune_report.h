@@ -93,6 +93,8 @@ struct CoaxReport {
   CoaxCapacitorBuild build;
   CoaxCapacitor capacitor;
   bool corrected = false;
+  double gamma_rod_in = 0.0;     // the gamma rod it sits on, as built or corrected
+  bool longer_than_rod = false;  // the rod inside the tube would be longer than the gamma rod
 };
 
 struct TuneReport {

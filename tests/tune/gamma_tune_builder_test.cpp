@@ -245,6 +245,11 @@ TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused
        "gamma_tune: --antenna excludes --measured\n"},
       {joined(built, {"--measured-file", ANTENNA_CSV}),
        "gamma_tune: --measured-file requires --sweep\n"},
+      // The file of readings is an input like the antenna file: no output replaces it.
+      {joined(built,
+              {"--sweep", "14:14.4:0.1", "--measured-file", ANTENNA_CSV, "--csv", ANTENNA_CSV}),
+       "gamma_tune: --csv " + ANTENNA_CSV + " would replace the input --measured-file " +
+           ANTENNA_CSV + ": name another file for the output\n"},
   };
   for (const auto& [more, err] : cases) {
     SCOPED_TRACE(err);
@@ -379,6 +384,19 @@ TEST(CoaxialCapacitor, LengthFieldAndMargin) {
        "  Peak field at the inner conductor (kV/mm)           0.400\n"
        "  Breakdown field (kV/mm)                            19.700\n"
        "  Margin                                              49.19\n",
+       ""},
+      // Air in a wide tube: more rod inside the tube than the gamma rod has.
+      {joined(at_1500_w, {"--capacitor-tube", "0.375", "--dielectric", "air"}),
+       "Coaxial capacitor of 158.22 pF: inner conductor 0.25 in, tube bore 0.375 in, air (er "
+       "1.00058986)\n"
+       "  Rod inside the tube (in)                            45.37\n"
+       "  Capacitance per in (pF)                             3.487\n"
+       "   *** Longer than the gamma rod (31.67 in): use a narrower tube or a dielectric of higher "
+       "permittivity\n"
+       "At 1500 W, 548.7 V peak\n"
+       "  Peak field at the inner conductor (kV/mm)           0.426\n"
+       "  Breakdown field (kV/mm)                             3.000\n"
+       "  Margin                                               7.04\n",
        ""},
       {joined(at_1500_w, {"--capacitor-tube", "0.3125", "--permittivity", "4"}),
        "Coaxial capacitor of 158.22 pF: inner conductor 0.25 in, tube bore 0.3125 in, custom (er "
