@@ -21,7 +21,9 @@
 #include "output_file.h"
 #include "report_json.h"
 #include "report_text.h"
+#include "smith_chart.h"
 #include "sweep_csv.h"
+#include "sweep_summary_csv.h"
 #include "swr_plot.h"
 #include "text_fields.h"
 #include "tune_report.h"
@@ -245,6 +247,16 @@ int run(int argc, char** argv) {
   if (report.sweep && !options.svg_path.empty()) {
     written = write_file(options.svg_path, render_swr_plot(*report.sweep, options.frequency_mhz)) &&
               written;
+  }
+  if (report.sweep && !options.csv_summary_path.empty()) {
+    written =
+        write_file(options.csv_summary_path, render_sweep_summary_csv(*report.sweep)) && written;
+  }
+  if (report.sweep && !options.smith_path.empty()) {
+    written =
+        write_file(options.smith_path, render_smith_chart(*report.sweep, options.frequency_mhz,
+                                                          options.line_impedance)) &&
+        written;
   }
   return written ? 0 : EXIT_WRITE_FAILED;
 }

@@ -245,6 +245,10 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   }
   out += band_text(s.swr_2, "2:1");
   out += band_text(s.swr_1_5, "1.5:1");
+  out += row("Lowest SWR",
+             s.minimum.found
+                 ? fixed(s.minimum.swr, 2) + format_text(" at %.4f MHz", s.minimum.frequency_mhz)
+                 : "      none (no frequency has a defined SWR)");
 }
 
 }  // namespace

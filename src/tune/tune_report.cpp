@@ -108,7 +108,12 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
                        table != nullptr ? AntennaSource(table) : AntennaSource(s.held)};
     const std::vector<double> grid = sweep_frequencies(s.range);
     s.points = run_sweep(system, grid);
+    const double f0 = options.frequency_mhz;
+    if (!grid.empty() && f0 >= grid.front() && f0 <= grid.back()) {
+      s.at_design = run_sweep(system, {f0}).front();
+    }
     const auto swr_at = [&system](double f) { return system.swr_at(f); };
+    s.minimum = find_swr_minimum(swr_at, grid);
     s.swr_2 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_2);
     s.swr_1_5 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_1_5);
     r.sweep = std::move(s);

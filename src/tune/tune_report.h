@@ -60,8 +60,12 @@ struct SweepReport {
   BuiltMatch built;          // the build swept
   bool corrected = false;    // the build is the correction, not the build as given
   std::vector<SweepPoint> points;
+  SwrMinimum minimum;  // refined between the grid points
   SwrBand swr_2;
   SwrBand swr_1_5;
+  // The match at the design frequency, evaluated there, when the sweep
+  // reaches it.
+  std::optional<SweepPoint> at_design;
 };
 
 // The antenna as readings at the gamma's input give it, for the build as
