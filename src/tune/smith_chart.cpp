@@ -209,9 +209,7 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
             shortest(sweep.points.back().frequency_mhz) + " MHz";
   }
   const std::string title = "Input impedance of the gamma match from " + range;
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna = sweep_antenna_label(sweep);
   std::string svg;
   add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
   add(svg, svg_title(title));

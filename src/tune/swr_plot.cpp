@@ -331,9 +331,7 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   const Axes axes = axes_of(sweep.points);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna = sweep_antenna_label(sweep);
   std::string svg;
   add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
   add(svg, svg_title(title));

@@ -47,6 +47,23 @@ CoaxReport coax_report(const TuneReport& r) {
 
 }  // namespace
 
+std::string sweep_antenna_label(const SweepReport& sweep) {
+  std::string label;
+  switch (sweep.source) {
+    case SweepAntenna::Held:
+      label = sweep.held_from_reading ? "antenna impedance held at the one behind the reading"
+                                      : "antenna impedance held at the design value";
+      break;
+    case SweepAntenna::File:
+      label = "antenna impedance from " + sweep.antenna_path;
+      break;
+    case SweepAntenna::Readings:
+      label = "antenna impedance behind the readings in " + sweep.antenna_path;
+      break;
+  }
+  return sweep.corrected ? label + "; the corrected build" : label;
+}
+
 CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w) {
   CapacitorDuty duty;
   duty.current_a = std::sqrt(power_w / point.input.real());
@@ -89,6 +106,7 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
     SweepReport s;
     s.range = *options.sweep;
     s.held = a.antenna;
+    s.held_from_reading = measured != nullptr;
     s.built = a.built;
     const AntennaTable* table = antenna;
     if (antenna != nullptr) {

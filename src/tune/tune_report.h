@@ -55,10 +55,11 @@ enum class SweepAntenna {
 struct SweepReport {
   SweepRange range;
   SweepAntenna source = SweepAntenna::Held;
-  std::string antenna_path;  // the file of the antenna or of the readings; empty when held
-  Impedance held;            // the impedance held across the band
-  BuiltMatch built;          // the build swept
-  bool corrected = false;    // the build is the correction, not the build as given
+  std::string antenna_path;        // the file of the antenna or of the readings; empty when held
+  Impedance held;                  // the impedance held across the band
+  BuiltMatch built;                // the build swept
+  bool corrected = false;          // the build is the correction, not the build as given
+  bool held_from_reading = false;  // held at the impedance behind a reading
   std::vector<SweepPoint> points;
   SwrMinimum minimum;  // refined between the grid points
   SwrBand swr_2;
@@ -67,6 +68,10 @@ struct SweepReport {
   // reaches it.
   std::optional<SweepPoint> at_design;
 };
+
+// Where the sweep's antenna and build come from, for a picture's caption:
+// "antenna impedance from dipole.s1p", "...; the corrected build".
+std::string sweep_antenna_label(const SweepReport& sweep);
 
 // The antenna as readings at the gamma's input give it, for the build as
 // given.
