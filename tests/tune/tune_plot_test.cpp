@@ -188,6 +188,7 @@ TEST(SmithChartMarks, SwrCirclesEndsAndDesign) {
 
 TEST(SmithChartMarks, NamesAreEscaped) {
   SweepReport sweep = sweep_of({14.0, 14.4}, 1.0);
+  sweep.source = SweepAntenna::File;
   sweep.antenna_path = "a<b>&\"c\x01\xff.s1p";
   const std::string svg = render_smith_chart(sweep, 14.2, 50.0);
   EXPECT_EQ(xml_check::problem(svg), "");
