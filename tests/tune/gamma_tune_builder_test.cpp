@@ -235,6 +235,13 @@ TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused
       {joined(built, {"--measured", "-3,2"}),
        "gamma_tune: --measured: the reading -3 + j2 ohms would need a negative antenna "
        "resistance\n"},
+      // Explained by an antenna whose resistance single precision holds as 0.
+      {joined(built, {"--measured", "1e-300,5"}),
+       "gamma_tune: the reading, run back to the antenna, gives 0.00 +175.14j ohms at 14.2 MHz: "
+       "the design needs a resistance above 0 ohms and both parts finite in single precision\n"},
+      {joined(built, {"--measured", "1e-300,5", "--resistance", "25", "--reactance", "-10"}),
+       "gamma_tune: the reading, run back to the antenna, gives 0.00 +175.14j ohms at 14.2 MHz: "
+       "the design needs a resistance above 0 ohms and both parts finite in single precision\n"},
       {joined(built, {"--measured", "35,2,3"}),
        "gamma_tune: --measured 35,2,3: expected R,X in ohms, such as 31.5,-12.2\n"},
       {joined(built, {"--measured", "inf,0"}),
