@@ -311,8 +311,8 @@ TEST_F(ReadingsFile, EveryReadingRunBackAndTheCorrectedSweep) {
   const Json j = run_json(joined(
       replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
       built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv, "--svg", svg})));
-  EXPECT_NE(read_all(svg).find("antenna impedance behind the readings in " + readings_csv +
-                               "; the corrected build"),
+  EXPECT_NE(read_all(svg).find("the corrected build; antenna impedance behind the readings in " +
+                               readings_csv),
             std::string::npos);
   const Json& correction = j["correction"];
   EXPECT_EQ(correction["readings_file"], readings_csv);
