@@ -121,15 +121,16 @@ void swr_layer(std::string& svg) {
   }
 }
 
-// The impedance curve: one polyline per run of defined points.
-void curve_layer(std::string& svg, const std::vector<SweepPoint>& points, double z0) {
+// The impedance curve, through the refined points between the sweep's:
+// one polyline per run of defined points.
+void curve_layer(std::string& svg, const SweepReport& sweep, double z0) {
   const std::string style = "fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
   std::vector<SvgPoint> run;
   const auto flush = [&] {
     if (run.size() > 1) add(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const SweepPoint& p : points) {
+  for (const SweepPoint& p : points_with_refined(sweep)) {
     const auto gamma = reflection(p.input, z0);
     if (!gamma) {
       flush();
@@ -209,9 +210,7 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
             shortest(sweep.points.back().frequency_mhz) + " MHz";
   }
   const std::string title = "Input impedance of the gamma match from " + range;
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna = antenna_caption(sweep);
   std::string svg;
   add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
   add(svg, svg_title(title));
@@ -220,7 +219,7 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   add(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
   grid_layer(svg);
   swr_layer(svg);
-  curve_layer(svg, sweep.points, line_impedance_ohm);
+  curve_layer(svg, sweep, line_impedance_ohm);
   marks_layer(svg, sweep, design_frequency_mhz, line_impedance_ohm);
   add(svg, svg_text({WIDTH / 2, HEIGHT - 40},
                     "normalised to the feed line of " + shortest(line_impedance_ohm) +
