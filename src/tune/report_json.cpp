@@ -130,16 +130,26 @@ Json band_json(const SwrBand& band) {
 
 Json sweep_json(const SweepReport& s) {
   Json points = Json::array();
-  for (const SweepPoint& p : s.points) {
+  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const SweepPoint& p = s.points[i];
     points.push_back({{"mhz", p.frequency_mhz},
                       {"antenna", impedance(p.antenna)},
                       {"input", impedance(p.input)},
                       {"swr", number(p.swr)}});
+    if (nec) {
+      points.back()["nec"] = {{"input", impedance(s.nec[i].input)},
+                              {"swr", number(s.nec[i].swr)},
+                              {"average_gain", number(s.nec[i].average_gain)}};
+    }
   }
+  const Json antenna = s.antenna_from_nec       ? Json("nec2c")
+                       : s.antenna_path.empty() ? Json("held")
+                                                : Json(s.antenna_path);
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
           {"step_mhz", s.range.step_mhz},
-          {"antenna", s.antenna_path.empty() ? Json("held") : Json(s.antenna_path)},
+          {"antenna", antenna},
           {"points", std::move(points)}};
 }
 
@@ -177,7 +187,11 @@ nlohmann::ordered_json report_json(const TuneReport& r) {
 }
 
 std::string render_json_report(const TuneReport& report) {
-  return report_json(report).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return render_json_document(report_json(report));
+}
+
+std::string render_json_document(const nlohmann::ordered_json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace gamma_match::tune

@@ -123,20 +123,32 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += format_text("Band sweep %s to %s MHz in steps of %s MHz\n",
                      shortest(s.range.from_mhz).c_str(), shortest(s.range.to_mhz).c_str(),
                      shortest(s.range.step_mhz).c_str());
-  if (s.antenna_path.empty()) {
+  if (s.antenna_from_nec) {
+    out +=
+        "Antenna impedance from NEC-2's bare element at each frequency; NEC-2's match beside "
+        "the model's\n";
+  } else if (s.antenna_path.empty()) {
     out += format_text("Antenna impedance held at %s %sj ohms across the band\n",
                        shortest(r.options.resistance).c_str(),
                        signed_text(r.options.reactance).c_str());
   } else {
     out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
   }
-  out += format_text("  %12s %10s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
-                     "input R", "input X", "SWR");
-  for (const SweepPoint& p : s.points) {
+  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
+  out += format_text("  %12s %10s %10s %10s %10s %10s", "MHz", "antenna R", "antenna X", "input R",
+                     "input X", "SWR");
+  out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const SweepPoint& p = s.points[i];
     out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
       out += " " + fixed(value, 2);
+    }
+    if (nec) {
+      for (const double value : {s.nec[i].input.real(), s.nec[i].input.imag(), s.nec[i].swr}) {
+        out += " " + fixed(value, 2);
+      }
     }
     out += "\n";
   }

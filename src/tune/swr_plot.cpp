@@ -85,9 +85,12 @@ struct Axes {
   }
 };
 
-Axes axes_of(const std::vector<SweepPoint>& points) {
+Axes axes_of(const std::vector<SweepPoint>& points, const std::vector<SolvedPoint>& nec) {
   double highest = 1.0;
   for (const SweepPoint& p : points) {
+    if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
+  }
+  for (const SolvedPoint& p : nec) {
     if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
   }
   const double swr_max = std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX);
@@ -175,19 +178,20 @@ void design_layer(std::string& svg, const Axes& axes, double design_frequency_mh
                     "fill=\"#27ae60\""));
 }
 
-// The SWR curve: one polyline per run of defined values. Values far above
+// An SWR curve: one polyline per run of defined values. Values far above
 // the axis are held at a large but finite height so the clip path, not the
-// renderer's number range, cuts them off.
-void curve_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoint>& points) {
+// renderer's number range, cuts them off. Points are the model's or NEC-2's.
+template <typename Point>
+void curve_layer(std::string& svg, const Axes& axes, const std::vector<Point>& points,
+                 std::string_view stroke = "stroke=\"#1f4e9c\" stroke-width=\"2\"") {
   const double ceiling = axes.swr_max * 1000;
-  const std::string style =
-      std::string(CLIP) + " fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
+  const std::string style = std::string(CLIP) + " fill=\"none\" " + std::string(stroke);
   std::vector<SvgPoint> run;
   const auto flush = [&] {
     if (!run.empty()) add(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const SweepPoint& p : points) {
+  for (const Point& p : points) {
     const SvgPoint at{axes.x(p.frequency_mhz), axes.y(std::min(p.swr, ceiling))};
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
       flush();
@@ -201,12 +205,14 @@ void curve_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoin
 }  // namespace
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz) {
-  const Axes axes = axes_of(sweep.points);
+  const Axes axes = axes_of(sweep.points, sweep.nec);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna =
+      sweep.antenna_from_nec
+          ? "antenna impedance from NEC-2's bare element; solid: the model, dashed: NEC-2"
+      : sweep.antenna_path.empty() ? "antenna impedance held at the design value"
+                                   : "antenna impedance from " + sweep.antenna_path;
   std::string svg;
   add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
   add(svg, svg_title(title));
@@ -216,6 +222,8 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   limits_layer(svg, axes);
   design_layer(svg, axes, design_frequency_mhz);
   curve_layer(svg, axes, sweep.points);
+  curve_layer(svg, axes, sweep.nec,
+              "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
   add(svg, svg_document_end());
   return svg;
 }

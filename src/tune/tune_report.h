@@ -32,8 +32,10 @@ struct AsBuilt {
 
 struct SweepReport {
   SweepRange range;
-  std::string antenna_path;  // empty: held at the design's R + jX
+  std::string antenna_path;       // empty: held at the design's R + jX, or NEC-2's
+  bool antenna_from_nec = false;  // the bare element's impedance, from NEC-2
   std::vector<SweepPoint> points;
+  std::vector<SolvedPoint> nec;  // the match as built in NEC-2, at the same frequencies
   SwrBand swr_2;
   SwrBand swr_1_5;
 };
