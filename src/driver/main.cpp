@@ -7,6 +7,7 @@
 #include <gamma_match/console/input_fault.h>
 #include <gamma_match/console/settings.h>
 #include <gamma_match/engine/gamma_engine.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,18 +45,6 @@ std::string full_path(const char* path) {
   return path;
 }
 
-// The dialog's output descriptor: standard output, or the output file.
-int open_output() {
-  const char* path = console::setting_value(console::SETTING_OUTPUT_FILE);
-  if (path == nullptr) return STDOUT_FILENO;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT, path, errno);
-  }
-  console::register_program_file(fd);
-  return fd;
-}
-
 // Input unit 5's descriptor: standard input, or the input file.
 int open_input() {
   const char* path = console::setting_value(console::SETTING_INPUT_FILE);
@@ -70,6 +59,37 @@ int open_input() {
   return fd;
 }
 
+// The output and the input are one file that writing would destroy: a
+// terminal or a device such as /dev/null named by both is harmless.
+bool output_overwrites_input(int output_fd, int input_fd) {
+  struct stat output {};
+  struct stat input {};
+  if (::fstat(output_fd, &output) != 0 || ::fstat(input_fd, &input) != 0) return false;
+  return output.st_dev == input.st_dev && output.st_ino == input.st_ino && !S_ISCHR(output.st_mode);
+}
+
+// The dialog's output descriptor: standard output, or the output file. The
+// file is opened without truncation and emptied only once it is known not
+// to be the input, whose answers would otherwise be lost before the first
+// read.
+int open_output(int input_fd) {
+  const char* path = console::setting_value(console::SETTING_OUTPUT_FILE);
+  if (path == nullptr) return STDOUT_FILENO;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT, path, errno);
+  }
+  console::register_program_file(fd);
+  if (output_overwrites_input(fd, input_fd)) {
+    console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT, path, 0);
+  }
+  struct stat file {};
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::ftruncate(fd, 0) != 0) {
+    console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT, path, errno);
+  }
+  return fd;
+}
+
 }  // namespace
 
 int main() {
@@ -80,8 +100,8 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   engine::set_math_fault_handler(on_math_fault);
 
-  const int output_fd = open_output();
   const int input_fd = open_input();
+  const int output_fd = open_output(input_fd);
 
   console::FdSink sink(output_fd);
   console::ConsoleOutput out(sink, ::isatty(input_fd) == 1, on_write_failure);

@@ -1,13 +1,16 @@
 #include "antenna_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <new>
 
 #include "antenna_csv.h"
+#include "antenna_lines.h"
 #include "text_fields.h"
 #include "touchstone.h"
 #include "utf8_text.h"
@@ -24,31 +27,53 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   });
 }
 
-bool looks_like_touchstone(std::string_view text) {
-  const std::string_view start = trim(text);
-  return !start.empty() && (start.front() == '!' || start.front() == '#');
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+AntennaLoad read_lines(const std::string& path, LineReader& lines) {
+  bool touchstone = ends_with_ignoring_case(path, ".s1p") || ends_with_ignoring_case(path, ".ts");
+  if (!touchstone && !ends_with_ignoring_case(path, ".csv")) {
+    std::string_view first;
+    if (lines.peek_significant(first) == LineReader::Status::Line) {
+      const char c = trim(first).front();
+      touchstone = c == '!' || c == '#' || c == '[';
+    }
+  }
+  return touchstone ? parse_touchstone(lines) : parse_antenna_csv(lines);
 }
 
 }  // namespace
 
 AntennaLoad load_antenna_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    AntennaLoad load;
+  AntennaLoad load;
+  const OpenFile file(path);
+  if (file.fd() < 0) {
     load.error = "cannot read " + visible_bytes(path) + ": " + std::strerror(errno);
     return load;
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) {
-    AntennaLoad load;
-    load.error = "cannot read " + visible_bytes(path);
-    return load;
+  try {
+    LineReader lines(file.fd());
+    load = read_lines(path, lines);
+    if (lines.error_number() != 0) {
+      load.error =
+          "cannot read " + visible_bytes(path) + ": " + std::strerror(lines.error_number());
+      return load;
+    }
+  } catch (const std::bad_alloc&) {
+    load = AntennaLoad();
+    load.error = "not enough memory";
   }
-  const std::string text = contents.str();
-  const bool touchstone = ends_with_ignoring_case(path, ".s1p") ||
-                          (!ends_with_ignoring_case(path, ".csv") && looks_like_touchstone(text));
-  AntennaLoad load = touchstone ? parse_touchstone(text) : parse_antenna_csv(text);
   if (!load.ok()) load.error = visible_bytes(path) + ": " + load.error;
   return load;
 }

@@ -29,8 +29,10 @@ Impedance AntennaTable::at(double frequency_mhz) const {
   const AntennaPoint& hi = *above;
   const AntennaPoint& lo = *(above - 1);
   const double t = (frequency_mhz - lo.frequency_mhz) / (hi.frequency_mhz - lo.frequency_mhz);
-  return {lo.impedance.real() + t * (hi.impedance.real() - lo.impedance.real()),
-          lo.impedance.imag() + t * (hi.impedance.imag() - lo.impedance.imag())};
+  // std::lerp stays finite and between its ends where the difference of two
+  // large values of opposite sign would overflow.
+  return {std::lerp(lo.impedance.real(), hi.impedance.real(), t),
+          std::lerp(lo.impedance.imag(), hi.impedance.imag(), t)};
 }
 
 AntennaLoad loaded_table(std::vector<AntennaPoint> points) {

@@ -14,8 +14,9 @@ struct AntennaPoint {
   Impedance impedance;
 };
 
-// Points in strictly increasing frequency. Between two points R and X are
-// interpolated linearly and separately.
+// Points in strictly increasing, finite frequency with finite impedances.
+// Between two points R and X are interpolated linearly and separately, and
+// the result stays between the two points' values (so it is finite too).
 class AntennaTable {
  public:
   AntennaTable() = default;
@@ -38,10 +39,12 @@ class AntennaTable {
 };
 
 // The outcome of reading an antenna file: a table, or a message that names
-// the line at fault ("line 7: ...") or the file as a whole.
+// the line at fault ("line 7: ...") or the file as a whole; and warnings
+// about lines that were read but look wrong or were skipped.
 struct AntennaLoad {
   AntennaTable table;
   std::string error;  // empty when the file was read
+  std::vector<std::string> warnings;
   bool ok() const { return error.empty(); }
 };
 

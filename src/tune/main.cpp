@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "nec_report_text.h"
 #include "nec_study.h"
 #include "options.h"
+#include "output_file.h"
 #include "report_json.h"
 #include "report_text.h"
 #include "sweep_csv.h"
@@ -75,14 +75,10 @@ bool write_standard_output(std::string_view text) {
 }
 
 bool write_file(const std::string& path, const std::string& contents) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << contents;
-  if (file) file.close();
-  if (!file) {
-    complain("cannot write " + visible_bytes(path) + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  const std::string error = write_output_file(path, contents);
+  if (error.empty()) return true;
+  complain(error);
+  return false;
 }
 
 int nec_failure(const nec::NecError& error) {
@@ -141,6 +137,10 @@ int run(int argc, char** argv) {
   if (!write_standard_output(parse.out)) return EXIT_WRITE_FAILED;
   if (!parse.run) return parse.exit_status;
   TuneOptions options = parse.options;
+  // Before anything is read or written, so that a refused run leaves every
+  // file as it was.
+  const std::string clash = find_file_clash(output_files(options), input_files(options));
+  if (!clash.empty()) return refuse(clash);
 
   std::optional<NecSide> nec_side;
   if (options.nec_element()) {
@@ -175,6 +175,9 @@ int run(int argc, char** argv) {
   if (!options.antenna_path.empty()) {
     AntennaLoad load = load_antenna_file(options.antenna_path);
     if (!load.ok()) return refuse(load.error);
+    for (const std::string& warning : load.warnings) {
+      complain("warning: " + visible_bytes(options.antenna_path) + ": ", warning);
+    }
     const std::vector<double> grid = sweep_frequencies(*options.sweep);
     if (!load.table.covers(grid.front(), grid.back())) {
       return refuse(format_text(

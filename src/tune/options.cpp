@@ -256,4 +256,12 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   return parse;
 }
 
+std::vector<NamedFile> output_files(const TuneOptions& o) {
+  return {{"--csv", o.csv_path}, {"--svg", o.svg_path}, {"--nec-deck", o.nec_deck_path}};
+}
+
+std::vector<NamedFile> input_files(const TuneOptions& o) {
+  return {{"--antenna", o.antenna_path}, {"--nec-base", o.nec_base_path}};
+}
+
 }  // namespace gamma_match::tune

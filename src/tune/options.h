@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "output_file.h"
 #include "tune_options.h"
 
 namespace gamma_match::tune {
@@ -20,5 +22,12 @@ struct OptionsParse {
 
 // Parses and checks the command line. Never writes and never exits.
 OptionsParse parse_options(int argc, const char* const* argv);
+
+// The files the run writes and the files it reads, each with the option
+// that names it (empty paths included): every option that names a file is
+// in one of the two lists, so that no output can be another output or an
+// input.
+std::vector<NamedFile> output_files(const TuneOptions& options);
+std::vector<NamedFile> input_files(const TuneOptions& options);
 
 }  // namespace gamma_match::tune

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+
+#include "utf8_text.h"
 
 namespace gamma_match::tune {
 
@@ -52,9 +55,15 @@ std::optional<double> parse_number(std::string_view field) {
   double value = 0.0;
   const auto [end, error] =
       std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
+  if (end != field.data() + field.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a double is zero or nearly so, which strtod gives;
+    // too large is no finite number.
+    value = std::strtod(std::string(field).c_str(), nullptr);
+  } else if (error != std::errc()) {
     return std::nullopt;
   }
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -85,17 +94,33 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
-std::string at_line(int line, std::string_view message) {
+std::string at_line(std::uint64_t line, std::string_view message) {
   return "line " + std::to_string(line) + ": " + std::string(message);
 }
 
+std::string number_complaint(std::string_view field) {
+  std::string_view unsigned_part = field;
+  if (!unsigned_part.empty() && (unsigned_part[0] == '+' || unsigned_part[0] == '-')) {
+    unsigned_part.remove_prefix(1);
+  }
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
+  const bool whole = !unsigned_part.empty() && end == unsigned_part.data() + unsigned_part.size();
+  // Out of range here is too large: parse_number takes numbers too small.
+  const bool non_finite = whole && (error == std::errc::result_out_of_range ||
+                                    (error == std::errc() && !std::isfinite(value)));
+  return "\"" + visible_bytes(field) +
+         (non_finite ? "\" is not a finite number" : "\" is not a number");
+}
+
 std::optional<std::array<double, 3>> parse_row_numbers(const std::vector<std::string_view>& fields,
-                                                       int line, std::string& error) {
+                                                       std::uint64_t line, std::string& error) {
   std::array<double, 3> numbers{};
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const auto number = parse_number(fields[i]);
     if (!number) {
-      error = at_line(line, "\"" + std::string(fields[i]) + "\" is not a number");
+      error = at_line(line, number_complaint(fields[i]));
       return std::nullopt;
     }
     numbers[i] = *number;

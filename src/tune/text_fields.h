@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +25,18 @@ std::vector<std::string_view> split_on(std::string_view text, char delimiter);
 std::optional<double> parse_number(std::string_view field);
 
 // "line N: message", the form of every complaint about an antenna file.
-std::string at_line(int line, std::string_view message);
+std::string at_line(std::uint64_t line, std::string_view message);
+
+// The complaint about a field that parse_number refused: "\"abc\" is not a
+// number", or "\"1e999\" is not a finite number" for infinities, NaN and
+// numbers beyond the range of a double. Bytes that would not show are
+// written as \xNN.
+std::string number_complaint(std::string_view field);
 
 // The three numbers of a data row (frequency and one complex value). When a
-// field is not a number, error gets the complaint about it, at line.
+// field is not a finite number, error gets the complaint about it, at line.
 std::optional<std::array<double, 3>> parse_row_numbers(const std::vector<std::string_view>& fields,
-                                                       int line, std::string& error);
+                                                       std::uint64_t line, std::string& error);
 
 // Shortest text that reads back as the same double ("14.2", "1e-05").
 std::string shortest(double value);

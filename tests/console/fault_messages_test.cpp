@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "console/fault_expectations.h"
@@ -80,6 +81,46 @@ TEST_F(InputFileFaults, MissingInputFileIsAReadError) {
       result.err,
       "runlib: No such file or directory\r\n" + fault_line(39, "error during read", 5, missing),
       IMAGE);
+}
+
+// The output file is the input: refused before anything is written, so the
+// answers stay whole. The message names the output file as it was given.
+struct SameFileCase {
+  const char* name;
+  bool input_setting;   // the input file setting names the answers, else standard input
+  bool through_a_link;  // the output setting names a symbolic link to them
+};
+
+const SameFileCase SAME_FILE_CASES[] = {
+    {"both settings, one path", true, false},
+    {"both settings, a link", true, true},
+    {"standard input, one path", false, false},
+};
+
+using OutputIsTheInput = ScratchDir;
+
+TEST_F(OutputIsTheInput, RefusedBeforeTheAnswersAreLost) {
+  const std::string answers = "14.2\n25\n-10\n50\n0.5\n0.25\n3\nN\n";
+  for (const SameFileCase& c : SAME_FILE_CASES) {
+    SCOPED_TRACE(c.name);
+    const std::string input = file("answers.txt", answers);
+    std::string output = input;
+    if (c.through_a_link) {
+      output = path("link.txt");
+      std::filesystem::remove(output);
+      std::filesystem::create_symlink(input, output);
+    }
+    RunOptions options;
+    options.env = {{"GAMMA_MATCH_OUTPUT_FILE", output}};
+    if (c.input_setting) options.env.emplace_back("GAMMA_MATCH_INPUT_FILE", input);
+    const int stdin_fd = ::open(c.input_setting ? "/dev/null" : input.c_str(), O_RDONLY);
+    const ProgramResult result = run_program_with_fds(stdin_fd, nullptr, options);
+    EXPECT_EQ(result.exit_status, 38);
+    EXPECT_EQ(result.out, "");
+    expect_message_and_traceback(result.err, fault_line(38, "error during write", -1, output),
+                                 IMAGE);
+    EXPECT_EQ(read_file(input), answers);
+  }
 }
 
 TEST(ProgramFaultEnds, WriteRefusedByAFullDevice) {

@@ -9,6 +9,7 @@
 
 #include "driver/worked_design.h"
 #include "support/program.h"
+#include "support/scratch_dir.h"
 
 namespace gamma_match::testing {
 namespace {
@@ -78,6 +79,21 @@ INSTANTIATE_TEST_SUITE_P(Input, FromFileOrPipe, ::testing::Values(InputMode::Fil
                          [](const ::testing::TestParamInfo<InputMode>& info) {
                            return info.param == InputMode::File ? "File" : "Pipe";
                          });
+
+using OutputFile = ScratchDir;
+
+TEST_F(OutputFile, ReceivesTheDialogInPlaceOfWhatItHeld) {
+  const std::string input = file("answers.txt", WORKED_ANSWERS);
+  const std::string output = file("dialog.txt", std::string(4096, 'x'));
+  RunOptions options;
+  options.env = {{"GAMMA_MATCH_INPUT_FILE", input}, {"GAMMA_MATCH_OUTPUT_FILE", output}};
+  const ProgramResult result = run_program("", InputMode::File, options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(output), crlf_lines(BANNER + file_design("  0.4", WORKED_REPORT)));
+  EXPECT_EQ(read_file(input), WORKED_ANSWERS);
+}
 
 TEST(FromFile, NoSolutionShortOfAQuarterWave) {
   // A purely resistive antenna: the input resistance still rises at the

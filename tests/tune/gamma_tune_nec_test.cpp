@@ -284,6 +284,9 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        "--element-length must be a finite number above 0 (inches), not -3"},
       {"no such base deck", with(design, {"--nec-base", "/no/such.nec", "--driven-tag", "2"}), 2,
        "cannot read /no/such.nec: No such file or directory"},
+      {"the deck written over the base deck", with(YAGI_DRIVER, {"--nec-deck", YAGI}), 2,
+       "--nec-deck " + YAGI + " would replace the input --nec-base " + YAGI +
+           ": name another file for the output"},
       {"no wire of the tag", with(design, {"--nec-base", YAGI, "--driven-tag", "3"}), 2,
        YAGI + ": no wire of the base deck has the driven tag 3"},
       {"the reflector is not fed", with(design, {"--nec-base", YAGI, "--driven-tag", "1"}), 2,

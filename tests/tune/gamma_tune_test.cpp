@@ -190,6 +190,73 @@ TEST(AntennaFileErrors, MissingFile) {
   EXPECT_EQ(result.err, "gamma_tune: cannot read " + file + ": No such file or directory\n");
 }
 
+// Antenna files that once gave misleading messages or wrong figures: each
+// is refused with its own message before any output, or read as the clean
+// file it stands for, giving the same report byte for byte.
+TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
+  const std::string folder = temp_path("hostile");
+  std::filesystem::create_directory(folder);
+  const auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  const std::string too_long = ": line 1: longer than 4096 bytes, more than any antenna file holds";
+  struct Refused {
+    std::string path;  // an existing file, or a name in the folder written with bytes
+    std::string bytes;
+    std::string err;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {FIXTURES, "", "cannot read " + FIXTURES + ": Is a directory"},
+           {"/dev/zero", "", "/dev/zero" + too_long},
+           {"nul.csv", std::string("MHz,R,X\n14,2\0005,0\n", 20),
+            "line 2: \"2\\x005\" is not a number"},
+           {"bom.csv",
+            "\xef\xbb\xbf"
+            "14,25,-10\n",
+            "line 1: expected a header row such as MHz,R,X"},
+           {"inf.csv", "GHz,R,X\n1e308,25,0\n",
+            "line 2: the frequency 1e308 is beyond any finite frequency"},
+           {"long.s1p", std::string(5000, '!'), ""},
+       }) {
+    const bool named = r.path.find('/') == std::string::npos;
+    const std::string path = named ? folder + "/" + r.path : r.path;
+    if (named) write(path, r.bytes);
+    SCOPED_TRACE(path);
+    const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", path}));
+    EXPECT_EQ(result.exit_status, 2);
+    const std::string err = r.err.empty()               ? path + too_long
+                            : r.err.starts_with("line") ? path + ": " + r.err
+                                                        : r.err;
+    EXPECT_EQ(result.err, "gamma_tune: " + err + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  struct Read {
+    std::string bytes;
+    std::string err;  // the warnings
+  };
+  const std::string clean = read_all(FIXTURES + "/antenna.csv");
+  const std::string path = folder + "/antenna.csv";
+  write(path, clean);
+  const ProgramResult reference = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", path}));
+  for (const Read& r : std::vector<Read>{
+           {"MHz,R,X\r14.0,20,-15\r14.2,25,-10\r14.4,31,-4\r", ""},
+           {"\xef\xbb\xbf\"Freq (kHz)\",\"R\",X\r\n\"14000\",20,-15\r\n14200,25,-10\r\n14400,31,-4",
+            ""},
+           {"MHz,R,X\n14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n14.6,-1,0\n14.8,-2,0\n",
+            "gamma_tune: warning: " + path +
+                ": line 5: the resistance -1 ohms is negative (and 1 more line like it, the last "
+                "line 6)\n"},
+       }) {
+    SCOPED_TRACE(r.bytes);
+    write(path, r.bytes);
+    const ProgramResult result = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", path}));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.out, reference.out);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // A feed line of 5000 ohms cannot be matched: the built values must be given.
 TEST(NoMatch, BuiltValuesAreRequired) {
   const ProgramResult result = run_tune(worked_with("--line", "5000"));

@@ -1,0 +1,260 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "utf8_text.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+// As many links as the system itself follows before it gives up (ELOOP).
+constexpr int MAX_LINKS = 40;
+// Names of new files tried before giving up: a clash is a one in 10^10
+// chance unless something else is making these names.
+constexpr int MAX_NAME_TRIES = 100;
+// Of the target's name, this much goes into the new file's name, so that
+// the longest name a folder takes still leaves room for the additions.
+constexpr std::size_t NAME_PART = 200;
+
+struct Resolved {
+  std::string path;  // the path with its symbolic links followed to the end
+  int error = 0;     // ELOOP for a chain of links too long, or 0
+};
+
+// Follows path while it is a symbolic link, to the file the link leads to,
+// whether that file exists or not (a link to a file not yet made is where
+// the file will be made).
+Resolved follow_links(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < MAX_LINKS; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {current, 0};
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return {current, 0};
+    target.resize(static_cast<std::size_t>(length));
+    if (!target.starts_with('/')) {
+      const std::size_t slash = current.rfind('/');
+      if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+    }
+    current = std::move(target);
+  }
+  return {current, ELOOP};
+}
+
+struct Identity {
+  bool exists = false;
+  bool regular = false;  // a regular file (not a device or a pipe)
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string normal;  // for a file that does not exist
+};
+
+Identity identify(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    return {true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, {}};
+  }
+  namespace fs = std::filesystem;
+  const Resolved resolved = follow_links(path);
+  std::error_code error;
+  fs::path full = fs::absolute(resolved.path, error);
+  if (error) full = resolved.path;
+  fs::path normal = fs::weakly_canonical(full, error);
+  if (error) normal = full.lexically_normal();
+  return {false, false, 0, 0, normal.string()};
+}
+
+bool same_file(const Identity& a, const Identity& b) {
+  if (a.exists != b.exists) return false;
+  if (a.exists) return a.device == b.device && a.inode == b.inode;
+  return a.normal == b.normal;
+}
+
+// Two outputs may share a device or a pipe (/dev/null), which takes one
+// after the other; they may not share a file that each would replace.
+bool same_replaced_file(const Identity& a, const Identity& b) {
+  return same_file(a, b) && (!a.exists || a.regular);
+}
+
+std::string shown(const NamedFile& file) {
+  return file.option + " " + visible_bytes(file.path);
+}
+
+std::string failure(const std::string& path, int error) {
+  return "cannot write " + visible_bytes(path) + ": " + std::strerror(error);
+}
+
+// Six letters or digits that differ from call to call and from process to
+// process.
+std::string random_part() {
+  static std::uint64_t state =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<std::uint64_t>(::getpid()) << 32);
+  state += 0x9e3779b97f4a7c15u;  // splitmix64
+  std::uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  constexpr std::string_view LETTERS =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string part;
+  for (int i = 0; i < 6; ++i) {
+    part += LETTERS[z % LETTERS.size()];
+    z /= LETTERS.size();
+  }
+  return part;
+}
+
+// Writes all of text; false with errno set when a write fails.
+bool write_all(const FileCalls& calls, int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = calls.write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// A device or a pipe takes the contents as they come; there is nothing to
+// replace.
+std::string write_in_place(const std::string& path, std::string_view contents,
+                           const FileCalls& calls) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failure(path, errno);
+  const bool written = write_all(calls, fd, contents);
+  const int write_error = errno;
+  if (calls.close(fd) != 0 && written) return failure(path, errno);
+  return written ? std::string() : failure(path, write_error);
+}
+
+// The target's folder as a prefix ending in '/', or empty for the current
+// folder, and its name.
+struct Place {
+  std::string folder;
+  std::string name;
+};
+
+Place place_of(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return {{}, target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+// Makes the new file beside the target; -1 with errno set when it cannot.
+int create_beside(const Place& place, std::string& made) {
+  for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+    made = place.folder + "." + place.name.substr(0, NAME_PART) + "." + random_part() + ".tmp";
+    // 0666 less the umask, as for any new file.
+    const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The folder's own entry for the renamed file reaches the disk too. The
+// file is in place by now whatever this gives, so its outcome is not looked
+// at.
+void flush_folder(const Place& place) {
+  const int fd =
+      ::open(place.folder.empty() ? "." : place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  (void)::close(fd);
+}
+
+std::string replace_file(const std::string& path, const std::string& target, const Place& place,
+                         const struct stat* old, std::string_view contents,
+                         const FileCalls& calls) {
+  std::string made;
+  int fd = create_beside(place, made);
+  if (fd < 0) return failure(path, errno);
+  const auto give_up = [&](int error) {
+    if (fd >= 0) (void)calls.close(fd);
+    (void)::unlink(made.c_str());
+    return failure(path, error);
+  };
+  if (old != nullptr) {
+    // The owner first: a change of owner may clear the set-user-ID bit,
+    // which the mode then puts back.
+    (void)::fchown(fd, old->st_uid, old->st_gid);
+    if (::fchmod(fd, old->st_mode & 07777) != 0) return give_up(errno);
+  }
+  if (!write_all(calls, fd, contents)) return give_up(errno);
+  if (calls.fsync(fd) != 0) return give_up(errno);
+  const int closing = fd;
+  fd = -1;
+  if (calls.close(closing) != 0) return give_up(errno);
+  if (calls.rename(made.c_str(), target.c_str()) != 0) return give_up(errno);
+  flush_folder(place);
+  return {};
+}
+
+}  // namespace
+
+std::string find_file_clash(const std::vector<NamedFile>& outputs,
+                            const std::vector<NamedFile>& inputs) {
+  std::vector<Identity> inputs_seen;
+  for (const NamedFile& input : inputs) inputs_seen.push_back(identify(input.path));
+  std::vector<Identity> outputs_seen;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const NamedFile& output = outputs[i];
+    outputs_seen.push_back(identify(output.path));
+    if (output.path.empty()) continue;
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+      if (!inputs[j].path.empty() && same_file(outputs_seen[i], inputs_seen[j])) {
+        return shown(output) + " would replace the input " + shown(inputs[j]) +
+               ": name another file for the output";
+      }
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!outputs[j].path.empty() && same_replaced_file(outputs_seen[i], outputs_seen[j])) {
+        return shown(output) + " is the same file as " + shown(outputs[j]) +
+               ": give each output a file of its own";
+      }
+    }
+  }
+  return {};
+}
+
+FileCalls system_file_calls() {
+  return {::write, ::fsync, ::close, ::rename};
+}
+
+std::string write_output_file(const std::string& path, std::string_view contents,
+                              const FileCalls& calls) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return failure(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return write_in_place(path, contents, calls);
+    // The file itself, wherever links lead, is replaced; the links stay.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return failure(path, errno);
+    const std::string target(real);
+    std::free(real);
+    return replace_file(path, target, place_of(target), &st, contents, calls);
+  }
+  if (errno != ENOENT) return failure(path, errno);
+  // A new file, or one that a link names before it is made.
+  const Resolved resolved = follow_links(path);
+  if (resolved.error != 0) return failure(path, resolved.error);
+  const Place place = place_of(resolved.path);
+  if (place.name.empty() || place.name == "." || place.name == "..") return failure(path, EISDIR);
+  return replace_file(path, resolved.path, place, nullptr, contents, calls);
+}
+
+}  // namespace gamma_match::tune
