@@ -37,20 +37,6 @@ constexpr int EXIT_WRITE_FAILED = 1;
 // Anything the tool did not foresee, such as running out of memory.
 constexpr int EXIT_UNEXPECTED = 3;
 
-// Writes all of text to fd; false with errno set when a write fails.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 // A message on standard error, written in pieces so that it needs no
 // memory (it may tell of memory running out). Nothing is left to tell of a
 // failed write there, so its outcome is not looked at.

@@ -17,11 +17,11 @@ Json value(double v) {
 }
 
 Json ohms(Impedance z) {
-  return {{"r", value(z.real())}, {"x", value(z.imag())}};
+  return {{"r_ohm", value(z.real())}, {"x_ohm", value(z.imag())}};
 }
 
 Json check_json(const MatchCheck& c) {
-  return {{"input", ohms(c.nec.input)},
+  return {{"input_impedance", ohms(c.nec.input)},
           {"swr", value(c.mismatch.swr)},
           {"average_gain", value(c.nec.average_gain)},
           {"agt_applies", c.agt_applies},
@@ -76,19 +76,19 @@ nlohmann::ordered_json nec_json(const NecElement& element, const NecStudy& study
                                 const ModelSide& model) {
   Json e;
   e["description"] = element_description(element);
-  e["base_deck"] = element.base_path.empty() ? Json() : Json(element.base_path);
+  e["base_deck_file"] = element.base_path.empty() ? Json() : Json(element.base_path);
   e["driven_tag"] = element.base_path.empty() ? Json() : Json(element.request.driven_tag);
   e["ground"] = element.free_space ? "free_space" : "ground";
   e["height_in"] =
       element.base_path.empty() && !element.free_space ? Json(element.height_in) : Json();
   Json j;
   j["element"] = std::move(e);
-  j["bare_element"] = {{"mhz", model.frequency_mhz},
-                       {"input", ohms(study.bare.input)},
+  j["bare_element"] = {{"frequency_mhz", model.frequency_mhz},
+                       {"input_impedance", ohms(study.bare.input)},
                        {"average_gain", value(study.bare.average_gain)}};
   if (study.verified) {
     j["verify"] = {{"built", match_json(study.built.rod_length_in, study.built.capacitance_pf)},
-                   {"model", {{"input", ohms(model.input)}, {"swr", value(model.swr)}}},
+                   {"model", {{"input_impedance", ohms(model.input)}, {"swr", value(model.swr)}}},
                    {"nec", check_json(*study.verified)}};
   } else {
     j["verify"] = nullptr;

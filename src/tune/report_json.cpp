@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "text_fields.h"
@@ -26,11 +27,20 @@ Json single(float value) {
 }
 
 Json impedance(Impedance z) {
-  return {{"r", number(z.real())}, {"x", number(z.imag())}};
+  return {{"r_ohm", number(z.real())}, {"x_ohm", number(z.imag())}};
 }
 
 Json single_impedance(engine::Complex z) {
-  return {{"r", single(z.re)}, {"x", single(z.im)}};
+  return {{"r_ohm", single(z.re)}, {"x_ohm", single(z.im)}};
+}
+
+// A text from outside the tool, such as a file name, or null when empty.
+Json text_or_null(const std::string& text) {
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
+Json given_or_null(const std::optional<double>& value) {
+  return value ? number(*value) : Json(nullptr);
 }
 
 const char* outcome_name(engine::OutcomeKind kind) {
@@ -51,34 +61,39 @@ Json inputs_json(const TuneOptions& o) {
       {"resistance_ohm", o.resistance},
       {"reactance_ohm", o.reactance},
       {"line_impedance_ohm", o.line_impedance},
-      {"element_diameter", o.element_diameter},
-      {"rod_diameter", o.rod_diameter},
-      {"spacing", o.spacing},
+      {"element_diameter_in", o.element_diameter},
+      {"rod_diameter_in", o.rod_diameter},
+      {"spacing_in", o.spacing},
+      {"rod_length_in", given_or_null(o.rod_length_in)},
+      {"capacitance_pf", given_or_null(o.capacitance_pf)},
       {"power_w", o.power_w},
+      {"antenna_file", text_or_null(o.antenna_path)},
   };
 }
 
+// Every member in every outcome: the figures of a match are null when
+// there is none, the largest feed line impedance when there is one.
 Json design_json(const EngineDesign& d) {
+  const bool matched = d.matched();
+  const engine::MatchReport& m = d.report;
+  const auto match_figure = [matched](float value) { return matched ? single(value) : Json(); };
   Json j;
   j["outcome"] = outcome_name(d.outcome.kind);
+  j["converged"] = matched ? Json(d.outcome.converged) : Json(nullptr);
+  j["largest_feed_impedance_ohm"] =
+      matched ? Json(nullptr) : single(d.outcome.largest_feed_impedance);
   j["wavelength_in"] = single(d.wave.wavelength_in);
   j["section_impedance_ohm"] = single(d.section.section_impedance.re);
   j["step_up"] = single(d.section.step_up);
   j["stepped_up_impedance"] = single_impedance(d.section.stepped_up_impedance);
-  if (!d.matched()) {
-    j["largest_feed_impedance_ohm"] = single(d.outcome.largest_feed_impedance);
-    return j;
-  }
-  const engine::MatchReport& m = d.report;
-  j["converged"] = d.outcome.converged;
-  j["length_deg"] = single(m.length_deg);
-  j["length_feet"] = single(m.length_feet);
-  j["length_inches"] = single(m.length_inches);
-  j["length_cm"] = single(m.length_cm);
-  j["capacitor_pf"] = single(m.capacitor_pf);
-  j["capacitor_reactance_ohm"] = single(m.capacitor_reactance);
-  j["shunt_reactance_ohm"] = single(m.shunt_reactance);
-  j["shunt_inductance_uh"] = single(m.shunt_inductance_uh);
+  j["rod_length_deg"] = match_figure(m.length_deg);
+  j["rod_length_ft"] = match_figure(m.length_feet);
+  j["rod_length_in"] = match_figure(m.length_inches);
+  j["rod_length_cm"] = match_figure(m.length_cm);
+  j["capacitance_pf"] = match_figure(m.capacitor_pf);
+  j["capacitor_reactance_ohm"] = match_figure(m.capacitor_reactance);
+  j["shunt_reactance_ohm"] = match_figure(m.shunt_reactance);
+  j["shunt_inductance_uh"] = match_figure(m.shunt_inductance_uh);
   return j;
 }
 
@@ -118,14 +133,18 @@ Json sensitivity_json(const std::vector<SensitivityEntry>& entries, const char* 
   return list;
 }
 
-Json band_json(const SwrBand& band) {
-  if (!band.found) return {{"found", false}};
+// A band not found, or not looked for without a sweep, has null edges.
+Json band_json(const SwrBand* band) {
+  if (band == nullptr || !band->found) {
+    return {{"found", false},       {"low_mhz", nullptr},          {"high_mhz", nullptr},
+            {"width_mhz", nullptr}, {"low_at_sweep_end", nullptr}, {"high_at_sweep_end", nullptr}};
+  }
   return {{"found", true},
-          {"low_mhz", number(band.low_mhz)},
-          {"high_mhz", number(band.high_mhz)},
-          {"width_mhz", number(band.width_mhz())},
-          {"low_at_sweep_end", band.low_open},
-          {"high_at_sweep_end", band.high_open}};
+          {"low_mhz", number(band->low_mhz)},
+          {"high_mhz", number(band->high_mhz)},
+          {"width_mhz", number(band->width_mhz())},
+          {"low_at_sweep_end", band->low_open},
+          {"high_at_sweep_end", band->high_open}};
 }
 
 Json sweep_json(const SweepReport& s) {
@@ -133,46 +152,45 @@ Json sweep_json(const SweepReport& s) {
   const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const SweepPoint& p = s.points[i];
-    points.push_back({{"mhz", p.frequency_mhz},
-                      {"antenna", impedance(p.antenna)},
-                      {"input", impedance(p.input)},
-                      {"swr", number(p.swr)}});
-    if (nec) {
-      points.back()["nec"] = {{"input", impedance(s.nec[i].input)},
-                              {"swr", number(s.nec[i].swr)},
-                              {"average_gain", number(s.nec[i].average_gain)}};
-    }
+    points.push_back({{"frequency_mhz", p.frequency_mhz},
+                      {"antenna_impedance", impedance(p.antenna)},
+                      {"input_impedance", impedance(p.input)},
+                      {"swr", number(p.swr)},
+                      {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
+                                         {"swr", number(s.nec[i].swr)},
+                                         {"average_gain", number(s.nec[i].average_gain)}}
+                                  : Json(nullptr)}});
   }
-  const Json antenna = s.antenna_from_nec       ? Json("nec2c")
-                       : s.antenna_path.empty() ? Json("held")
-                                                : Json(s.antenna_path);
+  const char* source = s.antenna_from_nec       ? "nec2c"
+                       : s.antenna_path.empty() ? "held"
+                                                : "antenna_file";
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
           {"step_mhz", s.range.step_mhz},
-          {"antenna", antenna},
+          {"antenna_source", source},
+          {"antenna_file", text_or_null(s.antenna_path)},
           {"points", std::move(points)}};
 }
 
 Json bandwidth_json(const std::optional<SweepReport>& sweep) {
-  if (!sweep) {
-    return {
-        {"swr_2_mhz", nullptr}, {"swr_1_5_mhz", nullptr}, {"swr_2", nullptr}, {"swr_1_5", nullptr}};
-  }
-  const auto width = [](const SwrBand& band) {
-    return band.found ? number(band.width_mhz()) : Json(nullptr);
+  const SwrBand* swr_2 = sweep ? &sweep->swr_2 : nullptr;
+  const SwrBand* swr_1_5 = sweep ? &sweep->swr_1_5 : nullptr;
+  const auto width = [](const SwrBand* band) {
+    return band != nullptr && band->found ? number(band->width_mhz()) : Json(nullptr);
   };
-  return {{"swr_2_mhz", width(sweep->swr_2)},
-          {"swr_1_5_mhz", width(sweep->swr_1_5)},
-          {"swr_2", band_json(sweep->swr_2)},
-          {"swr_1_5", band_json(sweep->swr_1_5)}};
+  return {{"swr_2_mhz", width(swr_2)},
+          {"swr_1_5_mhz", width(swr_1_5)},
+          {"swr_2", band_json(swr_2)},
+          {"swr_1_5", band_json(swr_1_5)}};
 }
 
 }  // namespace
 
 nlohmann::ordered_json report_json(const TuneReport& r) {
   Json j;
+  j["schema_version"] = JSON_SCHEMA_VERSION;
   j["program"] = "gamma_tune";
-  j["version"] = GAMMA_TUNE_VERSION;
+  j["program_version"] = GAMMA_TUNE_VERSION;
   j["inputs"] = inputs_json(r.options);
   j["design"] = design_json(r.design);
   j["as_built"] = as_built_json(r.as_built);

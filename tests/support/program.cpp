@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace gamma_match::testing {
@@ -284,6 +286,33 @@ ProgramResult PtySession::finish(std::chrono::milliseconds limit) {
   result.out = out_;
   result.err = err_;
   return result;
+}
+
+bool wait_until_blocked(int pid, std::initializer_list<int> signals,
+                        std::chrono::milliseconds limit) {
+  // The mask has no descriptor to wait on: it is read again and again, the
+  // processor given up between reads, until it shows the signals.
+  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    std::ifstream status(status_path);
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("SigBlk:")) continue;
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      bool all = true;
+      for (const int signal : signals) all = all && (blocked >> (signal - 1) & 1u) != 0;
+      if (all) return true;
+    }
+    siginfo_t ended{};
+    if (!status.is_open() ||
+        ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0) {
+      return false;
+    }
+    ::sched_yield();
+  }
+  return false;
 }
 
 void read_until(int fd, std::string& into, Clock::time_point deadline, std::string_view tail) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +99,12 @@ class PtySession {
   std::string out_;
   std::string err_;
 };
+
+// Waits until the process blocks every one of signals, as the kernel shows
+// its main thread's signal mask: the first sign that the program itself runs.
+// Returns false when the wait runs out or the process ends first.
+bool wait_until_blocked(int pid, std::initializer_list<int> signals,
+                        std::chrono::milliseconds limit = GENEROUS_WAIT);
 
 // Reads fd until its end, until what was read ends with tail (when given),
 // or until the deadline.

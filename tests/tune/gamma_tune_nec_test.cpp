@@ -169,7 +169,7 @@ TEST(NecReports, TheRefinedMatchInJson) {
   const auto& nec = j["nec"];
   EXPECT_EQ(nec["element"]["ground"], "free_space");
   EXPECT_TRUE(nec["element"]["driven_tag"].is_null());
-  EXPECT_DOUBLE_EQ(nec["bare_element"]["input"]["x"].get<double>(), -29.278);
+  EXPECT_DOUBLE_EQ(nec["bare_element"]["input_impedance"]["x_ohm"].get<double>(), -29.278);
   EXPECT_NEAR(nec["verify"]["nec"]["average_gain"].get<double>(), 0.9432, 5e-5);
   EXPECT_NEAR(nec["verify"]["model"]["swr"].get<double>(), 1.0, 1e-3);
   const auto& refine = nec["refine"];
@@ -177,7 +177,7 @@ TEST(NecReports, TheRefinedMatchInJson) {
   EXPECT_EQ(refine["model"]["rod_length_in"].get<double>(), 48.544468);
   EXPECT_NEAR(refine["raw"]["rod_length_in"].get<double>(), 47.746, 0.05);
   EXPECT_NEAR(refine["raw"]["capacitance_pf"].get<double>(), 81.957, 0.5);
-  EXPECT_NEAR(refine["raw"]["nec"]["input"]["r"].get<double>(), 50.0, 0.1);
+  EXPECT_NEAR(refine["raw"]["nec"]["input_impedance"]["r_ohm"].get<double>(), 50.0, 0.1);
   EXPECT_NEAR(refine["corrected"]["rod_length_in"].get<double>(), 48.899, 0.05);
   EXPECT_NEAR(refine["corrected"]["capacitance_pf"].get<double>(), 79.752, 0.5);
   EXPECT_NEAR(refine["corrected"]["nec"]["corrected_resistance_ohm"].get<double>(), 50.0, 0.1);
@@ -242,10 +242,11 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   const ProgramResult json = run_tune(with(args, {"--json"}));
   ASSERT_EQ(json.exit_status, 0) << json.err;
   const auto j = nlohmann::json::parse(json.out);
-  EXPECT_EQ(j["sweep"]["antenna"], "nec2c");
+  EXPECT_EQ(j["sweep"]["antenna_source"], "nec2c");
   ASSERT_EQ(j["sweep"]["points"].size(), 8u);
-  EXPECT_DOUBLE_EQ(j["sweep"]["points"][4]["nec"]["input"]["r"].get<double>(), 52.097);
-  EXPECT_DOUBLE_EQ(j["sweep"]["points"][0]["antenna"]["r"].get<double>(), 62.175);
+  EXPECT_DOUBLE_EQ(j["sweep"]["points"][4]["nec"]["input_impedance"]["r_ohm"].get<double>(),
+                   52.097);
+  EXPECT_DOUBLE_EQ(j["sweep"]["points"][0]["antenna_impedance"]["r_ohm"].get<double>(), 62.175);
 }
 
 struct Refusal {

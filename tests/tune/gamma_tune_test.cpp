@@ -304,9 +304,11 @@ TEST_F(OutputFiles, JsonDocument) {
   EXPECT_EQ(j["inputs"]["power_w"], 1500.0);
   EXPECT_EQ(j["as_built"]["rod_length_source"], "given");
   EXPECT_EQ(j["sweep"]["points"].size(), 21u);
-  EXPECT_EQ(j["sweep"]["antenna"], FIXTURES + "/antenna.csv");
-  EXPECT_EQ(j["sweep"]["points"][10]["mhz"], 14.2);
-  EXPECT_NEAR(j["sweep"]["points"][5]["antenna"]["r"].get<double>(), 22.5, 1e-12);  // interpolated
+  EXPECT_EQ(j["sweep"]["antenna_source"], "antenna_file");
+  EXPECT_EQ(j["sweep"]["antenna_file"], FIXTURES + "/antenna.csv");
+  EXPECT_EQ(j["sweep"]["points"][10]["frequency_mhz"], 14.2);
+  EXPECT_NEAR(j["sweep"]["points"][5]["antenna_impedance"]["r_ohm"].get<double>(), 22.5,
+              1e-12);  // interpolated
 }
 
 TEST_F(OutputFiles, CsvSweep) {
@@ -391,7 +393,7 @@ TEST(HostileNames, EveryOutputStaysValid) {
     EXPECT_EQ(json.exit_status, 0) << json.err;
     EXPECT_EQ(json.err, "");
     ASSERT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 200);
-    const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna"];
+    const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna_file"];
     EXPECT_TRUE(shown.starts_with(folder + "/")) << shown;
     EXPECT_EQ(xml_check::problem(read_all(svg)), "");
     const ProgramResult text = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna}));
@@ -427,9 +429,9 @@ TEST(WorkedDesign, WorkedDesignJson) {
   const auto& d = j["design"];
   EXPECT_EQ(d["outcome"], "matched");
   EXPECT_EQ(d["converged"], true);
-  EXPECT_NEAR(d["length_deg"].get<double>(), 13.72, 0.005);
-  EXPECT_NEAR(d["length_inches"].get<double>(), 31.67, 0.005);
-  EXPECT_NEAR(d["capacitor_pf"].get<double>(), 158.22, 0.005);
+  EXPECT_NEAR(d["rod_length_deg"].get<double>(), 13.72, 0.005);
+  EXPECT_NEAR(d["rod_length_in"].get<double>(), 31.67, 0.005);
+  EXPECT_NEAR(d["capacitance_pf"].get<double>(), 158.22, 0.005);
   EXPECT_NEAR(d["capacitor_reactance_ohm"].get<double>(), -70.84, 0.005);
   EXPECT_NEAR(d["shunt_reactance_ohm"].get<double>(), 82.76, 0.005);
   // Engine values read back as the very floats the engine stored.

@@ -26,6 +26,7 @@ import urllib.parse
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -151,6 +152,38 @@ def check_analysis(driver, page_url, analyzer_file):
         failures.append("the address holds the file: " + driver.current_url)
 
 
+def check_keyboard_and_labels(driver):
+    """Every control has a label; the analysis is reached and answered by
+    the keyboard alone, tabbing from the top of the page."""
+    unlabelled = driver.execute_script(
+        "return [...document.querySelectorAll('input, select')]"
+        ".filter((c) => c.labels.length === 0).map((c) => c.id)")
+    if unlabelled:
+        failures.append("controls without a label: %s" % unlabelled)
+    for live in ["result-live", "analysis-summary"]:
+        if driver.find_element(By.ID, live).get_attribute("role") != "status":
+            failures.append("%s is not a live status region" % live)
+
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+    reached = []
+    for _ in range(60):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        focused = driver.execute_script("return document.activeElement.id")
+        reached.append(focused)
+        if focused == "L":
+            break
+    if reached[-1] != "L":
+        failures.append("tabbing never reached the rod length: %s" % reached)
+        return
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
+        .send_keys("33", Keys.TAB).perform()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
+        .send_keys("145", Keys.ENTER).perform()
+    wait_for(driver, "the analysis of the build typed by keyboard",
+             lambda d: "33.00 in (given)" in d.find_element(By.ID, "as-built-table").text and
+             "145.00 (given)" in d.find_element(By.ID, "as-built-table").text)
+
+
 def check_page(driver, page_url, console, screenshots, analyzer_file):
     driver.set_window_size(1280, 900)
     driver.get(page_url)
@@ -187,8 +220,11 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     if "Gamma rod spacing ( >   0.4)" not in bound:
         failures.append("the spacing bound is not shown as the dialog shows it: %r" % bound)
 
-    # The analysis with its pictures, then at phone width nothing wider
-    # than the screen.
+    # The analysis by keyboard, then with its pictures, then at phone width
+    # nothing wider than the screen.
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED))))
+    wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
+    check_keyboard_and_labels(driver)
     check_analysis(driver, page_url, analyzer_file)
     wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
     full_page_screenshot(driver, screenshots / "desktop.png")

@@ -55,9 +55,10 @@ ExternalProject_Add(gamma_web_page
   LOG_BUILD ON
   LOG_OUTPUT_ON_FAILURE ON)
 
-# Not in the default install: `cmake --install <build> --component web`.
+# The page's folder under the data folder, with the programs; the Debian
+# packages leave it out (their components are the program and the engine).
 install(DIRECTORY ${GAMMA_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gamma-match/web
-  COMPONENT web EXCLUDE_FROM_ALL)
+  COMPONENT web)
 
 # The native side of the comparison: the page's design code over the
 # native engine, console and report.

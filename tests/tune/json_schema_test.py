@@ -1,0 +1,147 @@
+"""gamma_tune --json against its published schema.
+
+Runs gamma_tune over a set of command lines that together reach every
+outcome the document can describe (each design outcome, bands found, open
+at a sweep's end and not found, infinite SWR, each antenna source, a file
+name that is not UTF-8, the NEC-2 study of an element), writes each document to a scratch folder, and
+validates every one against docs/gamma_tune.schema.json. The schema itself
+is checked too: valid JSON Schema, and strict, so that a member the program
+writes but the schema does not list, or one the schema lists but a document
+lacks, fails here.
+
+Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
+          "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
+          "--spacing", "3"]
+BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# The 20 m dipole for NEC-2 (nec2c on the PATH): the element in place of R + jX.
+DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
+          "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
+
+
+def worked_with(changes):
+    args = list(WORKED)
+    for option, value in changes.items():
+        args[args.index(option) + 1] = value
+    return args
+
+
+def runs(fixtures, scratch):
+    """(name, arguments, {member path: value the run must show})."""
+    lossless = os.path.join(scratch, "lossless.csv")
+    with open(lossless, "w", encoding="ascii") as f:
+        f.write("MHz,R,X\n14,0,-15\n14.4,0,-4\n")
+    not_utf8 = os.path.join(scratch.encode(), b"\xff\xfe antenna.csv")
+    with open(os.path.join(fixtures, "antenna.csv"), "rb") as source:
+        with open(not_utf8, "wb") as copy:
+            copy.write(source.read())
+    return [
+        ("matched, no sweep", WORKED + ["--power", "1500"],
+         {"design.outcome": "matched", "sweep": None, "bandwidth.swr_2.found": False}),
+        ("built values given", WORKED + BUILT,
+         {"as_built.rod_length_source": "given", "inputs.rod_length_in": 31.67}),
+        ("sweep with the antenna held", WORKED + ["--sweep", "5:30:0.5"],
+         {"sweep.antenna_source": "held", "sweep.antenna_file": None,
+          "bandwidth.swr_2.found": True, "bandwidth.swr_2.low_at_sweep_end": False}),
+        ("band open at both sweep ends", WORKED + ["--sweep", "14.19:14.21:0.01"],
+         {"bandwidth.swr_1_5.low_at_sweep_end": True,
+          "bandwidth.swr_1_5.high_at_sweep_end": True}),
+        ("no band meets the limit", WORKED + ["--rod-length", "20", "--capacitance", "50",
+                                              "--sweep", "14:14.4:0.1"],
+         {"bandwidth.swr_2.found": False, "bandwidth.swr_2_mhz": None}),
+        ("CSV antenna file", WORKED + ["--sweep", "14:14.4:0.02", "--antenna",
+                                       os.path.join(fixtures, "antenna.csv")],
+         {"sweep.antenna_source": "antenna_file"}),
+        ("Touchstone antenna file", WORKED + ["--sweep", "14:14.4:0.1", "--antenna",
+                                              os.path.join(fixtures, "s_ma_ghz.s1p")],
+         {"sweep.antenna_source": "antenna_file"}),
+        ("infinite SWR", WORKED + ["--sweep", "14:14.4:0.1", "--antenna", lossless],
+         {"sweep.points.0.swr": None}),
+        ("antenna file name not UTF-8", [a.encode() for a in WORKED] +
+         [b"--sweep", b"14:14.4:0.1", b"--antenna", not_utf8], {}),
+        ("peak below the feed line", worked_with({"--line": "5000"}) + BUILT,
+         {"design.outcome": "peak_below_feed", "design.rod_length_in": None,
+          "design.converged": None}),
+        ("NEC-2: the element checked, refined and swept", DIPOLE + [
+            "--nec-verify", "--nec-refine", "--sweep", "14:14.35:0.05"],
+         {"nec.element.ground": "free_space", "nec.element.driven_tag": None,
+          "sweep.antenna_source": "nec2c", "nec.verify.nec.agt_applies": True}),
+        ("NEC-2: over ground, no average gain test", DIPOLE + [
+            "--height", "400", "--nec-refine"],
+         {"nec.element.ground": "ground", "nec.refine.corrected": None,
+          "nec.refine.spread.corrected": None, "nec.verify": None}),
+        ("NEC-2: the driven wire of an array", [
+            "--frequency", "28", "--line", "50", "--element-diameter", "0.5",
+            "--rod-diameter", "0.375", "--spacing", "4", "--nec-verify",
+            "--nec-base", os.path.join(fixtures, "nec", "yagi28.nec"), "--driven-tag", "2"],
+         {"nec.element.driven_tag": 2, "nec.refine": None, "sweep": None}),
+        ("no solution in a quarter wave",
+         worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
+         {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),
+    ]
+
+
+def member(document, path):
+    for key in path.split("."):
+        document = document[int(key)] if isinstance(document, list) else document[key]
+    return document
+
+
+def strictness_faults(schema, where="schema"):
+    """Object schemas that would let a member be missing or unlisted."""
+    faults = []
+    if isinstance(schema, dict):
+        if "properties" in schema:
+            if schema.get("additionalProperties") is not False:
+                faults.append(where + ": additionalProperties must be false")
+            if sorted(schema.get("required", [])) != sorted(schema["properties"]):
+                faults.append(where + ": required must list every property")
+        for key, value in schema.items():
+            faults += strictness_faults(value, where + "." + key)
+    elif isinstance(schema, list):
+        for i, value in enumerate(schema):
+            faults += strictness_faults(value, where + "." + str(i))
+    return faults
+
+
+def main():
+    program, schema_path, fixtures = sys.argv[1:4]
+    with open(schema_path, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    faults = strictness_faults(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    with tempfile.TemporaryDirectory(prefix="gamma_tune_json_") as scratch:
+        for number, (name, args, expected) in enumerate(runs(fixtures, scratch)):
+            run = subprocess.run([program, "--json"] + args, capture_output=True, check=False, timeout=120)
+            if run.returncode != 0:
+                faults.append("%s: exit status %d: %s" % (name, run.returncode, run.stderr))
+                continue
+            document_path = os.path.join(scratch, "%02d.json" % number)
+            with open(document_path, "wb") as f:
+                f.write(run.stdout)
+            with open(document_path, encoding="utf-8") as f:
+                document = json.load(f)
+            for error in validator.iter_errors(document):
+                faults.append("%s: %s at %s" % (name, error.message, list(error.absolute_path)))
+            for path, value in expected.items():
+                if member(document, path) != value:
+                    faults.append("%s: %s is %r, not %r" % (name, path, member(document, path),
+                                                             value))
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
