@@ -274,12 +274,7 @@ ProgramResult PtySession::finish(std::chrono::milliseconds limit) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !read_some(left)) break;
   }
-  while (err_fd_ >= 0) {
-    char buffer[4096];
-    const ssize_t got = ::read(err_fd_, buffer, sizeof buffer);
-    if (got <= 0) break;
-    err_.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (err_fd_ >= 0) read_until(err_fd_, err_, deadline);
   ProgramResult result;
   collect_end(pid_, result, deadline);
   pid_ = -1;
@@ -331,21 +326,21 @@ void read_until(int fd, std::string& into, Clock::time_point deadline, std::stri
 bool collect_end(int pid, ProgramResult& result, Clock::time_point deadline) {
   // The child's process descriptor becomes readable when it has ended
   // (called directly: this C library's header lacks C++ linkage for it).
+  // Without one there would be no bounded wait for the end.
   const int process_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (process_fd >= 0) {
-    pollfd ended{process_fd, POLLIN, 0};
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) break;
-      const int ready = ::poll(&ended, 1, static_cast<int>(left));
-      if (ready > 0 || (ready < 0 && errno != EINTR)) break;
-    }
-    ::close(process_fd);
+  if (process_fd < 0) throw std::runtime_error("pidfd_open");
+  pollfd ended{process_fd, POLLIN, 0};
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    const int ready = ::poll(&ended, 1, static_cast<int>(left));
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
   }
+  ::close(process_fd);
   int status = 0;
   bool in_time = true;
-  if (::waitpid(pid, &status, process_fd >= 0 ? WNOHANG : 0) == 0) {
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     in_time = false;

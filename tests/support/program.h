@@ -3,8 +3,10 @@
 // standard error and the exit status captured whole.
 //
 // Every wait is bounded generously and ends as soon as the awaited text or
-// exit arrives (poll on the output, and on a descriptor of the child process
-// for its exit); nothing sleeps for a fixed time.
+// exit arrives: poll on the output, and on a descriptor of the child process
+// for its exit. Only wait_until_blocked, for which the kernel offers no
+// descriptor, polls by reading the process's status again and again, giving
+// up the processor between reads. Nothing sleeps for a fixed time.
 #pragma once
 
 #include <chrono>

@@ -3,17 +3,19 @@
 Runs gamma_tune over a set of command lines that together reach every
 outcome the document can describe (each design outcome, bands found, open
 at a sweep's end and not found, infinite SWR, each antenna source, a file
-name that is not UTF-8, the NEC-2 study of an element), writes each document to a scratch folder, and
+name that is not UTF-8, the NEC-2 study of an element) and the manual
+page's --json examples, writes each document to a scratch folder, and
 validates every one against docs/gamma_tune.schema.json. The schema itself
 is checked too: valid JSON Schema, and strict, so that a member the program
 writes but the schema does not list, or one the schema lists but a document
 lacks, fails here.
 
-Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES
+Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES MANUAL_PAGE
 """
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -91,6 +93,21 @@ def runs(fixtures, scratch):
     ]
 
 
+def manual_page_examples(page):
+    """The gamma_tune --json commands of the page's EXAMPLES, as words."""
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    examples = text[text.index(".SH EXAMPLES"):]
+    commands = []
+    for block in re.findall(r"^\.EX\n(.*?)^\.EE$", examples, re.M | re.S):
+        block = block.replace("\\-", "-").replace("\\e\n", " ")
+        for line in block.splitlines():
+            words = line.split()
+            if words[:1] == ["gamma_tune"] and "--json" in words:
+                commands.append(("manual page: " + " ".join(words[1:]), words[1:], {}))
+    return commands
+
+
 def member(document, path):
     for key in path.split("."):
         document = document[int(key)] if isinstance(document, list) else document[key]
@@ -115,15 +132,20 @@ def strictness_faults(schema, where="schema"):
 
 
 def main():
-    program, schema_path, fixtures = sys.argv[1:4]
+    program, schema_path, fixtures, page = sys.argv[1:5]
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
     faults = strictness_faults(schema)
     validator = jsonschema.Draft202012Validator(schema)
     with tempfile.TemporaryDirectory(prefix="gamma_tune_json_") as scratch:
-        for number, (name, args, expected) in enumerate(runs(fixtures, scratch)):
-            run = subprocess.run([program, "--json"] + args, capture_output=True, check=False, timeout=120)
+        examples = manual_page_examples(page)
+        if not examples:
+            faults.append("the manual page has no gamma_tune --json example")
+        for number, (name, args, expected) in enumerate(runs(fixtures, scratch) + examples):
+            if "--json" not in args:
+                args = args + ["--json"]
+            run = subprocess.run([program] + args, capture_output=True, check=False, timeout=120)
             if run.returncode != 0:
                 faults.append("%s: exit status %d: %s" % (name, run.returncode, run.stderr))
                 continue

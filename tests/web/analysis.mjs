@@ -33,6 +33,8 @@ const CASES = [
   ['a custom dielectric without permittivity', WORKED, { tube: '0.5', diel: 'custom' }],
   ['a tube no wider than the rod', WORKED, { tube: '0.25' }],
   ['a correction from a reading', WORKED, { L: '32', C: '140', mr: '35', mx: '12' }],
+  ['answers the console reads past their number', ['14.2 MHz', '2.5e1', 'T', '50,', '0.5', '0.25', '3'],
+   { mr: '35', mx: '12' }],
   ['a reading with no resistance', WORKED, { mr: '0', mx: '12' }],
   ['half a reading', WORKED, { mr: '40' }],
   ['a reading no match can follow', WORKED, { mr: '200', mx: '150' }],
@@ -89,6 +91,8 @@ const EXPECTED = [
     a.correction.notes[0].startsWith('Move the strap')],
   ['a reading with no resistance', (a) => a.correction.error?.startsWith('No antenna')],
   ['half a reading', (a) => a.correction.error !== null],
+  ['answers the console reads past their number', (a) =>
+    a.correction.rows[0][0] === 'Reading at 14.2 MHz (ohms)'],
   ['a sweep held at R + jX', (a) => a.sweep.points.length === 8 && a.sweep.swrPlot.includes('<svg')],
   ['a sweep from a Touchstone file', (a) => a.sweep.points.length === 201 &&
     a.sweep.rows[1][1] === 'from element_20m.s1p'],

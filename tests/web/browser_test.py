@@ -184,6 +184,20 @@ def check_keyboard_and_labels(driver):
              "145.00 (given)" in d.find_element(By.ID, "as-built-table").text)
 
 
+def check_large_file(driver, analyzer_file):
+    """A file far larger than any analyzer writes is refused unread, and the
+    sweep keeps the file before it."""
+    with tempfile.TemporaryDirectory(prefix="gamma-web-large-") as folder:
+        large = pathlib.Path(folder) / "large.s1p"
+        with open(large, "wb") as handle:
+            handle.truncate(17 * 1024 * 1024)
+        driver.find_element(By.ID, "file").send_keys(str(large))
+        wait_for(driver, "the large file's refusal",
+                 lambda d: "larger than 16 MB" in d.find_element(By.ID, "file-error").text)
+    if "from " + analyzer_file.name not in driver.find_element(By.ID, "sweep-table").text:
+        failures.append("a refused file replaced the sweep's file")
+
+
 def check_page(driver, page_url, console, screenshots, analyzer_file):
     driver.set_window_size(1280, 900)
     driver.get(page_url)
@@ -234,6 +248,7 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     if overflow > 0:
         failures.append("at phone width the page is %d pixels too wide" % overflow)
     full_page_screenshot(driver, screenshots / "phone.png")
+    check_large_file(driver, analyzer_file)
 
     # Every resource came from the page's folder, and nothing was refused.
     resources = driver.execute_script(

@@ -18,6 +18,10 @@
   // The sweep table lists at most this many frequencies; the pictures and
   // the figures above it use them all.
   const MAX_TABLE_POINTS = 2000;
+  // An analyzer's one-port file of the largest sweep gamma_tune takes
+  // (100,001 frequencies) is a few megabytes; a larger file is refused
+  // before it is read.
+  const MAX_FILE_BYTES = 16 * 1024 * 1024;
   const REFUSED_SPACING = 'S must be greater than D/2 + d/2';
 
   const form = document.getElementById('design');
@@ -279,6 +283,11 @@
         clear.hidden = true;
         input('file').value = '';
         update();
+        return;
+      }
+      if (file.size > MAX_FILE_BYTES) {
+        setError('file', file.name + ' is larger than ' + MAX_FILE_BYTES / (1024 * 1024) +
+                 ' MB: not an analyzer file of one port. The file before it is kept.');
         return;
       }
       file.text().then((text) => {

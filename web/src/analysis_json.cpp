@@ -91,11 +91,12 @@ void append_section(std::string& out, std::string_view name, const std::string& 
 
 // A design value as gamma_tune takes it: the decimal at double precision
 // when the answer is a plain number that the console reads as the same
-// single, else the console's single.
+// single; else (1.42e1 MHz, T) the shortest decimal of the console's single,
+// so that 14.2 is 14.2 and not 14.199999809265137.
 double design_value(std::string_view text, float read) {
   const std::optional<double> number = tune::parse_number(tune::trim(text));
   if (number && static_cast<float>(*number) == read) return *number;
-  return read;
+  return tune::parse_number(tune::shortest_single(read)).value_or(read);
 }
 
 tune::TuneOptions design_options(const AnswerTexts& texts, const Answers& answers) {
