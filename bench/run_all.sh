@@ -11,6 +11,7 @@
 #   RUNS_START     timed pairs of the one-design run (51)
 #   HOSTILE_BYTES  bytes of each hostile input (4294967296); 0 skips them
 #   BENCH_REPS     repetitions of each Google Benchmark (9)
+#   TUNE_BYTES     bytes of each large antenna file for gamma_tune (1073741824)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -251,4 +252,13 @@ if [ "$hostile_bytes" != 0 ]; then
     printf 'peak RSS, %-35s %s KiB [< 16384]\n' "${label#hostile_}:" \
       "$(awk '/A max_rss_kib/ { print $3 }' "$f")"
   done
+fi
+
+# gamma_tune on hostile antenna files of a gigabyte each (TUNE_BYTES, 0
+# skips them), where it is built.
+tune_bytes=${TUNE_BYTES:-1073741824}
+if [ "$tune_bytes" != 0 ] && cmake --build "$build" -j 4 --target gamma_tune antenna_memory \
+  >/dev/null 2>&1; then
+  section "gamma_tune antenna files"
+  "$build/bench/antenna_memory" "$build/src/tune/gamma_tune" "$tune_bytes"
 fi
