@@ -1,5 +1,6 @@
 #include "nec_study.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -55,12 +56,14 @@ NecOutcome<NecElement> element_of(const TuneOptions& o) {
     e.free_space = !base.value().has_ground;
   } else {
     e.height_in = o.height_in.value_or(0.0);
-    e.request.element = free_element(*o.element_length_in, o.element_diameter, e.height_in);
+    e.request.element =
+        free_element(*o.element_length_in, to_inches(o.element_diameter, o.unit), e.height_in);
     e.request.over_average_ground = o.height_in.has_value();
     e.free_space = !o.height_in.has_value();
   }
-  e.request.gamma.rod_diameter = o.rod_diameter;
-  e.request.gamma.spacing = o.spacing;
+  e.request.gamma.rod_diameter = o.rod_diameter_in();
+  e.request.gamma.spacing = to_inches(o.spacing, o.unit);
+  e.unit = o.unit;
   e.program.program = o.nec2c;
   e.program.time_limit = limit_of(o.nec_time_limit_s);
   return e;
@@ -98,23 +101,15 @@ NecOutcome<BareElement> bare_element(const NecElement& element, double frequency
     if (band.size() != grid.size()) return wrong_count(band.size(), grid.size());
     // The grid's own frequencies: NEC prints its frequencies to five figures.
     for (std::size_t i = 0; i < grid.size(); ++i) bare.band.push_back({grid[i], band[i].input});
+    // And the design frequency's own run, so that the table gives it exactly.
+    const auto at =
+        std::lower_bound(bare.band.begin(), bare.band.end(), frequency_mhz,
+                         [](const AntennaPoint& p, double f) { return p.frequency_mhz < f; });
+    if (at == bare.band.end() || at->frequency_mhz != frequency_mhz) {
+      bare.band.insert(at, {frequency_mhz, bare.design.input});
+    }
   }
   return bare;
-}
-
-std::vector<std::string> impedance_warnings(const TuneOptions& o, Impedance nec) {
-  std::vector<std::string> warnings;
-  const auto differs = [&](bool given, const char* name, double value, double nec_value) {
-    if (given && !(std::fabs(value - nec_value) <= IMPEDANCE_WARNING_OHMS)) {
-      warnings.push_back(format_text(
-          "warning: %s %s differs from NEC-2's %.2f ohms for the "
-          "element by more than %s ohm; NEC-2's is used",
-          name, shortest(value).c_str(), nec_value, shortest(IMPEDANCE_WARNING_OHMS).c_str()));
-    }
-  };
-  differs(o.resistance_given, "--resistance", o.resistance, nec.real());
-  differs(o.reactance_given, "--reactance", o.reactance, nec.imag());
-  return warnings;
 }
 
 DeckRequest built_request(const NecElement& element, const BuiltMatch& built,

@@ -26,37 +26,32 @@ namespace gamma_match::tune::nec {
 // elements.
 inline constexpr std::size_t MAX_NEC_SWEEP_POINTS = 501;
 
-// An impedance the user gave may differ from NEC's by this much, in ohms,
-// before gamma_tune says so.
-inline constexpr double IMPEDANCE_WARNING_OHMS = 1.0;
-
 struct NecElement {
   DeckRequest request;  // element, ground and base deck; the rod's diameter and spacing
   NecProgram program;
   bool free_space = true;
   std::string base_path;  // empty: a straight element of --element-length
   double height_in = 0.0;
+  LengthUnit unit = LengthUnit::Inch;  // of the report's lengths
 };
 
-// The element the options give to NEC: a straight element of
-// --element-length (at --height over average ground, else in free space),
+// The element the options give to NEC, in inches whatever the --unit: a
+// straight element of --element-length (at --height over average ground, else in free space),
 // or the driven wire of the --nec-base deck. DeckRefused naming the file
 // when the base deck cannot be read or used.
 NecOutcome<NecElement> element_of(const TuneOptions& options);
 
 struct BareElement {
-  NecPoint design;                 // at the design frequency
-  std::vector<AntennaPoint> band;  // at each frequency of the grid, when one was given
+  NecPoint design;  // at the design frequency
+  // At each frequency of the grid, when one was given, and at the design
+  // frequency among them.
+  std::vector<AntennaPoint> band;
 };
 
 // The bare element's own centre-fed impedance at the design frequency and,
 // for a sweep, at each frequency of the grid: two runs side by side.
 NecOutcome<BareElement> bare_element(const NecElement& element, double frequency_mhz,
                                      const std::vector<double>& grid);
-
-// The warnings (one line each) for a --resistance or --reactance that
-// differs from NEC's impedance by more than IMPEDANCE_WARNING_OHMS.
-std::vector<std::string> impedance_warnings(const TuneOptions& options, Impedance nec);
 
 // What the study asks of NEC beyond the bare element.
 struct StudyRequest {

@@ -55,19 +55,33 @@ const char* outcome_name(engine::OutcomeKind kind) {
   return "no_solution_in_quarter_wave";
 }
 
+const char* impedance_source(const TuneOptions& o) {
+  if (o.nec_element()) return "nec2c";
+  if (o.impedance_given) return "given";
+  return o.antenna_path.empty() ? "reading" : "antenna_file";
+}
+
 Json inputs_json(const TuneOptions& o) {
   return {
       {"frequency_mhz", o.frequency_mhz},
       {"resistance_ohm", o.resistance},
       {"reactance_ohm", o.reactance},
+      {"impedance_source", impedance_source(o)},
+      {"length_unit", std::string(unit_symbol(o.unit))},
       {"line_impedance_ohm", o.line_impedance},
-      {"element_diameter_in", o.element_diameter},
-      {"rod_diameter_in", o.rod_diameter},
-      {"spacing_in", o.spacing},
+      {"element_diameter_in", to_inches(o.element_diameter, o.unit)},
+      {"rod_diameter_in", o.rod_diameter_in()},
+      {"spacing_in", to_inches(o.spacing, o.unit)},
       {"rod_length_in", given_or_null(o.rod_length_in)},
       {"capacitance_pf", given_or_null(o.capacitance_pf)},
       {"power_w", o.power_w},
       {"antenna_file", text_or_null(o.antenna_path)},
+      {"measured_impedance", o.measured ? impedance(*o.measured) : Json(nullptr)},
+      {"readings_file", text_or_null(o.measured_path)},
+      {"capacitor_tube_in", given_or_null(o.capacitor_tube_in)},
+      {"capacitor_rod_in", given_or_null(o.capacitor_rod_in)},
+      {"dielectric", text_or_null(o.dielectric)},
+      {"permittivity", given_or_null(o.permittivity)},
   };
 }
 
@@ -100,6 +114,7 @@ Json design_json(const EngineDesign& d) {
 Json as_built_json(const AsBuilt& a) {
   constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
   return {
+      {"antenna_impedance", impedance(a.antenna)},
       {"rod_length_in", number(a.built.rod_length_in)},
       {"rod_length_source", a.rod_length_designed ? "designed" : "given"},
       {"capacitance_pf", number(a.built.capacitance_pf)},
@@ -147,6 +162,86 @@ Json band_json(const SwrBand* band) {
           {"high_at_sweep_end", band->high_open}};
 }
 
+const char* strap_move_name(StrapMove move) {
+  switch (move) {
+    case StrapMove::AwayFromFeed:
+      return "away_from_feed";
+    case StrapMove::TowardsFeed:
+      return "towards_feed";
+    case StrapMove::Stays:
+      break;
+  }
+  return "stays";
+}
+
+Json correction_json(const CorrectionReport& c, LengthUnit unit) {
+  const Correction& k = c.at_design;
+  Json j;
+  j["reading"] = impedance(c.reading);
+  j["readings_file"] = text_or_null(c.readings_path);
+  j["antenna_impedance"] = impedance(k.antenna);
+  j["design"] = design_json(k.design);
+  j["rod_length_in"] = k.matched() ? number(k.change.needed.rod_length_in) : Json(nullptr);
+  j["capacitance_pf"] = k.matched() ? number(k.change.needed.capacitance_pf) : Json(nullptr);
+  j["rod_change_in"] = k.matched() ? number(k.change.rod_change_in()) : Json(nullptr);
+  j["capacitance_change_pf"] =
+      k.matched() ? number(k.change.capacitance_change_pf()) : Json(nullptr);
+  j["strap_move"] = k.matched() ? Json(strap_move_name(k.change.strap_move())) : Json(nullptr);
+  if (k.matched()) {
+    const Instruction instruction = instruction_for(k.change, unit);
+    j["instruction"] = {{"strap", instruction.strap}, {"capacitor", instruction.capacitor}};
+  } else {
+    j["instruction"] = nullptr;
+  }
+  if (c.readings_path.empty()) {
+    j["each_reading"] = nullptr;
+    return j;
+  }
+  Json each = Json::array();
+  for (const Correction& e : c.each) {
+    each.push_back(
+        {{"frequency_mhz", e.frequency_mhz},
+         {"antenna_impedance", impedance(e.antenna)},
+         {"outcome", outcome_name(e.design.outcome.kind)},
+         {"rod_length_in", e.matched() ? number(e.change.needed.rod_length_in) : Json(nullptr)},
+         {"capacitance_pf", e.matched() ? number(e.change.needed.capacitance_pf) : Json(nullptr)}});
+  }
+  j["each_reading"] = std::move(each);
+  return j;
+}
+
+Json coax_json(const CoaxReport& c) {
+  const CoaxCapacitorBuild& b = c.build;
+  const CoaxCapacitor& k = c.capacitor;
+  return {{"capacitance_pf", number(b.capacitance_pf)},
+          {"corrected", c.corrected},
+          {"tube_bore_in", number(b.tube_bore_in)},
+          {"rod_diameter_in", number(b.rod_diameter_in)},
+          {"dielectric", std::string(b.dielectric.name)},
+          {"permittivity", number(b.dielectric.permittivity)},
+          {"length_in", number(k.length_in)},
+          {"pf_per_in", number(k.pf_per_in)},
+          {"peak_voltage_v", number(b.peak_voltage_v)},
+          {"peak_field_kv_per_mm", number(k.peak_field_kv_per_mm)},
+          {"breakdown_kv_per_mm", given_or_null(k.breakdown_kv_per_mm)},
+          {"margin", given_or_null(k.margin)},
+          {"margin_warning", k.margin_warning}};
+}
+
+const char* sweep_antenna_name(SweepAntenna source) {
+  switch (source) {
+    case SweepAntenna::Held:
+      return "held";
+    case SweepAntenna::File:
+      return "antenna_file";
+    case SweepAntenna::Nec:
+      return "nec2c";
+    case SweepAntenna::Readings:
+      break;
+  }
+  return "readings";
+}
+
 Json sweep_json(const SweepReport& s) {
   Json points = Json::array();
   const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
@@ -161,14 +256,17 @@ Json sweep_json(const SweepReport& s) {
                                          {"average_gain", number(s.nec[i].average_gain)}}
                                   : Json(nullptr)}});
   }
-  const char* source = s.antenna_from_nec       ? "nec2c"
-                       : s.antenna_path.empty() ? "held"
-                                                : "antenna_file";
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
           {"step_mhz", s.range.step_mhz},
-          {"antenna_source", source},
-          {"antenna_file", text_or_null(s.antenna_path)},
+          {"antenna_source", sweep_antenna_name(s.source)},
+          {"antenna_file",
+           s.source == SweepAntenna::File ? text_or_null(s.antenna_path) : Json(nullptr)},
+          {"readings_file",
+           s.source == SweepAntenna::Readings ? text_or_null(s.antenna_path) : Json(nullptr)},
+          {"rod_length_in", number(s.built.rod_length_in)},
+          {"capacitance_pf", number(s.built.capacitance_pf)},
+          {"corrected_build", s.corrected},
           {"points", std::move(points)}};
 }
 
@@ -199,6 +297,8 @@ nlohmann::ordered_json report_json(const TuneReport& r) {
       {"rod_length", sensitivity_json(r.sensitivity.rod_length, "rod_length_in")},
       {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
   };
+  j["correction"] = r.correction ? correction_json(*r.correction, r.options.unit) : Json(nullptr);
+  j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);
   return j;

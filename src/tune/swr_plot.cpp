@@ -209,7 +209,7 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
   const std::string antenna =
-      sweep.antenna_from_nec
+      sweep.source == SweepAntenna::Nec
           ? "antenna impedance from NEC-2's bare element; solid: the model, dashed: NEC-2"
       : sweep.antenna_path.empty() ? "antenna impedance held at the design value"
                                    : "antenna impedance from " + sweep.antenna_path;

@@ -82,6 +82,21 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Average gain test (AGT)                                      0.9432\n"
        "  R x AGT (ohms)                                                49.14\n"
        "  SWR with R x AGT                                               1.04\n"},
+      {"the same element in centimetres",
+       {"--frequency", "14.2", "--line", "50", "--element-diameter", "2.54", "--rod-diameter",
+        "0.9525", "--spacing", "15.24", "--element-length", "976.4522", "--unit", "cm",
+        "--nec-verify"},
+       "NEC-2 model: straight element 976.452 cm long, 2.54 cm in diameter, centre-fed, in free "
+       "space\n"
+       "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"
+       "\n"
+       "NEC-2 check of the match as built at 14.2 MHz: rod 123.30 cm, capacitor 79.45 pF\n"
+       "                                               model            NEC-2\n"
+       "  Input impedance (ohms)                50.00 +0.00j     52.10 -1.70j\n"
+       "  SWR (against 50 ohms)                         1.00             1.05\n"
+       "  Average gain test (AGT)                                      0.9432\n"
+       "  R x AGT (ohms)                                                49.14\n"
+       "  SWR with R x AGT                                               1.04\n"},
       {"over ground the average gain is no test",
        with(DIPOLE,
             {"--height", "400", "--nec-verify", "--rod-length", "49.3", "--capacitance", "75.5"}),
@@ -137,13 +152,11 @@ TEST(NecReports, NecsImpedanceTakesThePlaceOfTheUsers) {
       {{}, ""},
       {{"--resistance", "65.6", "--reactance", "-28.5"}, ""},
       {{"--resistance", "25", "--reactance", "-10"},
-       "gamma_tune: warning: --resistance 25 differs from NEC-2's 65.10 ohms for the element by "
-       "more than 1 ohm; NEC-2's is used\n"
-       "gamma_tune: warning: --reactance -10 differs from NEC-2's -29.28 ohms for the element by "
-       "more than 1 ohm; NEC-2's is used\n"},
-      {{"--reactance", "-31"},
-       "gamma_tune: warning: --reactance -31 differs from NEC-2's -29.28 ohms for the element by "
-       "more than 1 ohm; NEC-2's is used\n"},
+       "gamma_tune: warning: the design uses NEC-2's 65.10 -29.28j ohms for the element at 14.2 "
+       "MHz, not --resistance 25 --reactance -10\n"},
+      {{"--resistance", "65.1", "--reactance", "-31"},
+       "gamma_tune: warning: the design uses NEC-2's 65.10 -29.28j ohms for the element at 14.2 "
+       "MHz, not --resistance 65.1 --reactance -31\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -151,7 +164,8 @@ TEST(NecReports, NecsImpedanceTakesThePlaceOfTheUsers) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(result.out.starts_with(
-        "Gamma match at 14.2 MHz: antenna 65.102 -29.278j ohms, feed line 50 ohms\n"))
+        "Gamma match at 14.2 MHz: antenna 65.10 -29.28j ohms (NEC-2's bare element), feed line "
+        "50 ohms\n"))
         << result.out;
     EXPECT_NE(result.out.find("  Gamma length (inches)                               48.54\n"),
               std::string::npos);
@@ -262,7 +276,8 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
                                            "--spacing",          "6"};
   const Refusal refusals[] = {
       {"no element, no impedance", design, 2,
-       "--resistance is required unless --element-length or --nec-base gives the element"},
+       "--resistance and --reactance are required without --antenna, --measured, "
+       "--measured-file or the element to NEC-2 (--element-length or --nec-base)"},
       {"a check without the element",
        with(design, {"--resistance", "65", "--reactance", "-29", "--nec-verify"}), 2,
        "--nec-verify needs the element: give --element-length or --nec-base"},
@@ -278,6 +293,9 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
       {"an antenna file and the element",
        with(DIPOLE, {"--sweep", "14:14.3:0.1", "--antenna", NEC_FIXTURES + "/../antenna.csv"}), 2,
        "--antenna and the element to NEC-2 both give the antenna impedance: use one"},
+      {"a reading and the element",
+       with(DIPOLE, {"--measured", "35,12", "--rod-length", "40", "--capacitance", "80"}), 2,
+       "--measured and the element to NEC-2 both give the antenna impedance: use one"},
       {"a sweep too long for one run", with(DIPOLE, {"--sweep", "10:20:0.01"}), 2,
        "--sweep of 1001 frequencies is more than NEC-2 solves in one run here (501): take a "
        "larger STEP"},

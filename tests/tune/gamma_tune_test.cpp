@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/program.h"
+#include "tune_program.h"
 #include "xml_check.h"
 
 namespace gamma_match::tune {
@@ -20,36 +21,6 @@ namespace {
 using gamma_match::testing::InputMode;
 using gamma_match::testing::ProgramResult;
 using gamma_match::testing::RunOptions;
-
-const std::string FIXTURES = TUNE_FIXTURES;
-
-// The worked design's seven values.
-const std::vector<std::string> WORKED = {
-    "--frequency",        "14.2", "--resistance",   "25",   "--reactance", "-10", "--line", "50",
-    "--element-diameter", "0.5",  "--rod-diameter", "0.25", "--spacing",   "3"};
-
-std::vector<std::string> worked(std::vector<std::string> more) {
-  std::vector<std::string> args = WORKED;
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-// The worked design with one of its values replaced.
-std::vector<std::string> worked_with(const std::string& option, const std::string& value) {
-  std::vector<std::string> args = WORKED;
-  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == option) args[i + 1] = value;
-  }
-  return args;
-}
-
-ProgramResult run_tune(const std::vector<std::string>& args,
-                       std::string program = GAMMA_TUNE_BINARY) {
-  RunOptions options;
-  options.program = std::move(program);
-  options.args = args;
-  return gamma_match::testing::run_program("", InputMode::File, options);
-}
 
 std::string find_tool(const char* name) {
   const char* path = std::getenv("PATH");
@@ -60,19 +31,6 @@ std::string find_tool(const char* name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
-}
-
-std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("gamma_tune_test_" + std::to_string(::getpid()) + "_" + name))
-      .string();
-}
-
-std::string read_all(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream out;
-  out << file.rdbuf();
-  return out.str();
 }
 
 struct Refusal {
@@ -95,7 +53,7 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
       {worked_with("--line", "-50"),
        "gamma_tune: --line must be a finite number above 0 (ohms), not -50"},
       {worked_with("--rod-diameter", "0"),
-       "gamma_tune: --rod-diameter must be a finite number above 0, not 0"},
+       "gamma_tune: --rod-diameter must be a finite number above 0 (inches), not 0"},
       {worked_with("--spacing", "0.375"),
        "gamma_tune: --spacing: S must be greater than D/2 + d/2 (0.375)"},
       {worked({"--power", "0"}),
@@ -160,9 +118,11 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option :
-       {"--frequency", "--resistance", "--reactance", "--line", "--element-diameter",
-        "--rod-diameter", "--spacing", "--rod-length", "--capacitance", "--power", "--sweep",
-        "--antenna", "--csv", "--svg", "--json", "--version"}) {
+       {"--frequency",     "--resistance", "--reactance",   "--line",          "--element-diameter",
+        "--rod-diameter",  "--spacing",    "--rod-length",  "--capacitance",   "--power",
+        "--sweep",         "--antenna",    "--csv",         "--svg",           "--json",
+        "--version",       "--unit",       "--measured",    "--measured-file", "--capacitor-tube",
+        "--capacitor-rod", "--dielectric", "--permittivity"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

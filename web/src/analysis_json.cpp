@@ -44,11 +44,6 @@ std::string impedance_text(Impedance z) {
   return fixed(z.real(), 2) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j";
 }
 
-std::string length_text(double length_in, tune::LengthUnit unit) {
-  return fixed(tune::from_inches(length_in, unit), tune::unit_decimals(unit)) + " " +
-         std::string(tune::unit_symbol(unit));
-}
-
 void append_rows(std::string& out, const Rows& rows) {
   append_json_member(out, "rows");
   out += '[';
