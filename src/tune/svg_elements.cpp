@@ -84,6 +84,13 @@ std::string svg_rect(SvgPoint corner, double width, double height, std::string_v
          "/>";
 }
 
+std::string svg_circle(SvgPoint centre, double radius, std::string_view attributes) {
+  return with_attributes("<circle " + point_attributes("cx", "cy", centre) + " r=\"" +
+                             svg_number(radius) + "\"",
+                         attributes) +
+         "/>";
+}
+
 std::string svg_text(SvgPoint at, std::string_view text, std::string_view attributes) {
   return with_attributes("<text " + point_attributes("x", "y", at), attributes) + ">" +
          svg_escape(text) + "</text>";

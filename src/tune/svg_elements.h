@@ -33,6 +33,7 @@ std::string svg_title(std::string_view text);
 std::string svg_line(SvgPoint from, SvgPoint to, std::string_view attributes = {});
 std::string svg_rect(SvgPoint corner, double width, double height,
                      std::string_view attributes = {});
+std::string svg_circle(SvgPoint centre, double radius, std::string_view attributes = {});
 std::string svg_text(SvgPoint at, std::string_view text, std::string_view attributes = {});
 std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes = {});
 

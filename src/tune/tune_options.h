@@ -44,6 +44,8 @@ struct TuneOptions {
   std::optional<double> permittivity;
   std::string csv_path;
   std::string svg_path;
+  std::string smith_path;
+  std::string csv_summary_path;
   bool json = false;
   // The element for NEC-2, lengths in inches: its length, or a deck of the
   // array and the tag of its driven wire.

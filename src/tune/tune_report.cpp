@@ -34,11 +34,14 @@ CoaxReport coax_report(const TuneReport& r) {
   if (c.corrected) {
     c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
     c.build.peak_voltage_v = capacitor_duty(r.correction->corrected, o.power_w).voltage_peak_v;
+    c.gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
   } else {
     c.build.capacitance_pf = r.as_built.built.capacitance_pf;
     c.build.peak_voltage_v = r.as_built.capacitor_voltage_peak_v;
+    c.gamma_rod_in = r.as_built.built.rod_length_in;
   }
   c.capacitor = design_coax_capacitor(c.build);
+  c.longer_than_rod = c.capacitor.ok() && c.capacitor.length_in > c.gamma_rod_in;
   return c;
 }
 
@@ -105,12 +108,25 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
                        table != nullptr ? AntennaSource(table) : AntennaSource(s.held)};
     const std::vector<double> grid = sweep_frequencies(s.range);
     s.points = run_sweep(system, grid);
+    const double f0 = options.frequency_mhz;
+    if (!grid.empty() && f0 >= grid.front() && f0 <= grid.back()) {
+      s.at_design = run_sweep(system, {f0}).front();
+    }
     const auto swr_at = [&system](double f) { return system.swr_at(f); };
+    s.minimum = find_swr_minimum(swr_at, grid);
     s.swr_2 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_2);
     s.swr_1_5 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_1_5);
     r.sweep = std::move(s);
   }
   return r;
+}
+
+std::string antenna_caption(const SweepReport& sweep) {
+  if (sweep.source == SweepAntenna::Nec) {
+    return "antenna impedance from NEC-2's bare element; solid: the model, dashed: NEC-2";
+  }
+  return sweep.antenna_path.empty() ? "antenna impedance held at the design value"
+                                    : "antenna impedance from " + sweep.antenna_path;
 }
 
 }  // namespace gamma_match::tune

@@ -61,9 +61,13 @@ struct SweepReport {
   BuiltMatch built;          // the build swept
   bool corrected = false;    // the build is the correction, not the build as given
   std::vector<SweepPoint> points;
+  SwrMinimum minimum;            // refined between the grid points
   std::vector<SolvedPoint> nec;  // the match as built in NEC-2, at the same frequencies
   SwrBand swr_2;
   SwrBand swr_1_5;
+  // The match at the design frequency, evaluated there, when the sweep
+  // reaches it.
+  std::optional<SweepPoint> at_design;
 };
 
 // The antenna as readings at the gamma's input give it, for the build as
@@ -91,6 +95,8 @@ struct CoaxReport {
   CoaxCapacitorBuild build;
   CoaxCapacitor capacitor;
   bool corrected = false;
+  double gamma_rod_in = 0.0;     // the gamma rod it sits on, as built or corrected
+  bool longer_than_rod = false;  // the rod inside the tube would be longer than the gamma rod
 };
 
 struct TuneReport {
@@ -103,6 +109,10 @@ struct TuneReport {
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
 };
+
+// Where the sweep's antenna impedance comes from, in a line under a
+// drawing's title; with NEC-2, which curve is which.
+std::string antenna_caption(const SweepReport& sweep);
 
 // The report of a design. A design without a match needs rod_length_in and
 // capacitance_pf in the options; antenna is the --antenna table or nullptr,

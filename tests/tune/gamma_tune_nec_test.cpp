@@ -207,8 +207,10 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   const std::string csv = path("sweep.csv");
   const std::string svg = path("swr.svg");
   const std::string deck = path("dipole.nec");
+  const std::string smith = path("smith.svg");
   const std::vector<std::string> args =
-      with(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--nec-deck", deck});
+      with(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--smith", smith,
+                    "--nec-deck", deck});
   const ProgramResult text = run_tune(args);
   ASSERT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.err, "");
@@ -239,10 +241,13 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   }
   EXPECT_EQ(count, 8);
 
-  const std::string drawing = read_file(svg);
-  EXPECT_EQ(xml_check::problem(drawing), "");
-  EXPECT_NE(drawing.find("stroke-dasharray=\"8 4\""), std::string::npos);  // NEC-2's curve
-  EXPECT_NE(drawing.find("solid: the model, dashed: NEC-2"), std::string::npos);
+  for (const std::string& drawn : {svg, smith}) {
+    SCOPED_TRACE(drawn);
+    const std::string drawing = read_file(drawn);
+    EXPECT_EQ(xml_check::problem(drawing), "");
+    EXPECT_NE(drawing.find("stroke-dasharray=\"8 4\""), std::string::npos);  // NEC-2's curve
+    EXPECT_NE(drawing.find("solid: the model, dashed: NEC-2"), std::string::npos);
+  }
 
   // The deck written is the one swept: nec2c takes it, over the sweep.
   const std::string written = read_file(deck);

@@ -92,7 +92,10 @@ def runs(fixtures, scratch):
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",
           "coax_capacitor.margin_warning": False}),
         ("coaxial capacitor of a permittivity", WORKED + ["--capacitor-tube", "0.3", "--permittivity", "4"],
-         {"coax_capacitor.breakdown_kv_per_mm": None, "coax_capacitor.margin": None}),
+         {"coax_capacitor.breakdown_kv_per_mm": None, "coax_capacitor.margin": None,
+          "coax_capacitor.longer_than_rod": False}),
+        ("coaxial capacitor longer than the rod", WORKED + ["--capacitor-tube", "0.375", "--dielectric", "air"],
+         {"coax_capacitor.longer_than_rod": True}),
         ("NEC-2: the element checked, refined and swept", DIPOLE + [
             "--nec-verify", "--nec-refine", "--sweep", "14:14.35:0.05"],
          {"nec.element.ground": "free_space", "nec.element.driven_tag": None,
