@@ -121,8 +121,8 @@ void swr_layer(std::string& svg) {
   }
 }
 
-// An impedance curve, the model's or NEC-2's: one polyline per run of
-// defined points.
+// An impedance curve, the model's through the refined points between the
+// sweep's, or NEC-2's: one polyline per run of defined points.
 template <typename Point>
 void curve_layer(std::string& svg, const std::vector<Point>& points, double z0,
                  std::string_view stroke = "stroke=\"#1f4e9c\" stroke-width=\"2\"") {
@@ -221,7 +221,7 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   add(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
   grid_layer(svg);
   swr_layer(svg);
-  curve_layer(svg, sweep.points, line_impedance_ohm);
+  curve_layer(svg, points_with_refined(sweep), line_impedance_ohm);
   curve_layer(svg, sweep.nec, line_impedance_ohm,
               "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
   marks_layer(svg, sweep, design_frequency_mhz, line_impedance_ohm);

@@ -264,44 +264,6 @@ void ceiling_layer(std::string& svg, const Axes& axes, const std::vector<SweepPo
                     "text-anchor=\"end\" fill=\"#555\" font-size=\"11\""));
 }
 
-// The SWR at the sweep's frequencies, with the refined lowest SWR and the
-// band edges put in their places between them, so that the curve passes
-// through its marks.
-struct CurvePoint {
-  double frequency_mhz;
-  double swr;
-};
-
-std::vector<CurvePoint> curve_points(const SweepReport& sweep) {
-  std::vector<CurvePoint> curve;
-  curve.reserve(sweep.points.size() + 5);
-  for (const SweepPoint& p : sweep.points) curve.push_back({p.frequency_mhz, p.swr});
-  std::vector<CurvePoint> refined;
-  if (sweep.minimum.found) refined.push_back({sweep.minimum.frequency_mhz, sweep.minimum.swr});
-  for (const SwrBand* band : {&sweep.swr_2, &sweep.swr_1_5}) {
-    if (!band->found) continue;
-    if (!band->low_open) refined.push_back({band->low_mhz, band->limit});
-    if (!band->high_open) refined.push_back({band->high_mhz, band->limit});
-  }
-  // Each refined point goes before the first sweep frequency above it; a
-  // sweep whose frequencies do not increase is drawn as it stands.
-  const bool increasing = std::is_sorted(
-      curve.begin(), curve.end(),
-      [](const CurvePoint& a, const CurvePoint& b) { return a.frequency_mhz < b.frequency_mhz; });
-  if (!increasing || curve.empty()) return curve;
-  for (const CurvePoint& r : refined) {
-    if (!(r.frequency_mhz > curve.front().frequency_mhz &&
-          r.frequency_mhz < curve.back().frequency_mhz)) {
-      continue;
-    }
-    const auto above =
-        std::upper_bound(curve.begin(), curve.end(), r.frequency_mhz,
-                         [](double f, const CurvePoint& p) { return f < p.frequency_mhz; });
-    curve.insert(above, r);
-  }
-  return curve;
-}
-
 // The SWR curve: one polyline per run of defined values, an SWR above the
 // axis (an infinite one too) at its top edge.
 void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
@@ -312,17 +274,12 @@ void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
     if (!run.empty()) add(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const CurvePoint& p : curve_points(sweep)) {
+  for (const SweepPoint& p : points_with_refined(sweep)) {
     const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
       flush();
       continue;
     }
-    // A refined point that falls on a neighbour as written (a minimum at
-    // the sweep's end) is left out, so that the curve does not depend on
-    // the last bits of the search.
-    const auto written = [](SvgPoint q) { return svg_number(q.x) + "," + svg_number(q.y); };
-    if (!run.empty() && written(run.back()) == written(at)) continue;
     run.push_back(at);
   }
   flush();

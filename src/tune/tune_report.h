@@ -68,7 +68,22 @@ struct SweepReport {
   // The match at the design frequency, evaluated there, when the sweep
   // reaches it.
   std::optional<SweepPoint> at_design;
+  // The match at the lowest SWR and at each band edge found inside the
+  // sweep, in increasing frequency: the points between the grid's that the
+  // pictures' curves pass through.
+  std::vector<SweepPoint> refined;
 };
+
+// The sweep's points with the refined ones and the one at the design
+// frequency put in their places, for a curve that passes through its
+// marks; a point on a frequency of the grid is not repeated. The sweep's
+// points as they stand when their frequencies do not increase.
+std::vector<SweepPoint> points_with_refined(const SweepReport& sweep);
+
+// What the sweep's antenna impedance is, for a picture's caption: held at
+// a value, from a file, behind readings or NEC-2's (saying which curve is
+// which), and whether the build is the correction.
+std::string antenna_caption(const SweepReport& sweep);
 
 // The antenna as readings at the gamma's input give it, for the build as
 // given.
@@ -109,10 +124,6 @@ struct TuneReport {
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
 };
-
-// Where the sweep's antenna impedance comes from, in a line under a
-// drawing's title; with NEC-2, which curve is which.
-std::string antenna_caption(const SweepReport& sweep);
 
 // The report of a design. A design without a match needs rod_length_in and
 // capacitance_pf in the options; antenna is the --antenna table or nullptr,

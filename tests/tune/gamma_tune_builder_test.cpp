@@ -306,10 +306,14 @@ TEST_F(ReadingsFile, EveryReadingRunBackAndTheCorrectedSweep) {
   }
   ASSERT_EQ(antenna.size(), 21u);
   const std::string readings_csv = write("readings.csv", readings);
+  const std::string svg = write("corrected.svg", "");
 
-  const Json j =
-      run_json(joined(replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
-                      built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv})));
+  const Json j = run_json(joined(
+      replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
+      built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv, "--svg", svg})));
+  EXPECT_NE(read_all(svg).find("the corrected build; antenna impedance behind the readings in " +
+                               readings_csv),
+            std::string::npos);
   const Json& correction = j["correction"];
   EXPECT_EQ(correction["readings_file"], readings_csv);
   EXPECT_LT(relative_error(impedance_of(correction["antenna_impedance"]), {22.5, -12.5}), 1e-9);
