@@ -283,10 +283,10 @@ void nec_curve_layer(std::string& svg, const Axes& axes, const std::vector<Solve
       run.push_back(at);
       continue;
     }
-    if (!run.empty()) add(svg, svg_polyline(run, style));
+    if (!run.empty()) svg_append(svg, svg_polyline(run, style));
     run.clear();
   }
-  if (!run.empty()) add(svg, svg_polyline(run, style));
+  if (!run.empty()) svg_append(svg, svg_polyline(run, style));
 }
 
 }  // namespace
