@@ -35,7 +35,7 @@ std::string complex_text(Impedance z, int width = 10) {
 }
 
 std::string signed_text(double value) {
-  return (value >= 0.0 ? "+" : "") + shortest(value);
+  return value >= 0.0 ? '+' + shortest(value) : shortest(value);
 }
 
 std::string band_text(const SwrBand& band, std::string_view ratio) {
@@ -136,7 +136,8 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      out += " " + fixed(value, 2);
+      out += ' ';
+      out += fixed(value, 2);
     }
     out += "\n";
   }
