@@ -76,3 +76,5 @@ cmake --build "$work/consumer" >"$work/consumer.log" 2>&1 ||
 wavelength=$("$work/consumer/wavelength") || fail "the consumer failed"
 echo "wavelength_in at 14.2 MHz: $wavelength"
 [ "$wavelength" = 831.180054 ] || fail "wavelength_in is $wavelength"
+
+expect_private_headers_hidden "$work/consumer"
