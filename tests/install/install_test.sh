@@ -27,10 +27,13 @@ $includedir/gamma_match/engine/gamma_engine.h
 $cmakedir/gamma_matchConfig.cmake
 $cmakedir/gamma_matchConfigVersion.cmake
 $cmakedir/gamma_matchTargets.cmake
+share/doc/gamma-match/copyright
+share/doc/gamma-match-dev/copyright
 LIST
 # The second command comes along when its libraries were there to build it.
 if [ -x "$build_dir/src/tune/gamma_tune" ]; then
-  printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" >>"$work/expected"
+  printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" \
+    share/doc/gamma-match/examples/dipole_20m.s1p >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
 grep -v "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" >"$work/installed.main"
