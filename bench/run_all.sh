@@ -11,6 +11,7 @@
 #   RUNS_START     timed pairs of the one-design run (51)
 #   HOSTILE_BYTES  bytes of each hostile input (4294967296); 0 skips them
 #   BENCH_REPS     repetitions of each Google Benchmark (9)
+#   TUNE_BYTES     bytes of each large antenna file for gamma_tune (1073741824)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -186,6 +187,19 @@ section "start-up and one design beside the floor writer (stdout /dev/null)"
   "$program" --vs "$floor" "$work/one.out" | tee "$work/one_null.txt"
 
 # ---------------------------------------------------------------------------
+# The page: one design in its WebAssembly module beside the native build,
+# in the same run, when emscripten was there to build the page.
+page_module=$build/web/page/site/gamma_web.js
+section "page: one design in the WebAssembly module beside the native build"
+if cmake --build "$build" -j 4 --target gamma_web_page native_design_time >/dev/null 2>&1 &&
+  [ -f "$page_module" ]; then
+  node "$root/bench/web/design_time.mjs" "$page_module" "$build/bench/web/native_design_time" \
+    "$root/tests/web/fixtures/element_20m.s1p" | tee "$work/page.txt"
+else
+  echo "the page is not built here (it needs emscripten)"
+fi
+
+# ---------------------------------------------------------------------------
 # Hostile input through a pipe, never stored: the peak resident set of the
 # program while it reads it.
 hostile() {
@@ -226,10 +240,25 @@ printf 'peak RSS, one design:                         %s KiB [<= 4096]\n' \
   "$(timer_field "$work/one_null.txt" rss_a)"
 printf 'peak RSS, %s designs:                      %s KiB [<= 4096]\n' "$designs" \
   "$(timer_field "$work/long_null.txt" rss_a)"
+if [ -f "$work/page.txt" ]; then
+  awk '/^worked design:/ {
+    ratio = $8; sub(/\),?$/, "", ratio); native = $4; sub(/,$/, "", native)
+    printf "page, one design in the module / native:      %s  (%s ns / %s ns) [< 1 ms per design]\n",
+           ratio, $6, native }' "$work/page.txt"
+fi
 if [ "$hostile_bytes" != 0 ]; then
   for f in "$work"/hostile_*.txt; do
     label=$(basename "$f" .txt)
     printf 'peak RSS, %-35s %s KiB [< 16384]\n' "${label#hostile_}:" \
       "$(awk '/A max_rss_kib/ { print $3 }' "$f")"
   done
+fi
+
+# gamma_tune on hostile antenna files of a gigabyte each (TUNE_BYTES, 0
+# skips them), where it is built.
+tune_bytes=${TUNE_BYTES:-1073741824}
+if [ "$tune_bytes" != 0 ] && cmake --build "$build" -j 4 --target gamma_tune antenna_memory \
+  >/dev/null 2>&1; then
+  section "gamma_tune antenna files"
+  "$build/bench/antenna_memory" "$build/src/tune/gamma_tune" "$tune_bytes"
 fi

@@ -59,7 +59,11 @@ function(gamma_match_install_rules)
       RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
     install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_tune.1"
       DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
-    install(FILES "${PROJECT_SOURCE_DIR}/docs/examples/dipole_20m.s1p"
+    # The JSON Schema of --json, for the programs that read the report.
+    install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_tune.schema.json"
+      DESTINATION "${CMAKE_INSTALL_DATADIR}/gamma_match" COMPONENT program)
+    # The sample antenna files of the manual page's examples.
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/examples/"
       DESTINATION "${GAMMA_MATCH_INSTALL_DOCDIR}/examples" COMPONENT program)
   endif()
   install(FILES "${PROJECT_BINARY_DIR}/copyright"

@@ -25,12 +25,20 @@ using namespace gamma_match;
 // Input unit 5 is called by the console's name unless the input file
 // setting names a file, which the messages then give by its full path.
 std::string g_input_name(console::CONSOLE_INPUT_NAME);
+int g_input_fd = STDIN_FILENO;
+int g_output_fd = STDOUT_FILENO;
 
 void on_input_fault(const console::InputFault& fault) {
+  // A hung-up terminal fails the read or gives the end of input, at almost
+  // the moment its hangup signal comes: the close event goes first.
+  if (fault.number == console::FAULT_END_OF_FILE || fault.system_error == EIO) {
+    console::yield_to_console_event(g_input_fd);
+  }
   console::report_fatal_fault(fault.number, console::INPUT_UNIT, g_input_name, fault.system_error);
 }
 
 void on_write_failure(int system_error) {
+  if (system_error == EIO) console::yield_to_console_event(g_output_fd);
   console::report_fatal_fault(console::FAULT_WRITE_ERROR, console::OUTPUT_UNIT,
                               console::CONSOLE_OUTPUT_NAME, system_error);
 }
@@ -90,6 +98,17 @@ int open_output(int input_fd) {
   return fd;
 }
 
+// The console's signals are blocked before anything else of the program
+// runs, ahead of the initializers of the program and of the C++ runtime it
+// carries, so that an interrupt at the very start waits for its handler.
+// Only what the kernel and the loader do before this is still exposed.
+void block_console_signals_at_start(int, char**, char**) {
+  console::block_console_signals();
+}
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const BLOCK_AT_START)(int, char**, char**) =
+    block_console_signals_at_start;
+
 }  // namespace
 
 int main() {
@@ -100,8 +119,8 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   engine::set_math_fault_handler(on_math_fault);
 
-  const int input_fd = open_input();
-  const int output_fd = open_output(input_fd);
+  const int input_fd = g_input_fd = open_input();
+  const int output_fd = g_output_fd = open_output(input_fd);
 
   console::FdSink sink(output_fd);
   console::ConsoleOutput out(sink, ::isatty(input_fd) == 1, on_write_failure);

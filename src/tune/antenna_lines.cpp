@@ -13,12 +13,11 @@ namespace gamma_match::tune {
 namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
-// Room for the longest line, its line end and many lines more per read.
-constexpr std::size_t BUFFER_BYTES = 16 * MAX_ANTENNA_LINE_BYTES;
 
 }  // namespace
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(BUFFER_BYTES) {
+LineReader::LineReader(int fd, std::size_t buffer_bytes)
+    : fd_(fd), buffer_(std::max(buffer_bytes, MAX_ANTENNA_LINE_BYTES + 2)) {
   data_ = buffer_.data();
 }
 

@@ -23,7 +23,9 @@ class LineReader {
  public:
   enum class Status { Line, End, TooLong, Failed };
 
-  explicit LineReader(int fd);                 // reads fd, which stays open
+  // Reads fd, which stays open, in pieces of buffer_bytes (at least
+  // MAX_ANTENNA_LINE_BYTES + 2; a small size tests the pieces' seams).
+  explicit LineReader(int fd, std::size_t buffer_bytes = 16 * MAX_ANTENNA_LINE_BYTES);
   explicit LineReader(std::string_view text);  // reads the text
 
   // The next line; the view stays valid until the next call. After End,

@@ -8,12 +8,6 @@ namespace gamma_match::tune {
 
 namespace {
 
-std::string length_text(double length_in, LengthUnit unit) {
-  const std::string_view symbol = unit_symbol(unit);
-  return format_text("%.*f %.*s", unit_decimals(unit), from_inches(length_in, unit),
-                     static_cast<int>(symbol.size()), symbol.data());
-}
-
 Correction correct_at(engine::DesignInputs inputs, const BuiltMatch& built, double frequency_mhz,
                       Impedance antenna) {
   Correction correction;

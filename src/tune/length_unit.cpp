@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "text_fields.h"
+
 namespace gamma_match::tune {
 
 namespace {
@@ -13,15 +15,16 @@ constexpr double CM_PER_INCH = engine::CM_PER_INCH;
 struct UnitRow {
   LengthUnit unit;
   std::string_view symbol;
+  std::string_view name;
   double centimetres;  // one of the unit, in centimetres
   int decimals;
 };
 
 constexpr std::array<UnitRow, 4> UNITS{{
-    {LengthUnit::Inch, "in", CM_PER_INCH, 2},
-    {LengthUnit::Centimetre, "cm", 1.0, 2},
-    {LengthUnit::Millimetre, "mm", 0.1, 1},
-    {LengthUnit::Metre, "m", 100.0, 4},
+    {LengthUnit::Inch, "in", "inches", CM_PER_INCH, 2},
+    {LengthUnit::Centimetre, "cm", "centimetres", 1.0, 2},
+    {LengthUnit::Millimetre, "mm", "millimetres", 0.1, 1},
+    {LengthUnit::Metre, "m", "metres", 100.0, 4},
 }};
 
 const UnitRow& row_of(LengthUnit unit) {
@@ -35,6 +38,10 @@ const UnitRow& row_of(LengthUnit unit) {
 
 std::string_view unit_symbol(LengthUnit unit) {
   return row_of(unit).symbol;
+}
+
+std::string_view unit_name(LengthUnit unit) {
+  return row_of(unit).name;
 }
 
 int unit_decimals(LengthUnit unit) {
@@ -62,6 +69,18 @@ double to_inches(double length, LengthUnit unit) {
 double from_inches(double length_in, LengthUnit unit) {
   if (unit == LengthUnit::Inch) return length_in;
   return length_in * CM_PER_INCH / row_of(unit).centimetres;
+}
+
+std::string length_text(double length_in, LengthUnit unit) {
+  const std::string_view symbol = unit_symbol(unit);
+  return format_text("%.*f %.*s", unit_decimals(unit), from_inches(length_in, unit),
+                     static_cast<int>(symbol.size()), symbol.data());
+}
+
+std::string given_length_text(double length_in, LengthUnit unit) {
+  const std::string_view symbol = unit_symbol(unit);
+  return format_text("%.6g %.*s", from_inches(length_in, unit), static_cast<int>(symbol.size()),
+                     symbol.data());
 }
 
 double metres_per_inch() {

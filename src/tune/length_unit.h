@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace gamma_match::tune {
@@ -26,12 +27,22 @@ std::optional<LengthUnit> parse_length_unit(std::string_view symbol);
 // in metres.
 int unit_decimals(LengthUnit unit);
 
+// The unit's name in a message: "inches", "centimetres", ...
+std::string_view unit_name(LengthUnit unit);
+
 // The symbols accepted, for a message: "in, cm, mm or m".
 std::string_view length_unit_choices();
 
 // A length in `unit` as inches, and back.
 double to_inches(double length, LengthUnit unit);
 double from_inches(double length_in, LengthUnit unit);
+
+// A length held in inches, written in `unit` with its decimals and symbol:
+// "32.09 in", "81.51 cm".
+std::string length_text(double length_in, LengthUnit unit);
+
+// A length as the builder gave it, to six significant digits: "0.3125 in".
+std::string given_length_text(double length_in, LengthUnit unit);
 
 // One inch in metres, for the physical formulas (fields, capacitance per
 // metre) that work in SI units.

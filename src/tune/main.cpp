@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -13,6 +15,8 @@
 
 #include "antenna_file.h"
 #include "design.h"
+#include "length_unit.h"
+#include "model_inverse.h"
 #include "options.h"
 #include "output_file.h"
 #include "report_json.h"
@@ -31,20 +35,6 @@ using namespace gamma_match::tune;
 constexpr int EXIT_WRITE_FAILED = 1;
 // Anything the tool did not foresee, such as running out of memory.
 constexpr int EXIT_UNEXPECTED = 3;
-
-// Writes all of text to fd; false with errno set when a write fails.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
 
 // A message on standard error, written in pieces so that it needs no
 // memory (it may tell of memory running out). Nothing is left to tell of a
@@ -83,42 +73,148 @@ engine::DesignInputs design_inputs(const TuneOptions& o) {
           static_cast<float>(o.spacing)};
 }
 
+// The antenna file of an option, read whole and covering the sweep.
+std::optional<AntennaTable> load_covering_sweep(const std::string& path, const SweepRange& sweep,
+                                                std::string& error) {
+  AntennaLoad load = load_antenna_file(path);
+  if (!load.ok()) {
+    error = load.error;
+    return std::nullopt;
+  }
+  for (const std::string& warning : load.warnings) {
+    complain("warning: " + visible_bytes(path) + ": ", warning);
+  }
+  const std::vector<double> grid = sweep_frequencies(sweep);
+  if (!load.table.covers(grid.front(), grid.back())) {
+    error = format_text("--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
+                        shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
+                        visible_bytes(path).c_str(), shortest(load.table.first_mhz()).c_str(),
+                        shortest(load.table.last_mhz()).c_str());
+    return std::nullopt;
+  }
+  return std::move(load.table);
+}
+
+// Empty when the file reaches the design frequency, else the complaint.
+std::string design_frequency_fault(const AntennaTable& table, const std::string& path,
+                                   double frequency_mhz) {
+  if (table.covers(frequency_mhz, frequency_mhz)) return {};
+  return format_text("--frequency %s MHz lies outside %s, which covers %s to %s MHz",
+                     shortest(frequency_mhz).c_str(), visible_bytes(path).c_str(),
+                     shortest(table.first_mhz()).c_str(), shortest(table.last_mhz()).c_str());
+}
+
+std::string impedance_text(Impedance z) {
+  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+}
+
+void warn(const std::string& message) {
+  complain("warning: ", message);
+}
+
+// The gamma section's line model, which the geometry alone decides: what a
+// reading is run back through before the design is known.
+LineGeometry geometry_of_inputs(const engine::DesignInputs& inputs) {
+  const engine::WaveQuantities wave = engine::compute_wave_quantities(inputs.frequency_mhz);
+  const engine::GammaSection section = engine::compute_gamma_section(inputs, wave);
+  return {section.section_impedance.re, section.step_up};
+}
+
+std::string math_fault_text(const engine::MathFaultError& e) {
+  return std::string("the design fails in ") + e.fault.function +
+         (e.fault.kind == engine::MathFaultKind::Domain ? " (domain error)" : " (singularity)");
+}
+
 int run(int argc, char** argv) {
   const OptionsParse parse = parse_options(argc, argv);
   (void)write_all(STDERR_FILENO, parse.err);
   if (!write_standard_output(parse.out)) return EXIT_WRITE_FAILED;
   if (!parse.run) return parse.exit_status;
-  const TuneOptions& options = parse.options;
+  TuneOptions options = parse.options;
+  const double f = options.frequency_mhz;
   // Before anything is read or written, so that a refused run leaves every
   // file as it was.
   const std::string clash = find_file_clash(output_files(options), input_files(options));
   if (!clash.empty()) return refuse(clash);
 
+  std::string error;
   std::optional<AntennaTable> antenna;
   if (!options.antenna_path.empty()) {
-    AntennaLoad load = load_antenna_file(options.antenna_path);
-    if (!load.ok()) return refuse(load.error);
-    for (const std::string& warning : load.warnings) {
-      complain("warning: " + visible_bytes(options.antenna_path) + ": ", warning);
+    antenna = load_covering_sweep(options.antenna_path, *options.sweep, error);
+    if (!antenna) return refuse(error);
+  }
+  std::optional<AntennaTable> readings;
+  if (!options.measured_path.empty()) {
+    readings = load_covering_sweep(options.measured_path, *options.sweep, error);
+    if (!readings) return refuse(error);
+    error = design_frequency_fault(*readings, options.measured_path, f);
+    if (!error.empty()) return refuse(error);
+  }
+
+  // The antenna at the design frequency, as the file or the reading gives it.
+  std::optional<Impedance> found;
+  std::string found_where;
+  std::optional<MeasuredAntenna> measured;
+  if (antenna) {
+    if (!options.impedance_given) {
+      error = design_frequency_fault(*antenna, options.antenna_path, f);
+      if (!error.empty()) return refuse(error);
     }
-    const std::vector<double> grid = sweep_frequencies(*options.sweep);
-    if (!load.table.covers(grid.front(), grid.back())) {
-      return refuse(format_text(
-          "--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-          shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
-          visible_bytes(options.antenna_path).c_str(), shortest(load.table.first_mhz()).c_str(),
-          shortest(load.table.last_mhz()).c_str()));
+    if (antenna->covers(f, f)) {
+      found = antenna->at(f);
+      found_where = visible_bytes(options.antenna_path);
     }
-    antenna = std::move(load.table);
+  }
+  if (options.measured || readings) {
+    LineGeometry geometry;
+    try {
+      geometry = geometry_of_inputs(design_inputs(options));
+    } catch (const engine::MathFaultError& e) {
+      return refuse(math_fault_text(e));
+    }
+    const BuiltMatch built{*options.rod_length_in, *options.capacitance_pf};
+    MeasuredAntenna m;
+    if (options.measured) {
+      const AntennaInference inference = infer_antenna(geometry, built, f, *options.measured);
+      if (!inference.ok()) return refuse("--measured: " + inference.error);
+      m.reading = *options.measured;
+      m.antenna = inference.antenna;
+    } else {
+      InferredAntenna inferred = infer_antenna_table(geometry, built, *readings);
+      if (!inferred.ok())
+        return refuse(visible_bytes(options.measured_path) + ": " + inferred.error);
+      m.reading = readings->at(f);
+      m.antenna = inferred.antenna.at(f);
+      m.readings_path = options.measured_path;
+      m.inferred = std::move(inferred.antenna);
+    }
+    found = m.antenna;
+    found_where = "the reading";
+    measured = std::move(m);
+  }
+  if (!options.impedance_given) {
+    const Impedance z = *found;
+    if (!(z.real() > 0.0) || !(std::fabs(z.real()) <= FLT_MAX) ||
+        !(std::fabs(z.imag()) <= FLT_MAX)) {
+      return refuse(
+          format_text("%s gives %s at %s MHz: the design needs a finite resistance "
+                      "above 0 ohms",
+                      found_where.c_str(), impedance_text(z).c_str(), shortest(f).c_str()));
+    }
+    options.resistance = z.real();
+    options.reactance = z.imag();
+  } else if (antenna && found &&
+             std::abs(*found - Impedance(options.resistance, options.reactance)) > 1.0) {
+    warn(format_text("the design uses --resistance %s --reactance %s, but %s gives %s at %s MHz",
+                     shortest(options.resistance).c_str(), shortest(options.reactance).c_str(),
+                     found_where.c_str(), impedance_text(*found).c_str(), shortest(f).c_str()));
   }
 
   EngineDesign design;
   try {
     design = run_engine_design(design_inputs(options));
   } catch (const engine::MathFaultError& e) {
-    return refuse(
-        std::string("the design fails in ") + e.fault.function +
-        (e.fault.kind == engine::MathFaultKind::Domain ? " (domain error)" : " (singularity)"));
+    return refuse(math_fault_text(e));
   }
   if (!design.matched() && !(options.rod_length_in && options.capacitance_pf)) {
     return refuse(
@@ -127,7 +223,19 @@ int run(int argc, char** argv) {
                     static_cast<double>(design.outcome.largest_feed_impedance)));
   }
 
-  const TuneReport report = build_tune_report(options, design, antenna ? &*antenna : nullptr);
+  const TuneReport report = build_tune_report(options, design, antenna ? &*antenna : nullptr,
+                                              measured ? &*measured : nullptr);
+  if (report.coax && !report.coax->capacitor.ok()) {
+    return refuse("--capacitor-tube " +
+                  given_length_text(*options.capacitor_tube_in, options.unit) + ": " +
+                  report.coax->capacitor.error);
+  }
+  if (report.coax && report.coax->capacitor.margin_warning) {
+    warn(
+        format_text("the coaxial capacitor's breakdown margin is %.2f, below %g: use a wider "
+                    "tube or a stronger dielectric",
+                    *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
+  }
   const std::string text = options.json ? render_json_report(report) : render_text_report(report);
   if (!write_standard_output(text)) return EXIT_WRITE_FAILED;
   bool written = true;

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <vector>
 
+#include "dielectric.h"
 #include "text_fields.h"
+#include "utf8_text.h"
 
 #ifndef GAMMA_TUNE_VERSION
 #define GAMMA_TUNE_VERSION "0"
@@ -21,11 +24,15 @@ namespace {
 
 constexpr std::string_view PROGRAM = "gamma_tune";
 
-enum class Range { Positive, Any };
+enum class Range { Positive, AtLeastOne, Any };
 
 // Whether a numeric option must be given, may be left at the default that
 // TuneOptions holds, or may be left out altogether.
 enum class Presence { Required, Defaulted, Optional };
+
+// A length is given in the --unit; D, d and S are kept in it (the line
+// model needs only their ratios), every other length is held in inches.
+enum class Length { None, KeptInUnit, ToInches };
 
 // One numeric option: how it appears on the command line, which values it
 // takes, and where an accepted value goes.
@@ -38,31 +45,42 @@ struct NumberOption {
   std::string_view unit;                 // named in the complaint about a value out of range
   double TuneOptions::*field = nullptr;  // Required and Defaulted
   std::optional<double> TuneOptions::*optional = nullptr;  // Optional
+  Length length = Length::None;                            // lengths name the --unit instead
 };
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 10> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 13> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
-    {"--resistance", "OHMS", "Antenna feed point resistance R (ohms)", Presence::Required,
-     Range::Positive, "ohms", &TuneOptions::resistance},
-    {"--reactance", "OHMS", "Antenna feed point reactance X (ohms)", Presence::Required, Range::Any,
-     "ohms", &TuneOptions::reactance},
+    {"--resistance", "OHMS",
+     "Antenna feed point resistance R (ohms; default: from --antenna or the reading)",
+     Presence::Optional, Range::Positive, "ohms", &TuneOptions::resistance},
+    {"--reactance", "OHMS", "Antenna feed point reactance X (ohms; given along with R)",
+     Presence::Optional, Range::Any, "ohms", &TuneOptions::reactance},
     {"--line", "OHMS", "Feed line impedance (ohms)", Presence::Required, Range::Positive, "ohms",
      &TuneOptions::line_impedance},
     {"--element-diameter", "LENGTH", "Driven element diameter D", Presence::Required,
-     Range::Positive, "", &TuneOptions::element_diameter},
-    {"--rod-diameter", "LENGTH", "Gamma rod diameter d (same unit as D)", Presence::Required,
-     Range::Positive, "", &TuneOptions::rod_diameter},
-    {"--spacing", "LENGTH", "Gamma rod spacing S, centre to centre (same unit); above D/2 + d/2",
-     Presence::Required, Range::Positive, "", &TuneOptions::spacing},
-    {"--rod-length", "INCHES", "Gamma rod length as built (inches; default: designed)",
-     Presence::Optional, Range::Positive, "inches", nullptr, &TuneOptions::rod_length_in},
+     Range::Positive, "", &TuneOptions::element_diameter, nullptr, Length::KeptInUnit},
+    {"--rod-diameter", "LENGTH", "Gamma rod diameter d", Presence::Required, Range::Positive, "",
+     &TuneOptions::rod_diameter, nullptr, Length::KeptInUnit},
+    {"--spacing", "LENGTH", "Gamma rod spacing S, centre to centre; above D/2 + d/2",
+     Presence::Required, Range::Positive, "", &TuneOptions::spacing, nullptr, Length::KeptInUnit},
+    {"--rod-length", "LENGTH", "Gamma rod length as built (default: designed)", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::rod_length_in, Length::ToInches},
     {"--capacitance", "PF", "Series capacitor as built (pF; default: designed)", Presence::Optional,
      Range::Positive, "pF", nullptr, &TuneOptions::capacitance_pf},
     {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
+    {"--capacitor-tube", "LENGTH",
+     "Coaxial capacitor: inside diameter of the tube the rod slides into", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::capacitor_tube_in, Length::ToInches},
+    {"--capacitor-rod", "LENGTH",
+     "Coaxial capacitor: diameter of its inner conductor (default: the gamma rod's d)",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::capacitor_rod_in,
+     Length::ToInches},
+    {"--permittivity", "ER", "Coaxial capacitor: relative permittivity of its dielectric",
+     Presence::Optional, Range::AtLeastOne, "", nullptr, &TuneOptions::permittivity},
 }};
 
 bool in_single_range(double value) {
@@ -76,6 +94,9 @@ std::string range_error(double value, Range range) {
     case Range::Positive:
       if (value > 0.0 && in_single_range(value)) return {};
       return "must be a finite number above 0";
+    case Range::AtLeastOne:
+      if (value >= 1.0 && in_single_range(value)) return {};
+      return "must be a finite number of 1 or more";
     case Range::Any:
       break;
   }
@@ -94,11 +115,33 @@ OptionsParse refuse(std::string message) {
   return parse;
 }
 
+// "R,X" in ohms, both finite.
+std::optional<Impedance> parse_reading(std::string_view text) {
+  const std::vector<std::string_view> fields = split_on(text, ',');
+  if (fields.size() != 2) return std::nullopt;
+  const std::optional<double> r = parse_number(fields[0]);
+  const std::optional<double> x = parse_number(fields[1]);
+  if (!r || !x) return std::nullopt;
+  return Impedance(*r, *x);
+}
+
+std::string dielectric_choices() {
+  std::string names;
+  const auto materials = dielectric_materials();
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (i > 0) names += i + 1 == materials.size() ? " or " : ", ";
+    names += materials[i].name;
+  }
+  return names;
+}
+
 }  // namespace
 
 OptionsParse parse_options(int argc, const char* const* argv) {
   TuneOptions o;
   std::string sweep_text;
+  std::string unit_text = "in";
+  std::string measured_text;
   std::array<double, NUMBER_OPTIONS.size()> numbers{};
   std::array<CLI::Option*, NUMBER_OPTIONS.size()> number_options{};
 
@@ -117,12 +160,47 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     if (rule.presence == Presence::Defaulted) option->capture_default_str();
     number_options[i] = option;
   }
+  const auto number_option = [&number_options](std::string_view name) {
+    for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
+      if (NUMBER_OPTIONS[i].name == name) return number_options[i];
+    }
+    return static_cast<CLI::Option*>(nullptr);
+  };
+  CLI::Option* rod_length_option = number_option("--rod-length");
+  CLI::Option* capacitance_option = number_option("--capacitance");
+  CLI::Option* tube_option = number_option("--capacitor-tube");
+  app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
+      ->type_name("UNIT")
+      ->capture_default_str();
   auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
                            ->type_name("FROM:TO:STEP");
-  app.add_option("--antenna", o.antenna_path,
-                 "Antenna impedance across the band: Touchstone .s1p or CSV of MHz,R,X")
+  auto* antenna_option =
+      app.add_option("--antenna", o.antenna_path,
+                     "Antenna impedance across the band: Touchstone .s1p or CSV of MHz,R,X")
+          ->type_name("FILE")
+          ->needs(sweep_option);
+  auto* measured_option =
+      app.add_option("--measured", measured_text,
+                     "Impedance read at the gamma's input at the design frequency, as built "
+                     "(ohms)")
+          ->type_name("R,X")
+          ->needs(rod_length_option)
+          ->needs(capacitance_option)
+          ->excludes(antenna_option);
+  app.add_option("--measured-file", o.measured_path,
+                 "Impedances read at the gamma's input across the band, as built")
       ->type_name("FILE")
-      ->needs(sweep_option);
+      ->needs(sweep_option)
+      ->needs(rod_length_option)
+      ->needs(capacitance_option)
+      ->excludes(antenna_option)
+      ->excludes(measured_option);
+  auto* dielectric_option = app.add_option("--dielectric", o.dielectric,
+                                           "Coaxial capacitor: dielectric " + dielectric_choices())
+                                ->type_name("MATERIAL")
+                                ->needs(tube_option);
+  number_option("--permittivity")->needs(tube_option)->excludes(dielectric_option);
+  number_option("--capacitor-rod")->needs(tube_option);
   app.add_option("--csv", o.csv_path, "Write the sweep as CSV")
       ->type_name("FILE")
       ->needs(sweep_option);
@@ -145,18 +223,54 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse(e.what());
   }
 
+  const std::optional<LengthUnit> unit = parse_length_unit(unit_text);
+  if (!unit) {
+    return refuse("--unit must be " + std::string(length_unit_choices()) + ", not " +
+                  visible_bytes(unit_text));
+  }
+  o.unit = *unit;
   for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
     const NumberOption& rule = NUMBER_OPTIONS[i];
     if (rule.presence == Presence::Optional && !*number_options[i]) continue;
-    const double value = numbers[i];
+    double value = numbers[i];
     const std::string error = range_error(value, rule.range);
+    const std::string_view unit_named = rule.length == Length::None ? rule.unit : unit_name(o.unit);
     if (!error.empty()) {
       return refuse(std::string(rule.name) + " " + error +
-                    (rule.unit.empty() ? "" : " (" + std::string(rule.unit) + ")") + ", not " +
+                    (unit_named.empty() ? "" : " (" + std::string(unit_named) + ")") + ", not " +
                     value_text(value));
     }
+    if (rule.length == Length::ToInches) value = to_inches(value, o.unit);
     if (rule.field != nullptr) o.*rule.field = value;
     if (rule.optional != nullptr) o.*rule.optional = value;
+  }
+  const bool resistance_given = number_option("--resistance")->count() > 0;
+  const bool reactance_given = number_option("--reactance")->count() > 0;
+  o.impedance_given = resistance_given && reactance_given;
+  if (resistance_given != reactance_given) {
+    return refuse(std::string(resistance_given ? "--resistance needs --reactance"
+                                               : "--reactance needs --resistance") +
+                  ": the antenna impedance is given whole or not at all");
+  }
+  if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
+      o.measured_path.empty()) {
+    return refuse(
+        "--resistance and --reactance are required without --antenna, --measured or "
+        "--measured-file");
+  }
+  if (*measured_option) {
+    o.measured = parse_reading(measured_text);
+    if (!o.measured) {
+      return refuse("--measured " + visible_bytes(measured_text) +
+                    ": expected R,X in ohms, such as 31.5,-12.2");
+    }
+  }
+  if (*dielectric_option && !dielectric_named(o.dielectric)) {
+    return refuse("--dielectric must be " + dielectric_choices() + ", not " +
+                  visible_bytes(o.dielectric));
+  }
+  if (o.capacitor_tube_in && o.dielectric.empty() && !o.permittivity) {
+    return refuse("--capacitor-tube needs --dielectric or --permittivity");
   }
   if (!engine::spacing_accepted(static_cast<float>(o.element_diameter),
                                 static_cast<float>(o.rod_diameter),
@@ -182,7 +296,7 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
 }
 
 std::vector<NamedFile> input_files(const TuneOptions& o) {
-  return {{"--antenna", o.antenna_path}};
+  return {{"--antenna", o.antenna_path}, {"--measured-file", o.measured_path}};
 }
 
 }  // namespace gamma_match::tune

@@ -116,27 +116,13 @@ std::string random_part() {
   return part;
 }
 
-// Writes all of text; false with errno set when a write fails.
-bool write_all(const FileCalls& calls, int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = calls.write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 // A device or a pipe takes the contents as they come; there is nothing to
 // replace.
 std::string write_in_place(const std::string& path, std::string_view contents,
                            const FileCalls& calls) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return failure(path, errno);
-  const bool written = write_all(calls, fd, contents);
+  const bool written = write_all(fd, contents, calls);
   const int write_error = errno;
   if (calls.close(fd) != 0 && written) return failure(path, errno);
   return written ? std::string() : failure(path, write_error);
@@ -194,7 +180,7 @@ std::string replace_file(const std::string& path, const std::string& target, con
     (void)::fchown(fd, old->st_uid, old->st_gid);
     if (::fchmod(fd, old->st_mode & 07777) != 0) return give_up(errno);
   }
-  if (!write_all(calls, fd, contents)) return give_up(errno);
+  if (!write_all(fd, contents, calls)) return give_up(errno);
   if (calls.fsync(fd) != 0) return give_up(errno);
   const int closing = fd;
   fd = -1;
@@ -229,6 +215,19 @@ std::string find_file_clash(const std::vector<NamedFile>& outputs,
     }
   }
   return {};
+}
+
+bool write_all(int fd, std::string_view text, const FileCalls& calls) {
+  while (!text.empty()) {
+    const ssize_t put = calls.write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
 }
 
 FileCalls system_file_calls() {

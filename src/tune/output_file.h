@@ -46,6 +46,10 @@ struct FileCalls {
 // ::write, ::fsync, ::close and ::rename.
 FileCalls system_file_calls();
 
+// Writes all of text to fd, again after a short write or an interruption;
+// false with errno set when a write fails (EIO when one takes nothing).
+bool write_all(int fd, std::string_view text, const FileCalls& calls = system_file_calls());
+
 // Writes contents as the file at path and gives an empty text, or the
 // message "cannot write PATH: REASON" with the system's reason, the path
 // shown with visible_bytes.

@@ -1,7 +1,13 @@
-// The report as one JSON document. Engine values, which are single
-// precision, appear as the shortest decimal that reads back as the same
-// float (13.72, not 13.720000267028809); the model's values are doubles.
-// Infinite and undefined values are null.
+// The report as one JSON document, in the shape that
+// docs/gamma_tune.schema.json describes: every member is present in every
+// outcome, null where it has no value, and each name that holds a quantity
+// ends in its unit (rod_length_in, capacitance_pf, swr_2_mhz). A change of
+// shape is a new schema version: members are added, never renamed or given
+// another meaning.
+//
+// Engine values, which are single precision, appear as the shortest decimal
+// that reads back as the same float (13.72, not 13.720000267028809); the
+// model's values are doubles. Infinite and undefined values are null.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -10,6 +16,10 @@
 #include "tune_report.h"
 
 namespace gamma_match::tune {
+
+// The version of the document's shape, its member "schema_version"; the
+// schema file's own "const" for that member says the same.
+inline constexpr int JSON_SCHEMA_VERSION = 1;
 
 nlohmann::ordered_json report_json(const TuneReport& report);
 

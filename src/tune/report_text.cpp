@@ -38,6 +38,15 @@ std::string signed_text(double value) {
   return value >= 0.0 ? '+' + shortest(value) : shortest(value);
 }
 
+// The design's antenna impedance as given ("25 -10j ohms"), or as a file or
+// reading gave it, to the hundredth of an ohm.
+std::string antenna_text(Impedance z, const TuneOptions& o) {
+  if (o.impedance_given && z == Impedance(o.resistance, o.reactance)) {
+    return shortest(z.real()) + " " + signed_text(z.imag()) + "j ohms";
+  }
+  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+}
+
 std::string band_text(const SwrBand& band, std::string_view ratio) {
   std::string label = "SWR " + std::string(ratio) + " bandwidth (MHz)";
   if (!band.found) {
@@ -51,6 +60,14 @@ std::string band_text(const SwrBand& band, std::string_view ratio) {
   return row(label, text);
 }
 
+void no_match_lines(const EngineDesign& d, std::string& out) {
+  if (d.outcome.kind == engine::OutcomeKind::NoSolutionInQuarterWave) {
+    out += "       for gamma rod length less than 1/4 wavelength\n";
+  }
+  out += format_text("       Largest feed line impedance possible is %.4f ohms\n",
+                     static_cast<double>(d.outcome.largest_feed_impedance));
+}
+
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
   out += "Design\n";
@@ -61,6 +78,11 @@ void design_section(const TuneReport& r, std::string& out) {
     out += row("Gamma length (feet)", fixed(m.length_feet, 2));
     out += row("Gamma length (inches)", fixed(m.length_inches, 2));
     out += row("Gamma length (cm)", fixed(m.length_cm, 2));
+    const LengthUnit unit = r.options.unit;
+    if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
+      out += row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
+                 fixed(from_inches(m.length_inches, unit), unit_decimals(unit)));
+    }
     out += row("Gamma capacitor (pF)", fixed(m.capacitor_pf, 2));
     out += row("Gamma capacitor reactance (ohms)", fixed(m.capacitor_reactance, 2) + "j");
     out += row("Equivalent gamma rod shunt reactance (ohms)", fixed(m.shunt_reactance, 2) + "j");
@@ -71,11 +93,7 @@ void design_section(const TuneReport& r, std::string& out) {
     return;
   }
   out += "   *** No gamma match solution is possible with these parameters\n";
-  if (d.outcome.kind == engine::OutcomeKind::NoSolutionInQuarterWave) {
-    out += "       for gamma rod length less than 1/4 wavelength\n";
-  }
-  out += format_text("       Largest feed line impedance possible is %.4f ohms\n",
-                     static_cast<double>(d.outcome.largest_feed_impedance));
+  no_match_lines(d, out);
   out += row("Step Up Value, SU", fixed(d.section.step_up, 2));
   out += row("Stepped Up Antenna Impedance (ohms)",
              complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
@@ -83,9 +101,11 @@ void design_section(const TuneReport& r, std::string& out) {
 
 void as_built_section(const TuneReport& r, std::string& out) {
   const AsBuilt& a = r.as_built;
-  out += format_text("As built: rod length %.2f in (%s), capacitor %.2f pF (%s)\n",
-                     a.built.rod_length_in, a.rod_length_designed ? "designed" : "given",
-                     a.built.capacitance_pf, a.capacitance_designed ? "designed" : "given");
+  out += format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)\n",
+                     length_text(a.built.rod_length_in, r.options.unit).c_str(),
+                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                     a.capacitance_designed ? "designed" : "given");
+  out += row("Antenna impedance (ohms)", complex_text(a.antenna));
   out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
   out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
   out += row("Input impedance (ohms)", complex_text(a.point.input));
@@ -101,6 +121,76 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row(
       "Capacitor voltage (V RMS)",
       fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+}
+
+void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.options.unit;
+  const std::string reading = complex_text(c.reading, 0) + " ohms";
+  if (c.readings_path.empty()) {
+    out += format_text("Correction for the reading %s at %s MHz\n", reading.c_str(),
+                       shortest(r.options.frequency_mhz).c_str());
+  } else {
+    out += format_text("Correction for the readings in %s: %s at %s MHz\n",
+                       displayable(c.readings_path).c_str(), reading.c_str(),
+                       shortest(r.options.frequency_mhz).c_str());
+  }
+  const Correction& k = c.at_design;
+  out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
+  if (!k.matched()) {
+    out += "   *** No gamma match of this geometry serves this antenna\n";
+    no_match_lines(k.design, out);
+    return;
+  }
+  const std::string symbol(unit_symbol(unit));
+  out += row("Gamma length needed (" + symbol + ")",
+             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  out += row("Gamma capacitor needed (pF)", fixed(k.change.needed.capacitance_pf, 2));
+  const Instruction instruction = instruction_for(k.change, unit);
+  out += "  " + instruction.strap + "\n";
+  out += "  " + instruction.capacitor + "\n";
+  if (c.each.empty()) return;
+  out += "Correction at each reading\n";
+  out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
+                     ("rod " + symbol).c_str(), "pF");
+  for (const Correction& e : c.each) {
+    out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
+           fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
+    if (e.matched()) {
+      out += " " + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             " " + fixed(e.change.needed.capacitance_pf, 2) + "\n";
+    } else {
+      out += format_text(" %21s\n", "no match");
+    }
+  }
+}
+
+void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.options.unit;
+  const CoaxCapacitorBuild& b = c.build;
+  const CoaxCapacitor& k = c.capacitor;
+  const std::string symbol(unit_symbol(unit));
+  out += format_text(
+      "Coaxial capacitor of %.2f pF%s: inner conductor %s, tube bore %s, %.*s (er %s)\n",
+      b.capacitance_pf, c.corrected ? " (corrected)" : "",
+      given_length_text(b.rod_diameter_in, unit).c_str(),
+      given_length_text(b.tube_bore_in, unit).c_str(), static_cast<int>(b.dielectric.name.size()),
+      b.dielectric.name.data(), shortest(b.dielectric.permittivity).c_str());
+  out += row("Rod inside the tube (" + symbol + ")",
+             fixed(from_inches(k.length_in, unit), unit_decimals(unit)));
+  out += row("Capacitance per " + symbol + " (pF)", fixed(k.pf_per_in / from_inches(1.0, unit), 3));
+  out +=
+      format_text("At %s W, %.1f V peak\n", shortest(r.options.power_w).c_str(), b.peak_voltage_v);
+  out += row("Peak field at the inner conductor (kV/mm)", fixed(k.peak_field_kv_per_mm, 3));
+  if (!k.breakdown_kv_per_mm) {
+    out += row("Breakdown field (kV/mm)", "   unknown for a dielectric given by permittivity");
+    return;
+  }
+  out += row("Breakdown field (kV/mm)", fixed(*k.breakdown_kv_per_mm, 3));
+  out += row("Margin", fixed(*k.margin, 2));
+  if (k.margin_warning) {
+    out += format_text("   *** The margin is below %g: use a wider tube or a stronger dielectric\n",
+                       MIN_BREAKDOWN_MARGIN);
+  }
 }
 
 void sensitivity_section(const TuneReport& r, std::string& out) {
@@ -123,12 +213,21 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += format_text("Band sweep %s to %s MHz in steps of %s MHz\n",
                      shortest(s.range.from_mhz).c_str(), shortest(s.range.to_mhz).c_str(),
                      shortest(s.range.step_mhz).c_str());
-  if (s.antenna_path.empty()) {
-    out += format_text("Antenna impedance held at %s %sj ohms across the band\n",
-                       shortest(r.options.resistance).c_str(),
-                       signed_text(r.options.reactance).c_str());
-  } else {
-    out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
+  if (s.corrected) {
+    out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
+                       length_text(s.built.rod_length_in, r.options.unit).c_str(),
+                       s.built.capacitance_pf);
+  }
+  switch (s.source) {
+    case SweepAntenna::Held:
+      out += "Antenna impedance held at " + antenna_text(s.held, r.options) + " across the band\n";
+      break;
+    case SweepAntenna::File:
+      out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
+      break;
+    case SweepAntenna::Readings:
+      out += "Antenna impedance behind the readings in " + displayable(s.antenna_path) + "\n";
+      break;
   }
   out += format_text("  %12s %10s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
                      "input R", "input X", "SWR");
@@ -150,17 +249,35 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
 std::string render_text_report(const TuneReport& report) {
   std::string out;
   const TuneOptions& o = report.options;
-  out += format_text("Gamma match at %s MHz: antenna %s %sj ohms, feed line %s ohms\n",
-                     shortest(o.frequency_mhz).c_str(), shortest(o.resistance).c_str(),
-                     signed_text(o.reactance).c_str(), shortest(o.line_impedance).c_str());
-  out += format_text("D = %s, d = %s, S = %s\n", shortest(o.element_diameter).c_str(),
-                     shortest(o.rod_diameter).c_str(), shortest(o.spacing).c_str());
+  std::string source;
+  if (!o.impedance_given) {
+    source = o.antenna_path.empty() ? " (behind the reading)"
+                                    : " (from " + displayable(o.antenna_path) + ")";
+  }
+  out += format_text("Gamma match at %s MHz: antenna %s%s, feed line %s ohms\n",
+                     shortest(o.frequency_mhz).c_str(),
+                     antenna_text({o.resistance, o.reactance}, o).c_str(), source.c_str(),
+                     shortest(o.line_impedance).c_str());
+  const std::string_view symbol = unit_symbol(o.unit);
+  out +=
+      format_text("D = %s %.*s, d = %s %.*s, S = %s %.*s\n", shortest(o.element_diameter).c_str(),
+                  static_cast<int>(symbol.size()), symbol.data(), shortest(o.rod_diameter).c_str(),
+                  static_cast<int>(symbol.size()), symbol.data(), shortest(o.spacing).c_str(),
+                  static_cast<int>(symbol.size()), symbol.data());
   out += "\n";
   design_section(report, out);
   out += "\n";
   as_built_section(report, out);
   out += "\n";
   sensitivity_section(report, out);
+  if (report.correction) {
+    out += "\n";
+    correction_section(*report.correction, report, out);
+  }
+  if (report.coax) {
+    out += "\n";
+    coax_section(*report.coax, report, out);
+  }
   if (report.sweep) {
     out += "\n";
     sweep_section(*report.sweep, report, out);

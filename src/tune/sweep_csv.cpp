@@ -8,12 +8,11 @@ namespace gamma_match::tune {
 
 namespace {
 
-// An infinite SWR is written "inf", an undefined one "nan", as spreadsheet
-// and numeric readers take them.
+// A value that is not a finite number, such as the SWR of a load that
+// reflects everything, is an empty field: a value that is not there, as
+// spreadsheets and numeric readers take it.
 std::string field(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  return shortest(value);
+  return std::isfinite(value) ? shortest(value) : std::string();
 }
 
 }  // namespace

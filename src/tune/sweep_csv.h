@@ -1,5 +1,6 @@
 // The band sweep as comma-separated values: a header row, then one row per
-// frequency with every number in its shortest exact form.
+// frequency with every number in its shortest exact form, and an empty
+// field where a value is infinite or undefined.
 #pragma once
 
 #include <string>

@@ -4,28 +4,49 @@
 #include <optional>
 #include <string>
 
+#include "length_unit.h"
 #include "sweep.h"
+#include "tune_model.h"
 
 namespace gamma_match::tune {
 
 struct TuneOptions {
-  // The seven design values, as the dialog asks them.
+  // The seven design values, as the dialog asks them. R and X may be left
+  // out when a file or a reading gives the antenna impedance; they then
+  // hold the impedance found there once the run has read it.
   double frequency_mhz = 0.0;
   double resistance = 0.0;
   double reactance = 0.0;
+  bool impedance_given = true;  // false: neither --resistance nor --reactance was given
   double line_impedance = 0.0;
-  double element_diameter = 0.0;
+  double element_diameter = 0.0;  // D, d and S in `unit`
   double rod_diameter = 0.0;
   double spacing = 0.0;
+  // Every length of the command line and of the report is in this unit;
+  // the rod lengths below are held in inches whatever it is.
+  LengthUnit unit = LengthUnit::Inch;
   // As built; when absent, the design's own values.
   std::optional<double> rod_length_in;
   std::optional<double> capacitance_pf;
   double power_w = 100.0;
   std::optional<SweepRange> sweep;
   std::string antenna_path;  // empty: the antenna impedance is held at R + jX
+  // What an analyzer reads at the gamma's input, as built: one reading at
+  // the design frequency, or a file of readings across the band.
+  std::optional<Impedance> measured;
+  std::string measured_path;
+  // The coaxial capacitor: the tube's bore, the inner conductor (default:
+  // the gamma rod), both in inches, and the dielectric by name or by its
+  // permittivity.
+  std::optional<double> capacitor_tube_in;
+  std::optional<double> capacitor_rod_in;
+  std::string dielectric;
+  std::optional<double> permittivity;
   std::string csv_path;
   std::string svg_path;
   bool json = false;
+
+  double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
 };
 
 }  // namespace gamma_match::tune

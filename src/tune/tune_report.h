@@ -8,6 +8,8 @@
 
 #include "antenna_table.h"
 #include "bandwidth.h"
+#include "coax_capacitor.h"
+#include "correction.h"
 #include "design.h"
 #include "sensitivity.h"
 #include "sweep.h"
@@ -16,10 +18,12 @@
 
 namespace gamma_match::tune {
 
-// The gamma match as built, at the design frequency with the design's
-// antenna impedance R + jX.
+// The gamma match as built, at the design frequency, on the antenna as the
+// run knows it: the --antenna file's impedance there, the impedance behind
+// the reading, or else the design's R + jX.
 struct AsBuilt {
   BuiltMatch built;
+  Impedance antenna;
   bool rod_length_designed = false;   // the rod length is the design's
   bool capacitance_designed = false;  // the capacitor is the design's
   ModelPoint point;
@@ -30,12 +34,61 @@ struct AsBuilt {
   double capacitor_voltage_peak_v = 0.0;  // sqrt(2) times the RMS voltage
 };
 
+// The capacitor's RMS current, sqrt(P / Rin), and its RMS and peak voltage
+// at a point of the model: it is in series with the feed, so it carries the
+// feed current.
+struct CapacitorDuty {
+  double current_a = 0.0;
+  double voltage_v = 0.0;
+  double voltage_peak_v = 0.0;
+};
+
+CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w);
+
+// Where the sweep's antenna impedance comes from.
+enum class SweepAntenna {
+  Held,      // held at one impedance across the band
+  File,      // the --antenna file
+  Readings,  // the --measured-file readings, run back through the build
+};
+
 struct SweepReport {
   SweepRange range;
-  std::string antenna_path;  // empty: held at the design's R + jX
+  SweepAntenna source = SweepAntenna::Held;
+  std::string antenna_path;  // the file of the antenna or of the readings; empty when held
+  Impedance held;            // the impedance held across the band
+  BuiltMatch built;          // the build swept
+  bool corrected = false;    // the build is the correction, not the build as given
   std::vector<SweepPoint> points;
   SwrBand swr_2;
   SwrBand swr_1_5;
+};
+
+// The antenna as readings at the gamma's input give it, for the build as
+// given.
+struct MeasuredAntenna {
+  Impedance reading;          // at the design frequency (between a file's readings, interpolated)
+  Impedance antenna;          // the antenna impedance behind it
+  std::string readings_path;  // the file of readings; empty for one reading
+  AntennaTable inferred;      // the file's readings run backwards (a file only)
+};
+
+// What the build needs: the correction at the design frequency and, from a
+// file, one at each reading's frequency.
+struct CorrectionReport {
+  Impedance reading;
+  std::string readings_path;
+  Correction at_design;
+  ModelPoint corrected;  // the corrected build on the antenna found (when matched)
+  std::vector<Correction> each;
+};
+
+// The series capacitor built as a coaxial capacitor: the corrected one when
+// a reading asks for a change, else the one as built.
+struct CoaxReport {
+  CoaxCapacitorBuild build;
+  CoaxCapacitor capacitor;
+  bool corrected = false;
 };
 
 struct TuneReport {
@@ -44,12 +97,17 @@ struct TuneReport {
   LineGeometry geometry;
   AsBuilt as_built;
   Sensitivity sensitivity;
+  std::optional<CorrectionReport> correction;
+  std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
 };
 
 // The report of a design. A design without a match needs rod_length_in and
-// capacitance_pf in the options; antenna is the --antenna table or nullptr.
+// capacitance_pf in the options; antenna is the --antenna table or nullptr,
+// measured the antenna found behind the readings or nullptr (not both).
+// With a reading the sweep is of the corrected build, when there is one.
 TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
-                             const AntennaTable* antenna);
+                             const AntennaTable* antenna,
+                             const MeasuredAntenna* measured = nullptr);
 
 }  // namespace gamma_match::tune

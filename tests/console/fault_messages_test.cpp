@@ -3,6 +3,7 @@
 // (traceback frames by their layout).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -296,6 +297,117 @@ TEST(AnswerFaults, ConsoleEventsWhileWaitingOnAPipe) {
     EXPECT_EQ(result.out, BANNER);
     EXPECT_EQ(result.err, c.message);
     EXPECT_EQ(result.exit_status, c.status);
+  }
+}
+
+// A signal as early as the program can take one: the moment it has blocked
+// the console's signals, before its handler runs and before the banner. It
+// waits for the handler and never ends the run by its default action.
+constexpr int EARLY_SIGNAL_RUNS = 30;
+
+TEST(AnswerFaults, ConsoleEventsAtTheVeryStart) {
+  for (const SignalCase& c : SIGNAL_CASES) {
+    SCOPED_TRACE(c.status);
+    for (int run = 0; run < EARLY_SIGNAL_RUNS; ++run) {
+      SCOPED_TRACE(run);
+      int in_pipe[2];
+      int out_pipe[2];
+      ASSERT_EQ(::pipe2(in_pipe, O_CLOEXEC), 0);
+      ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+      LiveProgram program = start_program(in_pipe[0], out_pipe[1], out_pipe[0]);
+      EXPECT_TRUE(wait_until_blocked(program.pid, {SIGINT, SIGQUIT, SIGHUP}));
+      ::kill(program.pid, c.signal);
+      const ProgramResult result = finish_program(program);
+      ::close(in_pipe[1]);
+      EXPECT_TRUE(BANNER.starts_with(result.out)) << result.out;
+      EXPECT_EQ(result.err, c.message);
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exit_status, c.status);
+    }
+  }
+}
+
+// The terminal closes: the kernel hangs it up, sending the hangup signal,
+// and the pending read or write on it fails at almost the same moment. The
+// close event must win every time, whichever the kernel wakes first.
+enum class HangupMoment { AtAPrompt, DuringOutput };
+
+struct HangupCase {
+  const char* name;
+  HangupMoment moment;
+};
+
+const HangupCase HANGUP_CASES[] = {
+    {"read at the second prompt", HangupMoment::AtAPrompt},
+    {"output that nobody reads", HangupMoment::DuringOutput},
+};
+
+constexpr std::string_view RESISTANCE_PROMPT = "Antenna feed point resistance R (ohms)? ";
+constexpr int HANGUP_RUNS = 30;
+
+TEST(TerminalHangup, TheCloseEventWinsOverTheFailedTransfer) {
+  // A hundred designs: far more output than the terminal holds unread, so
+  // the program is writing, or waiting to write, when the terminal closes.
+  std::string designs;
+  for (int i = 0; i < 100; ++i) designs += "14.2\n25\n-10\n50\n0.5\n0.25\n3\nY\n";
+  designs.pop_back();
+  for (const HangupCase& c : HANGUP_CASES) {
+    SCOPED_TRACE(c.name);
+    for (int run = 0; run < HANGUP_RUNS; ++run) {
+      SCOPED_TRACE(run);
+      PtySession session;
+      ASSERT_TRUE(session.wait_for_tail(FREQUENCY_PROMPT)) << session.output();
+      if (c.moment == HangupMoment::AtAPrompt) {
+        session.type_line("14.2");
+        ASSERT_TRUE(session.wait_for_tail(RESISTANCE_PROMPT)) << session.output();
+      } else {
+        session.type_line(designs);
+        ASSERT_TRUE(session.wait_for_tail(FREQUENCY_PROMPT)) << session.output();
+      }
+      session.hang_up();
+      const ProgramResult result = session.finish();
+      EXPECT_EQ(result.err,
+                "runlib: error (200): program aborting due to window-CLOSE event\r\r\n");
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exit_status, 2);
+    }
+  }
+}
+
+// A terminal hung up before the run that is not the program's controlling
+// terminal: no hangup signal comes, and after the short wait for one the
+// transfer's own fault is reported.
+struct UnsignalledHangupCase {
+  const char* name;
+  bool input;  // the terminal is standard input, else standard output
+  int status;
+  std::string message;
+};
+
+const UnsignalledHangupCase UNSIGNALLED_HANGUP_CASES[] = {
+    {"read", true, 24, END_OF_FILE_LINE},
+    {"write", false, 38, "runlib: Input/output error\r\n" + WRITE_ERROR_LINE},
+};
+
+TEST(TerminalHangup, WithoutItsSignalTheTransferFaultIsReported) {
+  for (const UnsignalledHangupCase& c : UNSIGNALLED_HANGUP_CASES) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    ::close(master);
+    int out_pipe[2] = {-1, -1};
+    if (c.input) {
+      ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+    }
+    LiveProgram program = c.input
+                              ? start_program(terminal, out_pipe[1], out_pipe[0])
+                              : start_program(::open("/dev/null", O_RDONLY | O_CLOEXEC), terminal);
+    const ProgramResult result = finish_program(program);
+    EXPECT_EQ(result.out, c.input ? std::string(BANNER) : "");
+    EXPECT_EQ(result.exit_status, c.status);
+    expect_message_and_traceback(result.err, c.message, IMAGE);
   }
 }
 

@@ -39,6 +39,8 @@ diff -u - <(files "$program") <<LIST || fail "program package contents"
 ./usr/share/doc/gamma-match/changelog.Debian.gz
 ./usr/share/doc/gamma-match/copyright
 ./usr/share/doc/gamma-match/examples/dipole_20m.s1p
+./usr/share/doc/gamma-match/examples/gamma_input_20m.csv
+./usr/share/gamma_match/gamma_tune.schema.json
 ./usr/share/man/man1/gamma_match.1.gz
 ./usr/share/man/man1/gamma_tune.1.gz
 LIST
@@ -83,13 +85,18 @@ for package in gamma-match gamma-match-dev; do
     fail "$package: the copyright file's terms are not those of LICENSE"
 done
 
-# The packed manual pages and sample file are those of the source tree.
+# The packed manual pages, sample files and schema are those of the source tree.
 for page in gamma_match gamma_tune; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | cmp - "$source_dir/docs/$page.1" ||
     fail "packed manual page $page.1 differs"
 done
+for example in dipole_20m.s1p gamma_input_20m.csv; do
+  cmp "$work/root/usr/share/doc/gamma-match/examples/$example" "$source_dir/docs/examples/$example" ||
+    fail "packed sample file $example differs"
+done
+cmp "$work/root/usr/share/gamma_match/gamma_tune.schema.json" "$source_dir/docs/gamma_tune.schema.json" ||
+  fail "packed JSON Schema differs"
 sample=$work/root/usr/share/doc/gamma-match/examples/dipole_20m.s1p
-cmp "$sample" "$source_dir/docs/examples/dipole_20m.s1p" || fail "packed sample file differs"
 
 # Each packed program runs, and writes what the one in the build tree writes.
 same_run() { # NAME STDIN ARGUMENTS...

@@ -4,12 +4,12 @@
 # after the tree has been moved elsewhere (the package must be relocatable).
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR GENERATOR CXX_COMPILER BINDIR LIBDIR
-#                        INCLUDEDIR MANDIR [CONSUMER_LINK_FLAGS]
+#                        INCLUDEDIR MANDIR DATADIR [CONSUMER_LINK_FLAGS]
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir=$1 source_dir=$2 generator=$3 cxx=$4
-bindir=$5 libdir=$6 includedir=$7 mandir=$8
-consumer_link_flags=${9:-}
+bindir=$5 libdir=$6 includedir=$7 mandir=$8 datadir=$9
+consumer_link_flags=${10:-}
 
 make_work_dir install
 
@@ -32,8 +32,19 @@ share/doc/gamma-match-dev/copyright
 LIST
 # The second command comes along when its libraries were there to build it.
 if [ -x "$build_dir/src/tune/gamma_tune" ]; then
+  # The schema goes to the data folder, which holds the manual pages' folder.
   printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" \
-    share/doc/gamma-match/examples/dipole_20m.s1p >>"$work/expected"
+    "$(dirname "$mandir")/gamma_match/gamma_tune.schema.json" \
+    share/doc/gamma-match/examples/dipole_20m.s1p \
+    share/doc/gamma-match/examples/gamma_input_20m.csv >>"$work/expected"
+  sort -o "$work/expected" "$work/expected"
+fi
+# So does the page, when emscripten was there to build it.
+site=$build_dir/web/page/site
+if [ -f "$site/index.html" ]; then
+  for page_file in index.html app.js style.css gamma_web.js; do
+    printf '%s\n' "$datadir/gamma-match/web/$page_file" >>"$work/expected"
+  done
   sort -o "$work/expected" "$work/expected"
 fi
 grep -v "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" >"$work/installed.main"
@@ -42,6 +53,12 @@ grep -q "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" ||
   fail "no per-configuration targets file"
 
 [ -x "$work/stage/$bindir/gamma_match" ] || fail "bin/gamma_match is not executable"
+if [ -f "$site/index.html" ]; then
+  for page_file in index.html app.js style.css gamma_web.js; do
+    cmp "$site/$page_file" "$work/stage/$datadir/gamma-match/web/$page_file" ||
+      fail "installed $page_file differs"
+  done
+fi
 cmp "$source_dir/docs/gamma_match.1" "$work/stage/$mandir/man1/gamma_match.1" ||
   fail "installed manual page differs"
 cmp "$source_dir/src/engine/include/gamma_match/engine/gamma_engine.h" \

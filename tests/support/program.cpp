@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace gamma_match::testing {
@@ -272,18 +274,40 @@ ProgramResult PtySession::finish(std::chrono::milliseconds limit) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !read_some(left)) break;
   }
-  while (err_fd_ >= 0) {
-    char buffer[4096];
-    const ssize_t got = ::read(err_fd_, buffer, sizeof buffer);
-    if (got <= 0) break;
-    err_.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (err_fd_ >= 0) read_until(err_fd_, err_, deadline);
   ProgramResult result;
   collect_end(pid_, result, deadline);
   pid_ = -1;
   result.out = out_;
   result.err = err_;
   return result;
+}
+
+bool wait_until_blocked(int pid, std::initializer_list<int> signals,
+                        std::chrono::milliseconds limit) {
+  // The mask has no descriptor to wait on: it is read again and again, the
+  // processor given up between reads, until it shows the signals.
+  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    std::ifstream status(status_path);
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("SigBlk:")) continue;
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      bool all = true;
+      for (const int signal : signals) all = all && (blocked >> (signal - 1) & 1u) != 0;
+      if (all) return true;
+    }
+    siginfo_t ended{};
+    if (!status.is_open() ||
+        ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0) {
+      return false;
+    }
+    ::sched_yield();
+  }
+  return false;
 }
 
 void read_until(int fd, std::string& into, Clock::time_point deadline, std::string_view tail) {
@@ -302,21 +326,21 @@ void read_until(int fd, std::string& into, Clock::time_point deadline, std::stri
 bool collect_end(int pid, ProgramResult& result, Clock::time_point deadline) {
   // The child's process descriptor becomes readable when it has ended
   // (called directly: this C library's header lacks C++ linkage for it).
+  // Without one there would be no bounded wait for the end.
   const int process_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (process_fd >= 0) {
-    pollfd ended{process_fd, POLLIN, 0};
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) break;
-      const int ready = ::poll(&ended, 1, static_cast<int>(left));
-      if (ready > 0 || (ready < 0 && errno != EINTR)) break;
-    }
-    ::close(process_fd);
+  if (process_fd < 0) throw std::runtime_error("pidfd_open");
+  pollfd ended{process_fd, POLLIN, 0};
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    const int ready = ::poll(&ended, 1, static_cast<int>(left));
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
   }
+  ::close(process_fd);
   int status = 0;
   bool in_time = true;
-  if (::waitpid(pid, &status, process_fd >= 0 ? WNOHANG : 0) == 0) {
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     in_time = false;

@@ -3,11 +3,14 @@
 // standard error and the exit status captured whole.
 //
 // Every wait is bounded generously and ends as soon as the awaited text or
-// exit arrives (poll on the output, and on a descriptor of the child process
-// for its exit); nothing sleeps for a fixed time.
+// exit arrives: poll on the output, and on a descriptor of the child process
+// for its exit. Only wait_until_blocked, for which the kernel offers no
+// descriptor, polls by reading the process's status again and again, giving
+// up the processor between reads. Nothing sleeps for a fixed time.
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +101,12 @@ class PtySession {
   std::string out_;
   std::string err_;
 };
+
+// Waits until the process blocks every one of signals, as the kernel shows
+// its main thread's signal mask: the first sign that the program itself runs.
+// Returns false when the wait runs out or the process ends first.
+bool wait_until_blocked(int pid, std::initializer_list<int> signals,
+                        std::chrono::milliseconds limit = GENEROUS_WAIT);
 
 // Reads fd until its end, until what was read ends with tail (when given),
 // or until the deadline.

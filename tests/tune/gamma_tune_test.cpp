@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/program.h"
+#include "tune_program.h"
 #include "xml_check.h"
 
 namespace gamma_match::tune {
@@ -20,36 +21,6 @@ namespace {
 using gamma_match::testing::InputMode;
 using gamma_match::testing::ProgramResult;
 using gamma_match::testing::RunOptions;
-
-const std::string FIXTURES = TUNE_FIXTURES;
-
-// The worked design's seven values.
-const std::vector<std::string> WORKED = {
-    "--frequency",        "14.2", "--resistance",   "25",   "--reactance", "-10", "--line", "50",
-    "--element-diameter", "0.5",  "--rod-diameter", "0.25", "--spacing",   "3"};
-
-std::vector<std::string> worked(std::vector<std::string> more) {
-  std::vector<std::string> args = WORKED;
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-// The worked design with one of its values replaced.
-std::vector<std::string> worked_with(const std::string& option, const std::string& value) {
-  std::vector<std::string> args = WORKED;
-  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == option) args[i + 1] = value;
-  }
-  return args;
-}
-
-ProgramResult run_tune(const std::vector<std::string>& args,
-                       std::string program = GAMMA_TUNE_BINARY) {
-  RunOptions options;
-  options.program = std::move(program);
-  options.args = args;
-  return gamma_match::testing::run_program("", InputMode::File, options);
-}
 
 std::string find_tool(const char* name) {
   const char* path = std::getenv("PATH");
@@ -60,19 +31,6 @@ std::string find_tool(const char* name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
-}
-
-std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("gamma_tune_test_" + std::to_string(::getpid()) + "_" + name))
-      .string();
-}
-
-std::string read_all(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream out;
-  out << file.rdbuf();
-  return out.str();
 }
 
 struct Refusal {
@@ -95,7 +53,7 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
       {worked_with("--line", "-50"),
        "gamma_tune: --line must be a finite number above 0 (ohms), not -50"},
       {worked_with("--rod-diameter", "0"),
-       "gamma_tune: --rod-diameter must be a finite number above 0, not 0"},
+       "gamma_tune: --rod-diameter must be a finite number above 0 (inches), not 0"},
       {worked_with("--spacing", "0.375"),
        "gamma_tune: --spacing: S must be greater than D/2 + d/2 (0.375)"},
       {worked({"--power", "0"}),
@@ -160,9 +118,11 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option :
-       {"--frequency", "--resistance", "--reactance", "--line", "--element-diameter",
-        "--rod-diameter", "--spacing", "--rod-length", "--capacitance", "--power", "--sweep",
-        "--antenna", "--csv", "--svg", "--json", "--version"}) {
+       {"--frequency",     "--resistance", "--reactance",   "--line",          "--element-diameter",
+        "--rod-diameter",  "--spacing",    "--rod-length",  "--capacitance",   "--power",
+        "--sweep",         "--antenna",    "--csv",         "--svg",           "--json",
+        "--version",       "--unit",       "--measured",    "--measured-file", "--capacitor-tube",
+        "--capacitor-rod", "--dielectric", "--permittivity"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -304,9 +264,11 @@ TEST_F(OutputFiles, JsonDocument) {
   EXPECT_EQ(j["inputs"]["power_w"], 1500.0);
   EXPECT_EQ(j["as_built"]["rod_length_source"], "given");
   EXPECT_EQ(j["sweep"]["points"].size(), 21u);
-  EXPECT_EQ(j["sweep"]["antenna"], FIXTURES + "/antenna.csv");
-  EXPECT_EQ(j["sweep"]["points"][10]["mhz"], 14.2);
-  EXPECT_NEAR(j["sweep"]["points"][5]["antenna"]["r"].get<double>(), 22.5, 1e-12);  // interpolated
+  EXPECT_EQ(j["sweep"]["antenna_source"], "antenna_file");
+  EXPECT_EQ(j["sweep"]["antenna_file"], FIXTURES + "/antenna.csv");
+  EXPECT_EQ(j["sweep"]["points"][10]["frequency_mhz"], 14.2);
+  EXPECT_NEAR(j["sweep"]["points"][5]["antenna_impedance"]["r_ohm"].get<double>(), 22.5,
+              1e-12);  // interpolated
 }
 
 TEST_F(OutputFiles, CsvSweep) {
@@ -391,7 +353,7 @@ TEST(HostileNames, EveryOutputStaysValid) {
     EXPECT_EQ(json.exit_status, 0) << json.err;
     EXPECT_EQ(json.err, "");
     ASSERT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 200);
-    const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna"];
+    const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna_file"];
     EXPECT_TRUE(shown.starts_with(folder + "/")) << shown;
     EXPECT_EQ(xml_check::problem(read_all(svg)), "");
     const ProgramResult text = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna}));
@@ -427,9 +389,9 @@ TEST(WorkedDesign, WorkedDesignJson) {
   const auto& d = j["design"];
   EXPECT_EQ(d["outcome"], "matched");
   EXPECT_EQ(d["converged"], true);
-  EXPECT_NEAR(d["length_deg"].get<double>(), 13.72, 0.005);
-  EXPECT_NEAR(d["length_inches"].get<double>(), 31.67, 0.005);
-  EXPECT_NEAR(d["capacitor_pf"].get<double>(), 158.22, 0.005);
+  EXPECT_NEAR(d["rod_length_deg"].get<double>(), 13.72, 0.005);
+  EXPECT_NEAR(d["rod_length_in"].get<double>(), 31.67, 0.005);
+  EXPECT_NEAR(d["capacitance_pf"].get<double>(), 158.22, 0.005);
   EXPECT_NEAR(d["capacitor_reactance_ohm"].get<double>(), -70.84, 0.005);
   EXPECT_NEAR(d["shunt_reactance_ohm"].get<double>(), 82.76, 0.005);
   // Engine values read back as the very floats the engine stored.

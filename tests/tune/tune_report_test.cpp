@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -115,23 +116,28 @@ TEST(ReportShapes, JsonHoldsTheNamedFigures) {
   const TuneReport r = swept_report();
   const auto j = report_json(r);
   EXPECT_EQ(j["design"]["outcome"], "matched");
-  EXPECT_EQ(j["design"]["length_deg"].get<double>(), 13.72);  // the float, in its shortest form
-  EXPECT_EQ(j["design"]["capacitor_pf"].get<double>(), 158.22);
+  EXPECT_EQ(j["design"]["rod_length_deg"].get<double>(), 13.72);  // the float, in its shortest form
+  EXPECT_EQ(j["design"]["capacitance_pf"].get<double>(), 158.22);
   EXPECT_LT(j["as_built"]["swr"].get<double>(), 1.005);
   EXPECT_NEAR(j["as_built"]["capacitor_current_a"].get<double>(), 5.477, 0.001);
   EXPECT_NEAR(j["as_built"]["capacitor_voltage_v"].get<double>(), 388.0, 0.5);
   EXPECT_EQ(j["bandwidth"]["swr_2_mhz"].get<double>(), r.sweep->swr_2.width_mhz());
   EXPECT_EQ(j["bandwidth"]["swr_1_5_mhz"].get<double>(), r.sweep->swr_1_5.width_mhz());
   EXPECT_EQ(j["sweep"]["points"].size(), 81u);
-  EXPECT_EQ(j["sweep"]["antenna"], "held");
+  EXPECT_EQ(j["sweep"]["antenna_source"], "held");
+  EXPECT_TRUE(j["sweep"]["antenna_file"].is_null());
   EXPECT_TRUE(j["as_built"]["return_loss_db"].is_number());
   EXPECT_EQ(j["sensitivity"]["rod_length"].size(), 6u);
 
-  // Without a sweep the bandwidth figures are there, as null.
+  // Without a sweep the bandwidth figures are there, as null, and no band
+  // is found.
   const auto plain = report_json(build_tune_report(worked_options(), worked_design(), nullptr));
   EXPECT_TRUE(plain["sweep"].is_null());
   EXPECT_TRUE(plain["bandwidth"]["swr_2_mhz"].is_null());
   EXPECT_TRUE(plain["bandwidth"]["swr_1_5_mhz"].is_null());
+  EXPECT_EQ(plain["bandwidth"]["swr_2"]["found"], false);
+  EXPECT_TRUE(plain["bandwidth"]["swr_2"]["low_mhz"].is_null());
+  EXPECT_EQ(plain["schema_version"], JSON_SCHEMA_VERSION);
 }
 
 TEST(ReportShapes, CsvHasAHeaderAndOneRowPerFrequency) {
@@ -149,6 +155,22 @@ TEST(ReportShapes, CsvHasAHeaderAndOneRowPerFrequency) {
     ++rows;
   }
   EXPECT_EQ(rows, 81u);
+}
+
+// Spreadsheets and numeric readers take an empty field as a missing value;
+// "inf" and "nan" they take as text or refuse.
+TEST(ReportShapes, CsvLeavesTheFieldEmptyWhereAValueIsNotFinite) {
+  constexpr double INF = std::numeric_limits<double>::infinity();
+  constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+  SweepReport s;
+  s.points = {{14.0, {0.0, -15.0}, {0.0, -1750.0}, INF},
+              {14.1, {25.0, -10.0}, {50.0, 0.0}, 1.0},
+              {14.2, {NAN_VALUE, -INF}, {INF, NAN_VALUE}, NAN_VALUE}};
+  EXPECT_EQ(render_sweep_csv(s),
+            "mhz,antenna_r_ohm,antenna_x_ohm,input_r_ohm,input_x_ohm,swr\n"
+            "14,0,-15,0,-1750,\n"
+            "14.1,25,-10,50,0,1\n"
+            "14.2,,,,,\n");
 }
 
 TEST(ReportShapes, TextCarriesTheDesignAndAsBuiltLines) {
@@ -183,7 +205,9 @@ TEST(ReportShapes, NoMatchSaysSoWithTheLargestImpedance) {
   const auto j = report_json(r);
   EXPECT_EQ(j["design"]["outcome"], "peak_below_feed");
   EXPECT_EQ(j["design"]["largest_feed_impedance_ohm"].get<double>(), 150.3615);  // shortest float
-  EXPECT_FALSE(j["design"].contains("length_deg"));
+  // The figures of a match are there, as null.
+  EXPECT_TRUE(j["design"]["rod_length_deg"].is_null());
+  EXPECT_TRUE(j["design"]["converged"].is_null());
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 Types the worked design, reads the report and compares it with the console
 program's own report lines; changes one answer through the address and
-checks that the report follows; answers a refused spacing; and writes
-screenshots at desktop and phone width into the screenshots folder.
+checks that the report follows; answers a refused spacing; gives the
+analysis a build, a capacitor tube and a reading through the address and
+an analyzer file through the file field, and checks the analysis and its
+pictures; and writes screenshots at desktop and phone width into the
+screenshots folder.
 Everything the page loads must come from its folder.
 
 Runs under Debian's own Python 3, which has selenium.
@@ -23,6 +26,7 @@ import urllib.parse
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -35,6 +39,10 @@ FIELDS = ["f", "r", "x", "z", "D", "d", "S"]
 WORKED = ["14.2", "25", "-10", "50", "0.5", "0.25", "3"]
 # The worked design with a feed line the rod cannot reach.
 HIGH_LINE = ["14.2", "25", "-10", "500", "0.5", "0.25", "3"]
+# The analysis of the worked design as built a little off, with a PTFE
+# capacitor and a reading at the gamma's input.
+ANALYSIS = [("L", "32"), ("C", "140"), ("P", "1500"), ("tube", "0.5"), ("diel", "ptfe"),
+            ("mr", "35"), ("mx", "12")]
 
 failures = []
 
@@ -100,7 +108,97 @@ def full_page_screenshot(driver, path):
     path.write_bytes(base64.b64decode(shot["data"]))
 
 
-def check_page(driver, page_url, console, screenshots):
+def shown(driver, element_id):
+    return driver.execute_script(
+        "const e = document.getElementById(arguments[0]); return e !== null && !e.hidden;",
+        element_id)
+
+
+def picture_drawn(driver, image_id):
+    """True once the image has loaded and has a size: the SVG was drawn."""
+    return driver.execute_script(
+        "const i = document.getElementById(arguments[0]);"
+        "return i.complete && i.naturalWidth > 0 && !i.closest('figure').hidden;", image_id)
+
+
+def check_analysis(driver, page_url, analyzer_file):
+    """The analysis of the worked design, settings from the address, the
+    sweep from an analyzer file chosen in the file field."""
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) + ANALYSIS))
+    if not wait_for(driver, "the analysis of the build",
+                    lambda d: "SWR 1.19" in d.find_element(By.ID, "analysis-summary").text):
+        failures.append("  summary: %r" % driver.find_element(By.ID, "analysis-summary").text)
+        return
+    summary = driver.find_element(By.ID, "analysis-summary").text
+    if "Move the strap" not in summary:
+        failures.append("the reading's correction is not in the summary: " + summary)
+    if driver.find_element(By.ID, "diel").get_attribute("value") != "ptfe":
+        failures.append("the dielectric field does not show the address's choice")
+    for section in ["as-built", "sensitivity", "coax", "correction"]:
+        if not shown(driver, section):
+            failures.append("the %s section is not shown" % section)
+    if "Rod inside the tube" not in driver.find_element(By.ID, "coax-table").text:
+        failures.append("the coaxial capacitor's length is missing")
+
+    driver.find_element(By.ID, "file").send_keys(str(analyzer_file.resolve()))
+    if not wait_for(driver, "the SWR plot", lambda d: picture_drawn(d, "swr-plot")):
+        return
+    sweep = driver.find_element(By.ID, "sweep-table").text
+    if "from " + analyzer_file.name not in sweep or "2:1 bandwidth" not in sweep:
+        failures.append("the sweep does not name the file or its bandwidth: %r" % sweep)
+    if "SWR plot: lowest SWR" not in driver.find_element(By.ID, "swr-plot").get_attribute("alt"):
+        failures.append("the SWR plot has no description")
+    if "file" in urllib.parse.urlsplit(driver.current_url).fragment:
+        failures.append("the address holds the file: " + driver.current_url)
+
+
+def check_keyboard_and_labels(driver):
+    """Every control has a label; the analysis is reached and answered by
+    the keyboard alone, tabbing from the top of the page."""
+    unlabelled = driver.execute_script(
+        "return [...document.querySelectorAll('input, select')]"
+        ".filter((c) => c.labels.length === 0).map((c) => c.id)")
+    if unlabelled:
+        failures.append("controls without a label: %s" % unlabelled)
+    for live in ["result-live", "analysis-summary"]:
+        if driver.find_element(By.ID, live).get_attribute("role") != "status":
+            failures.append("%s is not a live status region" % live)
+
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+    reached = []
+    for _ in range(60):
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+        focused = driver.execute_script("return document.activeElement.id")
+        reached.append(focused)
+        if focused == "L":
+            break
+    if reached[-1] != "L":
+        failures.append("tabbing never reached the rod length: %s" % reached)
+        return
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
+        .send_keys("33", Keys.TAB).perform()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
+        .send_keys("145", Keys.ENTER).perform()
+    wait_for(driver, "the analysis of the build typed by keyboard",
+             lambda d: "33.00 in (given)" in d.find_element(By.ID, "as-built-table").text and
+             "145.00 (given)" in d.find_element(By.ID, "as-built-table").text)
+
+
+def check_large_file(driver, analyzer_file):
+    """A file far larger than any analyzer writes is refused unread, and the
+    sweep keeps the file before it."""
+    with tempfile.TemporaryDirectory(prefix="gamma-web-large-") as folder:
+        large = pathlib.Path(folder) / "large.s1p"
+        with open(large, "wb") as handle:
+            handle.truncate(17 * 1024 * 1024)
+        driver.find_element(By.ID, "file").send_keys(str(large))
+        wait_for(driver, "the large file's refusal",
+                 lambda d: "larger than 16 MB" in d.find_element(By.ID, "file-error").text)
+    if "from " + analyzer_file.name not in driver.find_element(By.ID, "sweep-table").text:
+        failures.append("a refused file replaced the sweep's file")
+
+
+def check_page(driver, page_url, console, screenshots, analyzer_file):
     driver.set_window_size(1280, 900)
     driver.get(page_url)
     if not wait_for(driver, "the module to start",
@@ -113,7 +211,6 @@ def check_page(driver, page_url, console, screenshots):
     fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(driver.current_url).fragment)
     if {key: value[0] for key, value in fragment.items()} != dict(zip(FIELDS, WORKED)):
         failures.append("the address does not hold the answers: " + driver.current_url)
-    full_page_screenshot(driver, screenshots / "desktop.png")
 
     # One answer changed through the address: the report follows, and the
     # field shows the new answer.
@@ -137,15 +234,21 @@ def check_page(driver, page_url, console, screenshots):
     if "Gamma rod spacing ( >   0.4)" not in bound:
         failures.append("the spacing bound is not shown as the dialog shows it: %r" % bound)
 
-    # At phone width: the worked design again, nothing wider than the screen.
+    # The analysis by keyboard, then with its pictures, then at phone width
+    # nothing wider than the screen.
     driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED))))
     wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
+    check_keyboard_and_labels(driver)
+    check_analysis(driver, page_url, analyzer_file)
+    wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
+    full_page_screenshot(driver, screenshots / "desktop.png")
     driver.set_window_size(390, 844)
     overflow = driver.execute_script(
         "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
     if overflow > 0:
         failures.append("at phone width the page is %d pixels too wide" % overflow)
     full_page_screenshot(driver, screenshots / "phone.png")
+    check_large_file(driver, analyzer_file)
 
     # Every resource came from the page's folder, and nothing was refused.
     resources = driver.execute_script(
@@ -165,6 +268,7 @@ def main():
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--chromedriver", required=True)
     parser.add_argument("--screenshots", required=True, type=pathlib.Path)
+    parser.add_argument("--analyzer-file", required=True, type=pathlib.Path)
     args = parser.parse_args()
 
     args.screenshots.mkdir(parents=True, exist_ok=True)
@@ -172,7 +276,8 @@ def main():
     try:
         driver = start_browser(args.chromium, args.chromedriver, profile)
         try:
-            check_page(driver, args.page.resolve().as_uri(), args.console, args.screenshots)
+            check_page(driver, args.page.resolve().as_uri(), args.console, args.screenshots,
+                       args.analyzer_file)
         finally:
             driver.quit()
     finally:

@@ -5,19 +5,26 @@ export async function loadModule(path) {
   const require = createRequire(import.meta.url);
   const createGammaMatch = require(path);
   const module = await createGammaMatch();
-  const call = (fn, text) => {
-    const size = module.lengthBytesUTF8(text) + 1;
-    const pointer = module._malloc(size);
-    module.stringToUTF8(text, pointer, size);
+  // Calls fn with each text copied into the module's memory.
+  const call = (fn, ...texts) => {
+    const pointers = texts.map((text) => {
+      const size = module.lengthBytesUTF8(text) + 1;
+      const pointer = module._malloc(size);
+      module.stringToUTF8(text, pointer, size);
+      return pointer;
+    });
     try {
-      return module.UTF8ToString(fn(pointer));
+      return module.UTF8ToString(fn(...pointers));
     } finally {
-      module._free(pointer);
+      pointers.forEach((pointer) => module._free(pointer));
     }
   };
   return {
     design: (answers) => JSON.parse(call(module._gm_design, answers.join('\n'))),
     digitsRecord: (answers) => call(module._gm_digits_record, answers.join('\n')),
+    // The analysis as the module writes it, JSON text.
+    analysisText: (answers, settings, fileName = '', fileText = '') =>
+        call(module._gm_analysis, answers.join('\n'), settings, fileName, fileText),
   };
 }
 

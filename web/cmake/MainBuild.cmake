@@ -55,9 +55,10 @@ ExternalProject_Add(gamma_web_page
   LOG_BUILD ON
   LOG_OUTPUT_ON_FAILURE ON)
 
-# Not in the default install: `cmake --install <build> --component web`.
+# The page's folder under the data folder, with the programs; the Debian
+# packages leave it out (their components are the program and the engine).
 install(DIRECTORY ${GAMMA_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gamma-match/web
-  COMPONENT web EXCLUDE_FROM_ALL)
+  COMPONENT web)
 
 # The native side of the comparison: the page's design code over the
 # native engine, console and report.
@@ -66,6 +67,9 @@ add_library(gamma_web_design STATIC ${GAMMA_WEB_DESIGN_SOURCES})
 target_include_directories(gamma_web_design PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src
                                                    ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(gamma_web_design PUBLIC gamma_driver)
+add_library(gamma_web_analysis STATIC ${GAMMA_WEB_ANALYSIS_SOURCES})
+target_include_directories(gamma_web_analysis PUBLIC ${PROJECT_SOURCE_DIR}/src/tune)
+target_link_libraries(gamma_web_analysis PUBLIC gamma_web_design gamma_tune_analysis)
 
 if(GAMMA_MATCH_BUILD_TESTS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${PROJECT_BINARY_DIR}/tests/web)

@@ -1,12 +1,27 @@
 // The page's behaviour: reads the seven answers, asks the module for the
-// design, shows the console's report lines, and keeps the answers in the
-// address so that a design can be bookmarked and shared.
+// design, shows the console's report lines and gamma_tune's analysis of the
+// match as built, and keeps the answers and settings in the address so that
+// a design can be bookmarked and shared.
 'use strict';
 
 (function () {
   // The answers in the order the dialog asks them; each id is also the
   // answer's key in the address.
   const FIELDS = ['f', 'r', 'x', 'z', 'D', 'd', 'S'];
+  // The analysis settings, each id also its key in the address and in the
+  // settings the module reads.
+  const SETTINGS = ['unit', 'L', 'C', 'P', 'tube', 'crod', 'diel', 'er', 'mr', 'mx', 'from', 'to',
+                    'step'];
+  // The settings whose field starts with a value: kept out of the address
+  // while they hold it.
+  const DEFAULTS = { unit: 'in', diel: 'air' };
+  // The sweep table lists at most this many frequencies; the pictures and
+  // the figures above it use them all.
+  const MAX_TABLE_POINTS = 2000;
+  // An analyzer's one-port file of the largest sweep gamma_tune takes
+  // (100,001 frequencies) is a few megabytes; a larger file is refused
+  // before it is read.
+  const MAX_FILE_BYTES = 16 * 1024 * 1024;
   const REFUSED_SPACING = 'S must be greater than D/2 + d/2';
 
   const form = document.getElementById('design');
@@ -37,15 +52,20 @@
 
   function readAddress() {
     const params = new URLSearchParams(location.hash.slice(1));
-    for (const id of FIELDS) {
-      if (params.has(id)) input(id).value = params.get(id);
+    for (const id of FIELDS.concat(SETTINGS)) {
+      if (params.has(id)) {
+        input(id).value = params.get(id);
+      } else if (SETTINGS.includes(id)) {
+        input(id).value = DEFAULTS[id] ?? '';
+      }
     }
   }
 
   function writeAddress() {
     const params = new URLSearchParams();
-    for (const id of FIELDS) {
-      if (input(id).value !== '') params.set(id, input(id).value);
+    for (const id of FIELDS.concat(SETTINGS)) {
+      const value = input(id).value;
+      if (value !== '' && value !== DEFAULTS[id]) params.set(id, value);
     }
     const hash = '#' + params.toString();
     if (location.hash !== hash) history.replaceState(null, '', hash);
@@ -95,29 +115,215 @@
     showReport(design.report);
   }
 
+  // The analyzer file the builder chose or dropped: its name and text.
+  let analyzerFile = { name: '', text: '' };
+
+  function element(tag, text, attributes = {}) {
+    const node = document.createElement(tag);
+    if (text !== undefined) node.textContent = text;
+    for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+    return node;
+  }
+
+  // Label and value pairs as a table of rows, each label its row's header.
+  function fillRows(table, rows) {
+    const body = element('tbody');
+    for (const [label, value] of rows) {
+      const row = element('tr');
+      row.append(element('th', label, { scope: 'row' }), element('td', value));
+      body.append(row);
+    }
+    table.replaceChildren(body);
+  }
+
+  function fillList(list, texts) {
+    list.replaceChildren(...texts.map((text) => element('li', text)));
+  }
+
+  // One header row and body rows of text.
+  function fillTable(table, caption, head, rows) {
+    const top = element('tr');
+    head.forEach((text) => top.append(element('th', text, { scope: 'col' })));
+    const headRow = element('thead');
+    headRow.append(top);
+    const body = element('tbody');
+    for (const cells of rows) {
+      const row = element('tr');
+      cells.forEach((text, i) =>
+        row.append(i === 0 ? element('th', text, { scope: 'row' }) : element('td', text)));
+      body.append(row);
+    }
+    table.replaceChildren(element('caption', caption), headRow, body);
+  }
+
+  function showSection(id, section) {
+    const box = document.getElementById(id);
+    box.hidden = section === null;
+    if (section === null) return;
+    const error = document.getElementById(id + '-error');
+    error.textContent = section.error ?? '';
+    error.hidden = section.error === null;
+    fillRows(document.getElementById(id + '-table'), section.rows);
+    const notes = document.getElementById(id + '-notes');
+    if (notes) fillList(notes, section.notes);
+  }
+
+  function showPicture(figureId, imageId, svg, description) {
+    const figure = document.getElementById(figureId);
+    figure.hidden = svg === null;
+    const image = document.getElementById(imageId);
+    if (svg === null) {
+      image.removeAttribute('src');
+      return;
+    }
+    image.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+    image.alt = description;
+  }
+
+  function rowValue(rows, label) {
+    return rows.find(([name]) => name.startsWith(label))?.[1] ?? '';
+  }
+
+  function showSweep(sweep) {
+    showSection('sweep', sweep);
+    if (sweep === null) return;
+    const lowest = rowValue(sweep.rows, 'Lowest SWR');
+    const band = rowValue(sweep.rows, 'SWR 2:1');
+    showPicture('swr-figure', 'swr-plot', sweep.swrPlot,
+                'SWR plot: lowest SWR ' + lowest + '; 2:1 bandwidth ' + band + ' MHz.');
+    showPicture('smith-figure', 'smith-chart', sweep.smithChart,
+                'Smith chart of the input impedance across the sweep: lowest SWR ' + lowest + '.');
+    const points = document.getElementById('sweep-points');
+    points.hidden = sweep.points.length === 0;
+    const shown = sweep.points.slice(0, MAX_TABLE_POINTS);
+    document.getElementById('sweep-points-summary').textContent =
+        'Every frequency of the sweep (' + sweep.points.length + ')' +
+        (shown.length < sweep.points.length ? ', the first ' + shown.length + ' listed' : '');
+    fillTable(document.getElementById('sweep-points-table'), 'The sweep, impedances in ohms',
+              ['MHz', 'Antenna R', 'Antenna X', 'Input R', 'Input X', 'SWR'], shown);
+  }
+
+  function showSensitivity(sensitivity) {
+    const box = document.getElementById('sensitivity');
+    box.hidden = sensitivity === null;
+    if (sensitivity === null) return;
+    const table = document.getElementById('sensitivity-table');
+    const body = element('tbody');
+    for (const part of [sensitivity.rod, sensitivity.capacitor]) {
+      for (const [label, cells] of [['Change', part.changes], [part.label, part.values],
+                                    ['SWR', part.swr]]) {
+        const row = element('tr');
+        row.append(element('th', label, { scope: 'row' }));
+        cells.forEach((text) => row.append(element('td', text)));
+        body.append(row);
+      }
+    }
+    table.replaceChildren(element('caption', 'Each change keeps the other value as built'), body);
+  }
+
+  function renderAnalysis(analysis) {
+    SETTINGS.forEach((id) => setError(id, analysis.problems[id] ?? ''));
+    const asBuilt = analysis.asBuilt;
+    document.getElementById('as-built').hidden = asBuilt === null;
+    if (asBuilt !== null) fillRows(document.getElementById('as-built-table'), asBuilt.rows);
+    showSensitivity(analysis.sensitivity);
+    showSection('coax', analysis.coax);
+    showSection('correction', analysis.correction);
+    showSweep(analysis.sweep);
+    for (const unit of document.querySelectorAll('.length-unit')) unit.textContent = input('unit').value;
+
+    const summary = document.getElementById('analysis-summary');
+    if (asBuilt === null) {
+      summary.textContent = analysis.message;
+    } else {
+      const parts = ['As built: input impedance ' + rowValue(asBuilt.rows, 'Input impedance') +
+                     ' ohms, SWR ' + rowValue(asBuilt.rows, 'SWR') + '.'];
+      if (analysis.correction?.error === null) parts.push(analysis.correction.notes.join(' '));
+      if (analysis.sweep?.error === null) {
+        parts.push('Sweep: lowest SWR ' + rowValue(analysis.sweep.rows, 'Lowest SWR') + '.');
+      }
+      for (const section of [analysis.coax, analysis.correction, analysis.sweep]) {
+        if (section?.error) parts.push(section.error);
+      }
+      summary.textContent = parts.join(' ');
+    }
+  }
+
   function start(module) {
-    function design(answers) {
-      const text = answers.join('\n');
-      const size = module.lengthBytesUTF8(text) + 1;
-      const pointer = module._malloc(size);
-      module.stringToUTF8(text, pointer, size);
+    // Calls fn with each text copied into the module's memory; returns its
+    // JSON answer read.
+    function call(fn, ...texts) {
+      const pointers = texts.map((text) => {
+        const size = module.lengthBytesUTF8(text) + 1;
+        const pointer = module._malloc(size);
+        module.stringToUTF8(text, pointer, size);
+        return pointer;
+      });
       try {
-        return JSON.parse(module.UTF8ToString(module._gm_design(pointer)));
+        return JSON.parse(module.UTF8ToString(fn(...pointers)));
       } finally {
-        module._free(pointer);
+        pointers.forEach((pointer) => module._free(pointer));
       }
     }
 
     function update() {
-      render(design(FIELDS.map((id) => input(id).value)));
+      const answers = FIELDS.map((id) => input(id).value).join('\n');
+      render(call(module._gm_design, answers));
+      const settings = SETTINGS.map((id) => id + '=' + input(id).value.replace(/\n/g, ' ')).join('\n');
+      renderAnalysis(call(module._gm_analysis, answers, settings, analyzerFile.name, analyzerFile.text));
       writeAddress();
     }
 
-    form.addEventListener('submit', (event) => {
-      event.preventDefault();
-      update();
+    function useFile(file) {
+      const name = document.getElementById('file-name');
+      const clear = document.getElementById('file-clear');
+      if (file === undefined) {
+        analyzerFile = { name: '', text: '' };
+        name.textContent = '';
+        clear.hidden = true;
+        input('file').value = '';
+        update();
+        return;
+      }
+      if (file.size > MAX_FILE_BYTES) {
+        setError('file', file.name + ' is larger than ' + MAX_FILE_BYTES / (1024 * 1024) +
+                 ' MB: not an analyzer file of one port. The file before it is kept.');
+        return;
+      }
+      file.text().then((text) => {
+        analyzerFile = { name: file.name, text };
+        name.textContent = 'Read: ' + file.name;
+        clear.hidden = false;
+        setError('file', '');
+        update();
+      }, (failure) => setError('file', 'The file could not be read: ' + failure));
+    }
+
+    for (const target of [form, document.getElementById('analysis-form')]) {
+      target.addEventListener('submit', (event) => {
+        event.preventDefault();
+        update();
+      });
+      target.addEventListener('change', (event) => {
+        if (event.target.id !== 'file') update();
+      });
+    }
+    input('file').addEventListener('change', () => useFile(input('file').files[0]));
+    document.getElementById('file-clear').addEventListener('click', () => {
+      useFile(undefined);
+      input('file').focus();
     });
-    form.addEventListener('change', update);
+    const dropZone = document.getElementById('drop-zone');
+    dropZone.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      dropZone.classList.add('dragging');
+    });
+    dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
+    dropZone.addEventListener('drop', (event) => {
+      event.preventDefault();
+      dropZone.classList.remove('dragging');
+      if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
+    });
     window.addEventListener('hashchange', () => {
       readAddress();
       update();

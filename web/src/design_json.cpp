@@ -2,46 +2,22 @@
 
 #include <gamma_match/console/number_fields.h>
 
-#include <cstdio>
-
 #include "design_run.h"
+#include "json_text.h"
 
 namespace gamma_match::web {
 
 namespace {
 
-void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[7];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-void append_member(std::string& out, std::string_view name) {
-  if (out.back() != '{') out += ',';
-  append_string(out, name);
-  out += ':';
-}
-
 // The members a design without an outcome leaves null.
 void append_no_outcome(std::string& out, bool accepted_known, bool accepted) {
-  append_member(out, "accepted");
+  append_json_member(out, "accepted");
   out += accepted_known ? (accepted ? "true" : "false") : "null";
   for (const char* name : {"fault", "kind", "converged", "largest"}) {
-    append_member(out, name);
+    append_json_member(out, name);
     out += "null";
   }
-  append_member(out, "report");
+  append_json_member(out, "report");
   out += "\"\"";
 }
 
@@ -60,27 +36,27 @@ AnswerTexts split_answers(std::string_view text) {
 std::string design_json(const AnswerTexts& texts) {
   const Answers answers = read_answers(texts);
   std::string out = "{";
-  append_member(out, "answers");
+  append_json_member(out, "answers");
   out += '[';
   for (std::size_t i = 0; i < ANSWER_COUNT; ++i) {
     if (i != 0) out += ',';
-    append_string(out, answer_status_name(answers[i].status));
+    append_json_string(out, answer_status_name(answers[i].status));
   }
   out += ']';
 
   const Answer& element = answers[4];
   const Answer& rod = answers[5];
-  append_member(out, "bound");
+  append_json_member(out, "bound");
   if (element.status == AnswerStatus::Value && rod.status == AnswerStatus::Value) {
     const float bound = engine::half_diameter_sum(element.value, rod.value);
-    append_string(out, console::format_fixed_point(bound, 5, 1));
+    append_json_string(out, console::format_fixed_point(bound, 5, 1));
   } else {
     out += "null";
   }
 
   engine::DesignInputs inputs;
   const bool complete = design_inputs(answers, inputs);
-  append_member(out, "complete");
+  append_json_member(out, "complete");
   out += complete ? "true" : "false";
   if (!complete) {
     append_no_outcome(out, false, false);
@@ -91,39 +67,39 @@ std::string design_json(const AnswerTexts& texts) {
     append_no_outcome(out, true, false);
     return out + '}';
   }
-  append_member(out, "accepted");
+  append_json_member(out, "accepted");
   out += "true";
-  append_member(out, "fault");
+  append_json_member(out, "fault");
   if (run.math_fault) {
     out += '{';
-    append_member(out, "function");
-    append_string(out, run.fault.function);
-    append_member(out, "kind");
-    append_string(out, run.fault.kind == engine::MathFaultKind::Domain ? "DOMAIN" : "SING");
+    append_json_member(out, "function");
+    append_json_string(out, run.fault.function);
+    append_json_member(out, "kind");
+    append_json_string(out, run.fault.kind == engine::MathFaultKind::Domain ? "DOMAIN" : "SING");
     out += '}';
     for (const char* name : {"kind", "converged", "largest"}) {
-      append_member(out, name);
+      append_json_member(out, name);
       out += "null";
     }
-    append_member(out, "report");
+    append_json_member(out, "report");
     out += "\"\"";
     return out + '}';
   }
   out += "null";
   const engine::ScanOutcome& outcome = run.outcome;
   const bool matched = outcome.kind == engine::OutcomeKind::Matched;
-  append_member(out, "kind");
-  append_string(out, outcome_kind_name(outcome.kind));
-  append_member(out, "converged");
+  append_json_member(out, "kind");
+  append_json_string(out, outcome_kind_name(outcome.kind));
+  append_json_member(out, "converged");
   out += matched ? (outcome.converged ? "true" : "false") : "null";
-  append_member(out, "largest");
+  append_json_member(out, "largest");
   if (matched) {
     out += "null";
   } else {
-    append_string(out, console::format_free_value(outcome.largest_feed_impedance));
+    append_json_string(out, console::format_free_value(outcome.largest_feed_impedance));
   }
-  append_member(out, "report");
-  append_string(out, run.report_text);
+  append_json_member(out, "report");
+  append_json_string(out, run.report_text);
   return out + '}';
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis_json.h"
 #include "design_json.h"
 #include "digits_record.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 std::string g_design;
 std::string g_record;
+std::string g_analysis;
 
 }  // namespace
 
@@ -27,6 +29,16 @@ EMSCRIPTEN_KEEPALIVE const char* gm_design(const char* answers) {
 EMSCRIPTEN_KEEPALIVE const char* gm_digits_record(const char* answers) {
   g_record = gamma_match::web::digits_record(gamma_match::web::split_answers(answers));
   return g_record.c_str();
+}
+
+// The analysis of the answers as built: settings are "key=value" lines, and
+// file_name and file_text the analyzer file read by the page (both empty
+// for none). Returns the analysis as JSON.
+EMSCRIPTEN_KEEPALIVE const char* gm_analysis(const char* answers, const char* settings,
+                                             const char* file_name, const char* file_text) {
+  g_analysis = gamma_match::web::analysis_json(gamma_match::web::split_answers(answers), settings,
+                                               {file_name, file_text});
+  return g_analysis.c_str();
 }
 
 }  // extern "C"

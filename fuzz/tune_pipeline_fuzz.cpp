@@ -1,0 +1,119 @@
+// Fuzzes gamma_tune's whole pipeline: the bytes of an antenna file read,
+// the worked design swept across the file's range, and every output
+// rendered (the text report, the sweep CSV, the SVG plot and the JSON
+// document).
+//
+// Byte 0 of the input chooses the reader (bit 0 set: Touchstone, else CSV);
+// the rest is the file. Checked: the reading's invariants (antenna_checks.h);
+// sweep frequencies finite and increasing with a finite antenna impedance
+// at each; the text report valid UTF-8; the CSV a header and one row of six
+// fields per frequency; the SVG well-formed XML; the JSON one document.
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "antenna_checks.h"
+#include "tune/antenna_csv.h"
+#include "tune/design.h"
+#include "tune/report_json.h"
+#include "tune/report_text.h"
+#include "tune/sweep_csv.h"
+#include "tune/swr_plot.h"
+#include "tune/text_fields.h"
+#include "tune/touchstone.h"
+#include "tune/tune_report.h"
+#include "xml_check.h"
+
+namespace {
+
+using namespace gamma_match;
+using namespace gamma_match::tune;
+
+TuneOptions worked_options() {
+  TuneOptions o;
+  o.frequency_mhz = 14.2;
+  o.resistance = 25.0;
+  o.reactance = -10.0;
+  o.line_impedance = 50.0;
+  o.element_diameter = 0.5;
+  o.rod_diameter = 0.25;
+  o.spacing = 3.0;
+  o.power_w = 1500.0;
+  o.antenna_path = "fuzz.s1p";
+  return o;
+}
+
+const EngineDesign& worked_design() {
+  static const EngineDesign design =
+      run_engine_design({14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f});
+  return design;
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (xml_check::next_code_point(text, at) < 0) return false;
+  }
+  return true;
+}
+
+void check_csv(std::string_view csv, std::size_t rows) {
+  std::size_t lines = 0;
+  while (!csv.empty()) {
+    const auto end = csv.find('\n');
+    fuzz::check(end != std::string_view::npos, "a CSV line without its line end");
+    const std::string_view line = csv.substr(0, end);
+    fuzz::check(std::count(line.begin(), line.end(), ',') == 5, "a CSV line without six fields");
+    csv.remove_prefix(end + 1);
+    ++lines;
+  }
+  fuzz::check(lines == rows + 1, "CSV rows and sweep points differ");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const AntennaLoad load = (data[0] & 1) != 0 ? parse_touchstone(bytes) : parse_antenna_csv(bytes);
+  fuzz::check_load(load);
+  if (!load.ok()) return 0;
+  const AntennaTable& table = load.table;
+
+  // A sweep of the file's range in 16 steps, where the command line would
+  // take such a range.
+  const double from = table.first_mhz();
+  const double to = std::min(table.last_mhz(), MAX_SWEEP_MHZ);
+  const SweepRangeParse range =
+      parse_sweep_range(shortest(from) + ":" + shortest(to) + ":" + shortest((to - from) / 16.0));
+  if (!range.ok()) return 0;
+  const std::vector<double> grid = sweep_frequencies(range.range);
+  if (grid.empty() || !table.covers(grid.front(), grid.back())) return 0;
+
+  TuneOptions options = worked_options();
+  options.sweep = range.range;
+  const TuneReport report = build_tune_report(options, worked_design(), &table);
+  fuzz::check(report.sweep.has_value(), "no sweep in the report");
+  const SweepReport& sweep = *report.sweep;
+  fuzz::check(!sweep.points.empty(), "a sweep without points");
+  for (std::size_t i = 0; i < sweep.points.size(); ++i) {
+    const SweepPoint& p = sweep.points[i];
+    fuzz::check(std::isfinite(p.frequency_mhz) && p.frequency_mhz > 0.0,
+                "a sweep frequency not finite or not above 0");
+    if (i > 0)
+      fuzz::check(p.frequency_mhz > sweep.points[i - 1].frequency_mhz, "sweep not increasing");
+    fuzz::check(std::isfinite(p.antenna.real()) && std::isfinite(p.antenna.imag()),
+                "a swept antenna impedance not finite");
+  }
+
+  const std::string text = render_text_report(report);
+  fuzz::check(!text.empty() && valid_utf8(text), "the text report is not UTF-8");
+  check_csv(render_sweep_csv(sweep), sweep.points.size());
+  const std::string svg = render_swr_plot(sweep, options.frequency_mhz);
+  fuzz::check(xml_check::problem(svg).empty(), "the SVG is not well-formed");
+  const std::string json = render_json_report(report);
+  fuzz::check(!nlohmann::json::parse(json, nullptr, false).is_discarded(),
+              "the JSON is not one document");
+  return 0;
+}

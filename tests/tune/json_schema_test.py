@@ -1,0 +1,172 @@
+"""gamma_tune --json against its published schema.
+
+Runs gamma_tune over a set of command lines that together reach every
+outcome the document can describe (each design outcome, bands found, open
+at a sweep's end and not found, infinite SWR, each antenna source, a file
+name that is not UTF-8) and the manual page's --json examples, writes each
+document to a scratch folder, and validates every one against
+docs/gamma_tune.schema.json. The schema itself
+is checked too: valid JSON Schema, and strict, so that a member the program
+writes but the schema does not list, or one the schema lists but a document
+lacks, fails here.
+
+Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES MANUAL_PAGE
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
+          "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
+          "--spacing", "3"]
+BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+
+
+def worked_with(changes):
+    args = list(WORKED)
+    for option, value in changes.items():
+        args[args.index(option) + 1] = value
+    return args
+
+
+def runs(fixtures, scratch):
+    """(name, arguments, {member path: value the run must show})."""
+    lossless = os.path.join(scratch, "lossless.csv")
+    with open(lossless, "w", encoding="ascii") as f:
+        f.write("MHz,R,X\n14,0,-15\n14.4,0,-4\n")
+    not_utf8 = os.path.join(scratch.encode(), b"\xff\xfe antenna.csv")
+    with open(os.path.join(fixtures, "antenna.csv"), "rb") as source:
+        with open(not_utf8, "wb") as copy:
+            copy.write(source.read())
+    return [
+        ("matched, no sweep", WORKED + ["--power", "1500"],
+         {"design.outcome": "matched", "sweep": None, "bandwidth.swr_2.found": False}),
+        ("built values given", WORKED + BUILT,
+         {"as_built.rod_length_source": "given", "inputs.rod_length_in": 31.67}),
+        ("sweep with the antenna held", WORKED + ["--sweep", "5:30:0.5"],
+         {"sweep.antenna_source": "held", "sweep.antenna_file": None,
+          "bandwidth.swr_2.found": True, "bandwidth.swr_2.low_at_sweep_end": False}),
+        ("band open at both sweep ends", WORKED + ["--sweep", "14.19:14.21:0.01"],
+         {"bandwidth.swr_1_5.low_at_sweep_end": True,
+          "bandwidth.swr_1_5.high_at_sweep_end": True}),
+        ("no band meets the limit", WORKED + ["--rod-length", "20", "--capacitance", "50",
+                                              "--sweep", "14:14.4:0.1"],
+         {"bandwidth.swr_2.found": False, "bandwidth.swr_2_mhz": None}),
+        ("CSV antenna file", WORKED + ["--sweep", "14:14.4:0.02", "--antenna",
+                                       os.path.join(fixtures, "antenna.csv")],
+         {"sweep.antenna_source": "antenna_file"}),
+        ("Touchstone antenna file", WORKED + ["--sweep", "14:14.4:0.1", "--antenna",
+                                              os.path.join(fixtures, "s_ma_ghz.s1p")],
+         {"sweep.antenna_source": "antenna_file"}),
+        ("infinite SWR", WORKED + ["--sweep", "14:14.4:0.1", "--antenna", lossless],
+         {"sweep.points.0.swr": None}),
+        ("antenna file name not UTF-8", [a.encode() for a in WORKED] +
+         [b"--sweep", b"14:14.4:0.1", b"--antenna", not_utf8], {}),
+        ("peak below the feed line", worked_with({"--line": "5000"}) + BUILT,
+         {"design.outcome": "peak_below_feed", "design.rod_length_in": None,
+          "design.converged": None}),
+        ("design from the antenna file", WORKED[:2] + WORKED[6:] + ["--sweep", "14:14.4:0.1", "--antenna", os.path.join(fixtures, "antenna.csv")],
+         {"inputs.impedance_source": "antenna_file", "correction": None}),
+        ("one reading, corrected", WORKED + BUILT + ["--measured", "35.2,12.3", "--sweep", "14:14.4:0.1"],
+         {"inputs.impedance_source": "given", "correction.strap_move": "away_from_feed",
+          "correction.each_reading": None, "sweep.corrected_build": True,
+          "sweep.antenna_source": "held"}),
+        ("a reading no match of this geometry serves", WORKED + BUILT + ["--measured", "6.81,-22.57"],
+         {"correction.strap_move": None,
+          "correction.design.outcome": "no_solution_in_quarter_wave"}),
+        ("readings across the band", WORKED + BUILT + ["--sweep", "14:14.4:0.1", "--measured-file",
+                                                       os.path.join(fixtures, "antenna.csv")],
+         {"sweep.antenna_source": "readings", "sweep.antenna_file": None,
+          "correction.each_reading.1.frequency_mhz": 14.2}),
+        ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
+                                                             "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
+         {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",
+          "coax_capacitor.margin_warning": False}),
+        ("coaxial capacitor of a permittivity", WORKED + ["--capacitor-tube", "0.3", "--permittivity", "4"],
+         {"coax_capacitor.breakdown_kv_per_mm": None, "coax_capacitor.margin": None}),
+        ("no solution in a quarter wave",
+         worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
+         {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),
+    ]
+
+
+def manual_page_examples(page):
+    """The gamma_tune --json commands of the page's EXAMPLES, as words."""
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    examples = text[text.index(".SH EXAMPLES"):]
+    commands = []
+    for block in re.findall(r"^\.EX\n(.*?)^\.EE$", examples, re.M | re.S):
+        block = block.replace("\\-", "-").replace("\\e\n", " ")
+        for line in block.splitlines():
+            words = line.split()
+            if words[:1] == ["gamma_tune"] and "--json" in words:
+                commands.append(("manual page: " + " ".join(words[1:]), words[1:], {}))
+    return commands
+
+
+def member(document, path):
+    for key in path.split("."):
+        document = document[int(key)] if isinstance(document, list) else document[key]
+    return document
+
+
+def strictness_faults(schema, where="schema"):
+    """Object schemas that would let a member be missing or unlisted."""
+    faults = []
+    if isinstance(schema, dict):
+        if "properties" in schema:
+            if schema.get("additionalProperties") is not False:
+                faults.append(where + ": additionalProperties must be false")
+            if sorted(schema.get("required", [])) != sorted(schema["properties"]):
+                faults.append(where + ": required must list every property")
+        for key, value in schema.items():
+            faults += strictness_faults(value, where + "." + key)
+    elif isinstance(schema, list):
+        for i, value in enumerate(schema):
+            faults += strictness_faults(value, where + "." + str(i))
+    return faults
+
+
+def main():
+    program, schema_path, fixtures, page = sys.argv[1:5]
+    with open(schema_path, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    faults = strictness_faults(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    with tempfile.TemporaryDirectory(prefix="gamma_tune_json_") as scratch:
+        examples = manual_page_examples(page)
+        if not examples:
+            faults.append("the manual page has no gamma_tune --json example")
+        for number, (name, args, expected) in enumerate(runs(fixtures, scratch) + examples):
+            if "--json" not in args:
+                args = args + ["--json"]
+            run = subprocess.run([program] + args, capture_output=True, check=False, timeout=120)
+            if run.returncode != 0:
+                faults.append("%s: exit status %d: %s" % (name, run.returncode, run.stderr))
+                continue
+            document_path = os.path.join(scratch, "%02d.json" % number)
+            with open(document_path, "wb") as f:
+                f.write(run.stdout)
+            with open(document_path, encoding="utf-8") as f:
+                document = json.load(f)
+            for error in validator.iter_errors(document):
+                faults.append("%s: %s at %s" % (name, error.message, list(error.absolute_path)))
+            for path, value in expected.items():
+                if member(document, path) != value:
+                    faults.append("%s: %s is %r, not %r" % (name, path, member(document, path),
+                                                             value))
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

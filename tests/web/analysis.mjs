@@ -1,0 +1,161 @@
+// gamma_tune's analysis in the page: the module writes the same JSON as the
+// native build for a table of designs and settings (every section, every
+// refusal), and its figures are gamma_tune's own for a build and a sweep
+// from an analyzer file.
+//
+//   node analysis.mjs MODULE ANALYSIS_REFERENCE GAMMA_TUNE FIXTURES
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { loadModule } from './module.mjs';
+
+const [modulePath, referencePath, tunePath, fixtures] = process.argv.slice(2);
+const page = await loadModule(modulePath);
+const failures = [];
+
+const WORKED = ['14.2', '25', '-10', '50', '0.5', '0.25', '3'];
+const WORKED_CM = ['14.2', '25', '-10', '50', '1.27', '0.635', '7.62'];
+const HIGH_LINE = ['14.2', '25', '-10', '500', '0.5', '0.25', '3'];
+const fixture = (name) => readFileSync(join(fixtures, name), 'latin1');
+const ELEMENT = ['element_20m.s1p', fixture('element_20m.s1p')];
+const CSV = ['antenna.csv', 'MHz,R,X\n14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n'];
+const settings = (pairs) => Object.entries(pairs).map(([key, value]) => `${key}=${value}`).join('\n');
+
+// [what, answers, settings, [file name, file text]]
+const CASES = [
+  ['the worked design as designed', WORKED, {}],
+  ['given rod and capacitor at 1500 W', WORKED, { L: '32', C: '140', P: '1500' }],
+  ['lengths in centimetres', WORKED_CM, { unit: 'cm', L: '81.3', tube: '2.2' }],
+  ['a PTFE capacitor', WORKED, { tube: '0.5', diel: 'ptfe', P: '1500' }],
+  ['an air capacitor at 1500 W, warned', WORKED, { tube: '0.27', P: '1500' }],
+  ['a polyethylene capacitor on its own rod', WORKED, { tube: '0.6', crod: '0.3', diel: 'polyethylene' }],
+  ['a custom dielectric', WORKED, { tube: '0.5', diel: 'custom', er: '2.5' }],
+  ['a custom dielectric without permittivity', WORKED, { tube: '0.5', diel: 'custom' }],
+  ['a tube no wider than the rod', WORKED, { tube: '0.25' }],
+  ['a correction from a reading', WORKED, { L: '32', C: '140', mr: '35', mx: '12' }],
+  ['answers the console reads past their number', ['14.2 MHz', '2.5e1', 'T', '50,', '0.5', '0.25', '3'],
+   { mr: '35', mx: '12' }],
+  ['a reading with no resistance', WORKED, { mr: '0', mx: '12' }],
+  ['half a reading', WORKED, { mr: '40' }],
+  ['a reading no match can follow', WORKED, { mr: '200', mx: '150' }],
+  ['a sweep held at R + jX', WORKED, { from: '14', to: '14.35', step: '0.05' }],
+  ['a sweep from a Touchstone file', WORKED, { P: '1500' }, ELEMENT],
+  ['a sweep from a CSV file', WORKED, { from: '14', to: '14.4', step: '0.01' }, CSV],
+  ['a sweep beyond the file', WORKED, { from: '13', to: '14.4', step: '0.1' }, CSV],
+  ['a file that is not one', WORKED, {}, ['broken.s1p', '# MHz S RI R 50\n14.2 0.1\n']],
+  ['a file of one frequency', WORKED, {}, ['one.csv', 'MHz,R,X\n14.2,25,-10\n']],
+  ['a sweep of too many frequencies', WORKED, { from: '1', to: '1000', step: '0.001' }],
+  ['a sweep missing its step', WORKED, { from: '14', to: '14.4' }],
+  ['settings the page refuses', WORKED,
+   { unit: 'ft', L: 'abc', C: '-1', P: '0', diel: 'glass', er: '0.5', tube: '1e39', mx: 'x' }],
+  ['no match, nothing built', HIGH_LINE, {}],
+  ['no match, as built', HIGH_LINE, { L: '20', C: '50', from: '14', to: '14.4', step: '0.1' }],
+  ['an incomplete design', ['14.2', '', '-10', '50', '0.5', '0.25', '3'], {}],
+  ['a refused spacing', ['14.2', '25', '-10', '50', '0.5', '0.25', '0.375'], {}],
+  ['a math fault', ['14.2', '25', '-10', '50', '1', '-0.5', '1'], {}],
+];
+
+const request = CASES.map(([, answers, pairs, file = ['', '']]) =>
+  [answers.join('\n'), settings(pairs), ...file].map((field) => field + '\0').join('')).join('');
+const reference = spawnSync(referencePath, [], {
+  input: Buffer.from(request, 'latin1'), maxBuffer: 64 * 1024 * 1024, timeout: 120000,
+});
+const native = reference.stdout.toString('latin1').split('\n');
+if (reference.status !== 0 || native.length !== CASES.length + 1) {
+  failures.push(`analysis_reference: status ${reference.status}, ${native.length - 1} answers`);
+}
+const analyses = new Map();
+CASES.forEach(([what, answers, pairs, file = ['', '']], i) => {
+  const text = page.analysisText(answers, settings(pairs), ...file);
+  if (text !== native[i]) {
+    failures.push(`${what}: the module and the native build differ\n  native ${native[i]}\n` +
+                  `  module ${text}`);
+  }
+  try {
+    analyses.set(what, JSON.parse(text));
+  } catch (error) {
+    failures.push(`${what}: not JSON (${error.message}): ${text}`);
+  }
+});
+
+// What each case must show, so that the comparison covers every section.
+const EXPECTED = [
+  ['the worked design as designed', (a) => a.asBuilt && a.sensitivity && !a.coax && !a.sweep],
+  ['lengths in centimetres', (a) => a.asBuilt.rows[0][1] === '81.30 cm (given)'],
+  ['an air capacitor at 1500 W, warned', (a) => a.coax.notes[0]?.startsWith('Warning')],
+  ['a PTFE capacitor', (a) => a.coax.error === null && a.coax.notes.length === 0],
+  ['a custom dielectric', (a) => a.coax.notes[0]?.includes('unknown')],
+  ['a custom dielectric without permittivity', (a) => a.coax.error !== null],
+  ['a tube no wider than the rod', (a) => a.coax.error?.includes('larger than the rod')],
+  ['a correction from a reading', (a) => a.correction.notes.length === 2 &&
+    a.correction.notes[0].startsWith('Move the strap')],
+  ['a reading with no resistance', (a) => a.correction.error?.startsWith('No antenna')],
+  ['half a reading', (a) => a.correction.error !== null],
+  ['answers the console reads past their number', (a) =>
+    a.correction.rows[0][0] === 'Reading at 14.2 MHz (ohms)'],
+  ['a sweep held at R + jX', (a) => a.sweep.points.length === 8 && a.sweep.swrPlot.includes('<svg')],
+  ['a sweep from a Touchstone file', (a) => a.sweep.points.length === 201 &&
+    a.sweep.rows[1][1] === 'from element_20m.s1p'],
+  ['a sweep beyond the file', (a) => a.sweep.error?.includes('reaches outside antenna.csv')],
+  ['a file that is not one', (a) => a.sweep.error?.startsWith('broken.s1p: line 2')],
+  ['a file of one frequency', (a) => a.sweep.error?.includes('one frequency')],
+  ['a sweep of too many frequencies', (a) => a.sweep.error?.includes('more than')],
+  ['a sweep missing its step', (a) => a.sweep.error !== null],
+  ['settings the page refuses', (a) =>
+    ['unit', 'L', 'C', 'P', 'diel', 'er', 'tube', 'mx'].every((key) => key in a.problems)],
+  ['no match, nothing built', (a) => a.message.includes('rod length') && a.asBuilt === null],
+  ['no match, as built', (a) => a.asBuilt !== null && a.sweep.points.length === 5],
+  ['an incomplete design', (a) => a.message !== '' && a.sensitivity === null],
+  ['a refused spacing', (a) => a.message !== '' && a.asBuilt === null],
+  ['a math fault', (a) => a.message !== '' && a.asBuilt === null],
+];
+const holdsFor = (what, holds) => {
+  try {
+    return holds(analyses.get(what));
+  } catch {
+    return false;
+  }
+};
+for (const [what, holds] of EXPECTED) {
+  if (!holdsFor(what, holds)) {
+    failures.push(`${what}: ${String(JSON.stringify(analyses.get(what))).slice(0, 600)}`);
+  }
+}
+
+// The same build through gamma_tune: each figure the page shows under one
+// of gamma_tune's labels has gamma_tune's digits.
+const tune = spawnSync(tunePath, [
+  '--frequency', '14.2', '--resistance', '25', '--reactance', '-10', '--line', '50',
+  '--element-diameter', '0.5', '--rod-diameter', '0.25', '--spacing', '3', '--power', '1500',
+  '--rod-length', '32', '--capacitance', '140', '--sweep', '13.9:14.5:0.003',
+  '--antenna', join(fixtures, 'element_20m.s1p')], { encoding: 'utf8', timeout: 120000 });
+const tuneLines = tune.stdout.split('\n');
+const tuneRow = (label) => {
+  const line = tuneLines.find((l) => l.startsWith('  ' + label + ' '));
+  return line === undefined ? undefined : line.slice(label.length + 2).trim();
+};
+const built = page.analysisText(
+    WORKED, settings({ L: '32', C: '140', P: '1500', from: '13.9', to: '14.5', step: '0.003' }),
+    ...ELEMENT);
+const shown = JSON.parse(built);
+const LABELS = new Map([
+  ['Capacitor current at 1500 W (A RMS)', 'Capacitor current (A RMS)'],
+  ['Capacitor voltage at 1500 W (V RMS)', 'Capacitor voltage (V RMS)'],
+]);
+const rows = [...shown.asBuilt.rows.slice(2), ...shown.sweep.rows.slice(3)];
+for (const [label, value] of rows) {
+  const expected = tuneRow(LABELS.get(label) ?? label);
+  if (expected !== value) failures.push(`${label}: page ${value}, gamma_tune ${expected}`);
+}
+const sensitivity = tuneLines.filter((l) => l.startsWith('  SWR  ')).map((l) => l.trim().split(/ +/).slice(1));
+const pageSensitivity = [shown.sensitivity.rod.swr, shown.sensitivity.capacitor.swr];
+if (tune.status !== 0 || JSON.stringify(sensitivity) !== JSON.stringify(pageSensitivity)) {
+  failures.push(`sensitivity: page ${JSON.stringify(pageSensitivity)}, gamma_tune ` +
+                `${JSON.stringify(sensitivity)} (status ${tune.status})`);
+}
+
+if (failures.length > 0) {
+  console.error(failures.join('\n'));
+  process.exit(1);
+}
+console.log(`${CASES.length} analyses agree with the native build and with gamma_tune`);

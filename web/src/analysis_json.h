@@ -1,0 +1,37 @@
+// What the page shows of gamma_tune's analysis of a design, as one JSON
+// object: the match as built, the tuning sensitivity, the coaxial
+// capacitor, the correction from a reading and the band sweep with its
+// pictures. Every figure is text, written as gamma_tune writes it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "answers.h"
+
+namespace gamma_match::web {
+
+// An analyzer file as the page read it.
+struct AnalyzerFile {
+  std::string_view name;  // as the browser names it; empty: no file
+  std::string_view text;
+};
+
+// The analysis of the seven answers with the settings (read_settings), and
+// the antenna impedance across the band from the file when one is given:
+//   {"problems":{key:message,...}, "message":why there is no analysis or "",
+//    "asBuilt":{"rows":[[label,value],...]} or null,
+//    "sensitivity":{"rod":TABLE,"capacitor":TABLE} or null,
+//      TABLE = {"label":..., "changes":[...], "values":[...], "swr":[...]},
+//    "coax":SECTION or null, "correction":SECTION or null,
+//      SECTION = {"error":text or null, "rows":[...], "notes":[text,...]},
+//    "sweep":{"error":text or null, "rows":[...], "points":[[MHz, antenna R,
+//      antenna X, input R, input X, SWR],...], "swrPlot":SVG or null,
+//      "smithChart":SVG or null} or null}
+// A section is null when nothing asks for it: the coaxial capacitor without
+// a tube, the correction without a reading, the sweep without a range or a
+// file.
+std::string analysis_json(const AnswerTexts& answers, std::string_view settings,
+                          const AnalyzerFile& file);
+
+}  // namespace gamma_match::web
