@@ -156,8 +156,8 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
            fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
-      out += " " + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
-             " " + fixed(e.change.needed.capacitance_pf, 2) + "\n";
+      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
     } else {
       out += format_text(" %21s\n", "no match");
     }
