@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,22 @@ void check_same_from_a_file(std::string_view bytes, std::size_t buffer_bytes,
               same_bits(a[i].impedance.imag(), b[i].impedance.imag()),
           "a point depends on the pieces");
   }
+}
+
+// One fuzz input for a reader: byte 0 sets the size of the pieces a file is
+// read in (from the smallest the reader takes upwards), the rest is the
+// file. The outcome keeps check_load's invariants and is the same from
+// memory and from a file in pieces.
+template <typename Parse>
+int fuzz_reader(const std::uint8_t* data, std::size_t size, Parse parse) {
+  if (size == 0) return 0;
+  const std::size_t buffer_bytes = MAX_ANTENNA_LINE_BYTES + 2 + data[0] * 37u;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  LineReader memory(bytes);
+  const AntennaLoad load = parse(memory);
+  check_load(load);
+  check_same_from_a_file(bytes, buffer_bytes, load, parse);
+  return 0;
 }
 
 }  // namespace gamma_match::tune::fuzz

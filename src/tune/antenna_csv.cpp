@@ -13,18 +13,36 @@ namespace gamma_match::tune {
 
 namespace {
 
-// True when the text ends inside a quoted field, so that the record goes on
-// on the next line.
-bool inside_quotes(std::string_view text) {
-  bool inside = false;
-  for (const char c : text) {
-    if (c == '"') inside = !inside;
-  }
-  return inside;
-}
-
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
+}
+
+// True when the text ends inside a quoted field, so that the record goes on
+// on the next line. Only a quote that opens a field opens a quoted field: a
+// stray quote inside an unquoted one is left for split_record to name.
+bool inside_quotes(std::string_view text) {
+  bool inside = false;
+  bool field_start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inside) {
+      if (c == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+          ++i;
+        } else {
+          inside = false;
+        }
+      }
+    } else if (c == ',') {
+      field_start = true;
+    } else if (c == '"' && field_start) {
+      inside = true;
+      field_start = false;
+    } else if (!is_blank(c)) {
+      field_start = false;
+    }
+  }
+  return inside;
 }
 
 // The fields of one record; false with error set when a quote is misplaced.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -21,7 +20,9 @@
 #include "output_file.h"
 #include "report_json.h"
 #include "report_text.h"
+#include "smith_chart.h"
 #include "sweep_csv.h"
+#include "sweep_summary_csv.h"
 #include "swr_plot.h"
 #include "text_fields.h"
 #include "tune_report.h"
@@ -189,18 +190,24 @@ int run(int argc, char** argv) {
       m.inferred = std::move(inferred.antenna);
     }
     found = m.antenna;
-    found_where = "the reading";
+    found_where = "the reading, run back to the antenna,";
     measured = std::move(m);
+  }
+  // An impedance the engine is to design for must survive single
+  // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
+  if (!options.impedance_given || measured) {
+    const Impedance z = *found;
+    const float r = static_cast<float>(z.real());
+    const float x = static_cast<float>(z.imag());
+    if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(x)) {
+      return refuse(format_text(
+          "%s gives %s at %s MHz: the design needs a resistance above 0 ohms and both parts "
+          "finite in single precision",
+          found_where.c_str(), impedance_text(z).c_str(), shortest(f).c_str()));
+    }
   }
   if (!options.impedance_given) {
     const Impedance z = *found;
-    if (!(z.real() > 0.0) || !(std::fabs(z.real()) <= FLT_MAX) ||
-        !(std::fabs(z.imag()) <= FLT_MAX)) {
-      return refuse(
-          format_text("%s gives %s at %s MHz: the design needs a finite resistance "
-                      "above 0 ohms",
-                      found_where.c_str(), impedance_text(z).c_str(), shortest(f).c_str()));
-    }
     options.resistance = z.real();
     options.reactance = z.imag();
   } else if (antenna && found &&
@@ -223,8 +230,13 @@ int run(int argc, char** argv) {
                     static_cast<double>(design.outcome.largest_feed_impedance)));
   }
 
-  const TuneReport report = build_tune_report(options, design, antenna ? &*antenna : nullptr,
-                                              measured ? &*measured : nullptr);
+  TuneReport report;
+  try {
+    report = build_tune_report(options, design, antenna ? &*antenna : nullptr,
+                               measured ? &*measured : nullptr);
+  } catch (const engine::MathFaultError& e) {
+    return refuse(math_fault_text(e));  // the design for one reading of a file
+  }
   if (report.coax && !report.coax->capacitor.ok()) {
     return refuse("--capacitor-tube " +
                   given_length_text(*options.capacitor_tube_in, options.unit) + ": " +
@@ -245,6 +257,16 @@ int run(int argc, char** argv) {
   if (report.sweep && !options.svg_path.empty()) {
     written = write_file(options.svg_path, render_swr_plot(*report.sweep, options.frequency_mhz)) &&
               written;
+  }
+  if (report.sweep && !options.csv_summary_path.empty()) {
+    written =
+        write_file(options.csv_summary_path, render_sweep_summary_csv(*report.sweep)) && written;
+  }
+  if (report.sweep && !options.smith_path.empty()) {
+    written =
+        write_file(options.smith_path, render_smith_chart(*report.sweep, options.frequency_mhz,
+                                                          options.line_impedance)) &&
+        written;
   }
   return written ? 0 : EXIT_WRITE_FAILED;
 }

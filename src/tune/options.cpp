@@ -207,6 +207,14 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--svg", o.svg_path, "Draw the SWR across the sweep as SVG")
       ->type_name("FILE")
       ->needs(sweep_option);
+  app.add_option("--csv-summary", o.csv_summary_path,
+                 "Write the sweep's lowest SWR and bandwidths as CSV")
+      ->type_name("FILE")
+      ->needs(sweep_option);
+  app.add_option("--smith", o.smith_path,
+                 "Draw the input impedance across the sweep on a Smith chart as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
 
   try {
@@ -292,7 +300,10 @@ OptionsParse parse_options(int argc, const char* const* argv) {
 }
 
 std::vector<NamedFile> output_files(const TuneOptions& o) {
-  return {{"--csv", o.csv_path}, {"--svg", o.svg_path}};
+  return {{"--csv", o.csv_path},
+          {"--svg", o.svg_path},
+          {"--smith", o.smith_path},
+          {"--csv-summary", o.csv_summary_path}};
 }
 
 std::vector<NamedFile> input_files(const TuneOptions& o) {

@@ -219,6 +219,7 @@ Json coax_json(const CoaxReport& c) {
           {"dielectric", std::string(b.dielectric.name)},
           {"permittivity", number(b.dielectric.permittivity)},
           {"length_in", number(k.length_in)},
+          {"longer_than_rod", c.longer_than_rod},
           {"pf_per_in", number(k.pf_per_in)},
           {"peak_voltage_v", number(b.peak_voltage_v)},
           {"peak_field_kv_per_mm", number(k.peak_field_kv_per_mm)},
@@ -264,13 +265,16 @@ Json sweep_json(const SweepReport& s) {
 Json bandwidth_json(const std::optional<SweepReport>& sweep) {
   const SwrBand* swr_2 = sweep ? &sweep->swr_2 : nullptr;
   const SwrBand* swr_1_5 = sweep ? &sweep->swr_1_5 : nullptr;
+  const SwrMinimum* minimum = sweep && sweep->minimum.found ? &sweep->minimum : nullptr;
   const auto width = [](const SwrBand* band) {
     return band != nullptr && band->found ? number(band->width_mhz()) : Json(nullptr);
   };
   return {{"swr_2_mhz", width(swr_2)},
           {"swr_1_5_mhz", width(swr_1_5)},
           {"swr_2", band_json(swr_2)},
-          {"swr_1_5", band_json(swr_1_5)}};
+          {"swr_1_5", band_json(swr_1_5)},
+          {"minimum_swr", minimum != nullptr ? number(minimum->swr) : Json(nullptr)},
+          {"minimum_swr_mhz", minimum != nullptr ? number(minimum->frequency_mhz) : Json(nullptr)}};
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
   out += row("Rod inside the tube (" + symbol + ")",
              fixed(from_inches(k.length_in, unit), unit_decimals(unit)));
   out += row("Capacitance per " + symbol + " (pF)", fixed(k.pf_per_in / from_inches(1.0, unit), 3));
+  if (c.longer_than_rod) {
+    out += "   *** Longer than the gamma rod (" + length_text(c.gamma_rod_in, unit) +
+           "): use a narrower tube or a dielectric of higher permittivity\n";
+  }
   out +=
       format_text("At %s W, %.1f V peak\n", shortest(r.options.power_w).c_str(), b.peak_voltage_v);
   out += row("Peak field at the inner conductor (kV/mm)", fixed(k.peak_field_kv_per_mm, 3));
@@ -242,6 +246,10 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   }
   out += band_text(s.swr_2, "2:1");
   out += band_text(s.swr_1_5, "1.5:1");
+  out += row("Lowest SWR",
+             s.minimum.found
+                 ? fixed(s.minimum.swr, 2) + format_text(" at %.4f MHz", s.minimum.frequency_mhz)
+                 : "      none (no frequency has a defined SWR)");
 }
 
 }  // namespace

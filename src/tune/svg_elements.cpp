@@ -84,6 +84,13 @@ std::string svg_rect(SvgPoint corner, double width, double height, std::string_v
          "/>";
 }
 
+std::string svg_circle(SvgPoint centre, double radius, std::string_view attributes) {
+  return with_attributes("<circle " + point_attributes("cx", "cy", centre) + " r=\"" +
+                             svg_number(radius) + "\"",
+                         attributes) +
+         "/>";
+}
+
 std::string svg_text(SvgPoint at, std::string_view text, std::string_view attributes) {
   return with_attributes("<text " + point_attributes("x", "y", at), attributes) + ">" +
          svg_escape(text) + "</text>";
@@ -91,9 +98,13 @@ std::string svg_text(SvgPoint at, std::string_view text, std::string_view attrib
 
 std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes) {
   std::string list;
+  std::string last;
   for (const SvgPoint& p : points) {
+    const std::string written = svg_number(p.x) + "," + svg_number(p.y);
+    if (written == last) continue;
     if (!list.empty()) list += ' ';
-    list += svg_number(p.x) + "," + svg_number(p.y);
+    list += written;
+    last = written;
   }
   return with_attributes("<polyline", attributes) + " points=\"" + list + "\"/>";
 }

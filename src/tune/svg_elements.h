@@ -33,7 +33,10 @@ std::string svg_title(std::string_view text);
 std::string svg_line(SvgPoint from, SvgPoint to, std::string_view attributes = {});
 std::string svg_rect(SvgPoint corner, double width, double height,
                      std::string_view attributes = {});
+std::string svg_circle(SvgPoint centre, double radius, std::string_view attributes = {});
 std::string svg_text(SvgPoint at, std::string_view text, std::string_view attributes = {});
+// A point that is written as the one before it is left out, so that a
+// point a hair from its neighbour does not change the document.
 std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes = {});
 
 // <g attributes> around the elements, one a line.

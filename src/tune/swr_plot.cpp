@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "amateur_bands.h"
 #include "bandwidth.h"
 #include "svg_elements.h"
 #include "text_fields.h"
@@ -17,17 +18,21 @@ constexpr double WIDTH = 760;
 constexpr double HEIGHT = 460;
 constexpr double PLOT_LEFT = 80;  // plot area, in SVG user units
 constexpr double PLOT_RIGHT = 730;
-constexpr double PLOT_TOP = 60;
+constexpr double PLOT_TOP = 80;
 constexpr double PLOT_BOTTOM = 390;
 constexpr double PLOT_MIDDLE_X = (PLOT_LEFT + PLOT_RIGHT) / 2;
 constexpr double PLOT_MIDDLE_Y = (PLOT_TOP + PLOT_BOTTOM) / 2;
 
-// The SWR axis runs from 1 to at least 3 so that both limit lines show, and
-// to at most 10, above which a match is of no interest.
+// The SWR axis runs from 1 to at least 3 and at most 10, above which a
+// match is of no interest; 1 to 2, where a match is judged, takes the lower
+// half of it, and 2 to the top the upper half.
 constexpr double SWR_AXIS_MIN = 3;
 constexpr double SWR_AXIS_MAX = 10;
+constexpr double SWR_AXIS_BREAK = 2;
 
 constexpr std::string_view CLIP = "clip-path=\"url(#plot-area)\"";
+// A white outline under a label, so that it reads where it crosses a line.
+constexpr std::string_view HALO = "stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"";
 
 void add(std::string& svg, const std::string& element) {
   svg += element;
@@ -80,8 +85,12 @@ struct Axes {
     if (!(span > 0.0 && std::isfinite(span))) return PLOT_LEFT;
     return PLOT_LEFT + (f - f_min) / span * (PLOT_RIGHT - PLOT_LEFT);
   }
+  // An SWR above the axis is drawn at its top edge.
   double y(double swr) const {
-    return PLOT_BOTTOM - (swr - 1.0) / (swr_max - 1.0) * (PLOT_BOTTOM - PLOT_TOP);
+    constexpr double HALF = (PLOT_BOTTOM - PLOT_TOP) / 2;
+    const double s = std::min(swr, swr_max);
+    if (s <= SWR_AXIS_BREAK) return PLOT_BOTTOM - (s - 1.0) / (SWR_AXIS_BREAK - 1.0) * HALF;
+    return PLOT_MIDDLE_Y - (s - SWR_AXIS_BREAK) / (swr_max - SWR_AXIS_BREAK) * HALF;
   }
 };
 
@@ -115,16 +124,16 @@ void grid_layer(std::string& svg, const Axes& axes) {
                               format_text("%.*f", f_ticks.decimals, f_ticks.at(i)),
                               "text-anchor=\"middle\""));
   }
-  // swr_max is a whole number from 3 to 10, so these are 5 to 10 ticks.
-  const double swr_step = axes.swr_max <= 4 ? 0.5 : 1.0;
-  const int swr_decimals = axes.swr_max <= 4 ? 1 : 0;
-  const auto swr_count = static_cast<int>((axes.swr_max - 1.0) / swr_step) + 1;
-  for (int i = 0; i < swr_count; ++i) {
-    const double s = 1.0 + i * swr_step;
+  // 1.0 to 2.0 in steps of 0.2, then every whole number up to swr_max, a
+  // whole number from 3 to 10: 7 to 14 ticks.
+  std::vector<double> swr_ticks;
+  for (int i = 0; i <= 5; ++i) swr_ticks.push_back(1.0 + 0.2 * i);
+  for (double s = SWR_AXIS_BREAK + 1; s <= axes.swr_max; ++s) swr_ticks.push_back(s);
+  for (const double s : swr_ticks) {
     const double y = axes.y(s);
     lines.push_back(svg_line({PLOT_LEFT, y}, {PLOT_RIGHT, y}));
-    labels.push_back(svg_text({PLOT_LEFT - 8, y + 4}, format_text("%.*f", swr_decimals, s),
-                              "text-anchor=\"end\""));
+    labels.push_back(
+        svg_text({PLOT_LEFT - 8, y + 4}, format_text("%.1f", s), "text-anchor=\"end\""));
   }
   add(svg, svg_group("stroke=\"#ddd\" stroke-width=\"1\"", lines));
   for (const std::string& label : labels) add(svg, label);
@@ -132,10 +141,12 @@ void grid_layer(std::string& svg, const Axes& axes) {
                     "fill=\"none\" stroke=\"black\""));
 }
 
-// The heading above the plot and the names of the axes.
-void labels_layer(std::string& svg, const std::string& title, const std::string& antenna) {
+// The heading above the plot, the findings, and the names of the axes.
+void labels_layer(std::string& svg, const std::string& title, const std::string& antenna,
+                  const std::string& findings) {
   add(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
   add(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
+  add(svg, svg_text({WIDTH / 2, 66}, findings, "text-anchor=\"middle\" font-size=\"12\""));
   add(svg,
       svg_text({PLOT_MIDDLE_X, PLOT_BOTTOM + 48}, "Frequency (MHz)", "text-anchor=\"middle\""));
   add(svg, svg_text({24, PLOT_MIDDLE_Y}, "SWR",
@@ -171,15 +182,88 @@ void design_layer(std::string& svg, const Axes& axes, double design_frequency_mh
   const double x = axes.x(design_frequency_mhz);
   add(svg, svg_line({x, PLOT_TOP}, {x, PLOT_BOTTOM},
                     "stroke=\"#27ae60\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\""));
-  add(svg, svg_text({x + 4, PLOT_TOP + 14}, "design " + shortest(design_frequency_mhz) + " MHz",
+  add(svg, svg_text({x + 4, PLOT_TOP + 30}, "design " + shortest(design_frequency_mhz) + " MHz",
                     "fill=\"#27ae60\""));
 }
 
-// The SWR curve: one polyline per run of defined values. Values far above
-// the axis are held at a large but finite height so the clip path, not the
-// renderer's number range, cuts them off.
-void curve_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoint>& points) {
-  const double ceiling = axes.swr_max * 1000;
+// The amateur bands the sweep overlaps, shaded and named at the top of the
+// plot; the table holds few bands, so the loop is short.
+void bands_layer(std::string& svg, const Axes& axes) {
+  for (const AmateurBand& band : bands_overlapping(axes.f_min, axes.f_max)) {
+    const double left = axes.x(std::max(band.low_mhz, axes.f_min));
+    const double right = axes.x(std::min(band.high_mhz, axes.f_max));
+    if (!(std::isfinite(left) && std::isfinite(right) && right > left)) continue;
+    add(svg, svg_rect({left, PLOT_TOP}, right - left, PLOT_BOTTOM - PLOT_TOP,
+                      std::string(CLIP) + " fill=\"#fdf3d0\""));
+    add(svg, svg_text({left + 4, PLOT_TOP + 14}, std::string(band.name) + " band",
+                      "fill=\"#a07d10\" font-size=\"12\""));
+  }
+}
+
+// The edges of each band found, where the SWR crosses its limit inside the
+// sweep: a dot on the limit line and a line down to the axis.
+void edges_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
+  const struct {
+    const SwrBand& band;
+    std::string_view colour;
+  } bands[] = {{sweep.swr_2, LIMIT_LINES[0].colour}, {sweep.swr_1_5, LIMIT_LINES[1].colour}};
+  for (const auto& [band, colour] : bands) {
+    if (!band.found) continue;
+    const std::string style = "stroke=\"" + std::string(colour) + "\" stroke-width=\"1\"";
+    for (const auto& [edge, open] :
+         {std::pair{band.low_mhz, band.low_open}, std::pair{band.high_mhz, band.high_open}}) {
+      if (open) continue;
+      const SvgPoint crossing{axes.x(edge), axes.y(band.limit)};
+      if (!(std::isfinite(crossing.x) && std::isfinite(crossing.y))) continue;
+      add(svg, svg_line(crossing, {crossing.x, PLOT_BOTTOM}, style));
+      add(svg, svg_circle(crossing, 3.5, "fill=\"" + std::string(colour) + "\""));
+    }
+  }
+}
+
+// The lowest SWR, marked and labelled on the side with more room.
+void minimum_layer(std::string& svg, const Axes& axes, const SwrMinimum& minimum) {
+  if (!minimum.found) return;
+  const SvgPoint p{axes.x(minimum.frequency_mhz), axes.y(minimum.swr)};
+  if (!(std::isfinite(p.x) && std::isfinite(p.y))) return;
+  add(svg, svg_circle(p, 5, "fill=\"#1f4e9c\" stroke=\"white\""));
+  const bool left = p.x > PLOT_MIDDLE_X;
+  add(svg, svg_text({p.x + (left ? -8 : 8), std::max(p.y - 8, PLOT_TOP + 46)},
+                    "lowest " + format_text("%.2f", minimum.swr) + " at " +
+                        format_text("%.4f", minimum.frequency_mhz) + " MHz",
+                    std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
+                        " fill=\"#1f4e9c\" " + std::string(HALO)));
+}
+
+// The band edges that the marks stand for, in one line above the plot.
+std::string findings_text(const SweepReport& sweep) {
+  std::string text;
+  for (const SwrBand* band : {&sweep.swr_2, &sweep.swr_1_5}) {
+    if (!text.empty()) text += "; ";
+    text += (band == &sweep.swr_2 ? "2:1" : "1.5:1") + std::string(" band ");
+    if (!band->found) {
+      text += "none";
+      continue;
+    }
+    text += format_text("%.4f to %.4f MHz", band->low_mhz, band->high_mhz);
+    if (band->low_open || band->high_open) text += ", at least";
+  }
+  return text;
+}
+
+// A note under the plot when the curve reaches above the axis.
+void ceiling_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoint>& points) {
+  const bool above = std::any_of(points.begin(), points.end(),
+                                 [&](const SweepPoint& p) { return p.swr > axes.swr_max; });
+  if (!above) return;
+  add(svg, svg_text({PLOT_RIGHT, PLOT_BOTTOM + 48},
+                    format_text("SWR above %.0f drawn at the top edge", axes.swr_max),
+                    "text-anchor=\"end\" fill=\"#555\" font-size=\"11\""));
+}
+
+// The SWR curve: one polyline per run of defined values, an SWR above the
+// axis (an infinite one too) at its top edge.
+void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
   const std::string style =
       std::string(CLIP) + " fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
   std::vector<SvgPoint> run;
@@ -187,8 +271,8 @@ void curve_layer(std::string& svg, const Axes& axes, const std::vector<SweepPoin
     if (!run.empty()) add(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const SweepPoint& p : points) {
-    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(std::min(p.swr, ceiling))};
+  for (const SweepPoint& p : points_with_refined(sweep)) {
+    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
       flush();
       continue;
@@ -204,18 +288,20 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   const Axes axes = axes_of(sweep.points);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna = antenna_caption(sweep);
   std::string svg;
   add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
   add(svg, svg_title(title));
   background_layer(svg);
+  bands_layer(svg, axes);
   grid_layer(svg, axes);
-  labels_layer(svg, title, antenna);
+  labels_layer(svg, title, antenna, findings_text(sweep));
   limits_layer(svg, axes);
   design_layer(svg, axes, design_frequency_mhz);
-  curve_layer(svg, axes, sweep.points);
+  edges_layer(svg, axes, sweep);
+  curve_layer(svg, axes, sweep);
+  minimum_layer(svg, axes, sweep.minimum);
+  ceiling_layer(svg, axes, sweep.points);
   add(svg, svg_document_end());
   return svg;
 }

@@ -1,5 +1,8 @@
 // The SWR across the sweep drawn as one self-contained SVG document: axes
-// with ticks and labels, the 2:1 and 1.5:1 lines and the design frequency.
+// with ticks and labels, the 2:1 and 1.5:1 lines, the design frequency, the
+// edges of the bands found and the lowest SWR marked, and the amateur bands
+// the sweep overlaps shaded. 1 to 2 takes the lower half of the SWR axis,
+// and an SWR above its top is drawn at the top edge.
 #pragma once
 
 #include <string>

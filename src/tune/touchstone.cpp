@@ -202,6 +202,7 @@ class TouchstoneParser {
     significant_seen_ = true;
     if (line.front() == '#') {
       if (!options_seen_) {
+        if (rows_ > 0) return fail("the option line must come before the data");
         options_seen_ = true;
         const double file_reference = options_.reference;
         const std::string error = read_options(line.substr(1), options_);

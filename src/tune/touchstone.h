@@ -4,11 +4,12 @@
 // The option line "# <Hz|kHz|MHz|GHz> <S|Y|Z> <MA|DB|RI> R <ref>" may give
 // its fields in any order and case; missing fields keep the defaults GHz, S,
 // MA and R 50, and without an option line all four hold. Only the first
-// option line counts; later ones are ignored. "!" starts a comment to the
-// end of the line; blank lines are skipped. Each data line holds a
-// frequency and one complex value: S as the reflection coefficient against
-// the reference resistance; Z and Y normalised to it in version 1.x, in ohms
-// and siemens in version 2.0. MA and DB give the angle in degrees.
+// option line counts, and it must come before the data; later ones are
+// ignored. "!" starts a comment to the end of the line; blank lines are
+// skipped. Each data line holds a frequency and one complex value: S as the
+// reflection coefficient against the reference resistance; Z and Y
+// normalised to it in version 1.x, in ohms and siemens in version 2.0. MA
+// and DB give the angle in degrees.
 //
 // A version 2.0 file starts with "[Version] 2.0" and holds the keywords
 // [Number of Ports] (1), [Number of Frequencies] (the number of data lines),

@@ -44,6 +44,8 @@ struct TuneOptions {
   std::optional<double> permittivity;
   std::string csv_path;
   std::string svg_path;
+  std::string smith_path;
+  std::string csv_summary_path;
   bool json = false;
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs every gamma_tune command of the manual page's EXAMPLES as the page
-# writes it, with the sample antenna file taken from where it lies before
-# installation: each must end with status 0 and no message, report its
-# sweep from the antenna file it names, and leave each output file it asks for.
+# Runs every gamma_tune command of the manual page's EXAMPLES that reads a
+# sample file, as the page writes it, with the sample files taken from where
+# they lie before installation: each must end with status 0 and no message,
+# report its sweep from the antenna file it names, and leave each output file
+# it asks for. The figures the examples quote are checked by gamma_tune's own
+# tests.
 #
 # usage: tune_manual_page_examples.sh PAGE PROGRAM SAMPLE_DIR
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -21,17 +23,18 @@ unescape() {
 sed -n '/^\.SH EXAMPLES/,/^\.SH /p' "$page" |
   awk '/^\.EE$/ { inside = 0 } inside { print } /^\.EX$/ { inside = 1 }' |
   unescape | sed -e ':join' -e '/\\$/{N;s/\\\n//;b join}' -e 's/  */ /g' >"$work/commands"
-[ "$(grep -c '^gamma_tune ' "$work/commands")" -ge 2 ] || fail "fewer than two gamma_tune examples"
-grep -qF -- "--antenna $installed_samples/" "$work/commands" ||
-  fail "no example uses the sample antenna file"
+for sample in "$sample_dir"/*; do
+  grep -qF -- " $installed_samples/${sample##*/}" "$work/commands" ||
+    fail "no example uses the sample file ${sample##*/}"
+done
 
 cd "$work"
 while read -r -a words; do
-  [ "${words[0]:-}" = gamma_tune ] || continue
+  [ "${words[0]:-}" = gamma_tune ] && [[ " ${words[*]} " == *" $installed_samples/"* ]] || continue
   words=("${words[@]/#$installed_samples\//$sample_dir/}")
   outputs=()
   for ((i = 1; i + 1 < ${#words[@]}; ++i)); do
-    case ${words[i]} in --csv | --svg) outputs+=("${words[i + 1]}") ;; esac
+    case ${words[i]} in --csv | --svg | --smith | --csv-summary) outputs+=("${words[i + 1]}") ;; esac
   done
   rm -f "${outputs[@]}"
   status=0

@@ -235,6 +235,13 @@ TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused
       {joined(built, {"--measured", "-3,2"}),
        "gamma_tune: --measured: the reading -3 + j2 ohms would need a negative antenna "
        "resistance\n"},
+      // Explained by an antenna whose resistance single precision holds as 0.
+      {joined(built, {"--measured", "1e-300,5"}),
+       "gamma_tune: the reading, run back to the antenna, gives 0.00 +175.14j ohms at 14.2 MHz: "
+       "the design needs a resistance above 0 ohms and both parts finite in single precision\n"},
+      {joined(built, {"--measured", "1e-300,5", "--resistance", "25", "--reactance", "-10"}),
+       "gamma_tune: the reading, run back to the antenna, gives 0.00 +175.14j ohms at 14.2 MHz: "
+       "the design needs a resistance above 0 ohms and both parts finite in single precision\n"},
       {joined(built, {"--measured", "35,2,3"}),
        "gamma_tune: --measured 35,2,3: expected R,X in ohms, such as 31.5,-12.2\n"},
       {joined(built, {"--measured", "inf,0"}),
@@ -245,6 +252,11 @@ TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused
        "gamma_tune: --antenna excludes --measured\n"},
       {joined(built, {"--measured-file", ANTENNA_CSV}),
        "gamma_tune: --measured-file requires --sweep\n"},
+      // The file of readings is an input like the antenna file: no output replaces it.
+      {joined(built,
+              {"--sweep", "14:14.4:0.1", "--measured-file", ANTENNA_CSV, "--csv", ANTENNA_CSV}),
+       "gamma_tune: --csv " + ANTENNA_CSV + " would replace the input --measured-file " +
+           ANTENNA_CSV + ": name another file for the output\n"},
   };
   for (const auto& [more, err] : cases) {
     SCOPED_TRACE(err);
@@ -294,10 +306,14 @@ TEST_F(ReadingsFile, EveryReadingRunBackAndTheCorrectedSweep) {
   }
   ASSERT_EQ(antenna.size(), 21u);
   const std::string readings_csv = write("readings.csv", readings);
+  const std::string svg = write("corrected.svg", "");
 
-  const Json j =
-      run_json(joined(replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
-                      built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv})));
+  const Json j = run_json(joined(
+      replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
+      built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv, "--svg", svg})));
+  EXPECT_NE(read_all(svg).find("the corrected build; antenna impedance behind the readings in " +
+                               readings_csv),
+            std::string::npos);
   const Json& correction = j["correction"];
   EXPECT_EQ(correction["readings_file"], readings_csv);
   EXPECT_LT(relative_error(impedance_of(correction["antenna_impedance"]), {22.5, -12.5}), 1e-9);
@@ -379,6 +395,19 @@ TEST(CoaxialCapacitor, LengthFieldAndMargin) {
        "  Peak field at the inner conductor (kV/mm)           0.400\n"
        "  Breakdown field (kV/mm)                            19.700\n"
        "  Margin                                              49.19\n",
+       ""},
+      // Air in a wide tube: more rod inside the tube than the gamma rod has.
+      {joined(at_1500_w, {"--capacitor-tube", "0.375", "--dielectric", "air"}),
+       "Coaxial capacitor of 158.22 pF: inner conductor 0.25 in, tube bore 0.375 in, air (er "
+       "1.00058986)\n"
+       "  Rod inside the tube (in)                            45.37\n"
+       "  Capacitance per in (pF)                             3.487\n"
+       "   *** Longer than the gamma rod (31.67 in): use a narrower tube or a dielectric of higher "
+       "permittivity\n"
+       "At 1500 W, 548.7 V peak\n"
+       "  Peak field at the inner conductor (kV/mm)           0.426\n"
+       "  Breakdown field (kV/mm)                             3.000\n"
+       "  Margin                                               7.04\n",
        ""},
       {joined(at_1500_w, {"--capacitor-tube", "0.3125", "--permittivity", "4"}),
        "Coaxial capacitor of 158.22 pF: inner conductor 0.25 in, tube bore 0.3125 in, custom (er "

@@ -117,12 +117,31 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
   const ProgramResult help = run_tune({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option :
-       {"--frequency",     "--resistance", "--reactance",   "--line",          "--element-diameter",
-        "--rod-diameter",  "--spacing",    "--rod-length",  "--capacitance",   "--power",
-        "--sweep",         "--antenna",    "--csv",         "--svg",           "--json",
-        "--version",       "--unit",       "--measured",    "--measured-file", "--capacitor-tube",
-        "--capacitor-rod", "--dielectric", "--permittivity"}) {
+  for (const char* option : {"--frequency",
+                             "--resistance",
+                             "--reactance",
+                             "--line",
+                             "--element-diameter",
+                             "--rod-diameter",
+                             "--spacing",
+                             "--rod-length",
+                             "--capacitance",
+                             "--power",
+                             "--sweep",
+                             "--antenna",
+                             "--csv",
+                             "--svg",
+                             "--smith",
+                             "--csv-summary",
+                             "--json",
+                             "--version",
+                             "--unit",
+                             "--measured",
+                             "--measured-file",
+                             "--capacitor-tube",
+                             "--capacitor-rod",
+                             "--dielectric",
+                             "--permittivity"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -232,17 +251,32 @@ TEST(NoMatch, BuiltValuesAreRequired) {
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    result_ = run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power",
-                               "1500", "--sweep", "14:14.4:0.02", "--antenna",
-                               FIXTURES + "/antenna.csv", "--csv", csv_, "--svg", svg_, "--json"}));
+    result_ = run_tune(
+        worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power", "1500", "--sweep",
+                "14:14.4:0.02", "--antenna", FIXTURES + "/antenna.csv", "--csv", csv_, "--svg",
+                svg_, "--smith", smith_, "--csv-summary", summary_, "--json"}));
   }
   void TearDown() override {
-    std::filesystem::remove(csv_);
-    std::filesystem::remove(svg_);
-    std::filesystem::remove(png_);
+    for (const std::string* path : {&csv_, &svg_, &smith_, &summary_, &png_}) {
+      std::filesystem::remove(*path);
+    }
+  }
+  // The drawing is well-formed to xmllint and renders to a PNG.
+  void expect_lints_and_renders(const std::string& svg) {
+    const std::string xmllint = find_tool("xmllint");
+    const std::string rsvg = find_tool("rsvg-convert");
+    ASSERT_FALSE(xmllint.empty() || rsvg.empty()) << "xmllint or rsvg-convert is not installed";
+    const ProgramResult lint = run_tune({"--noout", svg}, xmllint);
+    EXPECT_EQ(lint.exit_status, 0) << lint.err;
+    EXPECT_EQ(lint.err, "");
+    const ProgramResult render = run_tune({"--format", "png", "--output", png_, svg}, rsvg);
+    ASSERT_EQ(render.exit_status, 0) << render.err;
+    EXPECT_TRUE(read_all(png_).starts_with("\x89PNG\r\n\x1a\n"));
   }
   std::string csv_ = temp_path("sweep.csv");
   std::string svg_ = temp_path("swr.svg");
+  std::string smith_ = temp_path("smith.svg");
+  std::string summary_ = temp_path("summary.csv");
   std::string png_ = temp_path("swr.png");
   ProgramResult result_;
 };
@@ -293,15 +327,115 @@ TEST_F(OutputFiles, SvgWellFormedAndRenders) {
        {"Frequency (MHz)", ">SWR<", "SWR 2:1", "SWR 1.5:1", "design 14.2 MHz"}) {
     EXPECT_NE(svg.find(piece), std::string::npos) << piece;
   }
-  const std::string xmllint = find_tool("xmllint");
-  const std::string rsvg = find_tool("rsvg-convert");
-  if (xmllint.empty() || rsvg.empty()) GTEST_SKIP() << "xmllint or rsvg-convert is not installed";
-  const ProgramResult lint = run_tune({"--noout", svg_}, xmllint);
-  EXPECT_EQ(lint.exit_status, 0) << lint.err;
-  EXPECT_EQ(lint.err, "");
-  const ProgramResult render = run_tune({"--format", "png", "--output", png_, svg_}, rsvg);
-  ASSERT_EQ(render.exit_status, 0) << render.err;
-  EXPECT_TRUE(read_all(png_).starts_with("\x89PNG\r\n\x1a\n"));
+  expect_lints_and_renders(svg_);
+}
+
+TEST_F(OutputFiles, SmithChartWellFormedAndRenders) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  const std::string svg = read_all(smith_);
+  for (const char* piece : {">SWR 1.5<", ">SWR 2<", ">14 MHz<", ">14.4 MHz<", ">design 14.2 MHz<",
+                            "normalised to the feed line of 50 ohms"}) {
+    EXPECT_NE(svg.find(piece), std::string::npos) << piece;
+  }
+  expect_lints_and_renders(smith_);
+}
+
+// The lowest SWR and the bandwidths are one set of figures in every output.
+TEST_F(OutputFiles, MinimumAndBandsAgreeAcrossOutputs) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  const auto bandwidth = nlohmann::json::parse(result_.out)["bandwidth"];
+  ASSERT_TRUE(bandwidth["minimum_swr"].is_number());
+  const double swr = bandwidth["minimum_swr"];
+  const double mhz = bandwidth["minimum_swr_mhz"];
+  std::istringstream summary(read_all(summary_));
+  std::string header, row, field;
+  std::getline(summary, header);
+  std::getline(summary, row);
+  EXPECT_EQ(header,
+            "minimum_swr,minimum_swr_mhz,swr_2_low_mhz,swr_2_high_mhz,swr_2_mhz,"
+            "swr_2_low_at_sweep_end,swr_2_high_at_sweep_end,swr_1_5_low_mhz,swr_1_5_high_mhz,"
+            "swr_1_5_mhz,swr_1_5_low_at_sweep_end,swr_1_5_high_at_sweep_end");
+  std::vector<std::string> fields;
+  std::istringstream cells(row);
+  while (std::getline(cells, field, ',')) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 12u) << row;
+  const std::vector<nlohmann::json> expected = {
+      swr,
+      mhz,
+      bandwidth["swr_2"]["low_mhz"],
+      bandwidth["swr_2"]["high_mhz"],
+      bandwidth["swr_2"]["width_mhz"],
+      bandwidth["swr_2"]["low_at_sweep_end"],
+      bandwidth["swr_2"]["high_at_sweep_end"],
+      bandwidth["swr_1_5"]["low_mhz"],
+      bandwidth["swr_1_5"]["high_mhz"],
+      bandwidth["swr_1_5"]["width_mhz"],
+      bandwidth["swr_1_5"]["low_at_sweep_end"],
+      bandwidth["swr_1_5"]["high_at_sweep_end"],
+  };
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (expected[i].is_boolean()) {
+      EXPECT_EQ(fields[i], expected[i].get<bool>() ? "true" : "false");
+    } else {
+      EXPECT_EQ(std::stod(fields[i]), expected[i].get<double>());
+    }
+  }
+  char label[80];
+  std::snprintf(label, sizeof label, "lowest %.2f at %.4f MHz</text>", swr, mhz);
+  EXPECT_NE(read_all(svg_).find(label), std::string::npos) << label;
+  const ProgramResult text =
+      run_tune(worked({"--rod-length", "31.67", "--capacitance", "158.22", "--sweep",
+                       "14:14.4:0.02", "--antenna", FIXTURES + "/antenna.csv"}));
+  std::snprintf(label, sizeof label, "\n  %-47s%10.2f at %.4f MHz\n", "Lowest SWR", swr, mhz);
+  EXPECT_NE(text.out.find(label), std::string::npos) << label << "\nin\n" << text.out;
+}
+
+// A dip between two sweep frequencies: a step of 0.05 MHz finds the band
+// edges and the lowest SWR that a step of 0.01 finds, for a sharp element
+// read from a file (its 1.5:1 band misses every point of the coarse grid)
+// and for the model with the antenna held.
+TEST(SweepStep, CoarseStepFindsWhatAFineOneFinds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // all but --sweep
+    std::string range;              // FROM:TO: and the step
+  };
+  const Case cases[] = {
+      // Designed from the file's impedance at 14.225 MHz, between the
+      // coarse grid's 14.2 and 14.25.
+      {"a sharp element from a file",
+       {"--frequency", "14.225", "--line", "50", "--element-diameter", "0.5", "--rod-diameter",
+        "0.25", "--spacing", "3", "--antenna", FIXTURES + "/sharp_element.csv"},
+       "13.9:14.5:"},
+      {"the model, antenna held", WORKED, "10:22:"},
+  };
+  const auto bandwidth = [](const Case& c, const std::string& step) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--sweep", c.range + step, "--json"});
+    const ProgramResult result = run_tune(args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return nlohmann::json::parse(result.out)["bandwidth"];
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto coarse = bandwidth(c, "0.05");
+    const auto fine = bandwidth(c, "0.01");
+    for (const char* band : {"swr_2", "swr_1_5"}) {
+      SCOPED_TRACE(band);
+      ASSERT_EQ(coarse[band]["found"], true);
+      ASSERT_EQ(fine[band]["found"], true);
+      EXPECT_EQ(coarse[band]["low_at_sweep_end"], false);
+      EXPECT_EQ(coarse[band]["high_at_sweep_end"], false);
+      for (const char* edge : {"low_mhz", "high_mhz", "width_mhz"}) {
+        EXPECT_NEAR(coarse[band][edge].get<double>(), fine[band][edge].get<double>(), 1e-4) << edge;
+      }
+    }
+    EXPECT_NEAR(coarse["minimum_swr"].get<double>(), fine["minimum_swr"].get<double>(), 1e-6);
+    EXPECT_NEAR(coarse["minimum_swr_mhz"].get<double>(), fine["minimum_swr_mhz"].get<double>(),
+                1e-4);
+  }
 }
 
 // Every write to standard output is checked: a full device is status 1 with
@@ -342,20 +476,22 @@ TEST(HostileNames, EveryOutputStaysValid) {
   const std::string folder = temp_path("names");
   std::filesystem::create_directories(folder);
   const std::string svg = folder + "/swr.svg";
+  const std::string smith = folder + "/smith.svg";
   for (const std::string name :
        {"\xff\xfe.csv", "bell\a\x01\x7f.csv", "cut\xe2\x82.csv", "amp & <lt> \"quote\".csv"}) {
     SCOPED_TRACE(name);
     const std::string antenna = folder + "/" + name;
     std::filesystem::copy_file(FIXTURES + "/antenna.csv", antenna,
                                std::filesystem::copy_options::overwrite_existing);
-    const ProgramResult json =
-        run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna, "--json", "--svg", svg}));
+    const ProgramResult json = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna,
+                                                "--json", "--svg", svg, "--smith", smith}));
     EXPECT_EQ(json.exit_status, 0) << json.err;
     EXPECT_EQ(json.err, "");
     ASSERT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 200);
     const std::string shown = nlohmann::json::parse(json.out)["sweep"]["antenna_file"];
     EXPECT_TRUE(shown.starts_with(folder + "/")) << shown;
     EXPECT_EQ(xml_check::problem(read_all(svg)), "");
+    EXPECT_EQ(xml_check::problem(read_all(smith)), "");
     const ProgramResult text = run_tune(worked({"--sweep", "14:14.4:0.1", "--antenna", antenna}));
     EXPECT_EQ(text.exit_status, 0);
     EXPECT_EQ(text.out.find_first_of("\x01\x07\x7f\xff"), std::string::npos);
@@ -381,6 +517,81 @@ TEST(ManualPage, RendersWithoutWarnings) {
   EXPECT_EQ(result.err, "");
 }
 
+// The manual page's example of the pictures, run as the page writes it
+// with its files in a scratch folder: the figures the page quotes are the
+// program's, and every file it names is written.
+TEST(ManualPage, PicturesExampleRuns) {
+  const std::string page = read_all(GAMMA_TUNE_MANUAL);
+  std::string block;
+  for (std::size_t at = page.find(".EX\n"); at != std::string::npos;
+       at = page.find(".EX\n", at + 1)) {
+    const std::size_t end = page.find(".EE\n", at);
+    ASSERT_NE(end, std::string::npos);
+    block = page.substr(at + 4, end - at - 4);
+    if (block.find("\\-\\-smith") != std::string::npos) break;
+    block.clear();
+  }
+  ASSERT_FALSE(block.empty()) << "no example with --smith";
+  // The roff escapes the example uses: \- for a minus, \e for the
+  // backslash that continues the line.
+  std::string command;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (block.compare(i, 2, "\\-") == 0) {
+      command += '-';
+      ++i;
+    } else if (block.compare(i, 3, "\\e\n") == 0) {
+      command += ' ';
+      i += 2;
+    } else {
+      command += block[i];
+    }
+  }
+  std::istringstream words(command);
+  std::vector<std::string> args;
+  for (std::string word; words >> word;) args.push_back(word);
+  ASSERT_FALSE(args.empty());
+  ASSERT_EQ(args.front(), "gamma_tune");
+  args.erase(args.begin());
+
+  const std::string folder = temp_path("example");
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> outputs;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--antenna") {
+      std::filesystem::copy_file(FIXTURES + "/sharp_element.csv", folder + "/" + args[i + 1]);
+    } else if (option != "--svg" && option != "--smith" && option != "--csv-summary") {
+      continue;
+    } else {
+      outputs.push_back(folder + "/" + args[i + 1]);
+    }
+    args[i + 1] = folder + "/" + args[i + 1];
+  }
+  const ProgramResult result = run_tune(args);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(page.find("0.0292 MHz wide"), std::string::npos);
+  EXPECT_NE(result.out.find("  SWR 1.5:1 bandwidth (MHz)                          0.0292 ("),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(page.find("1.00 at 14.2250 MHz"), std::string::npos);
+  EXPECT_NE(result.out.find("  Lowest SWR                                           1.00 at "
+                            "14.2250 MHz\n"),
+            std::string::npos)
+      << result.out;
+  ASSERT_EQ(outputs.size(), 3u);
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(output);
+    const std::string contents = read_all(output);
+    if (output.ends_with(".svg")) {
+      EXPECT_EQ(xml_check::problem(contents), "");
+    } else {
+      EXPECT_TRUE(contents.starts_with("minimum_swr,")) << contents;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // The worked design end to end: the acceptance figures.
 TEST(WorkedDesign, WorkedDesignJson) {
   const ProgramResult result = run_tune(worked({"--power", "1500", "--json"}));
@@ -403,6 +614,8 @@ TEST(WorkedDesign, WorkedDesignJson) {
   EXPECT_NEAR(a["capacitor_current_a"].get<double>(), 5.48, 0.005);
   EXPECT_NEAR(a["capacitor_voltage_v"].get<double>(), 388.0, 0.5);
   EXPECT_TRUE(j["bandwidth"]["swr_2_mhz"].is_null());  // no sweep asked
+  EXPECT_TRUE(j["bandwidth"]["minimum_swr"].is_null());
+  EXPECT_TRUE(j["bandwidth"]["minimum_swr_mhz"].is_null());
 }
 
 TEST(WorkedDesign, WorkedDesignText) {

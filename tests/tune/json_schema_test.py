@@ -3,7 +3,9 @@
 Runs gamma_tune over a set of command lines that together reach every
 outcome the document can describe (each design outcome, bands found, open
 at a sweep's end and not found, infinite SWR, each antenna source, a file
-name that is not UTF-8) and the manual page's --json examples, writes each
+name that is not UTF-8, corrections from one reading and from a file, with
+and without a match, each coaxial capacitor dielectric, another length
+unit) and the manual page's --json examples, writes each
 document to a scratch folder, and validates every one against
 docs/gamma_tune.schema.json. The schema itself
 is checked too: valid JSON Schema, and strict, so that a member the program
@@ -35,11 +37,20 @@ def worked_with(changes):
     return args
 
 
+def worked_without_impedance():
+    args = list(WORKED)
+    del args[args.index("--resistance"):args.index("--reactance") + 2]
+    return args
+
+
 def runs(fixtures, scratch):
     """(name, arguments, {member path: value the run must show})."""
     lossless = os.path.join(scratch, "lossless.csv")
     with open(lossless, "w", encoding="ascii") as f:
         f.write("MHz,R,X\n14,0,-15\n14.4,0,-4\n")
+    readings = os.path.join(scratch, "readings.csv")
+    with open(readings, "w", encoding="ascii") as f:
+        f.write("MHz,R,X\n14,40,-20\n14.2,45,8\n14.4,60,30\n")
     not_utf8 = os.path.join(scratch.encode(), b"\xff\xfe antenna.csv")
     with open(os.path.join(fixtures, "antenna.csv"), "rb") as source:
         with open(not_utf8, "wb") as copy:
@@ -68,6 +79,38 @@ def runs(fixtures, scratch):
          {"sweep.points.0.swr": None}),
         ("antenna file name not UTF-8", [a.encode() for a in WORKED] +
          [b"--sweep", b"14:14.4:0.1", b"--antenna", not_utf8], {}),
+        ("design from the antenna file", worked_without_impedance() + BUILT +
+         ["--sweep", "14:14.35:0.05", "--antenna", os.path.join(fixtures, "element_20m.csv")],
+         {"inputs.impedance_source": "antenna_file"}),
+        ("correction from one reading", worked_without_impedance() + BUILT +
+         ["--measured", "45,8"],
+         {"inputs.impedance_source": "reading", "correction.strap_move": "away_from_feed",
+          "correction.each_reading": None}),
+        # The reading the 20 m element gives with the worked design's build:
+        # no match serves that antenna.
+        ("correction without a match", worked_without_impedance() + BUILT +
+         ["--measured=6.8108,-22.5733"],
+         {"correction.design.outcome": "no_solution_in_quarter_wave",
+          "correction.strap_move": None, "correction.instruction": None}),
+        ("corrections from a file of readings", worked_without_impedance() + BUILT +
+         ["--sweep", "14:14.4:0.1", "--measured-file", readings],
+         {"sweep.antenna_source": "readings", "correction.each_reading.2.frequency_mhz": 14.4}),
+        ("coaxial capacitor, PTFE", WORKED + ["--capacitor-tube", "0.4", "--dielectric", "ptfe"],
+         {"coax_capacitor.dielectric": "ptfe", "coax_capacitor.margin_warning": False}),
+        ("coaxial capacitor, air, margin below 2",
+         WORKED + ["--power", "1500", "--capacitor-tube", "0.28", "--dielectric", "air"],
+         {"coax_capacitor.margin_warning": True}),
+        ("coaxial capacitor, polyethylene on its own rod",
+         WORKED + ["--capacitor-tube", "0.4", "--dielectric", "polyethylene",
+                   "--capacitor-rod", "0.3"],
+         {"coax_capacitor.rod_diameter_in": 0.3}),
+        ("coaxial capacitor, a permittivity without a breakdown",
+         WORKED + ["--capacitor-tube", "0.4", "--permittivity", "3.3"],
+         {"coax_capacitor.dielectric": "custom", "coax_capacitor.margin": None}),
+        ("lengths in centimetres",
+         worked_with({"--element-diameter": "1.27", "--rod-diameter": "0.635",
+                      "--spacing": "7.62"}) + ["--unit", "cm"],
+         {"inputs.length_unit": "cm"}),
         ("peak below the feed line", worked_with({"--line": "5000"}) + BUILT,
          {"design.outcome": "peak_below_feed", "design.rod_length_in": None,
           "design.converged": None}),
@@ -89,7 +132,10 @@ def runs(fixtures, scratch):
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",
           "coax_capacitor.margin_warning": False}),
         ("coaxial capacitor of a permittivity", WORKED + ["--capacitor-tube", "0.3", "--permittivity", "4"],
-         {"coax_capacitor.breakdown_kv_per_mm": None, "coax_capacitor.margin": None}),
+         {"coax_capacitor.breakdown_kv_per_mm": None, "coax_capacitor.margin": None,
+          "coax_capacitor.longer_than_rod": False}),
+        ("coaxial capacitor longer than the rod", WORKED + ["--capacitor-tube", "0.375", "--dielectric", "air"],
+         {"coax_capacitor.longer_than_rod": True}),
         ("no solution in a quarter wave",
          worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
          {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),

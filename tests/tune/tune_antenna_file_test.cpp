@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -73,6 +75,7 @@ constexpr Malformed MALFORMED_TOUCHSTONE[] = {
     {"# MHz S RI R 50\n14.2 0 0\n14.2 0 0\n",
      "line 3: the frequency is not above the one before it"},
     {"# MHz S RI R 50\n-1 0 0\n", "line 2: the frequency is negative"},
+    {"14 0 0\n# MHz S RI R 50\n", "line 2: the option line must come before the data"},
     {"# MHz S RI R 50\n14 1 0\n", "no frequency point has a finite impedance"},
     {"# MHz Y RI R 50\n14 0 0\n", "no frequency point has a finite impedance"},
     {"# MHz S RI R 50\n14 0x10 0\n", "line 2: \"0x10\" is not a number"},
@@ -316,7 +319,8 @@ const Hostile HOSTILE_CSV[] = {
     {"MHz,R,X\n14,2\0005,0\n"s, "line 2: \"2\\x005\" is not a number"},
     {"MHz,R,X\n14,\"25,-10\n", "line 2: field 2 has no closing quote"},
     {"MHz,R,X\n14,\"25\"x,-10\n", "line 2: field 2 goes on after its closing quote"},
-    {"MHz,R,X\n14,2\"5,-10\n", "line 2: field 2 holds a quote but does not start with one"},
+    {"MHz,R,X\n14,2\"5,-10\n" + std::string(400 * 12, '\n'),
+     "line 2: field 2 holds a quote but does not start with one"},
     {"MHz,R,X\n14,\"" + std::string(MAX_ANTENNA_LINE_BYTES, '\n') + "\",0\n",
      "line 2: a quoted field runs on past " + std::to_string(MAX_ANTENNA_LINE_BYTES) + " bytes"},
     {"MHz,R,X\n14,25," + std::string(MAX_ANTENNA_LINE_BYTES, '0') + "\n", "line 2: " + TOO_LONG},
@@ -344,6 +348,39 @@ TEST(AntennaTableInterpolation, FiniteBetweenExtremeValues) {
     EXPECT_TRUE(std::isfinite(table.at(f).imag()));
   }
   EXPECT_EQ(table.at(2.5).imag(), big);
+}
+
+std::vector<std::string> all_lines(LineReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line) == LineReader::Status::Line) lines.emplace_back(line);
+  return lines;
+}
+
+// A file read in pieces gives the lines that the same bytes in memory give,
+// wherever the seams between pieces fall: in a CR LF, just after a CR, in
+// the byte order mark.
+TEST(LineReaderPieces, SeamsChangeNoLine) {
+  const std::string filler(MAX_ANTENNA_LINE_BYTES - 1, 'x');
+  for (const std::string& text : {
+           filler + "\r\nb\r\rc\n\nd",
+           filler + "\r" + filler + "\r\n" + filler + "\n\r",
+           "\xef\xbb\xbf" + filler + "\r\n\r\n",
+           std::string("\xef\xbb"),
+       }) {
+    SCOPED_TRACE(text.size());
+    LineReader memory(text);
+    const std::vector<std::string> expected = all_lines(memory);
+    for (std::size_t extra = 0; extra < 8; ++extra) {
+      const int fd = ::memfd_create("lines", MFD_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+      LineReader file(fd, MAX_ANTENNA_LINE_BYTES + 2 + extra);
+      EXPECT_EQ(all_lines(file), expected) << "pieces of " << MAX_ANTENNA_LINE_BYTES + 2 + extra;
+      ::close(fd);
+    }
+  }
 }
 
 }  // namespace

@@ -55,6 +55,26 @@ const CASES = [
   ['a math fault', ['14.2', '25', '-10', '50', '1', '-0.5', '1'], {}],
 ];
 
+// Seeded random sweeps and frequencies, written with 1 to 17 significant
+// digits and in exponent form now and then: the module's shortest decimals
+// of doubles and singles against the native library's.
+let seed = 17;
+const random = () => {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  return seed / 2147483648;
+};
+const decimal = (value) => {
+  const digits = 1 + Math.floor(random() * 17);
+  return random() < 0.2 ? value.toExponential(digits - 1) : String(Number(value.toPrecision(digits)));
+};
+for (let i = 0; i < 2000; ++i) {
+  const from = Math.exp(random() * Math.log(1e5)) * 0.01;
+  const to = from * (1 + random());
+  const answers = [decimal(from) + ' MHz', ...WORKED.slice(1)];
+  CASES.push([`random sweep ${i}`, answers,
+              { from: decimal(from), to: decimal(to), step: decimal((to - from) / 3), mr: '40', mx: '5' }]);
+}
+
 const request = CASES.map(([, answers, pairs, file = ['', '']]) =>
   [answers.join('\n'), settings(pairs), ...file].map((field) => field + '\0').join('')).join('');
 const reference = spawnSync(referencePath, [], {
@@ -142,7 +162,7 @@ const LABELS = new Map([
   ['Capacitor current at 1500 W (A RMS)', 'Capacitor current (A RMS)'],
   ['Capacitor voltage at 1500 W (V RMS)', 'Capacitor voltage (V RMS)'],
 ]);
-const rows = [...shown.asBuilt.rows.slice(2), ...shown.sweep.rows.slice(3)];
+const rows = [...shown.asBuilt.rows.slice(2), ...shown.sweep.rows.slice(2)];
 for (const [label, value] of rows) {
   const expected = tuneRow(LABELS.get(label) ?? label);
   if (expected !== value) failures.push(`${label}: page ${value}, gamma_tune ${expected}`);

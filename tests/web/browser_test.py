@@ -141,13 +141,16 @@ def check_analysis(driver, page_url, analyzer_file):
         failures.append("the coaxial capacitor's length is missing")
 
     driver.find_element(By.ID, "file").send_keys(str(analyzer_file.resolve()))
-    if not wait_for(driver, "the SWR plot", lambda d: picture_drawn(d, "swr-plot")):
+    if not wait_for(driver, "the SWR plot and the Smith chart",
+                    lambda d: picture_drawn(d, "swr-plot") and picture_drawn(d, "smith-chart")):
         return
     sweep = driver.find_element(By.ID, "sweep-table").text
     if "from " + analyzer_file.name not in sweep or "2:1 bandwidth" not in sweep:
         failures.append("the sweep does not name the file or its bandwidth: %r" % sweep)
-    if "SWR plot: lowest SWR" not in driver.find_element(By.ID, "swr-plot").get_attribute("alt"):
-        failures.append("the SWR plot has no description")
+    for image, description in [("swr-plot", "SWR plot: lowest SWR"),
+                               ("smith-chart", "Smith chart of the input impedance")]:
+        if description not in driver.find_element(By.ID, image).get_attribute("alt"):
+            failures.append("the picture %s has no description" % image)
     if "file" in urllib.parse.urlsplit(driver.current_url).fragment:
         failures.append("the address holds the file: " + driver.current_url)
 
