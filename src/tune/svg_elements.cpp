@@ -109,6 +109,11 @@ std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view a
   return with_attributes("<polyline", attributes) + " points=\"" + list + "\"/>";
 }
 
+void svg_append(std::string& document, const std::string& element) {
+  document += element;
+  document += '\n';
+}
+
 std::string svg_group(std::string_view attributes, const std::vector<std::string>& elements) {
   std::string group = with_attributes("<g", attributes) + ">\n";
   for (const std::string& element : elements) group += element + "\n";

@@ -118,8 +118,8 @@ TEST(DesignFromTheFile, ImpedanceAtTheDesignFrequencyAndTheWarning) {
        "gamma_tune: --resistance needs --reactance: the antenna impedance is given whole or not "
        "at all\n"},
       {WORKED_GEOMETRY, 2, "",
-       "gamma_tune: --resistance and --reactance are required without --antenna, --measured or "
-       "--measured-file\n"},
+       "gamma_tune: --resistance and --reactance are required without --antenna, --measured, "
+       "--measured-file or the element to NEC-2 (--element-length or --nec-base)\n"},
   };
   for (const FileDesignCase& c : cases) {
     SCOPED_TRACE(c.err.empty() ? c.first_line : c.err);

@@ -178,8 +178,8 @@ TEST(SmithChartMarks, SwrCirclesEndsAndDesign) {
   // SWR 1.5 and 2: |reflection| of 0.2 and 1/3.
   EXPECT_TRUE(has(svg, R"(<circle cx="320" cy="330" r="50" fill="none" stroke="#e67e22")"));
   EXPECT_TRUE(has(svg, R"(<circle cx="320" cy="330" r="83.33" fill="none" stroke="#c0392b")"));
-  EXPECT_TRUE(has(svg, ">SWR 1.5</text>"));
-  EXPECT_TRUE(has(svg, ">SWR 2</text>"));
+  EXPECT_TRUE(has(svg, ">SWR 1.5:1</text>"));
+  EXPECT_TRUE(has(svg, ">SWR 2:1</text>"));
   // 100 ohms at the start, 25 at the end: |reflection| 1/3 either side.
   EXPECT_TRUE(has(svg, R"(<circle cx="403.33" cy="330" r="5")"));
   EXPECT_TRUE(has(svg, R"(<rect x="232.17" y="325.5" width="9" height="9")"));
