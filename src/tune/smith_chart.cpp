@@ -103,16 +103,18 @@ void swr_layer(std::string& svg) {
   }
 }
 
-// The impedance curve, through the refined points between the sweep's:
-// one polyline per run of defined points.
-void curve_layer(std::string& svg, const SweepReport& sweep, double z0) {
-  const std::string style = "fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
+// An impedance curve, the model's through the refined points between the
+// sweep's, or NEC-2's: one polyline per run of defined points.
+template <typename Point>
+void curve_layer(std::string& svg, const std::vector<Point>& points, double z0,
+                 std::string_view stroke = "stroke=\"#1f4e9c\" stroke-width=\"2\"") {
+  const std::string style = "fill=\"none\" " + std::string(stroke);
   std::vector<SvgPoint> run;
   const auto flush = [&] {
     if (run.size() > 1) svg_append(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const SweepPoint& p : points_with_refined(sweep)) {
+  for (const Point& p : points) {
     const auto gamma = reflection(p.input, z0);
     if (!gamma) {
       flush();
@@ -201,7 +203,9 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   svg_append(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
   grid_layer(svg);
   swr_layer(svg);
-  curve_layer(svg, sweep, line_impedance_ohm);
+  curve_layer(svg, points_with_refined(sweep), line_impedance_ohm);
+  curve_layer(svg, sweep.nec, line_impedance_ohm,
+              "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
   marks_layer(svg, sweep, design_frequency_mhz, line_impedance_ohm);
   svg_append(svg, svg_text({WIDTH / 2, HEIGHT - 40},
                            "normalised to the feed line of " + shortest(line_impedance_ohm) +

@@ -87,9 +87,12 @@ struct Axes {
   }
 };
 
-Axes axes_of(const std::vector<SweepPoint>& points) {
+Axes axes_of(const std::vector<SweepPoint>& points, const std::vector<SolvedPoint>& nec) {
   double highest = 1.0;
   for (const SweepPoint& p : points) {
+    if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
+  }
+  for (const SolvedPoint& p : nec) {
     if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
   }
   const double swr_max = std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX);
@@ -267,10 +270,29 @@ void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
   flush();
 }
 
+// NEC-2's SWR of the match as built, dashed beside the model's: one
+// polyline per run of defined values, an SWR above the axis at its top edge.
+void nec_curve_layer(std::string& svg, const Axes& axes, const std::vector<SolvedPoint>& points) {
+  const std::string style = std::string(CLIP) +
+                            " fill=\"none\" stroke=\"#8e44ad\" stroke-width=\"2\" "
+                            "stroke-dasharray=\"8 4\"";
+  std::vector<SvgPoint> run;
+  for (const SolvedPoint& p : points) {
+    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
+    if (std::isfinite(at.x) && std::isfinite(at.y)) {
+      run.push_back(at);
+      continue;
+    }
+    if (!run.empty()) svg_append(svg, svg_polyline(run, style));
+    run.clear();
+  }
+  if (!run.empty()) svg_append(svg, svg_polyline(run, style));
+}
+
 }  // namespace
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz) {
-  const Axes axes = axes_of(sweep.points);
+  const Axes axes = axes_of(sweep.points, sweep.nec);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
   const std::string antenna = antenna_caption(sweep);
@@ -285,6 +307,7 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   design_layer(svg, axes, design_frequency_mhz);
   edges_layer(svg, axes, sweep);
   curve_layer(svg, axes, sweep);
+  nec_curve_layer(svg, axes, sweep.nec);
   minimum_layer(svg, axes, sweep.minimum);
   ceiling_layer(svg, axes, sweep.points);
   svg_append(svg, svg_document_end());

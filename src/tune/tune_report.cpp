@@ -168,6 +168,10 @@ std::string antenna_caption(const SweepReport& sweep) {
     }
     case SweepAntenna::File:
       return caption + "antenna impedance from " + sweep.antenna_path;
+    case SweepAntenna::Nec:
+      return caption +
+             "antenna impedance from NEC-2's bare element; solid: the model, dashed: "
+             "NEC-2";
     case SweepAntenna::Readings:
       break;
   }
