@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@
 #include "design.h"
 #include "length_unit.h"
 #include "model_inverse.h"
+#include "nec_report_json.h"
+#include "nec_report_text.h"
+#include "nec_study.h"
 #include "options.h"
 #include "output_file.h"
 #include "report_json.h"
@@ -66,6 +70,49 @@ bool write_file(const std::string& path, const std::string& contents) {
   complain(error);
   return false;
 }
+
+int nec_failure(const nec::NecError& error) {
+  complain(error.message);
+  return nec::exit_status_of(error.kind);
+}
+
+// The refinement's progress, on a terminal only: one line, rewritten in
+// place and cleared at the end.
+class RefineProgress {
+ public:
+  RefineProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~RefineProgress() { clear(); }
+  RefineProgress(const RefineProgress&) = delete;
+  RefineProgress& operator=(const RefineProgress&) = delete;
+
+  std::function<void(int, int)> callback() {
+    if (!shown_) return {};
+    return [this](int done, int most) {
+      const std::string text =
+          format_text("\rgamma_tune: NEC-2 refinement, run %d of at most %d", done, most);
+      width_ = text.size();
+      (void)write_all(STDERR_FILENO, text);
+    };
+  }
+  void clear() {
+    if (width_ == 0) return;
+    (void)write_all(STDERR_FILENO, "\r" + std::string(width_ - 1, ' ') + "\r");
+    width_ = 0;
+  }
+
+ private:
+  bool shown_;
+  std::size_t width_ = 0;
+};
+
+// The element given to NEC-2: its own impedance at the design frequency
+// (and across the sweep) takes the place of R + jX.
+struct NecSide {
+  nec::NecElement element;
+  nec::BareElement bare;
+  std::optional<AntennaTable> band;
+  nec::NecStudy study;
+};
 
 engine::DesignInputs design_inputs(const TuneOptions& o) {
   return {static_cast<float>(o.frequency_mhz),    static_cast<float>(o.resistance),
@@ -138,6 +185,43 @@ int run(int argc, char** argv) {
   const std::string clash = find_file_clash(output_files(options), input_files(options));
   if (!clash.empty()) return refuse(clash);
 
+  std::optional<NecSide> nec_side;
+  if (options.nec_element()) {
+    const std::vector<double> grid =
+        options.sweep ? sweep_frequencies(*options.sweep) : std::vector<double>{};
+    if (grid.size() > nec::MAX_NEC_SWEEP_POINTS) {
+      return refuse(
+          format_text("--sweep of %zu frequencies is more than NEC-2 solves in one run "
+                      "here (%zu): take a larger STEP",
+                      grid.size(), nec::MAX_NEC_SWEEP_POINTS));
+    }
+    nec::NecOutcome<nec::NecElement> element = nec::element_of(options);
+    if (!element.ok()) return nec_failure(element.error());
+    nec::NecOutcome<nec::BareElement> bare =
+        nec::bare_element(element.value(), options.frequency_mhz, grid);
+    if (!bare.ok()) return nec_failure(bare.error());
+    const Impedance z = bare.value().design.input;
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+      return nec_failure(nec::nec_error(
+          nec::NecErrorKind::NoImpedance,
+          format_text("NEC-2 gives the bare element %s at %s MHz, which no gamma match takes",
+                      impedance_text(z).c_str(), shortest(f).c_str())));
+    }
+    if (options.impedance_given &&
+        std::abs(z - Impedance(options.resistance, options.reactance)) > 1.0) {
+      warn(
+          format_text("the design uses NEC-2's %s for the element at %s MHz, not --resistance "
+                      "%s --reactance %s",
+                      impedance_text(z).c_str(), shortest(f).c_str(),
+                      shortest(options.resistance).c_str(), shortest(options.reactance).c_str()));
+    }
+    options.resistance = z.real();
+    options.reactance = z.imag();
+    options.impedance_given = false;  // NEC-2's, not the command line's
+    nec_side = NecSide{std::move(element.value()), std::move(bare.value()), {}, {}};
+    if (!grid.empty()) nec_side->band = AntennaTable(nec_side->bare.band);
+  }
+
   std::string error;
   std::optional<AntennaTable> antenna;
   if (!options.antenna_path.empty()) {
@@ -195,7 +279,7 @@ int run(int argc, char** argv) {
   }
   // An impedance the engine is to design for must survive single
   // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-  if (!options.impedance_given || measured) {
+  if ((!options.impedance_given && !nec_side) || measured) {
     const Impedance z = *found;
     const float r = static_cast<float>(z.real());
     const float x = static_cast<float>(z.imag());
@@ -206,7 +290,7 @@ int run(int argc, char** argv) {
           found_where.c_str(), impedance_text(z).c_str(), shortest(f).c_str()));
     }
   }
-  if (!options.impedance_given) {
+  if (!options.impedance_given && !nec_side) {
     const Impedance z = *found;
     options.resistance = z.real();
     options.reactance = z.imag();
@@ -230,10 +314,11 @@ int run(int argc, char** argv) {
                     static_cast<double>(design.outcome.largest_feed_impedance)));
   }
 
+  const AntennaTable* band = antenna ? &*antenna : nullptr;
+  if (nec_side && nec_side->band) band = &*nec_side->band;
   TuneReport report;
   try {
-    report = build_tune_report(options, design, antenna ? &*antenna : nullptr,
-                               measured ? &*measured : nullptr);
+    report = build_tune_report(options, design, band, measured ? &*measured : nullptr);
   } catch (const engine::MathFaultError& e) {
     return refuse(math_fault_text(e));  // the design for one reading of a file
   }
@@ -248,9 +333,69 @@ int run(int argc, char** argv) {
                     "tube or a stronger dielectric",
                     *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
   }
-  const std::string text = options.json ? render_json_report(report) : render_text_report(report);
+  std::string deck;
+  nec::ModelSide model;
+  if (nec_side) {
+    nec::StudyRequest request;
+    request.built = report.as_built.built;
+    if (design.matched()) request.model_rod = designed_match(design).rod_length_in;
+    if (report.sweep) request.grid = sweep_frequencies(report.sweep->range);
+    request.verify = options.nec_verify;
+    request.refine = options.nec_refine;
+    RefineProgress progress;
+    request.progress = progress.callback();
+    nec::NecOutcome<nec::NecStudy> study =
+        nec::study_match(nec_side->element, nec_side->bare.design, options.frequency_mhz,
+                         options.line_impedance, request);
+    progress.clear();
+    if (!study.ok()) return nec_failure(study.error());
+    nec_side->study = std::move(study.value());
+    if (report.sweep) {
+      report.sweep->source = SweepAntenna::Nec;
+      report.sweep->antenna_path.clear();
+      for (const nec::MatchCheck& c : nec_side->study.band) {
+        report.sweep->nec.push_back(
+            {c.nec.frequency_mhz, c.nec.input, c.mismatch.swr, c.nec.average_gain});
+      }
+    }
+    if (!options.nec_deck_path.empty()) {
+      nec::DeckRequest written =
+          nec::built_request(nec_side->element, report.as_built.built,
+                             report.sweep ? nec::plan_of(sweep_frequencies(report.sweep->range))
+                                          : nec::FrequencyPlan{options.frequency_mhz, 0.0, 1});
+      written.comments = {
+          "gamma match for " + shortest(options.frequency_mhz) +
+              " MHz by gamma_tune: " + nec::element_description(nec_side->element),
+          format_text("rod %.2f in of %s in diameter at %s in, capacitor %.2f pF; lengths in "
+                      "inches",
+                      report.as_built.built.rod_length_in,
+                      shortest(options.rod_diameter_in()).c_str(),
+                      shortest(to_inches(options.spacing, options.unit)).c_str(),
+                      report.as_built.built.capacitance_pf)};
+      const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
+      if (!built.ok()) return nec_failure(built.error());
+      deck = nec::deck_text(built.value());
+    }
+    model.frequency_mhz = options.frequency_mhz;
+    model.line_impedance = options.line_impedance;
+    model.input = report.as_built.point.input;
+    model.swr = report.as_built.mismatch.swr;
+    if (design.matched()) model.designed = designed_match(design);
+  }
+
+  std::string text;
+  if (options.json) {
+    nlohmann::ordered_json document = report_json(report);
+    document["nec"] = nec_side ? nec::nec_json(nec_side->element, nec_side->study, model)
+                               : nlohmann::ordered_json();
+    text = render_json_document(document);
+  } else {
+    text = render_text_report(report);
+    if (nec_side) text += nec::render_nec_text(nec_side->element, nec_side->study, model);
+  }
   if (!write_standard_output(text)) return EXIT_WRITE_FAILED;
   bool written = true;
+  if (!deck.empty()) written = write_file(options.nec_deck_path, deck) && written;
   if (report.sweep && !options.csv_path.empty()) {
     written = write_file(options.csv_path, render_sweep_csv(*report.sweep)) && written;
   }

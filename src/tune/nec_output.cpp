@@ -105,10 +105,11 @@ NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
   }
   if (!complete) {
     const std::string block = error_block(lines);
-    return nec_error(NecErrorKind::ProgramFailed,
-                     "nec2c stopped with an error" +
-                         (block.empty() ? std::string(" and no output") : ": " + block) +
-                         "; check the deck (write it out and open it in a NEC-2 viewer)");
+    return nec_error(
+        NecErrorKind::ProgramFailed,
+        "nec2c stopped with an error" +
+            (block.empty() ? std::string(" and no output") : ": " + block) +
+            "; check the deck (write it with --nec-deck FILE and open it in a NEC-2 viewer)");
   }
   if (points.empty() || impedance_missing || std::isnan(points.back().input.real())) {
     return nec_error(NecErrorKind::NoImpedance,

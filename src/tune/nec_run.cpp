@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "text_fields.h"
+
 extern char** environ;
 
 namespace gamma_match::tune::nec {
@@ -126,8 +128,15 @@ std::string first_line(const std::string& text) {
 NecOutcome<std::string> find_program(const NecProgram& program) {
   const std::string& name = program.program;
   if (name.empty()) return nec_error(NecErrorKind::ProgramMissing, missing_message("nec2c"));
+  // nec2c runs inside its private folder: a relative path is made whole
+  // here, where it means what the user meant.
+  const auto whole = [](const std::string& path) {
+    std::error_code ignored;
+    const fs::path absolute = fs::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.string();
+  };
   if (name.find('/') != std::string::npos) {
-    if (executable_file(name)) return name;
+    if (executable_file(name)) return whole(name);
     return nec_error(NecErrorKind::ProgramMissing, missing_message(name));
   }
   const char* path = std::getenv("PATH");
@@ -136,10 +145,11 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
-    if (executable_file(candidate)) return candidate;
+    // An empty entry is the current folder.
+    std::string candidate = end > start ? dirs.substr(start, end - start) : ".";
+    candidate += '/';
+    candidate += name;
+    if (executable_file(candidate)) return whole(candidate);
     start = end + 1;
   }
   return nec_error(NecErrorKind::ProgramMissing, missing_message(name));
@@ -201,8 +211,9 @@ NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std:
   const ChildEnd end = wait_for(pid, program.time_limit);
   if (end.how == Ended::TimedOut) {
     return nec_error(NecErrorKind::TimedOut,
-                     "nec2c ran longer than " + std::to_string(program.time_limit.count() / 1000) +
-                         " s and was stopped; use coarser segments or a smaller deck");
+                     "nec2c ran longer than " + shortest(program.time_limit.count() / 1000.0) +
+                         " s and was stopped; use coarser segments or a smaller deck, or allow "
+                         "more time with --nec-time-limit SECONDS");
   }
   if (end.how == Ended::Killed) {
     return nec_error(NecErrorKind::ProgramFailed,

@@ -50,11 +50,11 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 13> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 16> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
-     "Antenna feed point resistance R (ohms; default: from --antenna or the reading)",
+     "Antenna feed point resistance R (ohms; default: from --antenna, the reading or NEC-2)",
      Presence::Optional, Range::Positive, "ohms", &TuneOptions::resistance},
     {"--reactance", "OHMS", "Antenna feed point reactance X (ohms; given along with R)",
      Presence::Optional, Range::Any, "ohms", &TuneOptions::reactance},
@@ -81,7 +81,19 @@ constexpr std::array<NumberOption, 13> NUMBER_OPTIONS{{
      Length::ToInches},
     {"--permittivity", "ER", "Coaxial capacitor: relative permittivity of its dielectric",
      Presence::Optional, Range::AtLeastOne, "", nullptr, &TuneOptions::permittivity},
+    {"--element-length", "LENGTH", "Straight element, centre-fed, for NEC-2", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::element_length_in, Length::ToInches},
+    {"--height", "LENGTH", "Element height over average ground for NEC-2", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::height_in, Length::ToInches},
+    {"--nec-time-limit", "SECONDS", "Time limit of each nec2c run (seconds)", Presence::Defaulted,
+     Range::Positive, "seconds", &TuneOptions::nec_time_limit_s},
 }};
+
+constexpr std::size_t option_index(std::string_view name) {
+  std::size_t i = 0;
+  while (i < NUMBER_OPTIONS.size() && NUMBER_OPTIONS[i].name != name) ++i;
+  return i;
+}
 
 bool in_single_range(double value) {
   return std::fabs(value) <= FLT_MAX;
@@ -106,6 +118,58 @@ std::string range_error(double value, Range range) {
 
 std::string value_text(double value) {
   return std::isfinite(value) ? shortest(value) : (std::isnan(value) ? "nan" : "inf");
+}
+
+// The options of the NEC-2 model: the element (a length, or a deck of the
+// array), what to do with it and which nec2c runs it.
+void add_nec_options(CLI::App& app, TuneOptions& o,
+                     const std::array<CLI::Option*, NUMBER_OPTIONS.size()>& numbers) {
+  CLI::Option* length = numbers[option_index("--element-length")];
+  CLI::Option* height = numbers[option_index("--height")];
+  height->needs(length);
+  auto* base = app.add_option("--nec-base", o.nec_base_path,
+                              "NEC-2 deck of the array whose driven wire gets the gamma")
+                   ->type_name("FILE")
+                   ->excludes(length)
+                   ->excludes(height);
+  auto* tag = app.add_option("--driven-tag", o.driven_tag,
+                             "Tag of the base deck's driven wire: straight and fed at its centre")
+                  ->type_name("N")
+                  ->needs(base);
+  base->needs(tag);
+  app.add_option("--nec-deck", o.nec_deck_path, "Write the NEC-2 deck of the match as built")
+      ->type_name("FILE");
+  app.add_flag("--nec-verify", o.nec_verify,
+               "Check the match as built with NEC-2: impedance, SWR, average gain test");
+  app.add_flag("--nec-refine", o.nec_refine,
+               "Refine the rod length and capacitor until NEC-2 says the match holds");
+  app.add_option("--nec2c", o.nec2c, "The NEC-2 program (default: nec2c on the PATH)")
+      ->type_name("PROGRAM");
+}
+
+// The NEC-2 options need the element; an antenna file and the element would
+// both give the antenna's impedance.
+std::string check_nec_options(const TuneOptions& o) {
+  if (o.nec_element()) {
+    for (const auto& [given, name] : {std::pair{!o.antenna_path.empty(), "--antenna"},
+                                      std::pair{o.measured.has_value(), "--measured"},
+                                      std::pair{!o.measured_path.empty(), "--measured-file"}}) {
+      if (given) {
+        return std::string(name) +
+               " and the element to NEC-2 both give the antenna impedance: use one";
+      }
+    }
+    if (o.driven_tag < 1 && !o.nec_base_path.empty()) {
+      return "--driven-tag must be a tag number of 1 or more, not " + std::to_string(o.driven_tag);
+    }
+    return {};
+  }
+  for (const auto& [given, name] :
+       {std::pair{!o.nec_deck_path.empty(), "--nec-deck"}, std::pair{o.nec_verify, "--nec-verify"},
+        std::pair{o.nec_refine, "--nec-refine"}}) {
+    if (given) return std::string(name) + " needs the element: give --element-length or --nec-base";
+  }
+  return {};
 }
 
 OptionsParse refuse(std::string message) {
@@ -216,6 +280,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
       ->type_name("FILE")
       ->needs(sweep_option);
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
+  add_nec_options(app, o, number_options);
 
   try {
     app.parse(argc, argv);
@@ -261,10 +326,10 @@ OptionsParse parse_options(int argc, const char* const* argv) {
                   ": the antenna impedance is given whole or not at all");
   }
   if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
-      o.measured_path.empty()) {
+      o.measured_path.empty() && !o.nec_element()) {
     return refuse(
-        "--resistance and --reactance are required without --antenna, --measured or "
-        "--measured-file");
+        "--resistance and --reactance are required without --antenna, --measured, "
+        "--measured-file or the element to NEC-2 (--element-length or --nec-base)");
   }
   if (*measured_option) {
     o.measured = parse_reading(measured_text);
@@ -292,6 +357,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     if (!range.ok()) return refuse("--sweep " + sweep_text + ": " + range.error);
     o.sweep = range.range;
   }
+  if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;
@@ -303,11 +369,14 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
   return {{"--csv", o.csv_path},
           {"--svg", o.svg_path},
           {"--smith", o.smith_path},
-          {"--csv-summary", o.csv_summary_path}};
+          {"--csv-summary", o.csv_summary_path},
+          {"--nec-deck", o.nec_deck_path}};
 }
 
 std::vector<NamedFile> input_files(const TuneOptions& o) {
-  return {{"--antenna", o.antenna_path}, {"--measured-file", o.measured_path}};
+  return {{"--antenna", o.antenna_path},
+          {"--measured-file", o.measured_path},
+          {"--nec-base", o.nec_base_path}};
 }
 
 }  // namespace gamma_match::tune

@@ -56,6 +56,7 @@ const char* outcome_name(engine::OutcomeKind kind) {
 }
 
 const char* impedance_source(const TuneOptions& o) {
+  if (o.nec_element()) return "nec2c";
   if (o.impedance_given) return "given";
   return o.antenna_path.empty() ? "reading" : "antenna_file";
 }
@@ -234,6 +235,8 @@ const char* sweep_antenna_name(SweepAntenna source) {
       return "held";
     case SweepAntenna::File:
       return "antenna_file";
+    case SweepAntenna::Nec:
+      return "nec2c";
     case SweepAntenna::Readings:
       break;
   }
@@ -242,11 +245,17 @@ const char* sweep_antenna_name(SweepAntenna source) {
 
 Json sweep_json(const SweepReport& s) {
   Json points = Json::array();
-  for (const SweepPoint& p : s.points) {
+  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const SweepPoint& p = s.points[i];
     points.push_back({{"frequency_mhz", p.frequency_mhz},
                       {"antenna_impedance", impedance(p.antenna)},
                       {"input_impedance", impedance(p.input)},
-                      {"swr", number(p.swr)}});
+                      {"swr", number(p.swr)},
+                      {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
+                                         {"swr", number(s.nec[i].swr)},
+                                         {"average_gain", number(s.nec[i].average_gain)}}
+                                  : Json(nullptr)}});
   }
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
@@ -300,7 +309,11 @@ nlohmann::ordered_json report_json(const TuneReport& r) {
 }
 
 std::string render_json_report(const TuneReport& report) {
-  return report_json(report).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return render_json_document(report_json(report));
+}
+
+std::string render_json_document(const nlohmann::ordered_json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace gamma_match::tune

@@ -29,4 +29,7 @@ nlohmann::ordered_json report_json(const TuneReport& report);
 // characters are escaped as JSON escapes them.
 std::string render_json_report(const TuneReport& report);
 
+// A document such as report_json's, as render_json_report writes it.
+std::string render_json_document(const nlohmann::ordered_json& document);
+
 }  // namespace gamma_match::tune

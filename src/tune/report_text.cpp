@@ -35,7 +35,7 @@ std::string complex_text(Impedance z, int width = 10) {
 }
 
 std::string signed_text(double value) {
-  return (value >= 0.0 ? "+" : "") + shortest(value);
+  return value >= 0.0 ? '+' + shortest(value) : shortest(value);
 }
 
 // The design's antenna impedance as given ("25 -10j ohms"), or as a file or
@@ -156,8 +156,8 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
            fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
-      out += " " + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
-             " " + fixed(e.change.needed.capacitance_pf, 2) + "\n";
+      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
     } else {
       out += format_text(" %21s\n", "no match");
     }
@@ -232,14 +232,28 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     case SweepAntenna::Readings:
       out += "Antenna impedance behind the readings in " + displayable(s.antenna_path) + "\n";
       break;
+    case SweepAntenna::Nec:
+      out +=
+          "Antenna impedance from NEC-2's bare element at each frequency; NEC-2's match "
+          "beside the model's\n";
+      break;
   }
-  out += format_text("  %12s %10s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
-                     "input R", "input X", "SWR");
-  for (const SweepPoint& p : s.points) {
+  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
+  out += format_text("  %12s %10s %10s %10s %10s %10s", "MHz", "antenna R", "antenna X", "input R",
+                     "input X", "SWR");
+  out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const SweepPoint& p = s.points[i];
     out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      out += " " + fixed(value, 2);
+      out += ' ';
+      out += fixed(value, 2);
+    }
+    if (nec) {
+      for (const double value : {s.nec[i].input.real(), s.nec[i].input.imag(), s.nec[i].swr}) {
+        out += " " + fixed(value, 2);
+      }
     }
     out += "\n";
   }
@@ -257,9 +271,16 @@ std::string render_text_report(const TuneReport& report) {
   std::string out;
   const TuneOptions& o = report.options;
   std::string source;
-  if (!o.impedance_given) {
-    source = o.antenna_path.empty() ? " (behind the reading)"
-                                    : " (from " + displayable(o.antenna_path) + ")";
+  if (o.nec_element()) {
+    source = " (NEC-2's bare element)";
+  } else if (!o.impedance_given) {
+    if (!o.antenna_path.empty()) {
+      source = " (from " + displayable(o.antenna_path) + ")";
+    } else if (!o.measured_path.empty()) {
+      source = " (behind the readings in " + displayable(o.measured_path) + ")";
+    } else {
+      source = " (behind the reading)";
+    }
   }
   out += format_text("Gamma match at %s MHz: antenna %s%s, feed line %s ohms\n",
                      shortest(o.frequency_mhz).c_str(),

@@ -28,13 +28,6 @@ constexpr double GRID_VALUES[] = {0.2, 0.5, 1.0, 2.0, 5.0};
 constexpr double OPEN_CIRCUIT = 1e12;
 
 constexpr std::string_view CLIP = "clip-path=\"url(#chart-area)\"";
-// A white outline under a label, so that it reads where it crosses a line.
-constexpr std::string_view HALO = "stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"";
-
-void add(std::string& svg, const std::string& element) {
-  svg += element;
-  svg += '\n';
-}
 
 // The chart's point of a reflection coefficient: up is positive reactance.
 SvgPoint at(std::complex<double> gamma) {
@@ -61,9 +54,9 @@ std::optional<std::complex<double>> reflection(Impedance z, double z0) {
 
 // The white page and the clip path that keeps the arcs inside the chart.
 void background_layer(std::string& svg) {
-  add(svg, svg_rect({0, 0}, WIDTH, HEIGHT, "fill=\"white\""));
-  add(svg, "<defs><clipPath id=\"chart-area\">" + svg_circle({CENTRE_X, CENTRE_Y}, RADIUS) +
-               "</clipPath></defs>");
+  svg_append(svg, svg_rect({0, 0}, WIDTH, HEIGHT, "fill=\"white\""));
+  svg_append(svg, "<defs><clipPath id=\"chart-area\">" + svg_circle({CENTRE_X, CENTRE_Y}, RADIUS) +
+                      "</clipPath></defs>");
 }
 
 // Circles of constant resistance, arcs of constant reactance, the real
@@ -89,47 +82,39 @@ void grid_layer(std::string& svg) {
     }
   }
   lines.push_back(svg_line(at({-1, 0}), at({1, 0})));
-  add(svg,
-      svg_group(std::string(CLIP) + " fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"", lines));
-  add(svg, svg_circle({CENTRE_X, CENTRE_Y}, RADIUS, "fill=\"none\" stroke=\"black\""));
-  for (const std::string& label : labels) add(svg, label);
+  svg_append(svg, svg_group(std::string(CLIP) + " fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"",
+                            lines));
+  svg_append(svg, svg_circle({CENTRE_X, CENTRE_Y}, RADIUS, "fill=\"none\" stroke=\"black\""));
+  for (const std::string& label : labels) svg_append(svg, label);
 }
-
-struct SwrCircle {
-  double swr;
-  std::string_view label;
-  std::string_view colour;
-};
-
-constexpr SwrCircle SWR_CIRCLES[] = {
-    {SWR_LIMIT_2, "SWR 2", "#c0392b"},
-    {SWR_LIMIT_1_5, "SWR 1.5", "#e67e22"},
-};
 
 // The circles on which the SWR is 2 and 1.5, labelled at their foot.
 void swr_layer(std::string& svg) {
-  for (const SwrCircle& c : SWR_CIRCLES) {
+  for (const SvgSwrLimit& c : SVG_SWR_LIMITS) {
     const double magnitude = (c.swr - 1) / (c.swr + 1);
     const std::string colour(c.colour);
-    add(svg, svg_circle({CENTRE_X, CENTRE_Y}, RADIUS * magnitude,
-                        "fill=\"none\" stroke=\"" + colour +
-                            "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\""));
+    svg_append(svg, svg_circle({CENTRE_X, CENTRE_Y}, RADIUS * magnitude,
+                               "fill=\"none\" stroke=\"" + colour +
+                                   "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\""));
     const SvgPoint foot = at({0, -magnitude});
-    add(svg, svg_text({foot.x, foot.y + 14}, c.label,
-                      "text-anchor=\"middle\" font-size=\"12\" fill=\"" + colour + "\" " +
-                          std::string(HALO)));
+    svg_append(svg, svg_text({foot.x, foot.y + 14}, c.label,
+                             "text-anchor=\"middle\" font-size=\"12\" fill=\"" + colour + "\" " +
+                                 std::string(SVG_LABEL_HALO)));
   }
 }
 
-// The impedance curve: one polyline per run of defined points.
-void curve_layer(std::string& svg, const std::vector<SweepPoint>& points, double z0) {
-  const std::string style = "fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
+// An impedance curve, the model's through the refined points between the
+// sweep's, or NEC-2's: one polyline per run of defined points.
+template <typename Point>
+void curve_layer(std::string& svg, const std::vector<Point>& points, double z0,
+                 std::string_view stroke = "stroke=\"#1f4e9c\" stroke-width=\"2\"") {
+  const std::string style = "fill=\"none\" " + std::string(stroke);
   std::vector<SvgPoint> run;
   const auto flush = [&] {
-    if (run.size() > 1) add(svg, svg_polyline(run, style));
+    if (run.size() > 1) svg_append(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const SweepPoint& p : points) {
+  for (const Point& p : points) {
     const auto gamma = reflection(p.input, z0);
     if (!gamma) {
       flush();
@@ -145,9 +130,9 @@ enum class Shape { Dot, Square };
 void marker(std::string& svg, SvgPoint p, std::string_view colour, Shape shape) {
   const std::string fill = "fill=\"" + std::string(colour) + "\" stroke=\"white\"";
   if (shape == Shape::Square) {
-    add(svg, svg_rect({p.x - 4.5, p.y - 4.5}, 9, 9, fill));
+    svg_append(svg, svg_rect({p.x - 4.5, p.y - 4.5}, 9, 9, fill));
   } else {
-    add(svg, svg_circle(p, 5, fill));
+    svg_append(svg, svg_circle(p, 5, fill));
   }
 }
 
@@ -158,19 +143,19 @@ void mark(std::string& svg, std::complex<double> gamma, const std::string& label
   const SvgPoint p = at(gamma);
   marker(svg, p, colour, shape);
   const bool left = gamma.real() < 0;
-  add(svg,
-      svg_text({p.x + (left ? -9 : 9), p.y - 7}, label,
-               std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
-                   " font-size=\"12\" fill=\"" + std::string(colour) + "\" " + std::string(HALO)));
+  svg_append(svg, svg_text({p.x + (left ? -9 : 9), p.y - 7}, label,
+                           std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
+                               " font-size=\"12\" fill=\"" + std::string(colour) + "\" " +
+                               std::string(SVG_LABEL_HALO)));
 }
 
 // What the two shapes of the sweep's ends stand for.
 void legend_layer(std::string& svg) {
   constexpr double Y = HEIGHT - 20;
   marker(svg, {WIDTH / 2 - 100, Y - 4}, "#555", Shape::Dot);
-  add(svg, svg_text({WIDTH / 2 - 90, Y}, "sweep start", "fill=\"#555\""));
+  svg_append(svg, svg_text({WIDTH / 2 - 90, Y}, "sweep start", "fill=\"#555\""));
   marker(svg, {WIDTH / 2 + 20, Y - 4}, "#555", Shape::Square);
-  add(svg, svg_text({WIDTH / 2 + 30, Y}, "sweep end", "fill=\"#555\""));
+  svg_append(svg, svg_text({WIDTH / 2 + 30, Y}, "sweep end", "fill=\"#555\""));
 }
 
 // The first and last points of the sweep with a defined impedance, and the
@@ -209,25 +194,25 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
             shortest(sweep.points.back().frequency_mhz) + " MHz";
   }
   const std::string title = "Input impedance of the gamma match from " + range;
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna = antenna_caption(sweep);
   std::string svg;
-  add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
-  add(svg, svg_title(title));
+  svg_append(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
+  svg_append(svg, svg_title(title));
   background_layer(svg);
-  add(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
-  add(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
+  svg_append(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
+  svg_append(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
   grid_layer(svg);
   swr_layer(svg);
-  curve_layer(svg, sweep.points, line_impedance_ohm);
+  curve_layer(svg, points_with_refined(sweep), line_impedance_ohm);
+  curve_layer(svg, sweep.nec, line_impedance_ohm,
+              "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
   marks_layer(svg, sweep, design_frequency_mhz, line_impedance_ohm);
-  add(svg, svg_text({WIDTH / 2, HEIGHT - 40},
-                    "normalised to the feed line of " + shortest(line_impedance_ohm) +
-                        " ohms; resistance on the circles, reactance on the arcs",
-                    "text-anchor=\"middle\" fill=\"#555\""));
+  svg_append(svg, svg_text({WIDTH / 2, HEIGHT - 40},
+                           "normalised to the feed line of " + shortest(line_impedance_ohm) +
+                               " ohms; resistance on the circles, reactance on the arcs",
+                           "text-anchor=\"middle\" fill=\"#555\""));
   legend_layer(svg);
-  add(svg, svg_document_end());
+  svg_append(svg, svg_document_end());
   return svg;
 }
 

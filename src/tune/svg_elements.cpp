@@ -98,11 +98,20 @@ std::string svg_text(SvgPoint at, std::string_view text, std::string_view attrib
 
 std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes) {
   std::string list;
+  std::string last;
   for (const SvgPoint& p : points) {
+    const std::string written = svg_number(p.x) + "," + svg_number(p.y);
+    if (written == last) continue;
     if (!list.empty()) list += ' ';
-    list += svg_number(p.x) + "," + svg_number(p.y);
+    list += written;
+    last = written;
   }
   return with_attributes("<polyline", attributes) + " points=\"" + list + "\"/>";
+}
+
+void svg_append(std::string& document, const std::string& element) {
+  document += element;
+  document += '\n';
 }
 
 std::string svg_group(std::string_view attributes, const std::vector<std::string>& elements) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bandwidth.h"
+
 namespace gamma_match::tune {
 
 struct SvgPoint {
@@ -35,7 +37,29 @@ std::string svg_rect(SvgPoint corner, double width, double height,
                      std::string_view attributes = {});
 std::string svg_circle(SvgPoint centre, double radius, std::string_view attributes = {});
 std::string svg_text(SvgPoint at, std::string_view text, std::string_view attributes = {});
+// A point that is written as the one before it is left out, so that a
+// point a hair from its neighbour does not change the document.
 std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes = {});
+
+// Attributes for a label: a white outline under its letters, so that it
+// reads where it crosses a line.
+inline constexpr std::string_view SVG_LABEL_HALO =
+    "stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"";
+
+// The SWR limits as every picture draws and names them.
+struct SvgSwrLimit {
+  double swr;
+  std::string_view label;
+  std::string_view colour;
+};
+
+inline constexpr SvgSwrLimit SVG_SWR_LIMITS[] = {
+    {SWR_LIMIT_2, "SWR 2:1", "#c0392b"},
+    {SWR_LIMIT_1_5, "SWR 1.5:1", "#e67e22"},
+};
+
+// Adds the element to the document on a line of its own.
+void svg_append(std::string& document, const std::string& element);
 
 // <g attributes> around the elements, one a line.
 std::string svg_group(std::string_view attributes, const std::vector<std::string>& elements);

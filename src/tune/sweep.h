@@ -81,6 +81,14 @@ struct SweepPoint {
   double swr = 0.0;
 };
 
+// The matched antenna at one frequency as NEC-2 solved it.
+struct SolvedPoint {
+  double frequency_mhz = 0.0;
+  Impedance input;
+  double swr = 0.0;
+  double average_gain = 0.0;  // NaN where NEC formed none
+};
+
 std::vector<SweepPoint> run_sweep(const TunedSystem& system, const std::vector<double>& grid);
 
 }  // namespace gamma_match::tune

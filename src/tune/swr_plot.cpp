@@ -31,13 +31,6 @@ constexpr double SWR_AXIS_MAX = 10;
 constexpr double SWR_AXIS_BREAK = 2;
 
 constexpr std::string_view CLIP = "clip-path=\"url(#plot-area)\"";
-// A white outline under a label, so that it reads where it crosses a line.
-constexpr std::string_view HALO = "stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"";
-
-void add(std::string& svg, const std::string& element) {
-  svg += element;
-  svg += '\n';
-}
 
 // No axis carries more ticks than this, whatever its span.
 constexpr int MAX_TICKS = 20;
@@ -94,9 +87,12 @@ struct Axes {
   }
 };
 
-Axes axes_of(const std::vector<SweepPoint>& points) {
+Axes axes_of(const std::vector<SweepPoint>& points, const std::vector<SolvedPoint>& nec) {
   double highest = 1.0;
   for (const SweepPoint& p : points) {
+    if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
+  }
+  for (const SolvedPoint& p : nec) {
     if (std::isfinite(p.swr)) highest = std::max(highest, p.swr);
   }
   const double swr_max = std::clamp(std::ceil(highest), SWR_AXIS_MIN, SWR_AXIS_MAX);
@@ -106,10 +102,11 @@ Axes axes_of(const std::vector<SweepPoint>& points) {
 
 // The white page and the clip path that keeps the curve inside the plot.
 void background_layer(std::string& svg) {
-  add(svg, svg_rect({0, 0}, WIDTH, HEIGHT, "fill=\"white\""));
-  add(svg, "<defs><clipPath id=\"plot-area\">" +
-               svg_rect({PLOT_LEFT, PLOT_TOP}, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP) +
-               "</clipPath></defs>");
+  svg_append(svg, svg_rect({0, 0}, WIDTH, HEIGHT, "fill=\"white\""));
+  svg_append(svg,
+             "<defs><clipPath id=\"plot-area\">" +
+                 svg_rect({PLOT_LEFT, PLOT_TOP}, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP) +
+                 "</clipPath></defs>");
 }
 
 // Grid lines with their tick labels, and the frame of the plot area.
@@ -135,44 +132,34 @@ void grid_layer(std::string& svg, const Axes& axes) {
     labels.push_back(
         svg_text({PLOT_LEFT - 8, y + 4}, format_text("%.1f", s), "text-anchor=\"end\""));
   }
-  add(svg, svg_group("stroke=\"#ddd\" stroke-width=\"1\"", lines));
-  for (const std::string& label : labels) add(svg, label);
-  add(svg, svg_rect({PLOT_LEFT, PLOT_TOP}, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP,
-                    "fill=\"none\" stroke=\"black\""));
+  svg_append(svg, svg_group("stroke=\"#ddd\" stroke-width=\"1\"", lines));
+  for (const std::string& label : labels) svg_append(svg, label);
+  svg_append(svg, svg_rect({PLOT_LEFT, PLOT_TOP}, PLOT_RIGHT - PLOT_LEFT, PLOT_BOTTOM - PLOT_TOP,
+                           "fill=\"none\" stroke=\"black\""));
 }
 
 // The heading above the plot, the findings, and the names of the axes.
 void labels_layer(std::string& svg, const std::string& title, const std::string& antenna,
                   const std::string& findings) {
-  add(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
-  add(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
-  add(svg, svg_text({WIDTH / 2, 66}, findings, "text-anchor=\"middle\" font-size=\"12\""));
-  add(svg,
-      svg_text({PLOT_MIDDLE_X, PLOT_BOTTOM + 48}, "Frequency (MHz)", "text-anchor=\"middle\""));
-  add(svg, svg_text({24, PLOT_MIDDLE_Y}, "SWR",
-                    "text-anchor=\"middle\" transform=\"rotate(-90 24 " +
-                        svg_number(PLOT_MIDDLE_Y) + ")\""));
+  svg_append(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
+  svg_append(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
+  svg_append(svg, svg_text({WIDTH / 2, 66}, findings, "text-anchor=\"middle\" font-size=\"12\""));
+  svg_append(svg, svg_text({PLOT_MIDDLE_X, PLOT_BOTTOM + 48}, "Frequency (MHz)",
+                           "text-anchor=\"middle\""));
+  svg_append(svg, svg_text({24, PLOT_MIDDLE_Y}, "SWR",
+                           "text-anchor=\"middle\" transform=\"rotate(-90 24 " +
+                               svg_number(PLOT_MIDDLE_Y) + ")\""));
 }
 
-struct LimitLine {
-  double swr;
-  std::string_view label;
-  std::string_view colour;
-};
-
-constexpr LimitLine LIMIT_LINES[] = {
-    {SWR_LIMIT_2, "SWR 2:1", "#c0392b"},
-    {SWR_LIMIT_1_5, "SWR 1.5:1", "#e67e22"},
-};
-
 void limits_layer(std::string& svg, const Axes& axes) {
-  for (const LimitLine& limit : LIMIT_LINES) {
+  for (const SvgSwrLimit& limit : SVG_SWR_LIMITS) {
     const double y = axes.y(limit.swr);
     const std::string colour(limit.colour);
-    add(svg, svg_line({PLOT_LEFT, y}, {PLOT_RIGHT, y},
-                      "stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\""));
-    add(svg, svg_text({PLOT_RIGHT - 4, y - 5}, limit.label,
-                      "text-anchor=\"end\" fill=\"" + colour + "\""));
+    svg_append(svg,
+               svg_line({PLOT_LEFT, y}, {PLOT_RIGHT, y},
+                        "stroke=\"" + colour + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\""));
+    svg_append(svg, svg_text({PLOT_RIGHT - 4, y - 5}, limit.label,
+                             "text-anchor=\"end\" fill=\"" + colour + "\""));
   }
 }
 
@@ -180,10 +167,11 @@ void limits_layer(std::string& svg, const Axes& axes) {
 void design_layer(std::string& svg, const Axes& axes, double design_frequency_mhz) {
   if (!(design_frequency_mhz >= axes.f_min && design_frequency_mhz <= axes.f_max)) return;
   const double x = axes.x(design_frequency_mhz);
-  add(svg, svg_line({x, PLOT_TOP}, {x, PLOT_BOTTOM},
-                    "stroke=\"#27ae60\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\""));
-  add(svg, svg_text({x + 4, PLOT_TOP + 30}, "design " + shortest(design_frequency_mhz) + " MHz",
-                    "fill=\"#27ae60\""));
+  svg_append(svg, svg_line({x, PLOT_TOP}, {x, PLOT_BOTTOM},
+                           "stroke=\"#27ae60\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\""));
+  svg_append(svg,
+             svg_text({x + 4, PLOT_TOP + 30}, "design " + shortest(design_frequency_mhz) + " MHz",
+                      "fill=\"#27ae60\""));
 }
 
 // The amateur bands the sweep overlaps, shaded and named at the top of the
@@ -193,10 +181,10 @@ void bands_layer(std::string& svg, const Axes& axes) {
     const double left = axes.x(std::max(band.low_mhz, axes.f_min));
     const double right = axes.x(std::min(band.high_mhz, axes.f_max));
     if (!(std::isfinite(left) && std::isfinite(right) && right > left)) continue;
-    add(svg, svg_rect({left, PLOT_TOP}, right - left, PLOT_BOTTOM - PLOT_TOP,
-                      std::string(CLIP) + " fill=\"#fdf3d0\""));
-    add(svg, svg_text({left + 4, PLOT_TOP + 14}, std::string(band.name) + " band",
-                      "fill=\"#a07d10\" font-size=\"12\""));
+    svg_append(svg, svg_rect({left, PLOT_TOP}, right - left, PLOT_BOTTOM - PLOT_TOP,
+                             std::string(CLIP) + " fill=\"#fdf3d0\""));
+    svg_append(svg, svg_text({left + 4, PLOT_TOP + 14}, std::string(band.name) + " band",
+                             "fill=\"#a07d10\" font-size=\"12\""));
   }
 }
 
@@ -206,7 +194,7 @@ void edges_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
   const struct {
     const SwrBand& band;
     std::string_view colour;
-  } bands[] = {{sweep.swr_2, LIMIT_LINES[0].colour}, {sweep.swr_1_5, LIMIT_LINES[1].colour}};
+  } bands[] = {{sweep.swr_2, SVG_SWR_LIMITS[0].colour}, {sweep.swr_1_5, SVG_SWR_LIMITS[1].colour}};
   for (const auto& [band, colour] : bands) {
     if (!band.found) continue;
     const std::string style = "stroke=\"" + std::string(colour) + "\" stroke-width=\"1\"";
@@ -215,8 +203,8 @@ void edges_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
       if (open) continue;
       const SvgPoint crossing{axes.x(edge), axes.y(band.limit)};
       if (!(std::isfinite(crossing.x) && std::isfinite(crossing.y))) continue;
-      add(svg, svg_line(crossing, {crossing.x, PLOT_BOTTOM}, style));
-      add(svg, svg_circle(crossing, 3.5, "fill=\"" + std::string(colour) + "\""));
+      svg_append(svg, svg_line(crossing, {crossing.x, PLOT_BOTTOM}, style));
+      svg_append(svg, svg_circle(crossing, 3.5, "fill=\"" + std::string(colour) + "\""));
     }
   }
 }
@@ -226,13 +214,13 @@ void minimum_layer(std::string& svg, const Axes& axes, const SwrMinimum& minimum
   if (!minimum.found) return;
   const SvgPoint p{axes.x(minimum.frequency_mhz), axes.y(minimum.swr)};
   if (!(std::isfinite(p.x) && std::isfinite(p.y))) return;
-  add(svg, svg_circle(p, 5, "fill=\"#1f4e9c\" stroke=\"white\""));
+  svg_append(svg, svg_circle(p, 5, "fill=\"#1f4e9c\" stroke=\"white\""));
   const bool left = p.x > PLOT_MIDDLE_X;
-  add(svg, svg_text({p.x + (left ? -8 : 8), std::max(p.y - 8, PLOT_TOP + 46)},
-                    "lowest " + format_text("%.2f", minimum.swr) + " at " +
-                        format_text("%.4f", minimum.frequency_mhz) + " MHz",
-                    std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
-                        " fill=\"#1f4e9c\" " + std::string(HALO)));
+  svg_append(svg, svg_text({p.x + (left ? -8 : 8), std::max(p.y - 8, PLOT_TOP + 46)},
+                           "lowest " + format_text("%.2f", minimum.swr) + " at " +
+                               format_text("%.4f", minimum.frequency_mhz) + " MHz",
+                           std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
+                               " fill=\"#1f4e9c\" " + std::string(SVG_LABEL_HALO)));
 }
 
 // The band edges that the marks stand for, in one line above the plot.
@@ -256,47 +244,9 @@ void ceiling_layer(std::string& svg, const Axes& axes, const std::vector<SweepPo
   const bool above = std::any_of(points.begin(), points.end(),
                                  [&](const SweepPoint& p) { return p.swr > axes.swr_max; });
   if (!above) return;
-  add(svg, svg_text({PLOT_RIGHT, PLOT_BOTTOM + 48},
-                    format_text("SWR above %.0f drawn at the top edge", axes.swr_max),
-                    "text-anchor=\"end\" fill=\"#555\" font-size=\"11\""));
-}
-
-// The SWR at the sweep's frequencies, with the refined lowest SWR and the
-// band edges put in their places between them, so that the curve passes
-// through its marks.
-struct CurvePoint {
-  double frequency_mhz;
-  double swr;
-};
-
-std::vector<CurvePoint> curve_points(const SweepReport& sweep) {
-  std::vector<CurvePoint> curve;
-  curve.reserve(sweep.points.size() + 5);
-  for (const SweepPoint& p : sweep.points) curve.push_back({p.frequency_mhz, p.swr});
-  std::vector<CurvePoint> refined;
-  if (sweep.minimum.found) refined.push_back({sweep.minimum.frequency_mhz, sweep.minimum.swr});
-  for (const SwrBand* band : {&sweep.swr_2, &sweep.swr_1_5}) {
-    if (!band->found) continue;
-    if (!band->low_open) refined.push_back({band->low_mhz, band->limit});
-    if (!band->high_open) refined.push_back({band->high_mhz, band->limit});
-  }
-  // Each refined point goes before the first sweep frequency above it; a
-  // sweep whose frequencies do not increase is drawn as it stands.
-  const bool increasing = std::is_sorted(
-      curve.begin(), curve.end(),
-      [](const CurvePoint& a, const CurvePoint& b) { return a.frequency_mhz < b.frequency_mhz; });
-  if (!increasing || curve.empty()) return curve;
-  for (const CurvePoint& r : refined) {
-    if (!(r.frequency_mhz > curve.front().frequency_mhz &&
-          r.frequency_mhz < curve.back().frequency_mhz)) {
-      continue;
-    }
-    const auto above =
-        std::upper_bound(curve.begin(), curve.end(), r.frequency_mhz,
-                         [](double f, const CurvePoint& p) { return f < p.frequency_mhz; });
-    curve.insert(above, r);
-  }
-  return curve;
+  svg_append(svg, svg_text({PLOT_RIGHT, PLOT_BOTTOM + 48},
+                           format_text("SWR above %.0f drawn at the top edge", axes.swr_max),
+                           "text-anchor=\"end\" fill=\"#555\" font-size=\"11\""));
 }
 
 // The SWR curve: one polyline per run of defined values, an SWR above the
@@ -306,37 +256,49 @@ void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
       std::string(CLIP) + " fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
   std::vector<SvgPoint> run;
   const auto flush = [&] {
-    if (!run.empty()) add(svg, svg_polyline(run, style));
+    if (!run.empty()) svg_append(svg, svg_polyline(run, style));
     run.clear();
   };
-  for (const CurvePoint& p : curve_points(sweep)) {
+  for (const SweepPoint& p : points_with_refined(sweep)) {
     const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
       flush();
       continue;
     }
-    // A refined point that falls on a neighbour as written (a minimum at
-    // the sweep's end) is left out, so that the curve does not depend on
-    // the last bits of the search.
-    const auto written = [](SvgPoint q) { return svg_number(q.x) + "," + svg_number(q.y); };
-    if (!run.empty() && written(run.back()) == written(at)) continue;
     run.push_back(at);
   }
   flush();
 }
 
+// NEC-2's SWR of the match as built, dashed beside the model's: one
+// polyline per run of defined values, an SWR above the axis at its top edge.
+void nec_curve_layer(std::string& svg, const Axes& axes, const std::vector<SolvedPoint>& points) {
+  const std::string style = std::string(CLIP) +
+                            " fill=\"none\" stroke=\"#8e44ad\" stroke-width=\"2\" "
+                            "stroke-dasharray=\"8 4\"";
+  std::vector<SvgPoint> run;
+  for (const SolvedPoint& p : points) {
+    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
+    if (std::isfinite(at.x) && std::isfinite(at.y)) {
+      run.push_back(at);
+      continue;
+    }
+    if (!run.empty()) svg_append(svg, svg_polyline(run, style));
+    run.clear();
+  }
+  if (!run.empty()) svg_append(svg, svg_polyline(run, style));
+}
+
 }  // namespace
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz) {
-  const Axes axes = axes_of(sweep.points);
+  const Axes axes = axes_of(sweep.points, sweep.nec);
   const std::string title = "SWR of the gamma match from " + shortest(axes.f_min) + " to " +
                             shortest(axes.f_max) + " MHz";
-  const std::string antenna = sweep.antenna_path.empty()
-                                  ? "antenna impedance held at the design value"
-                                  : "antenna impedance from " + sweep.antenna_path;
+  const std::string antenna = antenna_caption(sweep);
   std::string svg;
-  add(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
-  add(svg, svg_title(title));
+  svg_append(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
+  svg_append(svg, svg_title(title));
   background_layer(svg);
   bands_layer(svg, axes);
   grid_layer(svg, axes);
@@ -345,9 +307,10 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   design_layer(svg, axes, design_frequency_mhz);
   edges_layer(svg, axes, sweep);
   curve_layer(svg, axes, sweep);
+  nec_curve_layer(svg, axes, sweep.nec);
   minimum_layer(svg, axes, sweep.minimum);
   ceiling_layer(svg, axes, sweep.points);
-  add(svg, svg_document_end());
+  svg_append(svg, svg_document_end());
   return svg;
 }
 

@@ -47,6 +47,19 @@ struct TuneOptions {
   std::string smith_path;
   std::string csv_summary_path;
   bool json = false;
+  // The element for NEC-2, lengths in inches: its length, or a deck of the
+  // array and the tag of its driven wire.
+  std::optional<double> element_length_in;
+  std::optional<double> height_in;  // over average ground; none: free space
+  std::string nec_base_path;
+  int driven_tag = 0;
+  std::string nec_deck_path;
+  bool nec_verify = false;
+  bool nec_refine = false;
+  std::string nec2c = "nec2c";
+  double nec_time_limit_s = 120.0;
+
+  bool nec_element() const { return element_length_in.has_value() || !nec_base_path.empty(); }
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
 };

@@ -1,6 +1,9 @@
 #include "tune_report.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "text_fields.h"
 
 namespace gamma_match::tune {
 
@@ -43,6 +46,23 @@ CoaxReport coax_report(const TuneReport& r) {
   c.capacitor = design_coax_capacitor(c.build);
   c.longer_than_rod = c.capacitor.ok() && c.capacitor.length_in > c.gamma_rod_in;
   return c;
+}
+
+// The match at the sweep's refined frequencies, strictly inside the grid.
+std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepReport& s) {
+  std::vector<double> frequencies;
+  if (s.minimum.found) frequencies.push_back(s.minimum.frequency_mhz);
+  for (const SwrBand* band : {&s.swr_2, &s.swr_1_5}) {
+    if (!band->found) continue;
+    if (!band->low_open) frequencies.push_back(band->low_mhz);
+    if (!band->high_open) frequencies.push_back(band->high_mhz);
+  }
+  std::sort(frequencies.begin(), frequencies.end());
+  std::erase_if(frequencies, [&s](double f) {
+    return s.points.empty() || !(f > s.points.front().frequency_mhz) ||
+           !(f < s.points.back().frequency_mhz);
+  });
+  return run_sweep(system, frequencies);
 }
 
 }  // namespace
@@ -116,9 +136,46 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
     s.minimum = find_swr_minimum(swr_at, grid);
     s.swr_2 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_2);
     s.swr_1_5 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_1_5);
+    s.refined = refined_points(system, s);
     r.sweep = std::move(s);
   }
   return r;
+}
+
+std::vector<SweepPoint> points_with_refined(const SweepReport& sweep) {
+  std::vector<SweepPoint> points = sweep.points;
+  const auto by_frequency = [](const SweepPoint& a, const SweepPoint& b) {
+    return a.frequency_mhz < b.frequency_mhz;
+  };
+  if (points.empty() || !std::is_sorted(points.begin(), points.end(), by_frequency)) return points;
+  std::vector<SweepPoint> extra = sweep.refined;
+  if (sweep.at_design) extra.push_back(*sweep.at_design);
+  for (const SweepPoint& p : extra) {
+    const auto place = std::lower_bound(points.begin(), points.end(), p, by_frequency);
+    const bool repeated = place != points.end() && place->frequency_mhz == p.frequency_mhz;
+    if (!repeated && place != points.begin() && place != points.end()) points.insert(place, p);
+  }
+  return points;
+}
+
+std::string antenna_caption(const SweepReport& sweep) {
+  std::string caption = sweep.corrected ? "the corrected build; " : "";
+  switch (sweep.source) {
+    case SweepAntenna::Held: {
+      const double x = sweep.held.imag() == 0.0 ? 0.0 : sweep.held.imag();  // no "-0"
+      return caption + "antenna impedance held at " + shortest(sweep.held.real()) + " " +
+             (x >= 0.0 ? "+" : "") + shortest(x) + "j ohms";
+    }
+    case SweepAntenna::File:
+      return caption + "antenna impedance from " + sweep.antenna_path;
+    case SweepAntenna::Nec:
+      return caption +
+             "antenna impedance from NEC-2's bare element; solid: the model, dashed: "
+             "NEC-2";
+    case SweepAntenna::Readings:
+      break;
+  }
+  return caption + "antenna impedance behind the readings in " + sweep.antenna_path;
 }
 
 }  // namespace gamma_match::tune

@@ -50,6 +50,7 @@ enum class SweepAntenna {
   Held,      // held at one impedance across the band
   File,      // the --antenna file
   Readings,  // the --measured-file readings, run back through the build
+  Nec,       // NEC-2's bare element at each frequency
 };
 
 struct SweepReport {
@@ -60,13 +61,29 @@ struct SweepReport {
   BuiltMatch built;          // the build swept
   bool corrected = false;    // the build is the correction, not the build as given
   std::vector<SweepPoint> points;
-  SwrMinimum minimum;  // refined between the grid points
+  SwrMinimum minimum;            // refined between the grid points
+  std::vector<SolvedPoint> nec;  // the match as built in NEC-2, at the same frequencies
   SwrBand swr_2;
   SwrBand swr_1_5;
   // The match at the design frequency, evaluated there, when the sweep
   // reaches it.
   std::optional<SweepPoint> at_design;
+  // The match at the lowest SWR and at each band edge found inside the
+  // sweep, in increasing frequency: the points between the grid's that the
+  // pictures' curves pass through.
+  std::vector<SweepPoint> refined;
 };
+
+// The sweep's points with the refined ones and the one at the design
+// frequency put in their places, for a curve that passes through its
+// marks; a point on a frequency of the grid is not repeated. The sweep's
+// points as they stand when their frequencies do not increase.
+std::vector<SweepPoint> points_with_refined(const SweepReport& sweep);
+
+// What the sweep's antenna impedance is, for a picture's caption: held at
+// a value, from a file, behind readings or NEC-2's (saying which curve is
+// which), and whether the build is the correction.
+std::string antenna_caption(const SweepReport& sweep);
 
 // The antenna as readings at the gamma's input give it, for the build as
 // given.

@@ -118,8 +118,8 @@ TEST(DesignFromTheFile, ImpedanceAtTheDesignFrequencyAndTheWarning) {
        "gamma_tune: --resistance needs --reactance: the antenna impedance is given whole or not "
        "at all\n"},
       {WORKED_GEOMETRY, 2, "",
-       "gamma_tune: --resistance and --reactance are required without --antenna, --measured or "
-       "--measured-file\n"},
+       "gamma_tune: --resistance and --reactance are required without --antenna, --measured, "
+       "--measured-file or the element to NEC-2 (--element-length or --nec-base)\n"},
   };
   for (const FileDesignCase& c : cases) {
     SCOPED_TRACE(c.err.empty() ? c.first_line : c.err);
@@ -306,10 +306,14 @@ TEST_F(ReadingsFile, EveryReadingRunBackAndTheCorrectedSweep) {
   }
   ASSERT_EQ(antenna.size(), 21u);
   const std::string readings_csv = write("readings.csv", readings);
+  const std::string svg = write("corrected.svg", "");
 
-  const Json j =
-      run_json(joined(replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
-                      built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv})));
+  const Json j = run_json(joined(
+      replaced(WORKED_GEOMETRY, "--frequency", "14.1"),
+      built_as(b, {"--sweep", "14:14.4:0.02", "--measured-file", readings_csv, "--svg", svg})));
+  EXPECT_NE(read_all(svg).find("the corrected build; antenna impedance behind the readings in " +
+                               readings_csv),
+            std::string::npos);
   const Json& correction = j["correction"];
   EXPECT_EQ(correction["readings_file"], readings_csv);
   EXPECT_LT(relative_error(impedance_of(correction["antenna_impedance"]), {22.5, -12.5}), 1e-9);
@@ -571,7 +575,9 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
         "  Set the capacitor to 169.33 pF (11.11 pF more than built).\n"}},
       {"--measured-file",
        true,
-       {"  Move the strap 1.71 in away from the feed point (rod 48.14 in).\n",
+       {"Gamma match at 14.2 MHz: antenna 61.34 -11.43j ohms (behind the readings in " + installed +
+            "gamma_input_20m.csv), feed line 50 ohms\n",
+        "  Move the strap 1.71 in away from the feed point (rod 48.14 in).\n",
         "  Set the capacitor to 94.88 pF (2.92 pF more than built).\n",
         "Corrected build: rod length 48.14 in, capacitor 94.88 pF\n"}},
       {"--capacitor-tube",

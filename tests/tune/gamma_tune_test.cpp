@@ -334,8 +334,8 @@ TEST_F(OutputFiles, SvgWellFormedAndRenders) {
 TEST_F(OutputFiles, SmithChartWellFormedAndRenders) {
   ASSERT_EQ(result_.exit_status, 0) << result_.err;
   const std::string svg = read_all(smith_);
-  for (const char* piece : {">SWR 1.5<", ">SWR 2<", ">14 MHz<", ">14.4 MHz<", ">design 14.2 MHz<",
-                            "normalised to the feed line of 50 ohms"}) {
+  for (const char* piece : {">SWR 1.5:1<", ">SWR 2:1<", ">14 MHz<", ">14.4 MHz<",
+                            ">design 14.2 MHz<", "normalised to the feed line of 50 ohms"}) {
     EXPECT_NE(svg.find(piece), std::string::npos) << piece;
   }
   expect_lints_and_renders(smith_);

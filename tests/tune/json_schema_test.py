@@ -5,9 +5,9 @@ outcome the document can describe (each design outcome, bands found, open
 at a sweep's end and not found, infinite SWR, each antenna source, a file
 name that is not UTF-8, corrections from one reading and from a file, with
 and without a match, each coaxial capacitor dielectric, another length
-unit) and the manual page's --json examples, writes each
-document to a scratch folder, and validates every one against
-docs/gamma_tune.schema.json. The schema itself
+unit, the NEC-2 study of an element) and the manual page's --json
+examples, writes each document to a scratch folder, and validates every
+one against docs/gamma_tune.schema.json. The schema itself
 is checked too: valid JSON Schema, and strict, so that a member the program
 writes but the schema does not list, or one the schema lists but a document
 lacks, fails here.
@@ -28,6 +28,9 @@ WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
           "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
           "--spacing", "3"]
 BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# The 20 m dipole for NEC-2 (nec2c on the PATH): the element in place of R + jX.
+DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
+          "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
 
 
 def worked_with(changes):
@@ -136,6 +139,19 @@ def runs(fixtures, scratch):
           "coax_capacitor.longer_than_rod": False}),
         ("coaxial capacitor longer than the rod", WORKED + ["--capacitor-tube", "0.375", "--dielectric", "air"],
          {"coax_capacitor.longer_than_rod": True}),
+        ("NEC-2: the element checked, refined and swept", DIPOLE + [
+            "--nec-verify", "--nec-refine", "--sweep", "14:14.35:0.05"],
+         {"nec.element.ground": "free_space", "nec.element.driven_tag": None,
+          "sweep.antenna_source": "nec2c", "nec.verify.nec.agt_applies": True}),
+        ("NEC-2: over ground, no average gain test", DIPOLE + [
+            "--height", "400", "--nec-refine"],
+         {"nec.element.ground": "ground", "nec.refine.corrected": None,
+          "nec.refine.spread.corrected": None, "nec.verify": None}),
+        ("NEC-2: the driven wire of an array", [
+            "--frequency", "28", "--line", "50", "--element-diameter", "0.5",
+            "--rod-diameter", "0.375", "--spacing", "4", "--nec-verify",
+            "--nec-base", os.path.join(fixtures, "nec", "yagi28.nec"), "--driven-tag", "2"],
+         {"nec.element.driven_tag": 2, "nec.refine": None, "sweep": None}),
         ("no solution in a quarter wave",
          worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
          {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),

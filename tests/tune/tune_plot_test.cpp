@@ -103,6 +103,10 @@ SweepReport marked_sweep() {
   sweep.minimum = {true, 14.2184, 1.02};
   sweep.swr_2 = {SWR_LIMIT_2, true, 14.1, 14.3, false, false};
   sweep.swr_1_5 = {SWR_LIMIT_1_5, true, 14.17, 14.23, false, false};
+  for (const auto& [f, swr] :
+       {std::pair{14.1, 2.0}, {14.17, 1.5}, {14.2184, 1.02}, {14.23, 1.5}, {14.3, 2.0}}) {
+    sweep.refined.push_back({f, {25.0, -10.0}, {50.0, 0.0}, swr});
+  }
   return sweep;
 }
 
@@ -161,7 +165,7 @@ TEST(SmithChartMarks, PointsWhereTheImpedanceSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string svg = render_smith_chart(sweep_of({14.0, 14.4}, 1.0, c.input), 14.2, 50.0);
-    EXPECT_TRUE(has(svg, std::string("points=\"") + c.point + " " + c.point + "\"")) << svg;
+    EXPECT_TRUE(has(svg, std::string("points=\"") + c.point + "\"")) << svg;
   }
 }
 
@@ -174,8 +178,8 @@ TEST(SmithChartMarks, SwrCirclesEndsAndDesign) {
   // SWR 1.5 and 2: |reflection| of 0.2 and 1/3.
   EXPECT_TRUE(has(svg, R"(<circle cx="320" cy="330" r="50" fill="none" stroke="#e67e22")"));
   EXPECT_TRUE(has(svg, R"(<circle cx="320" cy="330" r="83.33" fill="none" stroke="#c0392b")"));
-  EXPECT_TRUE(has(svg, ">SWR 1.5</text>"));
-  EXPECT_TRUE(has(svg, ">SWR 2</text>"));
+  EXPECT_TRUE(has(svg, ">SWR 1.5:1</text>"));
+  EXPECT_TRUE(has(svg, ">SWR 2:1</text>"));
   // 100 ohms at the start, 25 at the end: |reflection| 1/3 either side.
   EXPECT_TRUE(has(svg, R"(<circle cx="403.33" cy="330" r="5")"));
   EXPECT_TRUE(has(svg, R"(<rect x="232.17" y="325.5" width="9" height="9")"));
@@ -188,10 +192,53 @@ TEST(SmithChartMarks, SwrCirclesEndsAndDesign) {
 
 TEST(SmithChartMarks, NamesAreEscaped) {
   SweepReport sweep = sweep_of({14.0, 14.4}, 1.0);
+  sweep.source = SweepAntenna::File;
   sweep.antenna_path = "a<b>&\"c\x01\xff.s1p";
   const std::string svg = render_smith_chart(sweep, 14.2, 50.0);
   EXPECT_EQ(xml_check::problem(svg), "");
   EXPECT_TRUE(has(svg, "from a&lt;b&gt;&amp;&quot;c\uFFFD\uFFFD.s1p<")) << svg;
+}
+
+TEST(PictureCaptions, WhereTheAntennaImpedanceComesFrom) {
+  struct Case {
+    SweepAntenna source;
+    Impedance held;
+    bool corrected;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {SweepAntenna::Held, {25.0, -10.0}, false, "antenna impedance held at 25 -10j ohms"},
+      {SweepAntenna::Held, {7.28, -0.0}, false, "antenna impedance held at 7.28 +0j ohms"},
+      {SweepAntenna::File, {}, false, "antenna impedance from element.s1p"},
+      {SweepAntenna::Readings,
+       {},
+       true,
+       "the corrected build; antenna impedance behind the readings in element.s1p"},
+  };
+  for (const Case& c : cases) {
+    SweepReport sweep = sweep_of({14.0, 14.4}, 1.0);
+    sweep.source = c.source;
+    sweep.held = c.held;
+    sweep.corrected = c.corrected;
+    if (c.source != SweepAntenna::Held) sweep.antenna_path = "element.s1p";
+    EXPECT_EQ(antenna_caption(sweep), c.caption);
+    const std::string text = std::string(">") + c.caption + "</text>";
+    EXPECT_TRUE(has(render_swr_plot(sweep, 14.2), text)) << c.caption;
+    EXPECT_TRUE(has(render_smith_chart(sweep, 14.2, 50.0), text)) << c.caption;
+  }
+}
+
+// The refined points and the design's go between the sweep's points, once.
+TEST(PictureCurves, RefinedPointsInTheirPlaces) {
+  SweepReport sweep = sweep_of({14.0, 14.2, 14.4}, 1.3);
+  const auto point = [](double f) { return SweepPoint{f, {25.0, -10.0}, {50.0, 0.0}, 1.1}; };
+  sweep.refined = {point(14.05), point(14.2), point(14.3)};
+  sweep.at_design = point(14.25);
+  std::vector<double> frequencies;
+  for (const SweepPoint& p : points_with_refined(sweep)) frequencies.push_back(p.frequency_mhz);
+  EXPECT_EQ(frequencies, (std::vector<double>{14.0, 14.05, 14.2, 14.25, 14.3, 14.4}));
+  sweep.points = sweep_of({14.4, 14.0}, 1.3).points;  // not increasing: drawn as it stands
+  EXPECT_EQ(points_with_refined(sweep).size(), 2u);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ const LABELS = new Map([
   ['Capacitor current at 1500 W (A RMS)', 'Capacitor current (A RMS)'],
   ['Capacitor voltage at 1500 W (V RMS)', 'Capacitor voltage (V RMS)'],
 ]);
-const rows = [...shown.asBuilt.rows.slice(2), ...shown.sweep.rows.slice(3)];
+const rows = [...shown.asBuilt.rows.slice(2), ...shown.sweep.rows.slice(2)];
 for (const [label, value] of rows) {
   const expected = tuneRow(LABELS.get(label) ?? label);
   if (expected !== value) failures.push(`${label}: page ${value}, gamma_tune ${expected}`);

@@ -10,11 +10,11 @@
 
 #include "analysis_settings.h"
 #include "antenna_csv.h"
-#include "bandwidth.h"
 #include "coax_capacitor.h"
 #include "correction.h"
 #include "json_text.h"
 #include "model_inverse.h"
+#include "smith_chart.h"
 #include "swr_plot.h"
 #include "text_fields.h"
 #include "touchstone.h"
@@ -330,16 +330,7 @@ void append_sweep_error(std::string& out, const std::string& error) {
 void append_sweep(std::string& out, const tune::TuneReport& r, const tune::AntennaTable* table,
                   std::string_view file_name) {
   const tune::SweepReport& s = *r.sweep;
-  tune::TunedSystem system{
-      r.geometry, r.as_built.built, r.options.line_impedance,
-      table != nullptr ? tune::AntennaSource(table)
-                       : tune::AntennaSource(Impedance(r.options.resistance, r.options.reactance))};
-  std::vector<double> grid;
-  grid.reserve(s.points.size());
-  for (const tune::SweepPoint& p : s.points) grid.push_back(p.frequency_mhz);
-  const tune::SwrMinimum lowest =
-      tune::find_swr_minimum([&system](double f) { return system.swr_at(f); }, grid);
-
+  const tune::SwrMinimum& lowest = s.minimum;
   Rows rows{
       {"Sweep (MHz)", shortest(s.range.from_mhz) + " to " + shortest(s.range.to_mhz) +
                           " in steps of " + shortest(s.range.step_mhz)},
@@ -373,7 +364,8 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
   }
   out += ']';
   append_json_text(out, "swrPlot", tune::render_swr_plot(s, r.options.frequency_mhz));
-  append_json_null(out, "smithChart");
+  append_json_text(out, "smithChart",
+                   tune::render_smith_chart(s, r.options.frequency_mhz, r.options.line_impedance));
   out += '}';
 }
 

@@ -1,0 +1,484 @@
+// gamma_tune with NEC-2 end to end: the real program running the real
+// nec2c, and stand-in scripts for the failures nec2c cannot give on demand.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "support/scratch_dir.h"
+#include "tune/nec_refine.h"
+#include "tune/nec_run.h"
+#include "xml_check.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::InputMode;
+using gamma_match::testing::ProgramResult;
+using gamma_match::testing::PtySession;
+using gamma_match::testing::RunOptions;
+
+const std::string NEC_FIXTURES = std::string(TUNE_FIXTURES) + "/nec";
+const std::string YAGI = NEC_FIXTURES + "/yagi28.nec";
+
+// The 20 m dipole: 384.43 in of 1 in tube, a 0.375 in rod at 6 in.
+const std::vector<std::string> DIPOLE = {
+    "--frequency",    "14.2",  "--line",    "50", "--element-diameter", "1",
+    "--rod-diameter", "0.375", "--spacing", "6",  "--element-length",   "384.43"};
+
+// The two-element 28 MHz Yagi's driver, tag 2 of its deck.
+const std::vector<std::string> YAGI_DRIVER = {
+    "--frequency", "28", "--line",     "50", "--element-diameter", "0.5", "--rod-diameter", "0.375",
+    "--spacing",   "4",  "--nec-base", YAGI, "--driven-tag",       "2"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+ProgramResult run_tune(const std::vector<std::string>& args) {
+  RunOptions options;
+  options.program = GAMMA_TUNE_BINARY;
+  options.args = args;
+  return gamma_match::testing::run_program("", InputMode::File, options);
+}
+
+// The report from its NEC-2 part on.
+std::string nec_part(const std::string& out) {
+  const std::size_t at = out.find("\nNEC-2 model: ");
+  return at == std::string::npos ? std::string() : out.substr(at + 1);
+}
+
+struct Report {
+  const char* name;
+  std::vector<std::string> args;
+  const char* nec_part;
+};
+
+TEST(NecReports, TheNecPartOfTheTextReport) {
+  const Report reports[] = {
+      {"the element's own impedance", DIPOLE,
+       "NEC-2 model: straight element 384.43 in long, 1 in in diameter, centre-fed, in free "
+       "space\n"
+       "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"},
+      {"the match as built", with(DIPOLE, {"--nec-verify"}),
+       "NEC-2 model: straight element 384.43 in long, 1 in in diameter, centre-fed, in free "
+       "space\n"
+       "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"
+       "\n"
+       "NEC-2 check of the match as built at 14.2 MHz: rod 48.54 in, capacitor 79.45 pF\n"
+       "                                               model            NEC-2\n"
+       "  Input impedance (ohms)                50.00 +0.00j     52.10 -1.70j\n"
+       "  SWR (against 50 ohms)                         1.00             1.05\n"
+       "  Average gain test (AGT)                                      0.9432\n"
+       "  R x AGT (ohms)                                                49.14\n"
+       "  SWR with R x AGT                                               1.04\n"},
+      {"the same element in centimetres",
+       {"--frequency", "14.2", "--line", "50", "--element-diameter", "2.54", "--rod-diameter",
+        "0.9525", "--spacing", "15.24", "--element-length", "976.4522", "--unit", "cm",
+        "--nec-verify"},
+       "NEC-2 model: straight element 976.452 cm long, 2.54 cm in diameter, centre-fed, in free "
+       "space\n"
+       "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"
+       "\n"
+       "NEC-2 check of the match as built at 14.2 MHz: rod 123.30 cm, capacitor 79.45 pF\n"
+       "                                               model            NEC-2\n"
+       "  Input impedance (ohms)                50.00 +0.00j     52.10 -1.70j\n"
+       "  SWR (against 50 ohms)                         1.00             1.05\n"
+       "  Average gain test (AGT)                                      0.9432\n"
+       "  R x AGT (ohms)                                                49.14\n"
+       "  SWR with R x AGT                                               1.04\n"},
+      {"over ground the average gain is no test",
+       with(DIPOLE,
+            {"--height", "400", "--nec-verify", "--rod-length", "49.3", "--capacitance", "75.5"}),
+       "NEC-2 model: straight element 384.43 in long, 1 in in diameter, centre-fed, at 400 in "
+       "over average ground (relative permittivity 13, 0.005 S/m)\n"
+       "  Bare element at 14.2 MHz (ohms)      62.67 -38.62j\n"
+       "\n"
+       "NEC-2 check of the match as built at 14.2 MHz: rod 49.30 in, capacitor 75.50 pF\n"
+       "                                               model            NEC-2\n"
+       "  Input impedance (ohms)                51.42 +2.57j     49.98 -0.06j\n"
+       "  SWR (against 50 ohms)                         1.06             1.00\n"
+       "  Average gain test (AGT)                         no test over ground\n"},
+      {"the Yagi's driver refined in its array", with(YAGI_DRIVER, {"--nec-refine"}),
+       "NEC-2 model: wire 2 of " TUNE_FIXTURES "/nec/yagi28.nec, in free space\n"
+       "  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"
+       "\n"
+       "NEC-2 refinement at 28 MHz: 21 nec2c runs\n"
+       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)      "
+       "SWR\n"
+       "  Model                                  15.69           60.84\n"
+       "  NEC-2 raw (R = 50)                     17.90           40.29       50.00 +0.00j     "
+       "1.00\n"
+       "  NEC-2 corrected (R x AGT = 50)         18.34           39.15       53.03 +0.00j     "
+       "1.00\n"
+       "    its average gain test (AGT)         0.9429\n"
+       "  Spread over the modelling variants\n"
+       "    raw                                +/-0.38         +/-2.27\n"
+       "    corrected                          +/-0.03         +/-3.18\n"
+       "  S/4 segments\n"
+       "    raw                                  18.02           40.27\n"
+       "    corrected                            18.34           39.38\n"
+       "  feed wire of the rod's diameter\n"
+       "    raw                                  17.52           38.02\n"
+       "    corrected                            18.37           35.97\n"},
+  };
+  for (const Report& r : reports) {
+    SCOPED_TRACE(r.name);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(nec_part(result.out), r.nec_part);
+  }
+}
+
+// The design takes NEC-2's impedance for the element, and says so when the
+// user's own differs by more than an ohm.
+TEST(NecReports, NecsImpedanceTakesThePlaceOfTheUsers) {
+  struct Case {
+    std::vector<std::string> given;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--resistance", "65.6", "--reactance", "-28.5"}, ""},
+      {{"--resistance", "25", "--reactance", "-10"},
+       "gamma_tune: warning: the design uses NEC-2's 65.10 -29.28j ohms for the element at 14.2 "
+       "MHz, not --resistance 25 --reactance -10\n"},
+      {{"--resistance", "65.1", "--reactance", "-31"},
+       "gamma_tune: warning: the design uses NEC-2's 65.10 -29.28j ohms for the element at 14.2 "
+       "MHz, not --resistance 65.1 --reactance -31\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ProgramResult result = run_tune(with(DIPOLE, c.given));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(result.out.starts_with(
+        "Gamma match at 14.2 MHz: antenna 65.10 -29.28j ohms (NEC-2's bare element), feed line "
+        "50 ohms\n"))
+        << result.out;
+    EXPECT_NE(result.out.find("  Gamma length (inches)                               48.54\n"),
+              std::string::npos);
+  }
+}
+
+// The refinement's figures, held to the first careful run: 0.05 in and
+// 0.5 pF.
+TEST(NecReports, TheRefinedMatchInJson) {
+  const ProgramResult result = run_tune(with(DIPOLE, {"--nec-verify", "--nec-refine", "--json"}));
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const auto j = nlohmann::json::parse(result.out);
+  EXPECT_DOUBLE_EQ(j["inputs"]["resistance_ohm"].get<double>(), 65.102);
+  const auto& nec = j["nec"];
+  EXPECT_EQ(nec["element"]["ground"], "free_space");
+  EXPECT_TRUE(nec["element"]["driven_tag"].is_null());
+  EXPECT_DOUBLE_EQ(nec["bare_element"]["input_impedance"]["x_ohm"].get<double>(), -29.278);
+  EXPECT_NEAR(nec["verify"]["nec"]["average_gain"].get<double>(), 0.9432, 5e-5);
+  EXPECT_NEAR(nec["verify"]["model"]["swr"].get<double>(), 1.0, 1e-3);
+  const auto& refine = nec["refine"];
+  EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS);
+  EXPECT_EQ(refine["model"]["rod_length_in"].get<double>(), 48.544468);
+  EXPECT_NEAR(refine["raw"]["rod_length_in"].get<double>(), 47.746, 0.05);
+  EXPECT_NEAR(refine["raw"]["capacitance_pf"].get<double>(), 81.957, 0.5);
+  EXPECT_NEAR(refine["raw"]["nec"]["input_impedance"]["r_ohm"].get<double>(), 50.0, 0.1);
+  EXPECT_NEAR(refine["corrected"]["rod_length_in"].get<double>(), 48.899, 0.05);
+  EXPECT_NEAR(refine["corrected"]["capacitance_pf"].get<double>(), 79.752, 0.5);
+  EXPECT_NEAR(refine["corrected"]["nec"]["corrected_resistance_ohm"].get<double>(), 50.0, 0.1);
+  EXPECT_EQ(refine["variants"].size(), 2u);
+  EXPECT_TRUE(j["sweep"].is_null());
+}
+
+// A sweep with the element: NEC-2's match beside the model's, the model on
+// NEC-2's bare element at each frequency, in every output.
+class NecSweep : public gamma_match::testing::ScratchDir {};
+
+TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
+  const std::string csv = path("sweep.csv");
+  const std::string svg = path("swr.svg");
+  const std::string deck = path("dipole.nec");
+  const std::string smith = path("smith.svg");
+  const std::vector<std::string> args =
+      with(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--smith", smith,
+                    "--nec-deck", deck});
+  const ProgramResult text = run_tune(args);
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  for (const char* line :
+       {"Antenna impedance from NEC-2's bare element at each frequency; NEC-2's match beside the "
+        "model's\n",
+        "           MHz  antenna R  antenna X    input R    input X        SWR    NEC-2 R    NEC-2 "
+        "X  NEC-2 SWR\n",
+        "            14      62.17     -42.70      46.68       6.13       1.16      44.52       "
+        "2.13 "
+        "      1.13\n",
+        "          14.2      65.10     -29.28      50.00       0.00       1.00      52.10      "
+        "-1.70 "
+        "      1.05\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line;
+  }
+
+  std::istringstream rows(read_file(csv));
+  std::string row;
+  std::getline(rows, row);
+  EXPECT_EQ(row,
+            "mhz,antenna_r_ohm,antenna_x_ohm,input_r_ohm,input_x_ohm,swr,nec_input_r_ohm,"
+            "nec_input_x_ohm,nec_swr,nec_average_gain");
+  int count = 0;
+  while (std::getline(rows, row)) {
+    ++count;
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 9) << row;
+  }
+  EXPECT_EQ(count, 8);
+
+  for (const std::string& drawn : {svg, smith}) {
+    SCOPED_TRACE(drawn);
+    const std::string drawing = read_file(drawn);
+    EXPECT_EQ(xml_check::problem(drawing), "");
+    EXPECT_NE(drawing.find("stroke-dasharray=\"8 4\""), std::string::npos);  // NEC-2's curve
+    EXPECT_NE(drawing.find("solid: the model, dashed: NEC-2"), std::string::npos);
+  }
+
+  // The deck written is the one swept: nec2c takes it, over the sweep.
+  const std::string written = read_file(deck);
+  EXPECT_NE(written.find("CM wire 4: gamma rod\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nFR 0 8 0 0 14 0.05\n"), std::string::npos) << written;
+  const auto solved = nec::run_deck(nec::NecProgram{}, written);
+  ASSERT_TRUE(solved.ok()) << solved.error().message;
+  EXPECT_EQ(solved.value().size(), 8u);
+  EXPECT_NEAR(solved.value()[4].input.real(), 52.097, 1e-3);
+
+  const ProgramResult json = run_tune(with(args, {"--json"}));
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  const auto j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["sweep"]["antenna_source"], "nec2c");
+  ASSERT_EQ(j["sweep"]["points"].size(), 8u);
+  EXPECT_DOUBLE_EQ(j["sweep"]["points"][4]["nec"]["input_impedance"]["r_ohm"].get<double>(),
+                   52.097);
+  EXPECT_DOUBLE_EQ(j["sweep"]["points"][0]["antenna_impedance"]["r_ohm"].get<double>(), 62.175);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
+  const std::vector<std::string> design = {"--frequency",        "14.2", "--line",         "50",
+                                           "--element-diameter", "1",    "--rod-diameter", "0.375",
+                                           "--spacing",          "6"};
+  const Refusal refusals[] = {
+      {"no element, no impedance", design, 2,
+       "--resistance and --reactance are required without --antenna, --measured, "
+       "--measured-file or the element to NEC-2 (--element-length or --nec-base)"},
+      {"a check without the element",
+       with(design, {"--resistance", "65", "--reactance", "-29", "--nec-verify"}), 2,
+       "--nec-verify needs the element: give --element-length or --nec-base"},
+      {"a deck without the element",
+       with(design, {"--resistance", "65", "--reactance", "-29", "--nec-deck", "x.nec"}), 2,
+       "--nec-deck needs the element: give --element-length or --nec-base"},
+      {"a height without the element", with(design, {"--height", "400"}), 2,
+       "--height requires --element-length"},
+      {"a base deck without its tag", with(design, {"--nec-base", YAGI}), 2,
+       "--nec-base requires --driven-tag"},
+      {"two elements", with(YAGI_DRIVER, {"--element-length", "190"}), 2,
+       "--element-length excludes --nec-base"},
+      {"an antenna file and the element",
+       with(DIPOLE, {"--sweep", "14:14.3:0.1", "--antenna", NEC_FIXTURES + "/../antenna.csv"}), 2,
+       "--antenna and the element to NEC-2 both give the antenna impedance: use one"},
+      {"a reading and the element",
+       with(DIPOLE, {"--measured", "35,12", "--rod-length", "40", "--capacitance", "80"}), 2,
+       "--measured and the element to NEC-2 both give the antenna impedance: use one"},
+      {"a sweep too long for one run", with(DIPOLE, {"--sweep", "10:20:0.01"}), 2,
+       "--sweep of 1001 frequencies is more than NEC-2 solves in one run here (501): take a "
+       "larger STEP"},
+      {"a negative element", with(design, {"--element-length", "-3"}), 2,
+       "--element-length must be a finite number above 0 (inches), not -3"},
+      {"no such base deck", with(design, {"--nec-base", "/no/such.nec", "--driven-tag", "2"}), 2,
+       "cannot read /no/such.nec: No such file or directory"},
+      {"the deck written over the base deck", with(YAGI_DRIVER, {"--nec-deck", YAGI}), 2,
+       "--nec-deck " + YAGI + " would replace the input --nec-base " + YAGI +
+           ": name another file for the output"},
+      {"no wire of the tag", with(design, {"--nec-base", YAGI, "--driven-tag", "3"}), 2,
+       YAGI + ": no wire of the base deck has the driven tag 3"},
+      {"the reflector is not fed", with(design, {"--nec-base", YAGI, "--driven-tag", "1"}), 2,
+       YAGI +
+           ": the base deck must feed the driven wire (tag 1) at its centre: a voltage source (EX "
+           "0) on the middle one of an odd number of segments"},
+      {"a rod longer than the half", with(DIPOLE, {"--nec-verify", "--rod-length", "200"}), 2,
+       "a rod of 200 does not fit on the element: it must be positive and end half a segment "
+       "short of the element's end, at most 191.215"},
+      {"segments shorter than two radii",
+       with({"--frequency", "14.2", "--line", "50", "--element-diameter", "3", "--rod-diameter",
+             "0.375", "--spacing", "2", "--element-length", "384.43"},
+            {"--nec-verify"}),
+       2,
+       "segments of 0.444170999 wire radii are too short for NEC-2's thin-wire model (at least 2 "
+       "are needed): widen the spacing or model a thinner element"},
+      {"a bracket that does not close",
+       {"--frequency", "14.2", "--line", "5000", "--element-diameter", "1", "--rod-diameter",
+        "0.375", "--spacing", "6", "--element-length", "384.43", "--rod-length", "40",
+        "--capacitance", "80", "--nec-refine"},
+       2,
+       "NEC's input resistance does not reach 5000 ohms for any rod from 8.312 to 99.74 (0.01 to "
+       "0.12 wavelength; the highest seen is 336.1 ohms): no gamma match of this rod and "
+       "spacing; try a wider spacing or a thinner rod"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, r.status);
+    EXPECT_EQ(result.err, "gamma_tune: " + r.err + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// Stand-ins for nec2c, given the same -i and -o options.
+class NecProgramFailures : public gamma_match::testing::ScratchDir {
+ protected:
+  std::string fake(const std::string& name, const std::string& body) {
+    const std::string at = file(name, "#!/bin/sh\n" + body + "\n");
+    ::chmod(at.c_str(), 0700);
+    return at;
+  }
+  // Writes a stored output where -o asks ("$2" is -o<path>).
+  std::string writes(const std::string& name, const std::string& fixture, int status) {
+    return fake(name, "out=${2#-o}\ncp '" + NEC_FIXTURES + "/" + fixture + "' \"$out\"\nexit " +
+                          std::to_string(status));
+  }
+};
+
+TEST_F(NecProgramFailures, EachGetsItsMessageAndStatus) {
+  const Refusal failures[] = {
+      {"no nec2c on the PATH", with(DIPOLE, {"--nec2c", "no-such-nec2c"}), 3,
+       "no-such-nec2c was not found: install nec2c (Debian: apt install nec2c) or name the "
+       "program with --nec2c PROGRAM"},
+      {"an error in its output", with(DIPOLE, {"--nec2c", writes("error", "error.out", 255)}), 3,
+       "nec2c stopped with an error: GEOMETRY DATA CARD ERROR / XX   1     2    0.00000    "
+       "0.00000    0.00000    0.00000    0.00000    0.00000    0.00000; check the deck (write it "
+       "with --nec-deck FILE and open it in a NEC-2 viewer)"},
+      {"no impedance line",
+       with(DIPOLE, {"--nec2c", writes("silent", "no_impedance.out", 0), "--nec-verify"}), 3,
+       "nec2c's output holds no input impedance: the deck solved no source; check that the source "
+       "lies on a wire of the deck"},
+      {"a crash", with(DIPOLE, {"--nec2c", fake("crash", "kill -SEGV $$")}), 3,
+       "nec2c was ended by signal 11 (Segmentation fault); run it on the deck by hand to see why"},
+      {"a time-out",
+       with(DIPOLE, {"--nec2c", fake("hangs", "exec sleep 600"), "--nec-time-limit", "0.3"}), 4,
+       "nec2c ran longer than 0.3 s and was stopped; use coarser segments or a smaller deck, or "
+       "allow more time with --nec-time-limit SECONDS"},
+  };
+  for (const Refusal& r : failures) {
+    SCOPED_TRACE(r.name);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, r.status);
+    EXPECT_EQ(result.err, "gamma_tune: " + r.err + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// A relative program name means what it means where gamma_tune runs, not in
+// nec2c's private folder.
+TEST_F(NecProgramFailures, ARelativeProgramIsFoundWhereItWasNamed) {
+  const std::string real = nec::find_program(nec::NecProgram{}).value();
+  fake("nec2c-wrapper", "exec '" + real + "' \"$@\"");
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "cd '" + dir() + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"};
+  options.args = with(options.args, with(DIPOLE, {"--nec2c", "./nec2c-wrapper"}));
+  const ProgramResult result = gamma_match::testing::run_program("", InputMode::File, options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"),
+            std::string::npos);
+}
+
+// On a terminal the refinement shows its progress on standard error, and
+// clears it before the report.
+TEST(NecProgress, ALineOnATerminalOnly) {
+  RunOptions options;
+  options.program = GAMMA_TUNE_BINARY;
+  options.args = with(DIPOLE, {"--nec-refine"});
+  options.stderr_to_stdout = true;
+  PtySession session(options);
+  const ProgramResult result = session.finish();
+  EXPECT_EQ(result.exit_status, 0);
+  const std::string& shown = session.output();
+  EXPECT_NE(shown.find("\rgamma_tune: NEC-2 refinement, run 1 of at most 30"), std::string::npos)
+      << shown;
+  const std::string cleared = "\r" + std::string(50, ' ') + "\rGamma match at 14.2 MHz";
+  EXPECT_NE(shown.find(cleared), std::string::npos) << shown;
+}
+
+// The manual's examples of the NEC-2 uses run as written, in the folder of
+// the files they name.
+std::vector<std::vector<std::string>> manual_examples() {
+  std::ifstream in(GAMMA_TUNE_MANUAL);
+  std::vector<std::vector<std::string>> examples;
+  std::string line, command;
+  bool in_example = false;
+  while (std::getline(in, line)) {
+    if (line == ".EX") {
+      in_example = true;
+      command.clear();
+    } else if (line == ".EE") {
+      in_example = false;
+      command = std::regex_replace(command, std::regex(R"(\\-)"), "-");
+      command = std::regex_replace(command, std::regex(R"(\\e\s*)"), " ");
+      std::istringstream words(command);
+      std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
+      if (!args.empty() && args[0] == "gamma_tune") examples.push_back(args);
+    } else if (in_example) {
+      command += line + " ";
+    }
+  }
+  return examples;
+}
+
+class NecManual : public gamma_match::testing::ScratchDir {};
+
+TEST_F(NecManual, TheExamplesOfTheThreeUsesRun) {
+  std::vector<std::vector<std::string>> nec_examples;
+  for (const auto& args : manual_examples()) {
+    if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
+          return a == "--element-length" || a == "--nec-base";
+        }) != args.end()) {
+      nec_examples.push_back(args);
+    }
+  }
+  ASSERT_EQ(nec_examples.size(), 3u);
+  std::filesystem::copy_file(YAGI, path("yagi28.nec"));
+  for (std::vector<std::string> args : nec_examples) {
+    const std::string shown = [&] {
+      std::string s;
+      for (const std::string& a : args) s += a + " ";
+      return s;
+    }();
+    SCOPED_TRACE(shown);
+    args.erase(args.begin());
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.args =
+        with({"-c", "cd '" + dir() + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"}, args);
+    const ProgramResult result = gamma_match::testing::run_program("", InputMode::File, options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("\nNEC-2 model: "), std::string::npos);
+  }
+  EXPECT_NE(read_file(path("dipole.nec")).find("GN 2 0 0 0 13 0.005\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gamma_match::tune
