@@ -7,7 +7,7 @@
 //   node design_time.mjs MODULE NATIVE_DESIGN_TIME ANALYZER_FILE [ROUNDS [CALLS]]
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { basename } from 'node:path';
+import { basename, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { createRequire } from 'node:module';
 
@@ -22,7 +22,7 @@ const DESIGNS = {
 };
 
 const require = createRequire(import.meta.url);
-const module = await require(modulePath)();
+const module = await require(resolve(modulePath))();
 
 function best(run, times = calls) {
   let fastest = Infinity;

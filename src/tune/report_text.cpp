@@ -273,8 +273,13 @@ std::string render_text_report(const TuneReport& report) {
   if (o.nec_element()) {
     source = " (NEC-2's bare element)";
   } else if (!o.impedance_given) {
-    source = o.antenna_path.empty() ? " (behind the reading)"
-                                    : " (from " + displayable(o.antenna_path) + ")";
+    if (!o.antenna_path.empty()) {
+      source = " (from " + displayable(o.antenna_path) + ")";
+    } else if (!o.measured_path.empty()) {
+      source = " (behind the readings in " + displayable(o.measured_path) + ")";
+    } else {
+      source = " (behind the reading)";
+    }
   }
   out += format_text("Gamma match at %s MHz: antenna %s%s, feed line %s ohms\n",
                      shortest(o.frequency_mhz).c_str(),

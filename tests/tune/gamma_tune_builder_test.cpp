@@ -575,7 +575,9 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
         "  Set the capacitor to 169.33 pF (11.11 pF more than built).\n"}},
       {"--measured-file",
        true,
-       {"  Move the strap 1.71 in away from the feed point (rod 48.14 in).\n",
+       {"Gamma match at 14.2 MHz: antenna 61.34 -11.43j ohms (behind the readings in " + installed +
+            "gamma_input_20m.csv), feed line 50 ohms\n",
+        "  Move the strap 1.71 in away from the feed point (rod 48.14 in).\n",
         "  Set the capacitor to 94.88 pF (2.92 pF more than built).\n",
         "Corrected build: rod length 48.14 in, capacitor 94.88 pF\n"}},
       {"--capacitor-tube",
