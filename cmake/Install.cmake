@@ -1,5 +1,6 @@
-# Installation: the program and its manual page, and the engine as a static
-# library with a CMake package, so that another project can do
+# Installation: the programs with their manual pages, a sample antenna file
+# and the licence, and the engine as a static library with a CMake package,
+# so that another project can do
 #
 #   find_package(gamma_match CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE gamma_match::engine)
@@ -17,12 +18,58 @@ include(CMakePackageConfigHelpers)
 
 # Where the package configuration of the engine goes, relative to the prefix.
 set(GAMMA_MATCH_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/gamma_match")
+# The documentation folders are named after the Debian packages, whose
+# copyright files must lie there, and so are the same in both kinds of install.
+set(GAMMA_MATCH_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/gamma-match")
+set(GAMMA_MATCH_INSTALL_DEV_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/gamma-match-dev")
+
+# The copyright file in Debian's machine-readable form, made from LICENSE so
+# that the terms are written in one place.
+function(gamma_match_copyright_file output)
+  file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" holder "${license}")
+  set(holder "${CMAKE_MATCH_1}")
+  string(FIND "${license}" "Permission" terms_start)
+  string(SUBSTRING "${license}" ${terms_start} -1 terms)
+  string(STRIP "${terms}" terms)
+  # A field's continuation lines start with a blank; an empty line is a lone dot.
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " terms "${terms}")
+  file(CONFIGURE OUTPUT "${output}" @ONLY CONTENT "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: ${holder}
+License: Expat
+ ${terms}
+")
+endfunction()
+gamma_match_copyright_file("${PROJECT_BINARY_DIR}/copyright")
 
 function(gamma_match_install_rules)
   install(TARGETS gamma_match
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
   install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_match.1"
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
+  # gamma_tune is there when its libraries were found.
+  if(TARGET gamma_tune)
+    install(TARGETS gamma_tune
+      RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
+    install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_tune.1"
+      DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
+    # The JSON Schema of --json, for the programs that read the report.
+    install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_tune.schema.json"
+      DESTINATION "${CMAKE_INSTALL_DATADIR}/gamma_match" COMPONENT program)
+    # The sample antenna files of the manual page's examples.
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/examples/"
+      DESTINATION "${GAMMA_MATCH_INSTALL_DOCDIR}/examples" COMPONENT program)
+  endif()
+  install(FILES "${PROJECT_BINARY_DIR}/copyright"
+    DESTINATION "${GAMMA_MATCH_INSTALL_DOCDIR}" COMPONENT program)
+  install(FILES "${PROJECT_BINARY_DIR}/copyright"
+    DESTINATION "${GAMMA_MATCH_INSTALL_DEV_DOCDIR}" COMPONENT development)
 
   # Consumers know the engine as gamma_match::engine, installed or in a
   # superproject that adds this tree as a subdirectory.

@@ -1,17 +1,20 @@
 # Debian packages, built in the build directory by `cpack -G DEB`:
-#   gamma-match      the program and its manual page
+#   gamma-match      both programs, their manual pages and a sample antenna file
 #   gamma-match-dev  the engine library, its header and its CMake package
-# Both install under /usr.
+# Both install under /usr, each with its copyright file and changelog.
 
-set(GAMMA_MATCH_PACKAGE_CONTACT "gamma_match maintainers <gamma-match@localhost>"
+set(GAMMA_MATCH_MAINTAINER "gamma_match authors <gamma-match@example.org>"
   CACHE STRING "Maintainer of the Debian packages, as \"Name <address>\"")
 
 set(CPACK_PACKAGE_NAME "gamma-match")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "${GAMMA_MATCH_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${GAMMA_MATCH_MAINTAINER}")
 # The summary line of both packages; each component adds its own paragraph.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+# The programs name their own frames in a traceback from the dynamic symbol
+# table, which stripping keeps.
+set(CPACK_STRIP_FILES ON)
 
 set(CPACK_COMPONENTS_ALL program development)
 set(CPACK_COMPONENT_PROGRAM_DISPLAY_NAME "gamma_match program")
@@ -21,7 +24,9 @@ from the frequency, the feed point impedance of the driven element, the feed
 line impedance and the diameters and spacing of the element and the gamma rod
 it finds the rod length, the series capacitor, the shunt reactance and
 inductance, the step-up ratio and the stepped-up impedance, or reports the
-largest feed line impedance that can be matched.")
+largest feed line impedance that can be matched. With it comes gamma_tune,
+which checks a match as built and sweeps its SWR across a band, with the
+antenna impedance from a Touchstone or CSV file.")
 set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "gamma_match engine library")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "The computation of the gamma match calculator as a static C++ library, with
@@ -47,6 +52,7 @@ else()
 endif()
 
 # Debian keeps manual pages compressed; the installed tree keeps them plain.
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/CompressManualPages.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/CompressManualPages.cmake"
+                            "${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake")
 
 include(CPack)

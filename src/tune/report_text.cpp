@@ -35,7 +35,7 @@ std::string complex_text(Impedance z, int width = 10) {
 }
 
 std::string signed_text(double value) {
-  return (value >= 0.0 ? "+" : "") + shortest(value);
+  return value >= 0.0 ? '+' + shortest(value) : shortest(value);
 }
 
 // The design's antenna impedance as given ("25 -10j ohms"), or as a file or
@@ -156,8 +156,8 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
            fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
-      out += " " + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
-             " " + fixed(e.change.needed.capacitance_pf, 2) + "\n";
+      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
     } else {
       out += format_text(" %21s\n", "no match");
     }
@@ -247,7 +247,8 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      out += " " + fixed(value, 2);
+      out += ' ';
+      out += fixed(value, 2);
     }
     if (nec) {
       for (const double value : {s.nec[i].input.real(), s.nec[i].input.imag(), s.nec[i].swr}) {

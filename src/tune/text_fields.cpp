@@ -110,7 +110,7 @@ std::string number_complaint(std::string_view field) {
   // Out of range here is too large: parse_number takes numbers too small.
   const bool non_finite = whole && (error == std::errc::result_out_of_range ||
                                     (error == std::errc() && !std::isfinite(value)));
-  return "\"" + visible_bytes(field) +
+  return '"' + visible_bytes(field) +
          (non_finite ? "\" is not a finite number" : "\" is not a number");
 }
 

@@ -46,7 +46,7 @@ std::string upper(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + visible_bytes(text) + "\"";
+  return '"' + visible_bytes(text) + '"';
 }
 
 // Reads the option line's fields after "#"; returns an error text or "".
@@ -218,7 +218,7 @@ class TouchstoneParser {
     const auto keyword = keyword_of(line);
     if (!keyword) return fail("a keyword line must close its name with ]");
     const std::string& name = keyword->name;
-    const std::string shown = "[" + visible_bytes(line.substr(1, line.find(']') - 1)) + "]";
+    const std::string shown = '[' + visible_bytes(line.substr(1, line.find(']') - 1)) + ']';
     if (name == "version") {
       if (version_2_ || significant_seen_) return fail("[Version] must come first in the file");
       if (keyword->argument != "2.0") {

@@ -287,7 +287,7 @@ double next_down(double d) {
 }
 
 std::string token_with_product(double product) {
-  if (product < 0) return "-" + token_with_product(-product);
+  if (product < 0) return '-' + token_with_product(-product);
   for (int k = 100; k < 140; ++k) {
     const std::string power = "1e-" + std::to_string(k);
     const double scale = std::strtod(power.c_str(), nullptr);
@@ -312,9 +312,9 @@ TEST(Conversion, LargestValuesAndTheOverflowThreshold) {
                         {integer_digits(largest) + "\n", stores_bits(0x7f7fffffu)},
                         {"3.4028235e38\n", stores_bits(0x7f7fffffu)},
                         {integer_digits(OVERFLOW_THRESHOLD) + "\n", stores_bits(0x7f7fffffu)},
-                        {"-" + integer_digits(OVERFLOW_THRESHOLD) + "\n", stores_bits(0xff7fffffu)},
+                        {'-' + integer_digits(OVERFLOW_THRESHOLD) + '\n', stores_bits(0xff7fffffu)},
                         {integer_digits(next_up(OVERFLOW_THRESHOLD)) + "\n", fails(64)},
-                        {"-" + integer_digits(next_up(OVERFLOW_THRESHOLD)) + "\n", fails(64)},
+                        {'-' + integer_digits(next_up(OVERFLOW_THRESHOLD)) + '\n', fails(64)},
                         {integer_digits(0x1p128) + "\n", fails(64)},
                     });
 }
@@ -366,7 +366,7 @@ TEST(Conversion, ZeroMantissaIsZeroWhateverTheExponent) {
                         {"0e99999999999999999999999999\n", stores_bits(0x00000000u)},
                         {"-0.0e-9999999999999999999999\n", stores_bits(0x80000000u)},
                         {"000.000e400\n", stores_bits(0x00000000u)},
-                        {"-" + std::string(5000, '0') + "\n", stores_bits(0x80000000u)},
+                        {'-' + std::string(5000, '0') + '\n', stores_bits(0x80000000u)},
                     });
 }
 
@@ -388,9 +388,9 @@ TEST(Conversion, LongMantissas) {
           // vanishes: the exact value is taken instead of a NaN product.
           {"1" + zeros400 + "e-420\n", stores(static_cast<float>(1e-20))},
           {"-1" + zeros400 + "e-420\n", stores(static_cast<float>(-1e-20))},
-          {"1" + std::string(309, '0') + "e-330\n", stores(static_cast<float>(1e-21))},
+          {'1' + std::string(309, '0') + "e-330\n", stores(static_cast<float>(1e-21))},
           {std::string(1000, '9') + "e-1000\n", stores(1.0f)},
-          {"1" + std::string(2000, '0') + "1e-2000\n", stores(10.0f)},
+          {'1' + std::string(2000, '0') + "1e-2000\n", stores(10.0f)},
           // An infinite mantissa times a finite power of ten stays infinite.
           {"1" + zeros400 + "e-300\n", fails(64)},
           // Many digits after the point, all counted.
@@ -458,8 +458,8 @@ TEST(CharacterRead, TextsHoldAtMost2049Characters) {
           {"'" + a2049 + "a'\n", fails(59)},
           {"'" + doubled2049 + "'\n", stores_char('\'')},
           {"'" + doubled2049 + "''" + "'\n", fails(59)},
-          {"'" + std::string(1000, 'a') + "\n" + std::string(1049, 'a') + "'\n", stores_char('a')},
-          {"'" + std::string(1000, 'a') + "\n" + std::string(1050, 'a') + "'\n", fails(59)},
+          {'\'' + std::string(1000, 'a') + '\n' + std::string(1049, 'a') + "'\n", stores_char('a')},
+          {'\'' + std::string(1000, 'a') + '\n' + std::string(1050, 'a') + "'\n", fails(59)},
           {std::string(2050, '7') + "\n", fails(59)},
           {std::string(3000, '7') + "*'y'\n", stores_char('y')},
       });

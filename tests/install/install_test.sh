@@ -27,12 +27,16 @@ $includedir/gamma_match/engine/gamma_engine.h
 $cmakedir/gamma_matchConfig.cmake
 $cmakedir/gamma_matchConfigVersion.cmake
 $cmakedir/gamma_matchTargets.cmake
+share/doc/gamma-match/copyright
+share/doc/gamma-match-dev/copyright
 LIST
 # The second command comes along when its libraries were there to build it.
 if [ -x "$build_dir/src/tune/gamma_tune" ]; then
   # The schema goes to the data folder, which holds the manual pages' folder.
   printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" \
-    "$(dirname "$mandir")/gamma_match/gamma_tune.schema.json" >>"$work/expected"
+    "$(dirname "$mandir")/gamma_match/gamma_tune.schema.json" \
+    share/doc/gamma-match/examples/dipole_20m.s1p \
+    share/doc/gamma-match/examples/gamma_input_20m.csv >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
 # So does the page, when emscripten was there to build it.
@@ -92,3 +96,5 @@ cmake --build "$work/consumer" >"$work/consumer.log" 2>&1 ||
 wavelength=$("$work/consumer/wavelength") || fail "the consumer failed"
 echo "wavelength_in at 14.2 MHz: $wavelength"
 [ "$wavelength" = 831.180054 ] || fail "wavelength_in is $wavelength"
+
+expect_private_headers_hidden "$work/consumer"
