@@ -187,7 +187,7 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
   for (const Refused& r : std::vector<Refused>{
            {FIXTURES, "", "cannot read " + FIXTURES + ": Is a directory"},
            {"/dev/zero", "", "/dev/zero" + too_long},
-           {"nul.csv", std::string("MHz,R,X\n14,2\0005,0\n", 20),
+           {"nul.csv", std::string("MHz,R,X\n14,2\0005,0\n", 17),
             "line 2: \"2\\x005\" is not a number"},
            {"bom.csv",
             "\xef\xbb\xbf"
