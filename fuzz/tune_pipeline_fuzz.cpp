@@ -8,6 +8,7 @@
 // sweep frequencies finite and increasing with a finite antenna impedance
 // at each; the text report valid UTF-8; the CSV a header and one row of six
 // fields per frequency; the SVG well-formed XML; the JSON one document.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -19,7 +20,9 @@
 #include "tune/design.h"
 #include "tune/report_json.h"
 #include "tune/report_text.h"
+#include "tune/smith_chart.h"
 #include "tune/sweep_csv.h"
+#include "tune/sweep_summary_csv.h"
 #include "tune/swr_plot.h"
 #include "tune/text_fields.h"
 #include "tune/touchstone.h"
@@ -112,6 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_csv(render_sweep_csv(sweep), sweep.points.size());
   const std::string svg = render_swr_plot(sweep, options.frequency_mhz);
   fuzz::check(xml_check::problem(svg).empty(), "the SVG is not well-formed");
+  const std::string smith =
+      render_smith_chart(sweep, options.frequency_mhz, options.line_impedance);
+  fuzz::check(xml_check::problem(smith).empty(), "the Smith chart is not well-formed");
+  const std::string summary = render_sweep_summary_csv(sweep);
+  fuzz::check(std::count(summary.begin(), summary.end(), '\n') == 2, "the summary is not two rows");
   const std::string json = render_json_report(report);
   fuzz::check(!nlohmann::json::parse(json, nullptr, false).is_discarded(),
               "the JSON is not one document");

@@ -396,6 +396,20 @@ TEST(CoaxialCapacitor, LengthFieldAndMargin) {
        "  Breakdown field (kV/mm)                            19.700\n"
        "  Margin                                              49.19\n",
        ""},
+      // A reading asks for another capacitor: the coaxial one is built for it, at the
+      // voltage of the corrected build (matched: 5.48 A through 66.19 ohms).
+      {joined(WORKED_GEOMETRY,
+              {"--rod-length", "31.67", "--capacitance", "158.22", "--measured", "55.94,-3.24",
+               "--power", "1500", "--capacitor-tube", "0.3125", "--dielectric", "ptfe"}),
+       "Coaxial capacitor of 169.33 pF (corrected): inner conductor 0.25 in, tube bore 0.3125 in, "
+       "ptfe (er 2.1)\n"
+       "  Rod inside the tube (in)                            12.73\n"
+       "  Capacitance per in (pF)                            13.298\n"
+       "At 1500 W, 512.7 V peak\n"
+       "  Peak field at the inner conductor (kV/mm)           0.724\n"
+       "  Breakdown field (kV/mm)                            19.700\n"
+       "  Margin                                              27.22\n",
+       ""},
       // Air in a wide tube: more rod inside the tube than the gamma rod has.
       {joined(at_1500_w, {"--capacitor-tube", "0.375", "--dielectric", "air"}),
        "Coaxial capacitor of 158.22 pF: inner conductor 0.25 in, tube bore 0.375 in, air (er "

@@ -173,6 +173,7 @@ TEST(AntennaFileErrors, MissingFile) {
 // is refused with its own message before any output, or read as the clean
 // file it stands for, giving the same report byte for byte.
 TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
+  constexpr char NUL_ROW[] = "MHz,R,X\n14,2\0005,0\n";  // a NUL byte in a field
   const std::string folder = temp_path("hostile");
   std::filesystem::create_directory(folder);
   const auto write = [](const std::string& path, const std::string& bytes) {
@@ -187,7 +188,7 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
   for (const Refused& r : std::vector<Refused>{
            {FIXTURES, "", "cannot read " + FIXTURES + ": Is a directory"},
            {"/dev/zero", "", "/dev/zero" + too_long},
-           {"nul.csv", std::string("MHz,R,X\n14,2\0005,0\n", 20),
+           {"nul.csv", std::string(NUL_ROW, sizeof NUL_ROW - 1),
             "line 2: \"2\\x005\" is not a number"},
            {"bom.csv",
             "\xef\xbb\xbf"
@@ -456,18 +457,35 @@ TEST(StandardOutputErrors, FullDeviceIsStatus1WithTheReason) {
 
 // Running out of memory ends with a message and status 3, not an abort. A
 // build whose sanitizers cannot start under the address space limit skips.
+// gamma_tune in an address space of 12 MB.
+ProgramResult limited(const std::vector<std::string>& args) {
+  std::string command = "ulimit -v 12000 && exec " + std::string(GAMMA_TUNE_BINARY);
+  for (const std::string& arg : args) command += " " + arg;
+  return run_tune({"-c", command}, "/bin/sh");
+}
+
 TEST(UnexpectedFailures, OutOfMemoryIsStatus3WithAMessage) {
-  const auto limited = [](const std::vector<std::string>& args) {
-    std::string command = "ulimit -v 12000 && exec " + std::string(GAMMA_TUNE_BINARY);
-    for (const std::string& arg : args) command += " " + arg;
-    return run_tune({"-c", command}, "/bin/sh");
-  };
   if (limited({"--version"}).exit_status != 0) {
     GTEST_SKIP() << "this build does not start in a 12 MB address space";
   }
   const ProgramResult result = limited(worked({"--sweep", "1:101:0.001"}));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.err, "gamma_tune: out of memory\n");
+}
+
+// An endless antenna file is read in a few kilobytes: refused for its
+// line's length, not for the memory it would take whole.
+TEST(UnexpectedFailures, EndlessAntennaFileInASmallAddressSpace) {
+  if (limited({"--version"}).exit_status != 0) {
+    GTEST_SKIP() << "this build does not start in a 12 MB address space";
+  }
+  const ProgramResult result =
+      limited(worked({"--sweep", "14:14.4:0.1", "--antenna", "/dev/zero"}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err,
+            "gamma_tune: /dev/zero: line 1: longer than 4096 bytes, more than any antenna file "
+            "holds\n");
+  EXPECT_EQ(result.out, "");
 }
 
 // An antenna file whose name is not UTF-8 or holds control characters: the

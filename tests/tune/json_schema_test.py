@@ -13,6 +13,8 @@ writes but the schema does not list, or one the schema lists but a document
 lacks, fails here.
 
 Usage: json_schema_test.py GAMMA_TUNE SCHEMA FIXTURES MANUAL_PAGE
+
+The NEC-2 runs need nec2c on the PATH, as the NEC-2 tests do.
 """
 
 import json
@@ -28,6 +30,9 @@ WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
           "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
           "--spacing", "3"]
 BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# A half-wave 20 m dipole, for NEC-2.
+DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
+          "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
 # The 20 m dipole for NEC-2 (nec2c on the PATH): the element in place of R + jX.
 DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
           "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
@@ -114,6 +119,17 @@ def runs(fixtures, scratch):
          worked_with({"--element-diameter": "1.27", "--rod-diameter": "0.635",
                       "--spacing": "7.62"}) + ["--unit", "cm"],
          {"inputs.length_unit": "cm"}),
+        ("NEC-2 check of a dipole", DIPOLE + ["--nec-verify"],
+         {"inputs.impedance_source": "nec2c", "nec.refine": None,
+          "nec.element.ground": "free_space"}),
+        ("NEC-2 sweep of a dipole over ground", DIPOLE + ["--height", "400",
+                                                         "--sweep", "14:14.35:0.05"],
+         {"sweep.antenna_source": "nec2c", "nec.verify": None}),
+        ("NEC-2 refinement of a Yagi's driven element",
+         ["--frequency", "28", "--line", "50", "--element-diameter", "0.5",
+          "--rod-diameter", "0.375", "--spacing", "4", "--nec-base",
+          os.path.join(fixtures, "nec", "yagi28.nec"), "--driven-tag", "2", "--nec-refine"],
+         {"nec.element.driven_tag": 2, "nec.element.height_in": None}),
         ("peak below the feed line", worked_with({"--line": "5000"}) + BUILT,
          {"design.outcome": "peak_below_feed", "design.rod_length_in": None,
           "design.converged": None}),

@@ -6,8 +6,9 @@ program's own report lines; changes one answer through the address and
 checks that the report follows; answers a refused spacing; gives the
 analysis a build, a capacitor tube and a reading through the address and
 an analyzer file through the file field, and checks the analysis and its
-pictures; and writes screenshots at desktop and phone width into the
-screenshots folder.
+pictures; writes screenshots at desktop and phone width into the
+screenshots folder; then refuses a file far too large and takes a file
+dropped on the page.
 Everything the page loads must come from its folder.
 
 Runs under Debian's own Python 3, which has selenium.
@@ -201,6 +202,23 @@ def check_large_file(driver, analyzer_file):
         failures.append("a refused file replaced the sweep's file")
 
 
+def check_dropped_file(driver):
+    """A file dropped on the file field's box takes the place of the one
+    chosen before."""
+    driver.execute_script("""
+        const zone = document.getElementById('drop-zone');
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['MHz,R,X\\n14.0,20,-15\\n14.2,25,-10\\n14.4,31,-4\\n'],
+                                    'dropped.csv', { type: 'text/csv' }));
+        for (const type of ['dragover', 'drop']) {
+          zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true,
+                                                   cancelable: true }));
+        }""")
+    wait_for(driver, "the dropped file's sweep",
+             lambda d: "from dropped.csv" in d.find_element(By.ID, "sweep-table").text and
+             picture_drawn(d, "swr-plot"))
+
+
 def check_page(driver, page_url, console, screenshots, analyzer_file):
     driver.set_window_size(1280, 900)
     driver.get(page_url)
@@ -252,6 +270,7 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
         failures.append("at phone width the page is %d pixels too wide" % overflow)
     full_page_screenshot(driver, screenshots / "phone.png")
     check_large_file(driver, analyzer_file)
+    check_dropped_file(driver)
 
     # Every resource came from the page's folder, and nothing was refused.
     resources = driver.execute_script(
