@@ -52,6 +52,15 @@ ProgramResult run_tune(const std::vector<std::string>& args) {
   return gamma_match::testing::run_program("", InputMode::File, options);
 }
 
+// gamma_tune run in a folder, where relative names mean what they say.
+ProgramResult run_tune_in(const std::string& folder, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.args =
+      with({"-c", "cd '" + folder + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"}, args);
+  return gamma_match::testing::run_program("", InputMode::File, options);
+}
+
 // The report from its NEC-2 part on.
 std::string nec_part(const std::string& out) {
   const std::size_t at = out.find("\nNEC-2 model: ");
@@ -275,6 +284,18 @@ struct Refusal {
   std::string err;
 };
 
+// Each run refused before any output, with its one line and status.
+template <std::size_t N>
+void expect_each(const Refusal (&runs)[N]) {
+  for (const Refusal& r : runs) {
+    SCOPED_TRACE(r.name);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, r.status);
+    EXPECT_EQ(result.err, "gamma_tune: " + r.err + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
   const std::vector<std::string> design = {"--frequency",        "14.2", "--line",         "50",
                                            "--element-diameter", "1",    "--rod-diameter", "0.375",
@@ -336,13 +357,7 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        "0.12 wavelength; the highest seen is 336.1 ohms): no gamma match of this rod and "
        "spacing; try a wider spacing or a thinner rod"},
   };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.name);
-    const ProgramResult result = run_tune(r.args);
-    EXPECT_EQ(result.exit_status, r.status);
-    EXPECT_EQ(result.err, "gamma_tune: " + r.err + "\n");
-    EXPECT_EQ(result.out, "");
-  }
+  expect_each(refusals);
 }
 
 // Stand-ins for nec2c, given the same -i and -o options.
@@ -380,13 +395,7 @@ TEST_F(NecProgramFailures, EachGetsItsMessageAndStatus) {
        "nec2c ran longer than 0.3 s and was stopped; use coarser segments or a smaller deck, or "
        "allow more time with --nec-time-limit SECONDS"},
   };
-  for (const Refusal& r : failures) {
-    SCOPED_TRACE(r.name);
-    const ProgramResult result = run_tune(r.args);
-    EXPECT_EQ(result.exit_status, r.status);
-    EXPECT_EQ(result.err, "gamma_tune: " + r.err + "\n");
-    EXPECT_EQ(result.out, "");
-  }
+  expect_each(failures);
 }
 
 // A relative program name means what it means where gamma_tune runs, not in
@@ -394,11 +403,7 @@ TEST_F(NecProgramFailures, EachGetsItsMessageAndStatus) {
 TEST_F(NecProgramFailures, ARelativeProgramIsFoundWhereItWasNamed) {
   const std::string real = nec::find_program(nec::NecProgram{}).value();
   fake("nec2c-wrapper", "exec '" + real + "' \"$@\"");
-  RunOptions options;
-  options.program = "/bin/sh";
-  options.args = {"-c", "cd '" + dir() + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"};
-  options.args = with(options.args, with(DIPOLE, {"--nec2c", "./nec2c-wrapper"}));
-  const ProgramResult result = gamma_match::testing::run_program("", InputMode::File, options);
+  const ProgramResult result = run_tune_in(dir(), with(DIPOLE, {"--nec2c", "./nec2c-wrapper"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_NE(result.out.find("Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"),
@@ -468,11 +473,7 @@ TEST_F(NecManual, TheExamplesOfTheThreeUsesRun) {
     }();
     SCOPED_TRACE(shown);
     args.erase(args.begin());
-    RunOptions options;
-    options.program = "/bin/sh";
-    options.args =
-        with({"-c", "cd '" + dir() + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"}, args);
-    const ProgramResult result = gamma_match::testing::run_program("", InputMode::File, options);
+    const ProgramResult result = run_tune_in(dir(), args);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("\nNEC-2 model: "), std::string::npos);

@@ -173,6 +173,7 @@ TEST(AntennaFileErrors, MissingFile) {
 // is refused with its own message before any output, or read as the clean
 // file it stands for, giving the same report byte for byte.
 TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
+  constexpr char NUL_ROW[] = "MHz,R,X\n14,2\0005,0\n";  // a NUL byte in a field
   const std::string folder = temp_path("hostile");
   std::filesystem::create_directory(folder);
   const auto write = [](const std::string& path, const std::string& bytes) {
@@ -187,7 +188,7 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
   for (const Refused& r : std::vector<Refused>{
            {FIXTURES, "", "cannot read " + FIXTURES + ": Is a directory"},
            {"/dev/zero", "", "/dev/zero" + too_long},
-           {"nul.csv", std::string("MHz,R,X\n14,2\0005,0\n", 17),
+           {"nul.csv", std::string(NUL_ROW, sizeof NUL_ROW - 1),
             "line 2: \"2\\x005\" is not a number"},
            {"bom.csv",
             "\xef\xbb\xbf"
