@@ -457,18 +457,35 @@ TEST(StandardOutputErrors, FullDeviceIsStatus1WithTheReason) {
 
 // Running out of memory ends with a message and status 3, not an abort. A
 // build whose sanitizers cannot start under the address space limit skips.
+// gamma_tune in an address space of 12 MB.
+ProgramResult limited(const std::vector<std::string>& args) {
+  std::string command = "ulimit -v 12000 && exec " + std::string(GAMMA_TUNE_BINARY);
+  for (const std::string& arg : args) command += " " + arg;
+  return run_tune({"-c", command}, "/bin/sh");
+}
+
 TEST(UnexpectedFailures, OutOfMemoryIsStatus3WithAMessage) {
-  const auto limited = [](const std::vector<std::string>& args) {
-    std::string command = "ulimit -v 12000 && exec " + std::string(GAMMA_TUNE_BINARY);
-    for (const std::string& arg : args) command += " " + arg;
-    return run_tune({"-c", command}, "/bin/sh");
-  };
   if (limited({"--version"}).exit_status != 0) {
     GTEST_SKIP() << "this build does not start in a 12 MB address space";
   }
   const ProgramResult result = limited(worked({"--sweep", "1:101:0.001"}));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.err, "gamma_tune: out of memory\n");
+}
+
+// An endless antenna file is read in a few kilobytes: refused for its
+// line's length, not for the memory it would take whole.
+TEST(UnexpectedFailures, EndlessAntennaFileInASmallAddressSpace) {
+  if (limited({"--version"}).exit_status != 0) {
+    GTEST_SKIP() << "this build does not start in a 12 MB address space";
+  }
+  const ProgramResult result =
+      limited(worked({"--sweep", "14:14.4:0.1", "--antenna", "/dev/zero"}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err,
+            "gamma_tune: /dev/zero: line 1: longer than 4096 bytes, more than any antenna file "
+            "holds\n");
+  EXPECT_EQ(result.out, "");
 }
 
 // An antenna file whose name is not UTF-8 or holds control characters: the

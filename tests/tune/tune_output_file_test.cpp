@@ -277,6 +277,14 @@ TEST_F(OutputFile, OneFileNamedTwiceIsRefusedBeforeAnyOutput) {
        "--svg new.out is the same file as --csv new.link: give each output a file of its own"},
       {"two outputs, an old file and a link to it", "--csv svg.link --svg old.svg",
        "--svg old.svg is the same file as --csv svg.link: give each output a file of its own"},
+      {"the two pictures", "--svg same.out --smith same.out",
+       "--smith same.out is the same file as --svg same.out: give each output a file of its own"},
+      {"the summary and an old file through a link", "--smith old.svg --csv-summary svg.link",
+       "--csv-summary svg.link is the same file as --smith old.svg: give each output a file of "
+       "its own"},
+      {"the antenna file as the summary", "--antenna my.csv --csv-summary my.csv",
+       "--csv-summary my.csv would replace the input --antenna my.csv: name another file for "
+       "the output"},
       {"the antenna file", "--antenna my.csv --csv my.csv",
        "--csv my.csv would replace the input --antenna my.csv: name another file for the output"},
       {"the antenna file through a link", "--antenna my.csv --svg link.csv",
