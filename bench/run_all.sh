@@ -262,3 +262,11 @@ if [ "$tune_bytes" != 0 ] && cmake --build "$build" -j 4 --target gamma_tune ant
   section "gamma_tune antenna files"
   "$build/bench/antenna_memory" "$build/src/tune/gamma_tune" "$tune_bytes"
 fi
+
+# gamma_tune's NEC-2 refinement beside one nec2c run of the same deck, where
+# nec2c is installed and the benchmark is built.
+if command -v nec2c >/dev/null && cmake --build "$build" -j 4 --target nec_refine_bench \
+  >/dev/null 2>&1; then
+  section "gamma_tune NEC-2 refinement beside one nec2c run [ratio <= 8, runs <= 30]"
+  "$build/bench/nec_refine_bench" 2>/dev/null | grep BM_
+fi

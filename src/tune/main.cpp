@@ -197,6 +197,15 @@ int run(int argc, char** argv) {
     }
     nec::NecOutcome<nec::NecElement> element = nec::element_of(options);
     if (!element.ok()) return nec_failure(element.error());
+    // The model takes D from the command line, NEC-2 the base deck's wire.
+    const double deck_diameter = element.value().request.element.diameter;
+    const double given_diameter = to_inches(options.element_diameter, options.unit);
+    if (!options.nec_base_path.empty() &&
+        !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
+      warn(format_text("the model uses --element-diameter %s, but NEC-2 the base deck's %s",
+                       given_length_text(given_diameter, options.unit).c_str(),
+                       given_length_text(deck_diameter, options.unit).c_str()));
+    }
     nec::NecOutcome<nec::BareElement> bare =
         nec::bare_element(element.value(), options.frequency_mhz, grid);
     if (!bare.ok()) return nec_failure(bare.error());

@@ -29,10 +29,12 @@ NecOutcome<std::string> read_deck_file(const std::string& path) {
   return contents.str();
 }
 
-// A time limit in whole milliseconds, however long the seconds given.
+// A time limit in whole milliseconds, at least one, however long or short
+// the seconds given.
 std::chrono::milliseconds limit_of(double seconds) {
   constexpr double LONGEST_S = 1e9;
-  return std::chrono::milliseconds(std::llround(std::min(seconds, LONGEST_S) * 1000.0));
+  return std::chrono::milliseconds(
+      std::max(1LL, std::llround(std::min(seconds, LONGEST_S) * 1000.0)));
 }
 
 NecError wrong_count(std::size_t got, std::size_t asked) {

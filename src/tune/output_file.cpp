@@ -1,9 +1,11 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -141,12 +143,72 @@ Place place_of(const std::string& target) {
   return {target.substr(0, slash + 1), target.substr(slash + 1)};
 }
 
+// The signals that end a run unasked. While a new file exists, a handler
+// removes it before the signal takes its course, so that an interrupted
+// run leaves nothing beside the target (only SIGKILL, which no handler
+// sees, may).
+constexpr std::array<int, 4> ENDING_SIGNALS{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// What the handler reads: written before the handlers are in place and
+// cleared before they go, so that it never sees a half-written name.
+char new_file_name[4096 + 256];
+volatile sig_atomic_t new_file_exists = 0;
+std::array<struct sigaction, ENDING_SIGNALS.size()> earlier_actions;
+
+void remove_new_file(int signal_number) {
+  if (new_file_exists != 0) (void)::unlink(new_file_name);
+  // The signal, blocked while this runs, reaches the earlier disposition
+  // when this returns.
+  for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
+    if (ENDING_SIGNALS[i] == signal_number)
+      (void)::sigaction(signal_number, &earlier_actions[i], nullptr);
+  }
+  (void)::raise(signal_number);
+}
+
+// The handlers for as long as a new file may exist. A signal that the run
+// ignores (under nohup) stays ignored.
+class NewFileGuard {
+ public:
+  NewFileGuard() {
+    struct sigaction ours {};
+    ours.sa_handler = remove_new_file;
+    sigemptyset(&ours.sa_mask);
+    for (const int signal_number : ENDING_SIGNALS) sigaddset(&ours.sa_mask, signal_number);
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
+      installed_[i] = ::sigaction(ENDING_SIGNALS[i], nullptr, &earlier_actions[i]) == 0 &&
+                      earlier_actions[i].sa_handler != SIG_IGN &&
+                      ::sigaction(ENDING_SIGNALS[i], &ours, nullptr) == 0;
+    }
+  }
+  ~NewFileGuard() {
+    new_file_exists = 0;
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
+      if (installed_[i]) (void)::sigaction(ENDING_SIGNALS[i], &earlier_actions[i], nullptr);
+    }
+  }
+  NewFileGuard(const NewFileGuard&) = delete;
+  NewFileGuard& operator=(const NewFileGuard&) = delete;
+
+  // The file the handler removes; a name too long for the buffer is one
+  // the system would have refused.
+  void hold(const std::string& name) {
+    if (name.size() >= sizeof new_file_name) return;
+    std::memcpy(new_file_name, name.c_str(), name.size() + 1);
+    new_file_exists = 1;
+  }
+
+ private:
+  std::array<bool, ENDING_SIGNALS.size()> installed_{};
+};
+
 // Makes the new file beside the target; -1 with errno set when it cannot.
-int create_beside(const Place& place, std::string& made) {
+int create_beside(const Place& place, std::string& made, NewFileGuard& guard) {
   for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
     made = place.folder + "." + place.name.substr(0, NAME_PART) + "." + random_part() + ".tmp";
     // 0666 less the umask, as for any new file.
     const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) guard.hold(made);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -166,8 +228,9 @@ void flush_folder(const Place& place) {
 std::string replace_file(const std::string& path, const std::string& target, const Place& place,
                          const struct stat* old, std::string_view contents,
                          const FileCalls& calls) {
+  NewFileGuard guard;
   std::string made;
-  int fd = create_beside(place, made);
+  int fd = create_beside(place, made, guard);
   if (fd < 0) return failure(path, errno);
   const auto give_up = [&](int error) {
     if (fd >= 0) (void)calls.close(fd);

@@ -61,8 +61,10 @@ bool write_all(int fd, std::string_view text, const FileCalls& calls = system_fi
 // pipe (/dev/null, a FIFO) is written in place, as it cannot be replaced;
 // a folder is refused.
 //
-// A run killed while it writes leaves the target whole, and may leave the
-// new file, named ".NAME.XXXXXX.tmp", beside it.
+// The new file is named ".NAME.XXXXXX.tmp". While it exists, SIGHUP,
+// SIGINT, SIGQUIT and SIGTERM remove it before they take their course (a
+// signal the run ignores stays ignored); a run killed by SIGKILL leaves the
+// target whole and may leave the new file beside it.
 std::string write_output_file(const std::string& path, std::string_view contents,
                               const FileCalls& calls = system_file_calls());
 

@@ -252,7 +252,8 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     }
     if (nec) {
       for (const double value : {s.nec[i].input.real(), s.nec[i].input.imag(), s.nec[i].swr}) {
-        out += " " + fixed(value, 2);
+        out += ' ';
+        out += fixed(value, 2);
       }
     }
     out += "\n";

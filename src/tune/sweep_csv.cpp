@@ -26,7 +26,7 @@ std::string render_sweep_csv(const SweepReport& sweep) {
            "," + field(p.input.real()) + "," + field(p.input.imag()) + "," + field(p.swr);
     if (nec) {
       const SolvedPoint& n = sweep.nec[i];
-      out += "," + field(n.input.real()) + "," + field(n.input.imag()) + "," + field(n.swr) + "," +
+      out += ',' + field(n.input.real()) + ',' + field(n.input.imag()) + ',' + field(n.swr) + ',' +
              field(n.average_gain);
     }
     out += "\n";

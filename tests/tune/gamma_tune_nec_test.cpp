@@ -181,6 +181,21 @@ TEST(NecReports, NecsImpedanceTakesThePlaceOfTheUsers) {
   }
 }
 
+// The model's D and the base deck's wire are one element: a warning when
+// they differ.
+TEST(NecReports, ABaseDeckOfAnotherDiameterIsNamed) {
+  std::vector<std::string> args = YAGI_DRIVER;
+  args[std::find(args.begin(), args.end(), "--element-diameter") - args.begin() + 1] = "0.75";
+  const ProgramResult result = run_tune(args);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "gamma_tune: warning: the model uses --element-diameter 0.75 in, but NEC-2 the base "
+            "deck's 0.5 in\n");
+  EXPECT_NE(result.out.find("  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"),
+            std::string::npos);
+  EXPECT_EQ(run_tune(YAGI_DRIVER).err, "");
+}
+
 // The refinement's figures, held to the first careful run: 0.05 in and
 // 0.5 pF.
 TEST(NecReports, TheRefinedMatchInJson) {

@@ -3,6 +3,7 @@
 // output, is refused before anything is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ ssize_t write_then_full(int fd, const void* data, size_t size) {
   }
   return ::write(fd, data, std::min(size, static_cast<size_t>(ROOM - at)));
 }
+int signal_to_send = SIGTERM;
 ssize_t write_nothing(int, const void*, size_t) {
   return 0;
 }
@@ -125,6 +127,29 @@ TEST_F(OutputFile, EveryFailedStepLeavesTheOldFileAndNothingBeside) {
     // A file that did not exist is not made.
     const std::string fresh = path("fresh.csv");
     EXPECT_EQ(write_output_file(fresh, "new", c.calls), "cannot write " + fresh + ": " + c.reason);
+    EXPECT_EQ(names(), std::set<std::string>{"sweep.csv"});
+  }
+}
+
+ssize_t write_then_signal(int fd, const void* data, size_t size) {
+  // Part of the file, then the signal a closed terminal or a ^C sends.
+  const ssize_t put = ::write(fd, data, size / 2);
+  ::raise(signal_to_send);
+  return put;
+}
+
+// The run ends by the signal, as it would without the tool's handler, and
+// leaves the old file and nothing beside it.
+TEST_F(OutputFile, ASignalPartWayLeavesTheOldFileAndNothingBeside) {
+  FileCalls calls = system_file_calls();
+  calls.write = write_then_signal;
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    signal_to_send = signal_number;
+    const std::string target = file("sweep.csv", OLD);
+    EXPECT_EXIT((void)write_output_file(target, std::string(5000, 'n'), calls),
+                ::testing::KilledBySignal(signal_number), "");
+    EXPECT_EQ(read_file(target), OLD);
     EXPECT_EQ(names(), std::set<std::string>{"sweep.csv"});
   }
 }
