@@ -27,26 +27,13 @@
 #include "tune/text_fields.h"
 #include "tune/touchstone.h"
 #include "tune/tune_report.h"
+#include "worked_options.h"
 #include "xml_check.h"
 
 namespace {
 
 using namespace gamma_match;
 using namespace gamma_match::tune;
-
-TuneOptions worked_options() {
-  TuneOptions o;
-  o.frequency_mhz = 14.2;
-  o.resistance = 25.0;
-  o.reactance = -10.0;
-  o.line_impedance = 50.0;
-  o.element_diameter = 0.5;
-  o.rod_diameter = 0.25;
-  o.spacing = 3.0;
-  o.power_w = 1500.0;
-  o.antenna_path = "fuzz.s1p";
-  return o;
-}
 
 const EngineDesign& worked_design() {
   static const EngineDesign design =
@@ -95,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (grid.empty() || !table.covers(grid.front(), grid.back())) return 0;
 
   TuneOptions options = worked_options();
+  options.antenna_path = "fuzz.s1p";
   options.sweep = range.range;
   const TuneReport report = build_tune_report(options, worked_design(), &table);
   fuzz::check(report.sweep.has_value(), "no sweep in the report");

@@ -13,6 +13,7 @@
 #include "tune/report_text.h"
 #include "tune/sweep_csv.h"
 #include "tune/swr_plot.h"
+#include "worked_options.h"
 
 namespace gamma_match::tune {
 namespace {
@@ -31,19 +32,6 @@ EngineDesign worked_design() {
   d.report = {13.72f,  2.64f,  31.674963f, 80.45f,      158.22f,
               -70.84f, 82.76f, 0.9276f,    5.18487883f, {129.621964f, -51.8487892f}};
   return d;
-}
-
-TuneOptions worked_options() {
-  TuneOptions o;
-  o.frequency_mhz = 14.2;
-  o.resistance = 25.0;
-  o.reactance = -10.0;
-  o.line_impedance = 50.0;
-  o.element_diameter = 0.5;
-  o.rod_diameter = 0.25;
-  o.spacing = 3.0;
-  o.power_w = 1500.0;
-  return o;
 }
 
 TEST(WorkedDesignAsBuilt, MatchedWithCapacitorCurrentAndVoltage) {

@@ -1,0 +1,22 @@
+// The worked design's options for gamma_tune at 1500 W, shared by the tests
+// and the fuzz target of the pipeline.
+#pragma once
+
+#include "tune/tune_options.h"
+
+namespace gamma_match::tune {
+
+inline TuneOptions worked_options() {
+  TuneOptions o;
+  o.frequency_mhz = 14.2;
+  o.resistance = 25.0;
+  o.reactance = -10.0;
+  o.line_impedance = 50.0;
+  o.element_diameter = 0.5;
+  o.rod_diameter = 0.25;
+  o.spacing = 3.0;
+  o.power_w = 1500.0;
+  return o;
+}
+
+}  // namespace gamma_match::tune
