@@ -61,7 +61,7 @@ function(gamma_match_install_rules)
       DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT program)
     # The JSON Schema of --json, for the programs that read the report.
     install(FILES "${PROJECT_SOURCE_DIR}/docs/gamma_tune.schema.json"
-      DESTINATION "${CMAKE_INSTALL_DATADIR}/gamma_match" COMPONENT program)
+      DESTINATION "${CMAKE_INSTALL_DATADIR}/gamma-match" COMPONENT program)
     # The sample antenna files of the manual page's examples.
     install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/examples/"
       DESTINATION "${GAMMA_MATCH_INSTALL_DOCDIR}/examples" COMPONENT program)

@@ -40,7 +40,7 @@ diff -u - <(files "$program") <<LIST || fail "program package contents"
 ./usr/share/doc/gamma-match/copyright
 ./usr/share/doc/gamma-match/examples/dipole_20m.s1p
 ./usr/share/doc/gamma-match/examples/gamma_input_20m.csv
-./usr/share/gamma_match/gamma_tune.schema.json
+./usr/share/gamma-match/gamma_tune.schema.json
 ./usr/share/man/man1/gamma_match.1.gz
 ./usr/share/man/man1/gamma_tune.1.gz
 LIST
@@ -94,7 +94,7 @@ for example in dipole_20m.s1p gamma_input_20m.csv; do
   cmp "$work/root/usr/share/doc/gamma-match/examples/$example" "$source_dir/docs/examples/$example" ||
     fail "packed sample file $example differs"
 done
-cmp "$work/root/usr/share/gamma_match/gamma_tune.schema.json" "$source_dir/docs/gamma_tune.schema.json" ||
+cmp "$work/root/usr/share/gamma-match/gamma_tune.schema.json" "$source_dir/docs/gamma_tune.schema.json" ||
   fail "packed JSON Schema differs"
 sample=$work/root/usr/share/doc/gamma-match/examples/dipole_20m.s1p
 

@@ -34,7 +34,7 @@ LIST
 if [ -x "$build_dir/src/tune/gamma_tune" ]; then
   # The schema goes to the data folder, which holds the manual pages' folder.
   printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" \
-    "$(dirname "$mandir")/gamma_match/gamma_tune.schema.json" \
+    "$(dirname "$mandir")/gamma-match/gamma_tune.schema.json" \
     share/doc/gamma-match/examples/dipole_20m.s1p \
     share/doc/gamma-match/examples/gamma_input_20m.csv >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
