@@ -11,12 +11,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program.h"
 #include "support/scratch_dir.h"
 #include "tune/nec_refine.h"
 #include "tune/nec_run.h"
+#include "tune_program.h"
 #include "xml_check.h"
 
 namespace gamma_match::tune {
@@ -41,15 +43,7 @@ const std::vector<std::string> YAGI_DRIVER = {
     "--spacing",   "4",  "--nec-base", YAGI, "--driven-tag",       "2"};
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-ProgramResult run_tune(const std::vector<std::string>& args) {
-  RunOptions options;
-  options.program = GAMMA_TUNE_BINARY;
-  options.args = args;
-  return gamma_match::testing::run_program("", InputMode::File, options);
+  return joined(std::move(args), more);
 }
 
 // gamma_tune run in a folder, where relative names mean what they say.
@@ -304,10 +298,7 @@ template <std::size_t N>
 void expect_each(const Refusal (&runs)[N]) {
   for (const Refusal& r : runs) {
     SCOPED_TRACE(r.name);
-    const ProgramResult result = run_tune(r.args);
-    EXPECT_EQ(result.exit_status, r.status);
-    EXPECT_EQ(result.err, "gamma_tune: " + r.err + "\n");
-    EXPECT_EQ(result.out, "");
+    expect_refused(r.args, r.status, "gamma_tune: " + r.err);
   }
 }
 

@@ -71,10 +71,7 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.line);
-    const ProgramResult result = run_tune(r.args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.err, std::string(r.line) + "\n");
-    EXPECT_EQ(result.out, "");
+    expect_refused(r.args, 2, r.line);
   }
 }
 
@@ -94,10 +91,7 @@ TEST(OptionErrors, SweepsTheGridCannotHoldAreRefusedBeforeAnyOutput) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.line);
-    const ProgramResult result = run_tune(r.args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.err, std::string(r.line) + "\n");
-    EXPECT_EQ(result.out, "");
+    expect_refused(r.args, 2, r.line);
     EXPECT_FALSE(std::filesystem::exists(svg));
   }
 }

@@ -2,6 +2,7 @@
 // line, a run with everything captured, and scratch files.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +57,16 @@ inline gamma_match::testing::ProgramResult run_tune(const std::vector<std::strin
   options.program = std::move(program);
   options.args = args;
   return gamma_match::testing::run_program("", gamma_match::testing::InputMode::File, options);
+}
+
+// A run refused before any output: its exit status, and its one line on
+// standard error.
+inline void expect_refused(const std::vector<std::string>& args, int status,
+                           const std::string& line) {
+  const gamma_match::testing::ProgramResult result = run_tune(args);
+  EXPECT_EQ(result.exit_status, status);
+  EXPECT_EQ(result.err, line + "\n");
+  EXPECT_EQ(result.out, "");
 }
 
 inline std::string temp_path(const std::string& name) {

@@ -1,4 +1,6 @@
 // A private header of the engine, by the name its own sources use.
 #include "line_model.h"
 
-int main() { return 0; }
+int main() {
+  return 0;
+}

@@ -1,4 +1,6 @@
 // A private header of the engine, by the path the white-box tests use.
 #include "engine/line_model.h"
 
-int main() { return 0; }
+int main() {
+  return 0;
+}
