@@ -11,7 +11,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/program.h"
@@ -42,16 +41,12 @@ const std::vector<std::string> YAGI_DRIVER = {
     "--frequency", "28", "--line",     "50", "--element-diameter", "0.5", "--rod-diameter", "0.375",
     "--spacing",   "4",  "--nec-base", YAGI, "--driven-tag",       "2"};
 
-std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
-  return joined(std::move(args), more);
-}
-
 // gamma_tune run in a folder, where relative names mean what they say.
 ProgramResult run_tune_in(const std::string& folder, const std::vector<std::string>& args) {
   RunOptions options;
   options.program = "/bin/sh";
   options.args =
-      with({"-c", "cd '" + folder + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"}, args);
+      joined({"-c", "cd '" + folder + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"}, args);
   return gamma_match::testing::run_program("", InputMode::File, options);
 }
 
@@ -73,7 +68,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "NEC-2 model: straight element 384.43 in long, 1 in in diameter, centre-fed, in free "
        "space\n"
        "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"},
-      {"the match as built", with(DIPOLE, {"--nec-verify"}),
+      {"the match as built", joined(DIPOLE, {"--nec-verify"}),
        "NEC-2 model: straight element 384.43 in long, 1 in in diameter, centre-fed, in free "
        "space\n"
        "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"
@@ -101,8 +96,8 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  R x AGT (ohms)                                                49.14\n"
        "  SWR with R x AGT                                               1.04\n"},
       {"over ground the average gain is no test",
-       with(DIPOLE,
-            {"--height", "400", "--nec-verify", "--rod-length", "49.3", "--capacitance", "75.5"}),
+       joined(DIPOLE,
+              {"--height", "400", "--nec-verify", "--rod-length", "49.3", "--capacitance", "75.5"}),
        "NEC-2 model: straight element 384.43 in long, 1 in in diameter, centre-fed, at 400 in "
        "over average ground (relative permittivity 13, 0.005 S/m)\n"
        "  Bare element at 14.2 MHz (ohms)      62.67 -38.62j\n"
@@ -112,7 +107,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Input impedance (ohms)                51.42 +2.57j     49.98 -0.06j\n"
        "  SWR (against 50 ohms)                         1.06             1.00\n"
        "  Average gain test (AGT)                         no test over ground\n"},
-      {"the Yagi's driver refined in its array", with(YAGI_DRIVER, {"--nec-refine"}),
+      {"the Yagi's driver refined in its array", joined(YAGI_DRIVER, {"--nec-refine"}),
        "NEC-2 model: wire 2 of " TUNE_FIXTURES "/nec/yagi28.nec, in free space\n"
        "  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"
        "\n"
@@ -163,7 +158,7 @@ TEST(NecReports, NecsImpedanceTakesThePlaceOfTheUsers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
-    const ProgramResult result = run_tune(with(DIPOLE, c.given));
+    const ProgramResult result = run_tune(joined(DIPOLE, c.given));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, c.err);
     EXPECT_TRUE(result.out.starts_with(
@@ -193,7 +188,7 @@ TEST(NecReports, ABaseDeckOfAnotherDiameterIsNamed) {
 // The refinement's figures, held to the first careful run: 0.05 in and
 // 0.5 pF.
 TEST(NecReports, TheRefinedMatchInJson) {
-  const ProgramResult result = run_tune(with(DIPOLE, {"--nec-verify", "--nec-refine", "--json"}));
+  const ProgramResult result = run_tune(joined(DIPOLE, {"--nec-verify", "--nec-refine", "--json"}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const auto j = nlohmann::json::parse(result.out);
@@ -227,8 +222,8 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   const std::string deck = path("dipole.nec");
   const std::string smith = path("smith.svg");
   const std::vector<std::string> args =
-      with(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--smith", smith,
-                    "--nec-deck", deck});
+      joined(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--smith", smith,
+                      "--nec-deck", deck});
   const ProgramResult text = run_tune(args);
   ASSERT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.err, "");
@@ -276,7 +271,7 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   EXPECT_EQ(solved.value().size(), 8u);
   EXPECT_NEAR(solved.value()[4].input.real(), 52.097, 1e-3);
 
-  const ProgramResult json = run_tune(with(args, {"--json"}));
+  const ProgramResult json = run_tune(joined(args, {"--json"}));
   ASSERT_EQ(json.exit_status, 0) << json.err;
   const auto j = nlohmann::json::parse(json.out);
   EXPECT_EQ(j["sweep"]["antenna_source"], "nec2c");
@@ -311,46 +306,46 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        "--resistance and --reactance are required without --antenna, --measured, "
        "--measured-file or the element to NEC-2 (--element-length or --nec-base)"},
       {"a check without the element",
-       with(design, {"--resistance", "65", "--reactance", "-29", "--nec-verify"}), 2,
+       joined(design, {"--resistance", "65", "--reactance", "-29", "--nec-verify"}), 2,
        "--nec-verify needs the element: give --element-length or --nec-base"},
       {"a deck without the element",
-       with(design, {"--resistance", "65", "--reactance", "-29", "--nec-deck", "x.nec"}), 2,
+       joined(design, {"--resistance", "65", "--reactance", "-29", "--nec-deck", "x.nec"}), 2,
        "--nec-deck needs the element: give --element-length or --nec-base"},
-      {"a height without the element", with(design, {"--height", "400"}), 2,
+      {"a height without the element", joined(design, {"--height", "400"}), 2,
        "--height requires --element-length"},
-      {"a base deck without its tag", with(design, {"--nec-base", YAGI}), 2,
+      {"a base deck without its tag", joined(design, {"--nec-base", YAGI}), 2,
        "--nec-base requires --driven-tag"},
-      {"two elements", with(YAGI_DRIVER, {"--element-length", "190"}), 2,
+      {"two elements", joined(YAGI_DRIVER, {"--element-length", "190"}), 2,
        "--element-length excludes --nec-base"},
       {"an antenna file and the element",
-       with(DIPOLE, {"--sweep", "14:14.3:0.1", "--antenna", NEC_FIXTURES + "/../antenna.csv"}), 2,
+       joined(DIPOLE, {"--sweep", "14:14.3:0.1", "--antenna", NEC_FIXTURES + "/../antenna.csv"}), 2,
        "--antenna and the element to NEC-2 both give the antenna impedance: use one"},
       {"a reading and the element",
-       with(DIPOLE, {"--measured", "35,12", "--rod-length", "40", "--capacitance", "80"}), 2,
+       joined(DIPOLE, {"--measured", "35,12", "--rod-length", "40", "--capacitance", "80"}), 2,
        "--measured and the element to NEC-2 both give the antenna impedance: use one"},
-      {"a sweep too long for one run", with(DIPOLE, {"--sweep", "10:20:0.01"}), 2,
+      {"a sweep too long for one run", joined(DIPOLE, {"--sweep", "10:20:0.01"}), 2,
        "--sweep of 1001 frequencies is more than NEC-2 solves in one run here (501): take a "
        "larger STEP"},
-      {"a negative element", with(design, {"--element-length", "-3"}), 2,
+      {"a negative element", joined(design, {"--element-length", "-3"}), 2,
        "--element-length must be a finite number above 0 (inches), not -3"},
-      {"no such base deck", with(design, {"--nec-base", "/no/such.nec", "--driven-tag", "2"}), 2,
+      {"no such base deck", joined(design, {"--nec-base", "/no/such.nec", "--driven-tag", "2"}), 2,
        "cannot read /no/such.nec: No such file or directory"},
-      {"the deck written over the base deck", with(YAGI_DRIVER, {"--nec-deck", YAGI}), 2,
+      {"the deck written over the base deck", joined(YAGI_DRIVER, {"--nec-deck", YAGI}), 2,
        "--nec-deck " + YAGI + " would replace the input --nec-base " + YAGI +
            ": name another file for the output"},
-      {"no wire of the tag", with(design, {"--nec-base", YAGI, "--driven-tag", "3"}), 2,
+      {"no wire of the tag", joined(design, {"--nec-base", YAGI, "--driven-tag", "3"}), 2,
        YAGI + ": no wire of the base deck has the driven tag 3"},
-      {"the reflector is not fed", with(design, {"--nec-base", YAGI, "--driven-tag", "1"}), 2,
+      {"the reflector is not fed", joined(design, {"--nec-base", YAGI, "--driven-tag", "1"}), 2,
        YAGI +
            ": the base deck must feed the driven wire (tag 1) at its centre: a voltage source (EX "
            "0) on the middle one of an odd number of segments"},
-      {"a rod longer than the half", with(DIPOLE, {"--nec-verify", "--rod-length", "200"}), 2,
+      {"a rod longer than the half", joined(DIPOLE, {"--nec-verify", "--rod-length", "200"}), 2,
        "a rod of 200 does not fit on the element: it must be positive and end half a segment "
        "short of the element's end, at most 191.215"},
       {"segments shorter than two radii",
-       with({"--frequency", "14.2", "--line", "50", "--element-diameter", "3", "--rod-diameter",
-             "0.375", "--spacing", "2", "--element-length", "384.43"},
-            {"--nec-verify"}),
+       joined({"--frequency", "14.2", "--line", "50", "--element-diameter", "3", "--rod-diameter",
+               "0.375", "--spacing", "2", "--element-length", "384.43"},
+              {"--nec-verify"}),
        2,
        "segments of 0.444170999 wire radii are too short for NEC-2's thin-wire model (at least 2 "
        "are needed): widen the spacing or model a thinner element"},
@@ -383,21 +378,21 @@ class NecProgramFailures : public gamma_match::testing::ScratchDir {
 
 TEST_F(NecProgramFailures, EachGetsItsMessageAndStatus) {
   const Refusal failures[] = {
-      {"no nec2c on the PATH", with(DIPOLE, {"--nec2c", "no-such-nec2c"}), 3,
+      {"no nec2c on the PATH", joined(DIPOLE, {"--nec2c", "no-such-nec2c"}), 3,
        "no-such-nec2c was not found: install nec2c (Debian: apt install nec2c) or name the "
        "program with --nec2c PROGRAM"},
-      {"an error in its output", with(DIPOLE, {"--nec2c", writes("error", "error.out", 255)}), 3,
+      {"an error in its output", joined(DIPOLE, {"--nec2c", writes("error", "error.out", 255)}), 3,
        "nec2c stopped with an error: GEOMETRY DATA CARD ERROR / XX   1     2    0.00000    "
        "0.00000    0.00000    0.00000    0.00000    0.00000    0.00000; check the deck (write it "
        "with --nec-deck FILE and open it in a NEC-2 viewer)"},
       {"no impedance line",
-       with(DIPOLE, {"--nec2c", writes("silent", "no_impedance.out", 0), "--nec-verify"}), 3,
+       joined(DIPOLE, {"--nec2c", writes("silent", "no_impedance.out", 0), "--nec-verify"}), 3,
        "nec2c's output holds no input impedance: the deck solved no source; check that the source "
        "lies on a wire of the deck"},
-      {"a crash", with(DIPOLE, {"--nec2c", fake("crash", "kill -SEGV $$")}), 3,
+      {"a crash", joined(DIPOLE, {"--nec2c", fake("crash", "kill -SEGV $$")}), 3,
        "nec2c was ended by signal 11 (Segmentation fault); run it on the deck by hand to see why"},
       {"a time-out",
-       with(DIPOLE, {"--nec2c", fake("hangs", "exec sleep 600"), "--nec-time-limit", "0.3"}), 4,
+       joined(DIPOLE, {"--nec2c", fake("hangs", "exec sleep 600"), "--nec-time-limit", "0.3"}), 4,
        "nec2c ran longer than 0.3 s and was stopped; use coarser segments or a smaller deck, or "
        "allow more time with --nec-time-limit SECONDS"},
   };
@@ -409,7 +404,7 @@ TEST_F(NecProgramFailures, EachGetsItsMessageAndStatus) {
 TEST_F(NecProgramFailures, ARelativeProgramIsFoundWhereItWasNamed) {
   const std::string real = nec::find_program(nec::NecProgram{}).value();
   fake("nec2c-wrapper", "exec '" + real + "' \"$@\"");
-  const ProgramResult result = run_tune_in(dir(), with(DIPOLE, {"--nec2c", "./nec2c-wrapper"}));
+  const ProgramResult result = run_tune_in(dir(), joined(DIPOLE, {"--nec2c", "./nec2c-wrapper"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_NE(result.out.find("Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"),
@@ -421,7 +416,7 @@ TEST_F(NecProgramFailures, ARelativeProgramIsFoundWhereItWasNamed) {
 TEST(NecProgress, ALineOnATerminalOnly) {
   RunOptions options;
   options.program = GAMMA_TUNE_BINARY;
-  options.args = with(DIPOLE, {"--nec-refine"});
+  options.args = joined(DIPOLE, {"--nec-refine"});
   options.stderr_to_stdout = true;
   PtySession session(options);
   const ProgramResult result = session.finish();
