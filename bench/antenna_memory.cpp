@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tune/antenna_lines.h"
+#include "gamma_match/tune/files/antenna_lines.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
+#include "gamma_match/tune/nec/nec_refine.h"
 #include "tune/nec_designs.h"
-#include "tune/nec_refine.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "tune/antenna_lines.h"
-#include "tune/antenna_table.h"
+#include "gamma_match/tune/files/antenna_lines.h"
+#include "gamma_match/tune/model/antenna_table.h"
 
 namespace gamma_match::tune::fuzz {
 

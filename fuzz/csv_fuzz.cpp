@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "antenna_checks.h"
-#include "tune/antenna_csv.h"
+#include "gamma_match/tune/files/antenna_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace gamma_match::tune;

@@ -3,7 +3,7 @@
 // independent reader (corpus_check.py).
 #include <cstdio>
 
-#include "tune/antenna_file.h"
+#include "gamma_match/tune/files/antenna_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/nec/nec_refine.h"
+#include "gamma_match/tune/nec/nec_run.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
-#include "tune/nec_refine.h"
-#include "tune/nec_run.h"
 #include "tune_program.h"
 #include "xml_check.h"
 

@@ -1,4 +1,4 @@
-#include "tune/nec_deck.h"
+#include "gamma_match/tune/nec/nec_deck.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "tune/nec_base_deck.h"
-#include "tune/nec_run.h"
+#include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/nec/nec_run.h"
 
 namespace gamma_match::tune::nec {
 namespace {

@@ -3,7 +3,7 @@
 // design for NEC's bare element (48.58 in, 79.44 pF).
 #pragma once
 
-#include "tune/nec_deck.h"
+#include "gamma_match/tune/nec/nec_deck.h"
 
 namespace gamma_match::tune::nec {
 

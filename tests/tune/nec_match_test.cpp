@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "tune/nec_base_deck.h"
+#include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/nec/nec_refine.h"
+#include "gamma_match/tune/nec/nec_verify.h"
 #include "tune/nec_designs.h"
-#include "tune/nec_refine.h"
-#include "tune/nec_verify.h"
-#include "tune/tune_model.h"
 
 namespace gamma_match::tune::nec {
 namespace {

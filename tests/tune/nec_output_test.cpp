@@ -1,4 +1,4 @@
-#include "tune/nec_output.h"
+#include "gamma_match/tune/nec/nec_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // nec2c's failures, each brought on by a stand-in script where the real
 // program cannot fail on demand.
-#include "tune/nec_run.h"
+#include "gamma_match/tune/nec/nec_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "tune/nec_deck.h"
-#include "tune/nec_refine.h"
+#include "gamma_match/tune/nec/nec_deck.h"
+#include "gamma_match/tune/nec/nec_refine.h"
 
 namespace gamma_match::tune::nec {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "tune/antenna_table.h"
-#include "tune/tune_model.h"
+#include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/tune_model.h"
 
 namespace gamma_match::tune {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tune/antenna_csv.h"
-#include "tune/antenna_file.h"
-#include "tune/antenna_lines.h"
-#include "tune/touchstone.h"
+#include "gamma_match/tune/files/antenna_csv.h"
+#include "gamma_match/tune/files/antenna_file.h"
+#include "gamma_match/tune/files/antenna_lines.h"
+#include "gamma_match/tune/files/touchstone.h"
 
 namespace gamma_match::tune {
 namespace {

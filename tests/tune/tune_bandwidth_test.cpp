@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tune/bandwidth.h"
+#include "gamma_match/tune/sweep/bandwidth.h"
 
 namespace gamma_match::tune {
 namespace {

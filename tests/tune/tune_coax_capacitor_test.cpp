@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "tune/coax_capacitor.h"
-#include "tune/tune_report.h"
+#include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/model/coax_capacitor.h"
 
 namespace gamma_match::tune {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "tune/correction.h"
-#include "tune/model_inverse.h"
+#include "gamma_match/tune/model/correction.h"
+#include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/sweep/sweep.h"
 #include "tune/simulated_readings.h"
-#include "tune/sweep.h"
 
 namespace gamma_match::tune {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "tune/design.h"
-#include "tune/model_inverse.h"
+#include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/model/model_inverse.h"
 #include "tune/simulated_readings.h"
 
 namespace gamma_match::tune {

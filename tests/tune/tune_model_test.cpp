@@ -1,4 +1,4 @@
-#include "tune/tune_model.h"
+#include "gamma_match/tune/model/tune_model.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/cli/output_file.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
-#include "tune/output_file.h"
 
 namespace gamma_match::tune {
 namespace {

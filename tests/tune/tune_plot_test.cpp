@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tune/smith_chart.h"
-#include "tune/swr_plot.h"
+#include "gamma_match/tune/pictures/smith_chart.h"
+#include "gamma_match/tune/pictures/swr_plot.h"
 #include "xml_check.h"
 
 namespace gamma_match::tune {

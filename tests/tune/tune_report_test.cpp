@@ -1,6 +1,6 @@
 // The report of the worked design, built from its hand-computed engine
 // values, so that everything after the engine is checked without it.
-#include "tune/tune_report.h"
+#include "gamma_match/tune/analysis/tune_report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "tune/report_json.h"
-#include "tune/report_text.h"
-#include "tune/sweep_csv.h"
-#include "tune/swr_plot.h"
+#include "gamma_match/tune/cli/report_json.h"
+#include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/reports/report_text.h"
+#include "gamma_match/tune/reports/sweep_csv.h"
 #include "worked_options.h"
 
 namespace gamma_match::tune {

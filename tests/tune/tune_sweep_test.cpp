@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "tune/bandwidth.h"
-#include "tune/sweep.h"
+#include "gamma_match/tune/sweep/bandwidth.h"
+#include "gamma_match/tune/sweep/sweep.h"
 
 namespace gamma_match::tune {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tune/amateur_bands.h"
-#include "tune/design.h"
-#include "tune/length_unit.h"
+#include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/pictures/amateur_bands.h"
+#include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::tune {
 namespace {

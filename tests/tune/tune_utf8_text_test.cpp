@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tune/utf8_text.h"
+#include "gamma_match/tune/text/utf8_text.h"
 
 namespace gamma_match::tune {
 namespace {

@@ -2,7 +2,7 @@
 // and the fuzz target of the pipeline.
 #pragma once
 
-#include "tune/tune_options.h"
+#include "gamma_match/tune/analysis/tune_options.h"
 
 namespace gamma_match::tune {
 

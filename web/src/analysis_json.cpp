@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "analysis_settings.h"
-#include "antenna_csv.h"
-#include "coax_capacitor.h"
-#include "correction.h"
+#include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/files/antenna_csv.h"
+#include "gamma_match/tune/files/touchstone.h"
+#include "gamma_match/tune/model/coax_capacitor.h"
+#include "gamma_match/tune/model/correction.h"
+#include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/pictures/smith_chart.h"
+#include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
 #include "json_text.h"
-#include "model_inverse.h"
-#include "smith_chart.h"
-#include "swr_plot.h"
-#include "text_fields.h"
-#include "touchstone.h"
-#include "tune_report.h"
-#include "utf8_text.h"
 
 namespace gamma_match::web {
 

@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "dielectric.h"
-#include "text_fields.h"
+#include "gamma_match/tune/model/dielectric.h"
+#include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::web {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "length_unit.h"
+#include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::web {
 

@@ -1,0 +1,67 @@
+// What one run of gamma_tune is asked to do, as its command line gives it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/sweep/sweep.h"
+#include "gamma_match/tune/text/length_unit.h"
+
+namespace gamma_match::tune {
+
+struct TuneOptions {
+  // The seven design values, as the dialog asks them. R and X may be left
+  // out when a file or a reading gives the antenna impedance; they then
+  // hold the impedance found there once the run has read it.
+  double frequency_mhz = 0.0;
+  double resistance = 0.0;
+  double reactance = 0.0;
+  bool impedance_given = true;  // false: neither --resistance nor --reactance was given
+  double line_impedance = 0.0;
+  double element_diameter = 0.0;  // D, d and S in `unit`
+  double rod_diameter = 0.0;
+  double spacing = 0.0;
+  // Every length of the command line and of the report is in this unit;
+  // the rod lengths below are held in inches whatever it is.
+  LengthUnit unit = LengthUnit::Inch;
+  // As built; when absent, the design's own values.
+  std::optional<double> rod_length_in;
+  std::optional<double> capacitance_pf;
+  double power_w = 100.0;
+  std::optional<SweepRange> sweep;
+  std::string antenna_path;  // empty: the antenna impedance is held at R + jX
+  // What an analyzer reads at the gamma's input, as built: one reading at
+  // the design frequency, or a file of readings across the band.
+  std::optional<Impedance> measured;
+  std::string measured_path;
+  // The coaxial capacitor: the tube's bore, the inner conductor (default:
+  // the gamma rod), both in inches, and the dielectric by name or by its
+  // permittivity.
+  std::optional<double> capacitor_tube_in;
+  std::optional<double> capacitor_rod_in;
+  std::string dielectric;
+  std::optional<double> permittivity;
+  std::string csv_path;
+  std::string svg_path;
+  std::string smith_path;
+  std::string csv_summary_path;
+  bool json = false;
+  // The element for NEC-2, lengths in inches: its length, or a deck of the
+  // array and the tag of its driven wire.
+  std::optional<double> element_length_in;
+  std::optional<double> height_in;  // over average ground; none: free space
+  std::string nec_base_path;
+  int driven_tag = 0;
+  std::string nec_deck_path;
+  bool nec_verify = false;
+  bool nec_refine = false;
+  std::string nec2c = "nec2c";
+  double nec_time_limit_s = 120.0;
+
+  bool nec_element() const { return element_length_in.has_value() || !nec_base_path.empty(); }
+
+  double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
+};
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,171 @@
+#include "gamma_match/tune/analysis/nec_study.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
+
+namespace gamma_match::tune::nec {
+
+namespace {
+
+NecError refused(std::string message) {
+  return nec_error(NecErrorKind::DeckRefused, std::move(message));
+}
+
+NecOutcome<std::string> read_deck_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return refused("cannot read " + visible_bytes(path) + ": " + std::strerror(errno));
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) return refused("cannot read " + visible_bytes(path));
+  return contents.str();
+}
+
+// A time limit in whole milliseconds, at least one, however long or short
+// the seconds given.
+std::chrono::milliseconds limit_of(double seconds) {
+  constexpr double LONGEST_S = 1e9;
+  return std::chrono::milliseconds(
+      std::max(1LL, std::llround(std::min(seconds, LONGEST_S) * 1000.0)));
+}
+
+NecError wrong_count(std::size_t got, std::size_t asked) {
+  return nec_error(NecErrorKind::NoImpedance,
+                   format_text("nec2c's output holds %zu of the %zu frequencies asked for; run the "
+                               "deck (--nec-deck) by hand to see why",
+                               got, asked));
+}
+
+}  // namespace
+
+NecOutcome<NecElement> element_of(const TuneOptions& o) {
+  NecElement e;
+  if (!o.nec_base_path.empty()) {
+    const NecOutcome<std::string> text = read_deck_file(o.nec_base_path);
+    if (!text.ok()) return text.error();
+    const NecOutcome<BaseDeck> base = parse_base_deck(text.value(), o.driven_tag);
+    if (!base.ok()) return refused(visible_bytes(o.nec_base_path) + ": " + base.error().message);
+    e.request = base_deck_request(base.value());
+    e.base_path = o.nec_base_path;
+    e.free_space = !base.value().has_ground;
+  } else {
+    e.height_in = o.height_in.value_or(0.0);
+    e.request.element =
+        free_element(*o.element_length_in, to_inches(o.element_diameter, o.unit), e.height_in);
+    e.request.over_average_ground = o.height_in.has_value();
+    e.free_space = !o.height_in.has_value();
+  }
+  e.request.gamma.rod_diameter = o.rod_diameter_in();
+  e.request.gamma.spacing = to_inches(o.spacing, o.unit);
+  e.unit = o.unit;
+  e.program.program = o.nec2c;
+  e.program.time_limit = limit_of(o.nec_time_limit_s);
+  return e;
+}
+
+FrequencyPlan plan_of(const std::vector<double>& grid) {
+  FrequencyPlan plan;
+  plan.start_mhz = grid.front();
+  plan.count = static_cast<int>(grid.size());
+  plan.step_mhz = grid.size() > 1 ? (grid.back() - grid.front()) / (grid.size() - 1) : 0.0;
+  return plan;
+}
+
+NecOutcome<BareElement> bare_element(const NecElement& element, double frequency_mhz,
+                                     const std::vector<double>& grid) {
+  std::vector<FrequencyPlan> plans{{frequency_mhz, 0.0, 1}};
+  if (!grid.empty()) plans.push_back(plan_of(grid));
+  std::vector<std::string> decks;
+  for (const FrequencyPlan& plan : plans) {
+    DeckRequest r = element.request;
+    r.frequencies = plan;
+    const NecOutcome<NecDeck> deck =
+        build_element_deck(r, r.gamma.spacing / r.variant.segments_per_spacing);
+    if (!deck.ok()) return deck.error();
+    decks.push_back(deck_text(deck.value()));
+  }
+  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(element.program, decks);
+  for (const auto& run : runs) {
+    if (!run.ok()) return run.error();
+  }
+  BareElement bare;
+  bare.design = runs[0].value().front();
+  if (!grid.empty()) {
+    const std::vector<NecPoint>& band = runs[1].value();
+    if (band.size() != grid.size()) return wrong_count(band.size(), grid.size());
+    // The grid's own frequencies: NEC prints its frequencies to five figures.
+    for (std::size_t i = 0; i < grid.size(); ++i) bare.band.push_back({grid[i], band[i].input});
+    // And the design frequency's own run, so that the table gives it exactly.
+    const auto at =
+        std::lower_bound(bare.band.begin(), bare.band.end(), frequency_mhz,
+                         [](const AntennaPoint& p, double f) { return p.frequency_mhz < f; });
+    if (at == bare.band.end() || at->frequency_mhz != frequency_mhz) {
+      bare.band.insert(at, {frequency_mhz, bare.design.input});
+    }
+  }
+  return bare;
+}
+
+DeckRequest built_request(const NecElement& element, const BuiltMatch& built,
+                          const FrequencyPlan& frequencies) {
+  DeckRequest r = element.request;
+  r.gamma.rod_length = built.rod_length_in;
+  r.gamma.capacitance_pf = built.capacitance_pf;
+  r.frequencies = frequencies;
+  return r;
+}
+
+NecOutcome<NecStudy> study_match(const NecElement& element, const NecPoint& bare,
+                                 double frequency_mhz, double line_impedance,
+                                 const StudyRequest& request) {
+  NecStudy study;
+  study.bare = bare;
+  study.built = request.built;
+  std::vector<FrequencyPlan> plans;
+  if (request.verify) plans.push_back({frequency_mhz, 0.0, 1});
+  if (!request.grid.empty()) plans.push_back(plan_of(request.grid));
+  std::vector<std::string> decks;
+  for (const FrequencyPlan& plan : plans) {
+    const NecOutcome<NecDeck> deck = build_gamma_deck(built_request(element, request.built, plan));
+    if (!deck.ok()) return deck.error();
+    decks.push_back(deck_text(deck.value()));
+  }
+  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(element.program, decks);
+  for (const auto& run : runs) {
+    if (!run.ok()) return run.error();
+  }
+  std::size_t next = 0;
+  if (request.verify) {
+    study.verified = check_point(runs[next++].value().front(), line_impedance, element.free_space);
+  }
+  if (!request.grid.empty()) {
+    const std::vector<NecPoint>& band = runs[next].value();
+    if (band.size() != request.grid.size()) return wrong_count(band.size(), request.grid.size());
+    for (std::size_t i = 0; i < band.size(); ++i) {
+      NecPoint p = band[i];
+      p.frequency_mhz = request.grid[i];
+      study.band.push_back(check_point(p, line_impedance, element.free_space));
+    }
+  }
+  if (request.refine) {
+    RefineOptions options;
+    options.line_impedance = line_impedance;
+    options.start_length = request.model_rod;
+    options.progress = request.progress;
+    const NecOutcome<Refinement> refined = refine_match(
+        element.program, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
+    if (!refined.ok()) return refined.error();
+    study.refined = refined.value();
+  }
+  return study;
+}
+
+}  // namespace gamma_match::tune::nec

@@ -1,0 +1,145 @@
+#include "gamma_match/tune/analysis/tune_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+// The correction that the readings ask for.
+CorrectionReport correction_report(const TuneReport& r, const MeasuredAntenna& measured) {
+  CorrectionReport c;
+  c.reading = measured.reading;
+  c.readings_path = measured.readings_path;
+  c.at_design = correct_for_antenna(r.design, r.as_built.built, measured.antenna);
+  if (c.at_design.matched()) {
+    c.corrected = evaluate_model(r.geometry, c.at_design.change.needed, r.options.frequency_mhz,
+                                 measured.antenna);
+  }
+  if (!measured.readings_path.empty()) {
+    c.each = correct_at_each_frequency(r.design, r.as_built.built, measured.inferred);
+  }
+  return c;
+}
+
+CoaxReport coax_report(const TuneReport& r) {
+  const TuneOptions& o = r.options;
+  CoaxReport c;
+  c.build.tube_bore_in = *o.capacitor_tube_in;
+  c.build.rod_diameter_in = o.capacitor_rod_in.value_or(o.rod_diameter_in());
+  c.build.dielectric = o.permittivity
+                           ? custom_dielectric(*o.permittivity)
+                           : dielectric_named(o.dielectric).value_or(DielectricMaterial{});
+  c.corrected = r.correction && r.correction->at_design.matched();
+  if (c.corrected) {
+    c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
+    c.build.peak_voltage_v = capacitor_duty(r.correction->corrected, o.power_w).voltage_peak_v;
+    c.gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
+  } else {
+    c.build.capacitance_pf = r.as_built.built.capacitance_pf;
+    c.build.peak_voltage_v = r.as_built.capacitor_voltage_peak_v;
+    c.gamma_rod_in = r.as_built.built.rod_length_in;
+  }
+  c.capacitor = design_coax_capacitor(c.build);
+  c.longer_than_rod = c.capacitor.ok() && c.capacitor.length_in > c.gamma_rod_in;
+  return c;
+}
+
+// The match at the sweep's refined frequencies, strictly inside the grid.
+std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepReport& s) {
+  std::vector<double> frequencies;
+  if (s.minimum.found) frequencies.push_back(s.minimum.frequency_mhz);
+  for (const SwrBand* band : {&s.swr_2, &s.swr_1_5}) {
+    if (!band->found) continue;
+    if (!band->low_open) frequencies.push_back(band->low_mhz);
+    if (!band->high_open) frequencies.push_back(band->high_mhz);
+  }
+  std::sort(frequencies.begin(), frequencies.end());
+  std::erase_if(frequencies, [&s](double f) {
+    return s.points.empty() || !(f > s.points.front().frequency_mhz) ||
+           !(f < s.points.back().frequency_mhz);
+  });
+  return run_sweep(system, frequencies);
+}
+
+}  // namespace
+
+CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w) {
+  CapacitorDuty duty;
+  duty.current_a = std::sqrt(power_w / point.input.real());
+  duty.voltage_v = duty.current_a * std::fabs(point.capacitor_reactance);
+  duty.voltage_peak_v = std::sqrt(2.0) * duty.voltage_v;
+  return duty;
+}
+
+TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
+                             const AntennaTable* antenna, const MeasuredAntenna* measured) {
+  TuneReport r;
+  r.options = options;
+  r.design = design;
+  r.geometry = geometry_of(design);
+
+  const BuiltMatch designed = designed_match(design);
+  AsBuilt& a = r.as_built;
+  a.built = {options.rod_length_in.value_or(designed.rod_length_in),
+             options.capacitance_pf.value_or(designed.capacitance_pf)};
+  a.rod_length_designed = !options.rod_length_in.has_value();
+  a.capacitance_designed = !options.capacitance_pf.has_value();
+  a.antenna = Impedance(options.resistance, options.reactance);
+  if (antenna != nullptr) a.antenna = antenna->at(options.frequency_mhz);
+  if (measured != nullptr) a.antenna = measured->antenna;
+  a.point = evaluate_model(r.geometry, a.built, options.frequency_mhz, a.antenna);
+  a.mismatch = mismatch_against(a.point.input, options.line_impedance);
+  a.power_w = options.power_w;
+  const CapacitorDuty duty = capacitor_duty(a.point, options.power_w);
+  a.capacitor_current_a = duty.current_a;
+  a.capacitor_voltage_v = duty.voltage_v;
+  a.capacitor_voltage_peak_v = duty.voltage_peak_v;
+
+  r.sensitivity = tuning_sensitivity(r.geometry, a.built, options.frequency_mhz, a.antenna,
+                                     options.line_impedance);
+
+  if (measured != nullptr) r.correction = correction_report(r, *measured);
+  if (options.capacitor_tube_in) r.coax = coax_report(r);
+
+  if (options.sweep) {
+    SweepReport s;
+    s.range = *options.sweep;
+    s.held = a.antenna;
+    s.built = a.built;
+    const AntennaTable* table = antenna;
+    if (antenna != nullptr) {
+      s.source = SweepAntenna::File;
+      s.antenna_path = options.antenna_path;
+    }
+    if (measured != nullptr && !measured->readings_path.empty()) {
+      s.source = SweepAntenna::Readings;
+      s.antenna_path = measured->readings_path;
+      table = &measured->inferred;
+    }
+    if (r.correction && r.correction->at_design.matched()) {
+      s.built = r.correction->at_design.change.needed;
+      s.corrected = true;
+    }
+    TunedSystem system{r.geometry, s.built, options.line_impedance,
+                       table != nullptr ? AntennaSource(table) : AntennaSource(s.held)};
+    const std::vector<double> grid = sweep_frequencies(s.range);
+    s.points = run_sweep(system, grid);
+    const double f0 = options.frequency_mhz;
+    if (!grid.empty() && f0 >= grid.front() && f0 <= grid.back()) {
+      s.at_design = run_sweep(system, {f0}).front();
+    }
+    const auto swr_at = [&system](double f) { return system.swr_at(f); };
+    s.minimum = find_swr_minimum(swr_at, grid);
+    s.swr_2 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_2);
+    s.swr_1_5 = find_swr_band(swr_at, grid, options.frequency_mhz, SWR_LIMIT_1_5);
+    s.refined = refined_points(system, s);
+    r.sweep = std::move(s);
+  }
+  return r;
+}
+
+}  // namespace gamma_match::tune

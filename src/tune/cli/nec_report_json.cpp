@@ -1,0 +1,100 @@
+#include "gamma_match/tune/cli/nec_report_json.h"
+
+#include <cmath>
+
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune::nec {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// NEC's figures are doubles; an infinite SWR or an average gain NEC did not
+// form is null.
+Json value(double v) {
+  return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+Json ohms(Impedance z) {
+  return {{"r_ohm", value(z.real())}, {"x_ohm", value(z.imag())}};
+}
+
+Json check_json(const MatchCheck& c) {
+  return {{"input_impedance", ohms(c.nec.input)},
+          {"swr", value(c.mismatch.swr)},
+          {"average_gain", value(c.nec.average_gain)},
+          {"agt_applies", c.agt_applies},
+          {"corrected_resistance_ohm", c.agt_applies ? value(c.corrected_resistance) : Json()},
+          {"corrected_swr", c.agt_applies ? value(c.corrected_mismatch.swr) : Json()}};
+}
+
+// The model's design, computed in single precision: the shortest decimal
+// that reads back as the same float, as the rest of the report gives it.
+Json single(double v) {
+  const auto f = static_cast<float>(v);
+  return std::isfinite(f) ? Json(*parse_number(shortest_single(f))) : Json(nullptr);
+}
+
+Json match_json(double rod, double pf) {
+  return {{"rod_length_in", value(rod)}, {"capacitance_pf", value(pf)}};
+}
+
+Json refined_json(const RefinedMatch& m) {
+  Json j = match_json(m.rod_length, m.capacitance_pf);
+  j["nec"] = check_json(m.check);
+  return j;
+}
+
+Json refine_json(const Refinement& r, const ModelSide& model) {
+  Json variants = Json::array();
+  for (const VariantAnswer& v : r.variants) {
+    variants.push_back(
+        {{"name", v.name},
+         {"raw", match_json(v.rod_length, v.capacitance_pf)},
+         {"corrected",
+          r.corrected ? match_json(v.corrected_rod_length, v.corrected_capacitance_pf) : Json()}});
+  }
+  const auto spread = [](const Spread& s) { return match_json(s.rod_length, s.capacitance_pf); };
+  return {
+      {"runs", r.runs},
+      {"model", model.designed ? Json{{"rod_length_in", single(model.designed->rod_length_in)},
+                                      {"capacitance_pf", single(model.designed->capacitance_pf)}}
+                               : Json()},
+      {"raw", refined_json(r.raw)},
+      {"corrected", r.corrected ? refined_json(*r.corrected) : Json()},
+      {"spread",
+       {{"raw", r.variants.empty() ? Json() : spread(r.raw_spread)},
+        {"corrected", r.variants.empty() || !r.corrected ? Json() : spread(r.corrected_spread)}}},
+      {"variants", std::move(variants)},
+  };
+}
+
+}  // namespace
+
+nlohmann::ordered_json nec_json(const NecElement& element, const NecStudy& study,
+                                const ModelSide& model) {
+  Json e;
+  e["description"] = element_description(element);
+  e["base_deck_file"] = element.base_path.empty() ? Json() : Json(element.base_path);
+  e["driven_tag"] = element.base_path.empty() ? Json() : Json(element.request.driven_tag);
+  e["ground"] = element.free_space ? "free_space" : "ground";
+  e["height_in"] =
+      element.base_path.empty() && !element.free_space ? Json(element.height_in) : Json();
+  Json j;
+  j["element"] = std::move(e);
+  j["bare_element"] = {{"frequency_mhz", model.frequency_mhz},
+                       {"input_impedance", ohms(study.bare.input)},
+                       {"average_gain", value(study.bare.average_gain)}};
+  if (study.verified) {
+    j["verify"] = {{"built", match_json(study.built.rod_length_in, study.built.capacitance_pf)},
+                   {"model", {{"input_impedance", ohms(model.input)}, {"swr", value(model.swr)}}},
+                   {"nec", check_json(*study.verified)}};
+  } else {
+    j["verify"] = nullptr;
+  }
+  j["refine"] = study.refined ? refine_json(*study.refined, model) : Json();
+  return j;
+}
+
+}  // namespace gamma_match::tune::nec

@@ -1,0 +1,382 @@
+#include "gamma_match/tune/cli/options.h"
+
+#include <gamma_match/engine/gamma_engine.h>
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "gamma_match/tune/model/dielectric.h"
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
+
+#ifndef GAMMA_TUNE_VERSION
+#define GAMMA_TUNE_VERSION "0"
+#endif
+
+namespace gamma_match::tune {
+
+namespace {
+
+constexpr std::string_view PROGRAM = "gamma_tune";
+
+enum class Range { Positive, AtLeastOne, Any };
+
+// Whether a numeric option must be given, may be left at the default that
+// TuneOptions holds, or may be left out altogether.
+enum class Presence { Required, Defaulted, Optional };
+
+// A length is given in the --unit; D, d and S are kept in it (the line
+// model needs only their ratios), every other length is held in inches.
+enum class Length { None, KeptInUnit, ToInches };
+
+// One numeric option: how it appears on the command line, which values it
+// takes, and where an accepted value goes.
+struct NumberOption {
+  std::string_view name;
+  std::string_view type_name;
+  std::string_view help;
+  Presence presence;
+  Range range;
+  std::string_view unit;                 // named in the complaint about a value out of range
+  double TuneOptions::*field = nullptr;  // Required and Defaulted
+  std::optional<double> TuneOptions::*optional = nullptr;  // Optional
+  Length length = Length::None;                            // lengths name the --unit instead
+};
+
+// The design values go to the engine in single precision, so "finite" means
+// finite there too: 1e39 is refused rather than handed on as infinity.
+constexpr std::array<NumberOption, 16> NUMBER_OPTIONS{{
+    {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
+     &TuneOptions::frequency_mhz},
+    {"--resistance", "OHMS",
+     "Antenna feed point resistance R (ohms; default: from --antenna, the reading or NEC-2)",
+     Presence::Optional, Range::Positive, "ohms", &TuneOptions::resistance},
+    {"--reactance", "OHMS", "Antenna feed point reactance X (ohms; given along with R)",
+     Presence::Optional, Range::Any, "ohms", &TuneOptions::reactance},
+    {"--line", "OHMS", "Feed line impedance (ohms)", Presence::Required, Range::Positive, "ohms",
+     &TuneOptions::line_impedance},
+    {"--element-diameter", "LENGTH", "Driven element diameter D", Presence::Required,
+     Range::Positive, "", &TuneOptions::element_diameter, nullptr, Length::KeptInUnit},
+    {"--rod-diameter", "LENGTH", "Gamma rod diameter d", Presence::Required, Range::Positive, "",
+     &TuneOptions::rod_diameter, nullptr, Length::KeptInUnit},
+    {"--spacing", "LENGTH", "Gamma rod spacing S, centre to centre; above D/2 + d/2",
+     Presence::Required, Range::Positive, "", &TuneOptions::spacing, nullptr, Length::KeptInUnit},
+    {"--rod-length", "LENGTH", "Gamma rod length as built (default: designed)", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::rod_length_in, Length::ToInches},
+    {"--capacitance", "PF", "Series capacitor as built (pF; default: designed)", Presence::Optional,
+     Range::Positive, "pF", nullptr, &TuneOptions::capacitance_pf},
+    {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
+     &TuneOptions::power_w},
+    {"--capacitor-tube", "LENGTH",
+     "Coaxial capacitor: inside diameter of the tube the rod slides into", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::capacitor_tube_in, Length::ToInches},
+    {"--capacitor-rod", "LENGTH",
+     "Coaxial capacitor: diameter of its inner conductor (default: the gamma rod's d)",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::capacitor_rod_in,
+     Length::ToInches},
+    {"--permittivity", "ER", "Coaxial capacitor: relative permittivity of its dielectric",
+     Presence::Optional, Range::AtLeastOne, "", nullptr, &TuneOptions::permittivity},
+    {"--element-length", "LENGTH", "Straight element, centre-fed, for NEC-2", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::element_length_in, Length::ToInches},
+    {"--height", "LENGTH", "Element height over average ground for NEC-2", Presence::Optional,
+     Range::Positive, "", nullptr, &TuneOptions::height_in, Length::ToInches},
+    {"--nec-time-limit", "SECONDS", "Time limit of each nec2c run (seconds)", Presence::Defaulted,
+     Range::Positive, "seconds", &TuneOptions::nec_time_limit_s},
+}};
+
+constexpr std::size_t option_index(std::string_view name) {
+  std::size_t i = 0;
+  while (i < NUMBER_OPTIONS.size() && NUMBER_OPTIONS[i].name != name) ++i;
+  return i;
+}
+
+bool in_single_range(double value) {
+  return std::fabs(value) <= FLT_MAX;
+}
+
+// An empty text when the value is in range, else the reason.
+std::string range_error(double value, Range range) {
+  // Each test is written so that NaN fails it.
+  switch (range) {
+    case Range::Positive:
+      if (value > 0.0 && in_single_range(value)) return {};
+      return "must be a finite number above 0";
+    case Range::AtLeastOne:
+      if (value >= 1.0 && in_single_range(value)) return {};
+      return "must be a finite number of 1 or more";
+    case Range::Any:
+      break;
+  }
+  if (in_single_range(value)) return {};
+  return "must be a finite number";
+}
+
+std::string value_text(double value) {
+  return std::isfinite(value) ? shortest(value) : (std::isnan(value) ? "nan" : "inf");
+}
+
+// The options of the NEC-2 model: the element (a length, or a deck of the
+// array), what to do with it and which nec2c runs it.
+void add_nec_options(CLI::App& app, TuneOptions& o,
+                     const std::array<CLI::Option*, NUMBER_OPTIONS.size()>& numbers) {
+  CLI::Option* length = numbers[option_index("--element-length")];
+  CLI::Option* height = numbers[option_index("--height")];
+  height->needs(length);
+  auto* base = app.add_option("--nec-base", o.nec_base_path,
+                              "NEC-2 deck of the array whose driven wire gets the gamma")
+                   ->type_name("FILE")
+                   ->excludes(length)
+                   ->excludes(height);
+  auto* tag = app.add_option("--driven-tag", o.driven_tag,
+                             "Tag of the base deck's driven wire: straight and fed at its centre")
+                  ->type_name("N")
+                  ->needs(base);
+  base->needs(tag);
+  app.add_option("--nec-deck", o.nec_deck_path, "Write the NEC-2 deck of the match as built")
+      ->type_name("FILE");
+  app.add_flag("--nec-verify", o.nec_verify,
+               "Check the match as built with NEC-2: impedance, SWR, average gain test");
+  app.add_flag("--nec-refine", o.nec_refine,
+               "Refine the rod length and capacitor until NEC-2 says the match holds");
+  app.add_option("--nec2c", o.nec2c, "The NEC-2 program (default: nec2c on the PATH)")
+      ->type_name("PROGRAM");
+}
+
+// The NEC-2 options need the element; an antenna file and the element would
+// both give the antenna's impedance.
+std::string check_nec_options(const TuneOptions& o) {
+  if (o.nec_element()) {
+    for (const auto& [given, name] : {std::pair{!o.antenna_path.empty(), "--antenna"},
+                                      std::pair{o.measured.has_value(), "--measured"},
+                                      std::pair{!o.measured_path.empty(), "--measured-file"}}) {
+      if (given) {
+        return std::string(name) +
+               " and the element to NEC-2 both give the antenna impedance: use one";
+      }
+    }
+    if (o.driven_tag < 1 && !o.nec_base_path.empty()) {
+      return "--driven-tag must be a tag number of 1 or more, not " + std::to_string(o.driven_tag);
+    }
+    return {};
+  }
+  for (const auto& [given, name] :
+       {std::pair{!o.nec_deck_path.empty(), "--nec-deck"}, std::pair{o.nec_verify, "--nec-verify"},
+        std::pair{o.nec_refine, "--nec-refine"}}) {
+    if (given) return std::string(name) + " needs the element: give --element-length or --nec-base";
+  }
+  return {};
+}
+
+OptionsParse refuse(std::string message) {
+  OptionsParse parse;
+  parse.exit_status = EXIT_USAGE;
+  parse.err = std::string(PROGRAM) + ": " + message + "\n";
+  return parse;
+}
+
+// "R,X" in ohms, both finite.
+std::optional<Impedance> parse_reading(std::string_view text) {
+  const std::vector<std::string_view> fields = split_on(text, ',');
+  if (fields.size() != 2) return std::nullopt;
+  const std::optional<double> r = parse_number(fields[0]);
+  const std::optional<double> x = parse_number(fields[1]);
+  if (!r || !x) return std::nullopt;
+  return Impedance(*r, *x);
+}
+
+std::string dielectric_choices() {
+  std::string names;
+  const auto materials = dielectric_materials();
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (i > 0) names += i + 1 == materials.size() ? " or " : ", ";
+    names += materials[i].name;
+  }
+  return names;
+}
+
+}  // namespace
+
+OptionsParse parse_options(int argc, const char* const* argv) {
+  TuneOptions o;
+  std::string sweep_text;
+  std::string unit_text = "in";
+  std::string measured_text;
+  std::array<double, NUMBER_OPTIONS.size()> numbers{};
+  std::array<CLI::Option*, NUMBER_OPTIONS.size()> number_options{};
+
+  CLI::App app{
+      "Checks a gamma match as built: the design at its frequency, the SWR, return loss and "
+      "capacitor current and voltage, the tuning sensitivity and, with --sweep, the SWR across "
+      "a band.",
+      std::string(PROGRAM)};
+  app.set_version_flag("--version", std::string(PROGRAM) + " " + GAMMA_TUNE_VERSION);
+  for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
+    const NumberOption& rule = NUMBER_OPTIONS[i];
+    if (rule.field != nullptr) numbers[i] = o.*rule.field;
+    CLI::Option* option = app.add_option(std::string(rule.name), numbers[i], std::string(rule.help))
+                              ->type_name(std::string(rule.type_name));
+    if (rule.presence == Presence::Required) option->required();
+    if (rule.presence == Presence::Defaulted) option->capture_default_str();
+    number_options[i] = option;
+  }
+  const auto number_option = [&number_options](std::string_view name) {
+    for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
+      if (NUMBER_OPTIONS[i].name == name) return number_options[i];
+    }
+    return static_cast<CLI::Option*>(nullptr);
+  };
+  CLI::Option* rod_length_option = number_option("--rod-length");
+  CLI::Option* capacitance_option = number_option("--capacitance");
+  CLI::Option* tube_option = number_option("--capacitor-tube");
+  app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
+      ->type_name("UNIT")
+      ->capture_default_str();
+  auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
+                           ->type_name("FROM:TO:STEP");
+  auto* antenna_option =
+      app.add_option("--antenna", o.antenna_path,
+                     "Antenna impedance across the band: Touchstone .s1p or CSV of MHz,R,X")
+          ->type_name("FILE")
+          ->needs(sweep_option);
+  auto* measured_option =
+      app.add_option("--measured", measured_text,
+                     "Impedance read at the gamma's input at the design frequency, as built "
+                     "(ohms)")
+          ->type_name("R,X")
+          ->needs(rod_length_option)
+          ->needs(capacitance_option)
+          ->excludes(antenna_option);
+  app.add_option("--measured-file", o.measured_path,
+                 "Impedances read at the gamma's input across the band, as built")
+      ->type_name("FILE")
+      ->needs(sweep_option)
+      ->needs(rod_length_option)
+      ->needs(capacitance_option)
+      ->excludes(antenna_option)
+      ->excludes(measured_option);
+  auto* dielectric_option = app.add_option("--dielectric", o.dielectric,
+                                           "Coaxial capacitor: dielectric " + dielectric_choices())
+                                ->type_name("MATERIAL")
+                                ->needs(tube_option);
+  number_option("--permittivity")->needs(tube_option)->excludes(dielectric_option);
+  number_option("--capacitor-rod")->needs(tube_option);
+  app.add_option("--csv", o.csv_path, "Write the sweep as CSV")
+      ->type_name("FILE")
+      ->needs(sweep_option);
+  app.add_option("--svg", o.svg_path, "Draw the SWR across the sweep as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
+  app.add_option("--csv-summary", o.csv_summary_path,
+                 "Write the sweep's lowest SWR and bandwidths as CSV")
+      ->type_name("FILE")
+      ->needs(sweep_option);
+  app.add_option("--smith", o.smith_path,
+                 "Draw the input impedance across the sweep on a Smith chart as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
+  app.add_flag("--json", o.json, "Print the whole report as one JSON document");
+  add_nec_options(app, o, number_options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {  // --help or --version
+      std::ostringstream out, err;
+      OptionsParse parse;
+      parse.exit_status = app.exit(e, out, err);
+      parse.out = out.str();
+      parse.err = err.str();
+      return parse;
+    }
+    return refuse(e.what());
+  }
+
+  const std::optional<LengthUnit> unit = parse_length_unit(unit_text);
+  if (!unit) {
+    return refuse("--unit must be " + std::string(length_unit_choices()) + ", not " +
+                  visible_bytes(unit_text));
+  }
+  o.unit = *unit;
+  for (std::size_t i = 0; i < NUMBER_OPTIONS.size(); ++i) {
+    const NumberOption& rule = NUMBER_OPTIONS[i];
+    if (rule.presence == Presence::Optional && !*number_options[i]) continue;
+    double value = numbers[i];
+    const std::string error = range_error(value, rule.range);
+    const std::string_view unit_named = rule.length == Length::None ? rule.unit : unit_name(o.unit);
+    if (!error.empty()) {
+      return refuse(std::string(rule.name) + " " + error +
+                    (unit_named.empty() ? "" : " (" + std::string(unit_named) + ")") + ", not " +
+                    value_text(value));
+    }
+    if (rule.length == Length::ToInches) value = to_inches(value, o.unit);
+    if (rule.field != nullptr) o.*rule.field = value;
+    if (rule.optional != nullptr) o.*rule.optional = value;
+  }
+  const bool resistance_given = number_option("--resistance")->count() > 0;
+  const bool reactance_given = number_option("--reactance")->count() > 0;
+  o.impedance_given = resistance_given && reactance_given;
+  if (resistance_given != reactance_given) {
+    return refuse(std::string(resistance_given ? "--resistance needs --reactance"
+                                               : "--reactance needs --resistance") +
+                  ": the antenna impedance is given whole or not at all");
+  }
+  if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
+      o.measured_path.empty() && !o.nec_element()) {
+    return refuse(
+        "--resistance and --reactance are required without --antenna, --measured, "
+        "--measured-file or the element to NEC-2 (--element-length or --nec-base)");
+  }
+  if (*measured_option) {
+    o.measured = parse_reading(measured_text);
+    if (!o.measured) {
+      return refuse("--measured " + visible_bytes(measured_text) +
+                    ": expected R,X in ohms, such as 31.5,-12.2");
+    }
+  }
+  if (*dielectric_option && !dielectric_named(o.dielectric)) {
+    return refuse("--dielectric must be " + dielectric_choices() + ", not " +
+                  visible_bytes(o.dielectric));
+  }
+  if (o.capacitor_tube_in && o.dielectric.empty() && !o.permittivity) {
+    return refuse("--capacitor-tube needs --dielectric or --permittivity");
+  }
+  if (!engine::spacing_accepted(static_cast<float>(o.element_diameter),
+                                static_cast<float>(o.rod_diameter),
+                                static_cast<float>(o.spacing))) {
+    const float bound = engine::half_diameter_sum(static_cast<float>(o.element_diameter),
+                                                  static_cast<float>(o.rod_diameter));
+    return refuse("--spacing: S must be greater than D/2 + d/2 (" + shortest_single(bound) + ")");
+  }
+  if (*sweep_option) {
+    const SweepRangeParse range = parse_sweep_range(sweep_text);
+    if (!range.ok()) return refuse("--sweep " + sweep_text + ": " + range.error);
+    o.sweep = range.range;
+  }
+  if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
+
+  OptionsParse parse;
+  parse.run = true;
+  parse.options = o;
+  return parse;
+}
+
+std::vector<NamedFile> output_files(const TuneOptions& o) {
+  return {{"--csv", o.csv_path},
+          {"--svg", o.svg_path},
+          {"--smith", o.smith_path},
+          {"--csv-summary", o.csv_summary_path},
+          {"--nec-deck", o.nec_deck_path}};
+}
+
+std::vector<NamedFile> input_files(const TuneOptions& o) {
+  return {{"--antenna", o.antenna_path},
+          {"--measured-file", o.measured_path},
+          {"--nec-base", o.nec_base_path}};
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,319 @@
+#include "gamma_match/tune/cli/report_json.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "gamma_match/tune/text/text_fields.h"
+
+#ifndef GAMMA_TUNE_VERSION
+#define GAMMA_TUNE_VERSION "0"
+#endif
+
+namespace gamma_match::tune {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json number(double value) {
+  return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+Json single(float value) {
+  if (!std::isfinite(value)) return nullptr;
+  return *parse_number(shortest_single(value));
+}
+
+Json impedance(Impedance z) {
+  return {{"r_ohm", number(z.real())}, {"x_ohm", number(z.imag())}};
+}
+
+Json single_impedance(engine::Complex z) {
+  return {{"r_ohm", single(z.re)}, {"x_ohm", single(z.im)}};
+}
+
+// A text from outside the tool, such as a file name, or null when empty.
+Json text_or_null(const std::string& text) {
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
+Json given_or_null(const std::optional<double>& value) {
+  return value ? number(*value) : Json(nullptr);
+}
+
+const char* outcome_name(engine::OutcomeKind kind) {
+  switch (kind) {
+    case engine::OutcomeKind::Matched:
+      return "matched";
+    case engine::OutcomeKind::PeakBelowFeed:
+      return "peak_below_feed";
+    case engine::OutcomeKind::NoSolutionInQuarterWave:
+      break;
+  }
+  return "no_solution_in_quarter_wave";
+}
+
+const char* impedance_source(const TuneOptions& o) {
+  if (o.nec_element()) return "nec2c";
+  if (o.impedance_given) return "given";
+  return o.antenna_path.empty() ? "reading" : "antenna_file";
+}
+
+Json inputs_json(const TuneOptions& o) {
+  return {
+      {"frequency_mhz", o.frequency_mhz},
+      {"resistance_ohm", o.resistance},
+      {"reactance_ohm", o.reactance},
+      {"impedance_source", impedance_source(o)},
+      {"length_unit", std::string(unit_symbol(o.unit))},
+      {"line_impedance_ohm", o.line_impedance},
+      {"element_diameter_in", to_inches(o.element_diameter, o.unit)},
+      {"rod_diameter_in", o.rod_diameter_in()},
+      {"spacing_in", to_inches(o.spacing, o.unit)},
+      {"rod_length_in", given_or_null(o.rod_length_in)},
+      {"capacitance_pf", given_or_null(o.capacitance_pf)},
+      {"power_w", o.power_w},
+      {"antenna_file", text_or_null(o.antenna_path)},
+      {"measured_impedance", o.measured ? impedance(*o.measured) : Json(nullptr)},
+      {"readings_file", text_or_null(o.measured_path)},
+      {"capacitor_tube_in", given_or_null(o.capacitor_tube_in)},
+      {"capacitor_rod_in", given_or_null(o.capacitor_rod_in)},
+      {"dielectric", text_or_null(o.dielectric)},
+      {"permittivity", given_or_null(o.permittivity)},
+  };
+}
+
+// Every member in every outcome: the figures of a match are null when
+// there is none, the largest feed line impedance when there is one.
+Json design_json(const EngineDesign& d) {
+  const bool matched = d.matched();
+  const engine::MatchReport& m = d.report;
+  const auto match_figure = [matched](float value) { return matched ? single(value) : Json(); };
+  Json j;
+  j["outcome"] = outcome_name(d.outcome.kind);
+  j["converged"] = matched ? Json(d.outcome.converged) : Json(nullptr);
+  j["largest_feed_impedance_ohm"] =
+      matched ? Json(nullptr) : single(d.outcome.largest_feed_impedance);
+  j["wavelength_in"] = single(d.wave.wavelength_in);
+  j["section_impedance_ohm"] = single(d.section.section_impedance.re);
+  j["step_up"] = single(d.section.step_up);
+  j["stepped_up_impedance"] = single_impedance(d.section.stepped_up_impedance);
+  j["rod_length_deg"] = match_figure(m.length_deg);
+  j["rod_length_ft"] = match_figure(m.length_feet);
+  j["rod_length_in"] = match_figure(m.length_inches);
+  j["rod_length_cm"] = match_figure(m.length_cm);
+  j["capacitance_pf"] = match_figure(m.capacitor_pf);
+  j["capacitor_reactance_ohm"] = match_figure(m.capacitor_reactance);
+  j["shunt_reactance_ohm"] = match_figure(m.shunt_reactance);
+  j["shunt_inductance_uh"] = match_figure(m.shunt_inductance_uh);
+  return j;
+}
+
+Json as_built_json(const AsBuilt& a) {
+  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
+  return {
+      {"antenna_impedance", impedance(a.antenna)},
+      {"rod_length_in", number(a.built.rod_length_in)},
+      {"rod_length_source", a.rod_length_designed ? "designed" : "given"},
+      {"capacitance_pf", number(a.built.capacitance_pf)},
+      {"capacitance_source", a.capacitance_designed ? "designed" : "given"},
+      {"theta_deg", number(a.point.theta * DEGREES_PER_RADIAN)},
+      {"shunt_reactance_ohm", number(a.point.shunt_reactance)},
+      {"rod_section_impedance", impedance(a.point.rod_section)},
+      {"capacitor_reactance_ohm", number(a.point.capacitor_reactance)},
+      {"input_impedance", impedance(a.point.input)},
+      {"reflection_coefficient",
+       {{"re", number(a.mismatch.reflection.real())},
+        {"im", number(a.mismatch.reflection.imag())},
+        {"magnitude", number(std::abs(a.mismatch.reflection))},
+        {"angle_deg", number(std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN)}}},
+      {"swr", number(a.mismatch.swr)},
+      {"return_loss_db", number(a.mismatch.return_loss_db)},
+      {"power_w", number(a.power_w)},
+      {"capacitor_current_a", number(a.capacitor_current_a)},
+      {"capacitor_voltage_v", number(a.capacitor_voltage_v)},
+      {"capacitor_voltage_peak_v", number(a.capacitor_voltage_peak_v)},
+  };
+}
+
+Json sensitivity_json(const std::vector<SensitivityEntry>& entries, const char* value_name) {
+  Json list = Json::array();
+  for (const SensitivityEntry& e : entries) {
+    list.push_back({{"change_percent", e.change_percent},
+                    {value_name, number(e.value)},
+                    {"swr", number(e.swr)}});
+  }
+  return list;
+}
+
+// A band not found, or not looked for without a sweep, has null edges.
+Json band_json(const SwrBand* band) {
+  if (band == nullptr || !band->found) {
+    return {{"found", false},       {"low_mhz", nullptr},          {"high_mhz", nullptr},
+            {"width_mhz", nullptr}, {"low_at_sweep_end", nullptr}, {"high_at_sweep_end", nullptr}};
+  }
+  return {{"found", true},
+          {"low_mhz", number(band->low_mhz)},
+          {"high_mhz", number(band->high_mhz)},
+          {"width_mhz", number(band->width_mhz())},
+          {"low_at_sweep_end", band->low_open},
+          {"high_at_sweep_end", band->high_open}};
+}
+
+const char* strap_move_name(StrapMove move) {
+  switch (move) {
+    case StrapMove::AwayFromFeed:
+      return "away_from_feed";
+    case StrapMove::TowardsFeed:
+      return "towards_feed";
+    case StrapMove::Stays:
+      break;
+  }
+  return "stays";
+}
+
+Json correction_json(const CorrectionReport& c, LengthUnit unit) {
+  const Correction& k = c.at_design;
+  Json j;
+  j["reading"] = impedance(c.reading);
+  j["readings_file"] = text_or_null(c.readings_path);
+  j["antenna_impedance"] = impedance(k.antenna);
+  j["design"] = design_json(k.design);
+  j["rod_length_in"] = k.matched() ? number(k.change.needed.rod_length_in) : Json(nullptr);
+  j["capacitance_pf"] = k.matched() ? number(k.change.needed.capacitance_pf) : Json(nullptr);
+  j["rod_change_in"] = k.matched() ? number(k.change.rod_change_in()) : Json(nullptr);
+  j["capacitance_change_pf"] =
+      k.matched() ? number(k.change.capacitance_change_pf()) : Json(nullptr);
+  j["strap_move"] = k.matched() ? Json(strap_move_name(k.change.strap_move())) : Json(nullptr);
+  if (k.matched()) {
+    const Instruction instruction = instruction_for(k.change, unit);
+    j["instruction"] = {{"strap", instruction.strap}, {"capacitor", instruction.capacitor}};
+  } else {
+    j["instruction"] = nullptr;
+  }
+  if (c.readings_path.empty()) {
+    j["each_reading"] = nullptr;
+    return j;
+  }
+  Json each = Json::array();
+  for (const Correction& e : c.each) {
+    each.push_back(
+        {{"frequency_mhz", e.frequency_mhz},
+         {"antenna_impedance", impedance(e.antenna)},
+         {"outcome", outcome_name(e.design.outcome.kind)},
+         {"rod_length_in", e.matched() ? number(e.change.needed.rod_length_in) : Json(nullptr)},
+         {"capacitance_pf", e.matched() ? number(e.change.needed.capacitance_pf) : Json(nullptr)}});
+  }
+  j["each_reading"] = std::move(each);
+  return j;
+}
+
+Json coax_json(const CoaxReport& c) {
+  const CoaxCapacitorBuild& b = c.build;
+  const CoaxCapacitor& k = c.capacitor;
+  return {{"capacitance_pf", number(b.capacitance_pf)},
+          {"corrected", c.corrected},
+          {"tube_bore_in", number(b.tube_bore_in)},
+          {"rod_diameter_in", number(b.rod_diameter_in)},
+          {"dielectric", std::string(b.dielectric.name)},
+          {"permittivity", number(b.dielectric.permittivity)},
+          {"length_in", number(k.length_in)},
+          {"longer_than_rod", c.longer_than_rod},
+          {"pf_per_in", number(k.pf_per_in)},
+          {"peak_voltage_v", number(b.peak_voltage_v)},
+          {"peak_field_kv_per_mm", number(k.peak_field_kv_per_mm)},
+          {"breakdown_kv_per_mm", given_or_null(k.breakdown_kv_per_mm)},
+          {"margin", given_or_null(k.margin)},
+          {"margin_warning", k.margin_warning}};
+}
+
+const char* sweep_antenna_name(SweepAntenna source) {
+  switch (source) {
+    case SweepAntenna::Held:
+      return "held";
+    case SweepAntenna::File:
+      return "antenna_file";
+    case SweepAntenna::Nec:
+      return "nec2c";
+    case SweepAntenna::Readings:
+      break;
+  }
+  return "readings";
+}
+
+Json sweep_json(const SweepReport& s) {
+  Json points = Json::array();
+  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const SweepPoint& p = s.points[i];
+    points.push_back({{"frequency_mhz", p.frequency_mhz},
+                      {"antenna_impedance", impedance(p.antenna)},
+                      {"input_impedance", impedance(p.input)},
+                      {"swr", number(p.swr)},
+                      {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
+                                         {"swr", number(s.nec[i].swr)},
+                                         {"average_gain", number(s.nec[i].average_gain)}}
+                                  : Json(nullptr)}});
+  }
+  return {{"from_mhz", s.range.from_mhz},
+          {"to_mhz", s.range.to_mhz},
+          {"step_mhz", s.range.step_mhz},
+          {"antenna_source", sweep_antenna_name(s.source)},
+          {"antenna_file",
+           s.source == SweepAntenna::File ? text_or_null(s.antenna_path) : Json(nullptr)},
+          {"readings_file",
+           s.source == SweepAntenna::Readings ? text_or_null(s.antenna_path) : Json(nullptr)},
+          {"rod_length_in", number(s.built.rod_length_in)},
+          {"capacitance_pf", number(s.built.capacitance_pf)},
+          {"corrected_build", s.corrected},
+          {"points", std::move(points)}};
+}
+
+Json bandwidth_json(const std::optional<SweepReport>& sweep) {
+  const SwrBand* swr_2 = sweep ? &sweep->swr_2 : nullptr;
+  const SwrBand* swr_1_5 = sweep ? &sweep->swr_1_5 : nullptr;
+  const SwrMinimum* minimum = sweep && sweep->minimum.found ? &sweep->minimum : nullptr;
+  const auto width = [](const SwrBand* band) {
+    return band != nullptr && band->found ? number(band->width_mhz()) : Json(nullptr);
+  };
+  return {{"swr_2_mhz", width(swr_2)},
+          {"swr_1_5_mhz", width(swr_1_5)},
+          {"swr_2", band_json(swr_2)},
+          {"swr_1_5", band_json(swr_1_5)},
+          {"minimum_swr", minimum != nullptr ? number(minimum->swr) : Json(nullptr)},
+          {"minimum_swr_mhz", minimum != nullptr ? number(minimum->frequency_mhz) : Json(nullptr)}};
+}
+
+}  // namespace
+
+nlohmann::ordered_json report_json(const TuneReport& r) {
+  Json j;
+  j["schema_version"] = JSON_SCHEMA_VERSION;
+  j["program"] = "gamma_tune";
+  j["program_version"] = GAMMA_TUNE_VERSION;
+  j["inputs"] = inputs_json(r.options);
+  j["design"] = design_json(r.design);
+  j["as_built"] = as_built_json(r.as_built);
+  j["sensitivity"] = {
+      {"frequency_mhz", r.options.frequency_mhz},
+      {"rod_length", sensitivity_json(r.sensitivity.rod_length, "rod_length_in")},
+      {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
+  };
+  j["correction"] = r.correction ? correction_json(*r.correction, r.options.unit) : Json(nullptr);
+  j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
+  j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
+  j["bandwidth"] = bandwidth_json(r.sweep);
+  return j;
+}
+
+std::string render_json_report(const TuneReport& report) {
+  return render_json_document(report_json(report));
+}
+
+std::string render_json_document(const nlohmann::ordered_json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,18 @@
+// Reading the antenna impedance file named by --antenna.
+#pragma once
+
+#include <string>
+
+#include "gamma_match/tune/model/antenna_table.h"
+
+namespace gamma_match::tune {
+
+// Reads the file as Touchstone when its name ends in .s1p or .ts (any case)
+// and as CSV when it ends in .csv; any other name is read as Touchstone when
+// its first significant character is "!", "#" or "[", else as CSV. The file
+// is read as a stream, so memory stays bounded whatever it holds. Errors
+// name the file: "antenna.s1p: line 4: ..." or "cannot read dir: Is a
+// directory"; warnings are "line 4: ..." without the name.
+AntennaLoad load_antenna_file(const std::string& path);
+
+}  // namespace gamma_match::tune

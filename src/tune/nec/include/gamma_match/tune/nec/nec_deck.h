@@ -1,0 +1,141 @@
+// The NEC-2 deck of an element with its gamma match.
+//
+// The element is split into three wires (the far half, the gamma section
+// beside the rod, and the remainder beyond the strap), so that the rod can
+// have exactly the gamma section's segments and every junction lines up.
+// Segments are about S/3 long and of one length along element and rod; the
+// feed wire (element to rod, at the feed point) and the strap have three
+// segments each, with the source on the feed wire's middle segment, clear of
+// both junctions, and the series capacitor as a load on that same segment.
+//
+// Lengths are in one length unit of the caller's choice (inches unless told
+// otherwise); the deck scales them to metres with its GS card. Nothing here
+// runs nec2c.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamma_match/tune/nec/nec_error.h"
+
+namespace gamma_match::tune::nec {
+
+inline constexpr double METRES_PER_INCH = 0.0254;
+
+// Below this segment length over wire radius the deck asks for NEC's
+// extended thin-wire kernel; below REFUSED_SEGMENT_RATIO the thin-wire
+// model does not hold at all and no deck is written.
+inline constexpr double EXTENDED_KERNEL_RATIO = 8.0;
+inline constexpr double REFUSED_SEGMENT_RATIO = 2.0;
+
+// Segments of the feed wire and of the strap: odd, so the source sits on
+// a middle segment with a segment between it and either junction.
+inline constexpr int FEED_SEGMENTS = 3;
+
+using Point = std::array<double, 3>;
+
+struct NecWire {
+  int tag = 0;
+  int segments = 0;
+  Point from{};
+  Point to{};
+  double radius = 0.0;
+  std::string name;  // written as a comment card
+
+  double length() const;
+  double segment_length() const { return length() / segments; }
+};
+
+// A straight element, centred on its feed point, and where it lies. From
+// `from` to `to`; the gamma rod runs from the centre towards `to`, offset by
+// the spacing along `offset` (a unit vector square to the element).
+struct ElementLine {
+  Point from{};
+  Point to{};
+  Point offset{};
+  double diameter = 0.0;
+};
+
+// An element of the given length and diameter along the y axis at the
+// given height, the rod beside it along x: what gamma_tune models without a
+// base deck.
+ElementLine free_element(double length, double diameter, double height = 0.0);
+
+// How finely, and with which feed wire, the match is modelled. The answer
+// of NEC-2 depends a little on both; comparing variants shows how much.
+struct ModelVariant {
+  int segments_per_spacing = 3;       // segment length S / segments_per_spacing
+  bool feed_of_rod_diameter = false;  // feed wire as thick as the rod, not the element
+  std::string name = "S/3 segments, feed and strap of the element's diameter";
+};
+
+// The baseline and the two variants the refinement compares.
+std::vector<ModelVariant> model_variants();
+
+struct GammaGeometry {
+  double rod_diameter = 0.0;
+  double spacing = 0.0;                  // centre to centre
+  double rod_length = 0.0;               // from the feed wire to the strap
+  std::optional<double> capacitance_pf;  // none: the capacitor shorted out
+};
+
+// Average ground under the antenna: relative permittivity 13 and
+// conductivity 0.005 S/m, the usual figures for it, by NEC's
+// Sommerfeld-Norton ground.
+inline constexpr double AVERAGE_GROUND_PERMITTIVITY = 13.0;
+inline constexpr double AVERAGE_GROUND_CONDUCTIVITY = 0.005;
+
+struct FrequencyPlan {
+  double start_mhz = 0.0;
+  double step_mhz = 0.0;
+  int count = 1;
+};
+
+// Everything the deck is built from. `base_wires` and `base_cards` carry the
+// rest of a user's array (see nec_base_deck.h); both are empty for a lone
+// element.
+struct DeckRequest {
+  ElementLine element;
+  GammaGeometry gamma;
+  FrequencyPlan frequencies;
+  ModelVariant variant;
+  bool over_average_ground = false;  // otherwise free space, unless the base has a ground
+  double metres_per_unit = METRES_PER_INCH;
+  int driven_tag = 1;  // the far half keeps it; the other wires follow the base's tags
+  std::vector<NecWire> base_wires;
+  std::vector<std::string> base_cards;  // ground and load cards kept as written
+  bool base_has_ground = false;
+  bool average_gain = true;  // a radiation-pattern card for the average gain test
+  std::vector<std::string> comments;
+};
+
+struct NecDeck {
+  std::vector<std::string> comments;
+  std::vector<NecWire> wires;
+  double metres_per_unit = METRES_PER_INCH;
+  bool extended_kernel = false;
+  double smallest_segment_ratio = 0.0;  // segment length over radius, the gamma's wires
+  int source_tag = 0;
+  int source_segment = 0;
+  std::optional<double> load_pf;               // series capacitor on the source segment
+  std::vector<std::string> environment_cards;  // GE, GN and the base's loads
+  bool over_ground = false;
+  FrequencyPlan frequencies;
+  bool average_gain = true;
+};
+
+// The deck of the element with its gamma match, or DeckRefused naming what
+// cannot be modelled (a rod beyond the element's half, a spacing that lets
+// rod and element touch, segments too short for the wire's radius).
+NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request);
+
+// The bare element, centre-fed, in segments of about `segment_length` (an
+// odd number of them, so the source is at the centre).
+NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segment_length);
+
+// The deck as NEC-2 cards, one a line.
+std::string deck_text(const NecDeck& deck);
+
+}  // namespace gamma_match::tune::nec

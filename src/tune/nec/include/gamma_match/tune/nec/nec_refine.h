@@ -1,0 +1,82 @@
+// The rod length and capacitor that NEC says match the line.
+//
+// NEC's input resistance depends on the rod length alone (the series
+// capacitor adds only reactance on the source segment), so the rod is found
+// by a bracketed search on the resistance over 0.01 to 0.12 wavelength, and
+// the capacitor follows in closed form from NEC's reactance there. Each
+// round runs its lengths side by side; one verification run of the answer,
+// capacitor and all, ends the search.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamma_match/tune/nec/nec_deck.h"
+#include "gamma_match/tune/nec/nec_error.h"
+#include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/nec/nec_verify.h"
+
+namespace gamma_match::tune::nec {
+
+// At most this many nec2c runs for one refinement, variants included.
+inline constexpr int MAX_REFINE_RUNS = 30;
+
+// The search stops once the matching rod length is bracketed this closely,
+// in wavelengths (about 0.08 in at 14 MHz); the answer is interpolated
+// within the bracket.
+inline constexpr double LENGTH_TOLERANCE_WAVELENGTHS = 1e-4;
+
+inline constexpr double SHORTEST_ROD_WAVELENGTHS = 0.01;
+inline constexpr double LONGEST_ROD_WAVELENGTHS = 0.12;
+
+struct RefineOptions {
+  double line_impedance = 50.0;
+  // Where the search looks first: the model's rod length, when it has one.
+  std::optional<double> start_length;
+  bool variants = true;  // estimate the answer for the other modelling variants
+  // Called after each nec2c run with the runs done and the most there can
+  // be; one call at a time, from the thread that ran it.
+  std::function<void(int done, int most)> progress;
+};
+
+struct RefinedMatch {
+  double rod_length = 0.0;
+  double capacitance_pf = 0.0;
+  MatchCheck check;  // the verification run of this rod and capacitor
+};
+
+// The answer another modelling variant gives, from one run of it at the
+// baseline's answer and the baseline's slope there.
+struct VariantAnswer {
+  std::string name;
+  double rod_length = 0.0;
+  double capacitance_pf = 0.0;
+  double corrected_rod_length = NAN;
+  double corrected_capacitance_pf = NAN;
+};
+
+struct Spread {
+  double rod_length = 0.0;  // the largest departure of a variant from the answer
+  double capacitance_pf = 0.0;
+};
+
+struct Refinement {
+  RefinedMatch raw;                       // NEC's input resistance equal to the line's
+  std::optional<RefinedMatch> corrected;  // R x AGT equal to it (free space only)
+  std::vector<VariantAnswer> variants;
+  Spread raw_spread;
+  Spread corrected_spread;
+  int runs = 0;
+};
+
+// Refines the match of the request's element and rod (its rod length and
+// capacitor are ignored) at the request's first frequency. NoMatch when no
+// rod length in the search range brings NEC's input resistance to the line,
+// or when NEC's reactance there is capacitive, which no series capacitor
+// cancels; the errors of the runs as they come.
+NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest& request,
+                                    const RefineOptions& options);
+
+}  // namespace gamma_match::tune::nec

@@ -1,0 +1,44 @@
+// What NEC says of a gamma match as built: its input impedance, the SWR on
+// the feed line, the average gain test, and the impedance corrected by it.
+//
+// The average gain test (AGT): a lossless antenna in free space radiates
+// all the power it takes, so NEC's average power gain over the sphere is 1
+// when it solved the model well. A value below 1 means NEC's input
+// resistance is too high by that factor for the power it radiates; R x AGT
+// is the usual correction. Over ground the average gain holds the ground's
+// losses too and is no such test.
+#pragma once
+
+#include <vector>
+
+#include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/nec/nec_deck.h"
+#include "gamma_match/tune/nec/nec_error.h"
+#include "gamma_match/tune/nec/nec_output.h"
+#include "gamma_match/tune/nec/nec_run.h"
+
+namespace gamma_match::tune::nec {
+
+struct MatchCheck {
+  NecPoint nec;
+  Mismatch mismatch;                  // NEC's input impedance against the line
+  bool agt_applies = false;           // free space, and the gain was formed
+  double corrected_resistance = 0.0;  // R x AGT; R itself where the test does not apply
+  Mismatch corrected_mismatch;        // (R x AGT + jX) against the line
+};
+
+MatchCheck check_point(const NecPoint& point, double line_impedance, bool free_space);
+
+// One run of the gamma's deck at the request's frequencies, a check per
+// frequency: the verification (one frequency) and the band sweep (many, in
+// one frequency card and one run).
+NecOutcome<std::vector<MatchCheck>> verify_match(const NecProgram& program,
+                                                 const DeckRequest& request, double line_impedance);
+
+// The bare element's own centre-fed impedance at the request's frequencies,
+// segmented as the gamma's deck would be (S / segments_per_spacing), so that
+// model and NEC see one element.
+NecOutcome<std::vector<NecPoint>> element_impedance(const NecProgram& program,
+                                                    const DeckRequest& request);
+
+}  // namespace gamma_match::tune::nec

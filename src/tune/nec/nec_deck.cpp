@@ -1,0 +1,230 @@
+#include "gamma_match/tune/nec/nec_deck.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace gamma_match::tune::nec {
+
+namespace {
+
+Point along(const Point& origin, const Point& direction, double distance) {
+  return {origin[0] + direction[0] * distance, origin[1] + direction[1] * distance,
+          origin[2] + direction[2] * distance};
+}
+
+double distance(const Point& a, const Point& b) {
+  return std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+}
+
+Point unit_from_to(const Point& a, const Point& b) {
+  const double l = distance(a, b);
+  return {(b[0] - a[0]) / l, (b[1] - a[1]) / l, (b[2] - a[2]) / l};
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+int segments_for(double length, double segment) {
+  const long n = std::lround(length / segment);
+  return n < 1 ? 1 : static_cast<int>(n);
+}
+
+bool finite_positive(double value) {
+  return std::isfinite(value) && value > 0.0;
+}
+
+NecError refused(std::string message) {
+  return nec_error(NecErrorKind::DeckRefused, std::move(message));
+}
+
+// The kernel follows the thickest wire for its segment length; a ratio below
+// the refusal bound is answered before any deck is written.
+std::optional<NecError> choose_kernel(NecDeck& deck, std::size_t own_wires_from) {
+  double own = INFINITY;
+  double all = INFINITY;
+  for (std::size_t i = 0; i < deck.wires.size(); ++i) {
+    const double ratio = deck.wires[i].segment_length() / deck.wires[i].radius;
+    all = std::min(all, ratio);
+    if (i >= own_wires_from) own = std::min(own, ratio);
+  }
+  deck.smallest_segment_ratio = own;
+  deck.extended_kernel = all < EXTENDED_KERNEL_RATIO;
+  if (!(own >= REFUSED_SEGMENT_RATIO)) {
+    return refused("segments of " + number(own) +
+                   " wire radii are too short for NEC-2's thin-wire model (at least " +
+                   number(REFUSED_SEGMENT_RATIO) +
+                   " are needed): widen the spacing or model a thinner element");
+  }
+  return std::nullopt;
+}
+
+void take_environment(NecDeck& deck, const DeckRequest& request) {
+  deck.metres_per_unit = request.metres_per_unit;
+  deck.frequencies = request.frequencies;
+  deck.average_gain = request.average_gain;
+  deck.comments = request.comments;
+  deck.over_ground = request.over_average_ground || request.base_has_ground;
+  if (request.over_average_ground) {
+    deck.environment_cards.push_back("GN 2 0 0 0 " + number(AVERAGE_GROUND_PERMITTIVITY) + " " +
+                                     number(AVERAGE_GROUND_CONDUCTIVITY));
+  }
+  for (const std::string& card : request.base_cards) deck.environment_cards.push_back(card);
+}
+
+std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
+  if (!finite_positive(plan.start_mhz) || plan.count < 1 || !std::isfinite(plan.step_mhz) ||
+      !(plan.start_mhz + plan.step_mhz * (plan.count - 1) > 0.0)) {
+    return refused("the frequencies must be positive");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+double NecWire::length() const {
+  return distance(from, to);
+}
+
+ElementLine free_element(double length, double diameter, double height) {
+  return {{0.0, -length / 2.0, height}, {0.0, length / 2.0, height}, {1.0, 0.0, 0.0}, diameter};
+}
+
+std::vector<ModelVariant> model_variants() {
+  return {
+      ModelVariant{},
+      ModelVariant{4, false, "S/4 segments"},
+      ModelVariant{3, true, "feed wire of the rod's diameter"},
+  };
+}
+
+NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
+  const ElementLine& e = request.element;
+  const GammaGeometry& g = request.gamma;
+  const double half = distance(e.from, e.to) / 2.0;
+  if (!finite_positive(half) || !finite_positive(e.diameter)) {
+    return refused("the element needs a positive length and diameter");
+  }
+  if (!finite_positive(g.rod_diameter) || !finite_positive(g.spacing)) {
+    return refused("the gamma rod needs a positive diameter and spacing");
+  }
+  if (!(g.spacing > (e.diameter + g.rod_diameter) / 2.0)) {
+    return refused("a spacing of " + number(g.spacing) +
+                   " lets rod and element touch: it must exceed half their diameters' sum, " +
+                   number((e.diameter + g.rod_diameter) / 2.0));
+  }
+  if (g.capacitance_pf && !finite_positive(*g.capacitance_pf)) {
+    return refused("the capacitor must be positive");
+  }
+  if (auto error = check_frequencies(request.frequencies)) return *error;
+  const double segment = g.spacing / request.variant.segments_per_spacing;
+  if (!finite_positive(g.rod_length) || !(g.rod_length <= half - segment / 2.0)) {
+    return refused("a rod of " + number(g.rod_length) +
+                   " does not fit on the element: it must be positive and end half a segment "
+                   "short of the element's end, at most " +
+                   number(half - segment / 2.0));
+  }
+
+  const Point centre = along(e.from, unit_from_to(e.from, e.to), half);
+  const Point axis = unit_from_to(e.from, e.to);
+  const Point strap_foot = along(centre, axis, g.rod_length);
+  const Point feed_top = along(centre, e.offset, g.spacing);
+  const Point strap_top = along(strap_foot, e.offset, g.spacing);
+
+  // One segment length along element and rod, set by the gamma section, so
+  // that each of the rod's segments lies beside one of the element's.
+  const int gamma_segments = segments_for(g.rod_length, segment);
+  const double equal = g.rod_length / gamma_segments;
+  const double element_radius = e.diameter / 2.0;
+  const double rod_radius = g.rod_diameter / 2.0;
+  const double feed_radius = request.variant.feed_of_rod_diameter ? rod_radius : element_radius;
+
+  NecDeck deck;
+  take_environment(deck, request);
+  deck.wires = request.base_wires;
+  const std::size_t own = deck.wires.size();
+  int tag = request.driven_tag;
+  for (const NecWire& w : request.base_wires) tag = std::max(tag, w.tag);
+  auto next_tag = [&tag] { return ++tag; };
+  deck.wires.push_back({request.driven_tag, segments_for(half, equal), e.from, centre,
+                        element_radius, "element, far half"});
+  deck.wires.push_back({next_tag(), gamma_segments, centre, strap_foot, element_radius,
+                        "element, gamma section beside the rod"});
+  deck.wires.push_back({next_tag(), segments_for(half - g.rod_length, equal), strap_foot, e.to,
+                        element_radius, "element, beyond the strap"});
+  deck.wires.push_back({next_tag(), gamma_segments, feed_top, strap_top, rod_radius, "gamma rod"});
+  deck.wires.push_back({next_tag(), FEED_SEGMENTS, centre, feed_top, feed_radius,
+                        "feed wire, source and series capacitor on its middle segment"});
+  deck.wires.push_back(
+      {next_tag(), FEED_SEGMENTS, strap_foot, strap_top, feed_radius, "shorting strap"});
+  if (auto error = choose_kernel(deck, own)) return *error;
+  deck.source_tag = deck.wires[own + 4].tag;
+  deck.source_segment = FEED_SEGMENTS / 2 + 1;
+  deck.load_pf = g.capacitance_pf;
+  return deck;
+}
+
+NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segment_length) {
+  const ElementLine& e = request.element;
+  const double length = distance(e.from, e.to);
+  if (!finite_positive(length) || !finite_positive(e.diameter) ||
+      !finite_positive(segment_length)) {
+    return refused("the element needs a positive length and diameter");
+  }
+  if (auto error = check_frequencies(request.frequencies)) return *error;
+  int segments = segments_for(length, segment_length);
+  if (segments % 2 == 0) ++segments;
+  NecDeck deck;
+  take_environment(deck, request);
+  deck.wires = request.base_wires;
+  const std::size_t own = deck.wires.size();
+  deck.wires.push_back(
+      {request.driven_tag, segments, e.from, e.to, e.diameter / 2.0, "element, fed at its centre"});
+  if (auto error = choose_kernel(deck, own)) return *error;
+  deck.source_tag = request.driven_tag;
+  deck.source_segment = segments / 2 + 1;
+  return deck;
+}
+
+std::string deck_text(const NecDeck& deck) {
+  std::string text;
+  auto line = [&text](const std::string& card) { text += card + '\n'; };
+  for (const std::string& c : deck.comments) line("CM " + c);
+  for (const NecWire& w : deck.wires) {
+    line("CM wire " + std::to_string(w.tag) + ": " + w.name);
+  }
+  line("CE");
+  for (const NecWire& w : deck.wires) {
+    line("GW " + std::to_string(w.tag) + ' ' + std::to_string(w.segments) + ' ' +
+         number(w.from[0]) + ' ' + number(w.from[1]) + ' ' + number(w.from[2]) + ' ' +
+         number(w.to[0]) + ' ' + number(w.to[1]) + ' ' + number(w.to[2]) + ' ' + number(w.radius));
+  }
+  line("GS 0 0 " + number(deck.metres_per_unit));
+  line(deck.over_ground ? "GE 1" : "GE 0");
+  if (deck.extended_kernel) line("EK");
+  for (const std::string& card : deck.environment_cards) line(card);
+  // The currents on every segment would be most of the output; nothing here
+  // reads them.
+  line("PT -1 0 0 0");
+  line("EX 0 " + std::to_string(deck.source_tag) + ' ' + std::to_string(deck.source_segment) +
+       " 0 1 0");
+  if (deck.load_pf) {
+    line("LD 0 " + std::to_string(deck.source_tag) + ' ' + std::to_string(deck.source_segment) +
+         ' ' + std::to_string(deck.source_segment) + " 0 0 " + number(*deck.load_pf * 1e-12));
+  }
+  line("FR 0 " + std::to_string(deck.frequencies.count) + " 0 0 " +
+       number(deck.frequencies.start_mhz) + ' ' + number(deck.frequencies.step_mhz));
+  // The average gain over the whole sphere (the upper half over ground) in
+  // 5 degree steps, the pattern itself left unprinted.
+  if (deck.average_gain) {
+    line(deck.over_ground ? "RP 0 19 73 1002 0 0 5 5" : "RP 0 37 73 1002 0 0 5 5");
+  } else {
+    line("XQ");
+  }
+  line("EN");
+  return text;
+}
+
+}  // namespace gamma_match::tune::nec

@@ -1,0 +1,41 @@
+#include "gamma_match/tune/nec/nec_verify.h"
+
+#include <cmath>
+
+namespace gamma_match::tune::nec {
+
+MatchCheck check_point(const NecPoint& point, double line_impedance, bool free_space) {
+  MatchCheck check;
+  check.nec = point;
+  check.mismatch = mismatch_against(point.input, line_impedance);
+  check.agt_applies = free_space && std::isfinite(point.average_gain) && point.average_gain > 0.0;
+  check.corrected_resistance =
+      check.agt_applies ? point.input.real() * point.average_gain : point.input.real();
+  check.corrected_mismatch =
+      mismatch_against({check.corrected_resistance, point.input.imag()}, line_impedance);
+  return check;
+}
+
+NecOutcome<std::vector<MatchCheck>> verify_match(const NecProgram& program,
+                                                 const DeckRequest& request,
+                                                 double line_impedance) {
+  const NecOutcome<NecDeck> deck = build_gamma_deck(request);
+  if (!deck.ok()) return deck.error();
+  const NecOutcome<std::vector<NecPoint>> run = run_deck(program, deck_text(deck.value()));
+  if (!run.ok()) return run.error();
+  std::vector<MatchCheck> checks;
+  for (const NecPoint& p : run.value()) {
+    checks.push_back(check_point(p, line_impedance, !deck.value().over_ground));
+  }
+  return checks;
+}
+
+NecOutcome<std::vector<NecPoint>> element_impedance(const NecProgram& program,
+                                                    const DeckRequest& request) {
+  const NecOutcome<NecDeck> deck =
+      build_element_deck(request, request.gamma.spacing / request.variant.segments_per_spacing);
+  if (!deck.ok()) return deck.error();
+  return run_deck(program, deck_text(deck.value()));
+}
+
+}  // namespace gamma_match::tune::nec

@@ -1,0 +1,139 @@
+#include "gamma_match/tune/reports/nec_report_text.h"
+
+#include <cmath>
+
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
+
+namespace gamma_match::tune::nec {
+
+namespace {
+
+constexpr int LABEL = 34;
+
+// A number in a column, "nan" for an undefined one and no sign on a zero.
+std::string column(double value, int decimals, int width) {
+  if (std::isnan(value)) return format_text("%*s", width, "nan");
+  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
+  return format_text("%*.*f", width, decimals, value);
+}
+
+std::string ohms(Impedance z, int width) {
+  std::string x = column(z.imag(), 2, 0);
+  if (!x.starts_with('-') && x != "nan") x = "+" + x;
+  return format_text("%*s", width, (column(z.real(), 2, 0) + " " + x + "j").c_str());
+}
+
+std::string line(const std::string& label, const std::string& values) {
+  return format_text("  %-*s%s\n", LABEL, label.c_str(), values.c_str());
+}
+
+std::string ground_text(const NecElement& e) {
+  if (!e.base_path.empty()) return e.free_space ? "in free space" : "over the deck's ground";
+  if (e.free_space) return "in free space";
+  return format_text("at %s over average ground (relative permittivity %s, %s S/m)",
+                     given_length_text(e.height_in, e.unit).c_str(),
+                     shortest(AVERAGE_GROUND_PERMITTIVITY).c_str(),
+                     shortest(AVERAGE_GROUND_CONDUCTIVITY).c_str());
+}
+
+void verify_section(const NecStudy& s, const ModelSide& m, LengthUnit unit, std::string& out) {
+  const MatchCheck& c = *s.verified;
+  out += format_text("NEC-2 check of the match as built at %s MHz: rod %s, capacitor %.2f pF\n",
+                     shortest(m.frequency_mhz).c_str(),
+                     length_text(s.built.rod_length_in, unit).c_str(), s.built.capacitance_pf);
+  out += line("", format_text("%16s %16s", "model", "NEC-2"));
+  out += line("Input impedance (ohms)", ohms(m.input, 16) + " " + ohms(c.nec.input, 16));
+  out += line(format_text("SWR (against %s ohms)", shortest(m.line_impedance).c_str()),
+              column(m.swr, 2, 16) + " " + column(c.mismatch.swr, 2, 16));
+  if (!c.agt_applies) {
+    const bool formed = std::isfinite(c.nec.average_gain) && c.nec.average_gain > 0.0;
+    out += line("Average gain test (AGT)",
+                format_text("%33s", formed ? "no test over ground" : "not formed"));
+    return;
+  }
+  out +=
+      line("Average gain test (AGT)", format_text("%16s ", "") + column(c.nec.average_gain, 4, 16));
+  out += line("R x AGT (ohms)", format_text("%16s ", "") + column(c.corrected_resistance, 2, 16));
+  out +=
+      line("SWR with R x AGT", format_text("%16s ", "") + column(c.corrected_mismatch.swr, 2, 16));
+}
+
+// A rod length held in inches, in the report's unit.
+std::string rod(double length_in, LengthUnit unit, int width) {
+  return column(from_inches(length_in, unit), unit_decimals(unit), width);
+}
+
+std::string match_row(const std::string& label, double rod_in, double pf, LengthUnit unit) {
+  return line(label, rod(rod_in, unit, 10) + column(pf, 2, 16));
+}
+
+void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {
+  out += format_text("NEC-2 refinement at %s MHz: %d nec2c runs\n",
+                     shortest(m.frequency_mhz).c_str(), r.runs);
+  const std::string rod_heading = "rod (" + std::string(unit_symbol(unit)) + ")";
+  out += line("", format_text("%10s%16s %18s %8s", rod_heading.c_str(), "capacitor (pF)",
+                              "NEC-2 input (ohms)", "SWR"));
+  if (m.designed) {
+    out += match_row("Model", m.designed->rod_length_in, m.designed->capacitance_pf, unit);
+  }
+  const auto with_check = [&](const std::string& label, const RefinedMatch& match, bool corrected) {
+    const Mismatch& mm = corrected ? match.check.corrected_mismatch : match.check.mismatch;
+    out += line(label, rod(match.rod_length, unit, 10) + column(match.capacitance_pf, 2, 16) + " " +
+                           ohms(match.check.nec.input, 18) + " " + column(mm.swr, 2, 8));
+  };
+  const std::string line_z = shortest(m.line_impedance);
+  with_check("NEC-2 raw (R = " + line_z + ")", r.raw, false);
+  if (r.corrected) {
+    with_check("NEC-2 corrected (R x AGT = " + line_z + ")", *r.corrected, true);
+    out +=
+        line("  its average gain test (AGT)", column(r.corrected->check.nec.average_gain, 4, 10));
+  }
+  if (r.variants.empty()) return;
+  out += "  Spread over the modelling variants\n";
+  const auto spread = [&](const std::string& label, const Spread& s) {
+    out += line(label, format_text("%10s%16s", ("+/-" + rod(s.rod_length, unit, 0)).c_str(),
+                                   ("+/-" + column(s.capacitance_pf, 2, 0)).c_str()));
+  };
+  spread("  raw", r.raw_spread);
+  if (r.corrected) spread("  corrected", r.corrected_spread);
+  for (const VariantAnswer& v : r.variants) {
+    out += "  " + v.name + "\n";
+    out += match_row("  raw", v.rod_length, v.capacitance_pf, unit);
+    if (r.corrected) {
+      out += match_row("  corrected", v.corrected_rod_length, v.corrected_capacitance_pf, unit);
+    }
+  }
+}
+
+}  // namespace
+
+std::string element_description(const NecElement& e) {
+  if (!e.base_path.empty()) {
+    return format_text("wire %d of %s, %s", e.request.driven_tag, displayable(e.base_path).c_str(),
+                       ground_text(e).c_str());
+  }
+  const ElementLine& l = e.request.element;
+  const double length = std::hypot(l.to[0] - l.from[0], l.to[1] - l.from[1], l.to[2] - l.from[2]);
+  return format_text("straight element %s long, %s in diameter, centre-fed, %s",
+                     given_length_text(length, e.unit).c_str(),
+                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str());
+}
+
+std::string render_nec_text(const NecElement& element, const NecStudy& study,
+                            const ModelSide& model) {
+  std::string out = "\nNEC-2 model: " + element_description(element) + "\n";
+  out += line(format_text("Bare element at %s MHz (ohms)", shortest(model.frequency_mhz).c_str()),
+              ohms(study.bare.input, 16));
+  if (study.verified) {
+    out += "\n";
+    verify_section(study, model, element.unit, out);
+  }
+  if (study.refined) {
+    out += "\n";
+    refine_section(*study.refined, model, element.unit, out);
+  }
+  return out;
+}
+
+}  // namespace gamma_match::tune::nec

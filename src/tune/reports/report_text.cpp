@@ -1,0 +1,317 @@
+#include "gamma_match/tune/reports/report_text.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+constexpr int LABEL_WIDTH = 47;
+
+std::string row(std::string_view label, const std::string& value) {
+  return format_text("  %-*.*s%s\n", LABEL_WIDTH, static_cast<int>(label.size()), label.data(),
+                     value.c_str());
+}
+
+// A value that prints as zero prints without a sign: a residue of -1e-9
+// ohms after the capacitor is no negative reactance.
+double unsigned_zero(double value, int decimals) {
+  return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
+}
+
+std::string fixed(double value, int decimals, int width = 10) {
+  if (std::isnan(value)) return format_text("%*s", width, "nan");  // never "-nan"
+  return format_text("%*.*f", width, decimals, unsigned_zero(value, decimals));
+}
+
+// "R +jX" as the dialog writes an impedance: the sign of X before the j.
+std::string complex_text(Impedance z, int width = 10) {
+  const std::string x = fixed(z.imag(), 2, 0);
+  return fixed(z.real(), 2, width) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j";
+}
+
+std::string signed_text(double value) {
+  return value >= 0.0 ? '+' + shortest(value) : shortest(value);
+}
+
+// The design's antenna impedance as given ("25 -10j ohms"), or as a file or
+// reading gave it, to the hundredth of an ohm.
+std::string antenna_text(Impedance z, const TuneOptions& o) {
+  if (o.impedance_given && z == Impedance(o.resistance, o.reactance)) {
+    return shortest(z.real()) + " " + signed_text(z.imag()) + "j ohms";
+  }
+  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+}
+
+std::string band_text(const SwrBand& band, std::string_view ratio) {
+  std::string label = "SWR " + std::string(ratio) + " bandwidth (MHz)";
+  if (!band.found) {
+    return row(label, "      none (the SWR is above " + std::string(ratio) + " across the sweep)");
+  }
+  std::string text =
+      fixed(band.width_mhz(), 4) + format_text(" (%.4f to %.4f)", band.low_mhz, band.high_mhz);
+  if (band.low_open || band.high_open) {
+    text += format_text(", at least: the sweep ends inside the band");
+  }
+  return row(label, text);
+}
+
+void no_match_lines(const EngineDesign& d, std::string& out) {
+  if (d.outcome.kind == engine::OutcomeKind::NoSolutionInQuarterWave) {
+    out += "       for gamma rod length less than 1/4 wavelength\n";
+  }
+  out += format_text("       Largest feed line impedance possible is %.4f ohms\n",
+                     static_cast<double>(d.outcome.largest_feed_impedance));
+}
+
+void design_section(const TuneReport& r, std::string& out) {
+  const EngineDesign& d = r.design;
+  out += "Design\n";
+  if (d.matched()) {
+    const engine::MatchReport& m = d.report;
+    if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
+    out += row("Gamma length (deg)", fixed(m.length_deg, 2));
+    out += row("Gamma length (feet)", fixed(m.length_feet, 2));
+    out += row("Gamma length (inches)", fixed(m.length_inches, 2));
+    out += row("Gamma length (cm)", fixed(m.length_cm, 2));
+    const LengthUnit unit = r.options.unit;
+    if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
+      out += row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
+                 fixed(from_inches(m.length_inches, unit), unit_decimals(unit)));
+    }
+    out += row("Gamma capacitor (pF)", fixed(m.capacitor_pf, 2));
+    out += row("Gamma capacitor reactance (ohms)", fixed(m.capacitor_reactance, 2) + "j");
+    out += row("Equivalent gamma rod shunt reactance (ohms)", fixed(m.shunt_reactance, 2) + "j");
+    out += row("Equivalent gamma rod shunt inductance (microH)", fixed(m.shunt_inductance_uh, 4));
+    out += row("Step Up Value, SU", fixed(m.step_up, 2));
+    out += row("Stepped Up Antenna Impedance (ohms)",
+               complex_text({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
+    return;
+  }
+  out += "   *** No gamma match solution is possible with these parameters\n";
+  no_match_lines(d, out);
+  out += row("Step Up Value, SU", fixed(d.section.step_up, 2));
+  out += row("Stepped Up Antenna Impedance (ohms)",
+             complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
+}
+
+void as_built_section(const TuneReport& r, std::string& out) {
+  const AsBuilt& a = r.as_built;
+  out += format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)\n",
+                     length_text(a.built.rod_length_in, r.options.unit).c_str(),
+                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                     a.capacitance_designed ? "designed" : "given");
+  out += row("Antenna impedance (ohms)", complex_text(a.antenna));
+  out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
+  out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
+  out += row("Input impedance (ohms)", complex_text(a.point.input));
+  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
+  out += row("Reflection coefficient",
+             fixed(std::abs(a.mismatch.reflection), 4) +
+                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN));
+  out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
+             fixed(a.mismatch.swr, 2));
+  out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));
+  out += format_text("At %s W\n", shortest(a.power_w).c_str());
+  out += row("Capacitor current (A RMS)", fixed(a.capacitor_current_a, 2));
+  out += row(
+      "Capacitor voltage (V RMS)",
+      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+}
+
+void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.options.unit;
+  const std::string reading = complex_text(c.reading, 0) + " ohms";
+  if (c.readings_path.empty()) {
+    out += format_text("Correction for the reading %s at %s MHz\n", reading.c_str(),
+                       shortest(r.options.frequency_mhz).c_str());
+  } else {
+    out += format_text("Correction for the readings in %s: %s at %s MHz\n",
+                       displayable(c.readings_path).c_str(), reading.c_str(),
+                       shortest(r.options.frequency_mhz).c_str());
+  }
+  const Correction& k = c.at_design;
+  out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
+  if (!k.matched()) {
+    out += "   *** No gamma match of this geometry serves this antenna\n";
+    no_match_lines(k.design, out);
+    return;
+  }
+  const std::string symbol(unit_symbol(unit));
+  out += row("Gamma length needed (" + symbol + ")",
+             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  out += row("Gamma capacitor needed (pF)", fixed(k.change.needed.capacitance_pf, 2));
+  const Instruction instruction = instruction_for(k.change, unit);
+  out += "  " + instruction.strap + "\n";
+  out += "  " + instruction.capacitor + "\n";
+  if (c.each.empty()) return;
+  out += "Correction at each reading\n";
+  out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
+                     ("rod " + symbol).c_str(), "pF");
+  for (const Correction& e : c.each) {
+    out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
+           fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
+    if (e.matched()) {
+      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
+    } else {
+      out += format_text(" %21s\n", "no match");
+    }
+  }
+}
+
+void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.options.unit;
+  const CoaxCapacitorBuild& b = c.build;
+  const CoaxCapacitor& k = c.capacitor;
+  const std::string symbol(unit_symbol(unit));
+  out += format_text(
+      "Coaxial capacitor of %.2f pF%s: inner conductor %s, tube bore %s, %.*s (er %s)\n",
+      b.capacitance_pf, c.corrected ? " (corrected)" : "",
+      given_length_text(b.rod_diameter_in, unit).c_str(),
+      given_length_text(b.tube_bore_in, unit).c_str(), static_cast<int>(b.dielectric.name.size()),
+      b.dielectric.name.data(), shortest(b.dielectric.permittivity).c_str());
+  out += row("Rod inside the tube (" + symbol + ")",
+             fixed(from_inches(k.length_in, unit), unit_decimals(unit)));
+  out += row("Capacitance per " + symbol + " (pF)", fixed(k.pf_per_in / from_inches(1.0, unit), 3));
+  if (c.longer_than_rod) {
+    out += "   *** Longer than the gamma rod (" + length_text(c.gamma_rod_in, unit) +
+           "): use a narrower tube or a dielectric of higher permittivity\n";
+  }
+  out +=
+      format_text("At %s W, %.1f V peak\n", shortest(r.options.power_w).c_str(), b.peak_voltage_v);
+  out += row("Peak field at the inner conductor (kV/mm)", fixed(k.peak_field_kv_per_mm, 3));
+  if (!k.breakdown_kv_per_mm) {
+    out += row("Breakdown field (kV/mm)", "   unknown for a dielectric given by permittivity");
+    return;
+  }
+  out += row("Breakdown field (kV/mm)", fixed(*k.breakdown_kv_per_mm, 3));
+  out += row("Margin", fixed(*k.margin, 2));
+  if (k.margin_warning) {
+    out += format_text("   *** The margin is below %g: use a wider tube or a stronger dielectric\n",
+                       MIN_BREAKDOWN_MARGIN);
+  }
+}
+
+void sensitivity_section(const TuneReport& r, std::string& out) {
+  out +=
+      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
+  const auto table = [&out](std::string_view name, const std::vector<SensitivityEntry>& entries) {
+    std::string changes = format_text("  %-12.*s", static_cast<int>(name.size()), name.data());
+    std::string swrs = format_text("  %-12s", "SWR");
+    for (const SensitivityEntry& e : entries) {
+      changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
+      swrs += fixed(e.swr, 2, 8);
+    }
+    out += changes + "\n" + swrs + "\n";
+  };
+  table("rod length", r.sensitivity.rod_length);
+  table("capacitor", r.sensitivity.capacitance);
+}
+
+void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
+  out += format_text("Band sweep %s to %s MHz in steps of %s MHz\n",
+                     shortest(s.range.from_mhz).c_str(), shortest(s.range.to_mhz).c_str(),
+                     shortest(s.range.step_mhz).c_str());
+  if (s.corrected) {
+    out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
+                       length_text(s.built.rod_length_in, r.options.unit).c_str(),
+                       s.built.capacitance_pf);
+  }
+  switch (s.source) {
+    case SweepAntenna::Held:
+      out += "Antenna impedance held at " + antenna_text(s.held, r.options) + " across the band\n";
+      break;
+    case SweepAntenna::File:
+      out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
+      break;
+    case SweepAntenna::Readings:
+      out += "Antenna impedance behind the readings in " + displayable(s.antenna_path) + "\n";
+      break;
+    case SweepAntenna::Nec:
+      out +=
+          "Antenna impedance from NEC-2's bare element at each frequency; NEC-2's match "
+          "beside the model's\n";
+      break;
+  }
+  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
+  out += format_text("  %12s %10s %10s %10s %10s %10s", "MHz", "antenna R", "antenna X", "input R",
+                     "input X", "SWR");
+  out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const SweepPoint& p = s.points[i];
+    out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
+    for (const double value :
+         {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
+      out += ' ';
+      out += fixed(value, 2);
+    }
+    if (nec) {
+      for (const double value : {s.nec[i].input.real(), s.nec[i].input.imag(), s.nec[i].swr}) {
+        out += ' ';
+        out += fixed(value, 2);
+      }
+    }
+    out += "\n";
+  }
+  out += band_text(s.swr_2, "2:1");
+  out += band_text(s.swr_1_5, "1.5:1");
+  out += row("Lowest SWR",
+             s.minimum.found
+                 ? fixed(s.minimum.swr, 2) + format_text(" at %.4f MHz", s.minimum.frequency_mhz)
+                 : "      none (no frequency has a defined SWR)");
+}
+
+}  // namespace
+
+std::string render_text_report(const TuneReport& report) {
+  std::string out;
+  const TuneOptions& o = report.options;
+  std::string source;
+  if (o.nec_element()) {
+    source = " (NEC-2's bare element)";
+  } else if (!o.impedance_given) {
+    if (!o.antenna_path.empty()) {
+      source = " (from " + displayable(o.antenna_path) + ")";
+    } else if (!o.measured_path.empty()) {
+      source = " (behind the readings in " + displayable(o.measured_path) + ")";
+    } else {
+      source = " (behind the reading)";
+    }
+  }
+  out += format_text("Gamma match at %s MHz: antenna %s%s, feed line %s ohms\n",
+                     shortest(o.frequency_mhz).c_str(),
+                     antenna_text({o.resistance, o.reactance}, o).c_str(), source.c_str(),
+                     shortest(o.line_impedance).c_str());
+  const std::string_view symbol = unit_symbol(o.unit);
+  out +=
+      format_text("D = %s %.*s, d = %s %.*s, S = %s %.*s\n", shortest(o.element_diameter).c_str(),
+                  static_cast<int>(symbol.size()), symbol.data(), shortest(o.rod_diameter).c_str(),
+                  static_cast<int>(symbol.size()), symbol.data(), shortest(o.spacing).c_str(),
+                  static_cast<int>(symbol.size()), symbol.data());
+  out += "\n";
+  design_section(report, out);
+  out += "\n";
+  as_built_section(report, out);
+  out += "\n";
+  sensitivity_section(report, out);
+  if (report.correction) {
+    out += "\n";
+    correction_section(*report.correction, report, out);
+  }
+  if (report.coax) {
+    out += "\n";
+    coax_section(*report.coax, report, out);
+  }
+  if (report.sweep) {
+    out += "\n";
+    sweep_section(*report.sweep, report, out);
+  }
+  return out;
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,94 @@
+// The band sweep: the built gamma match evaluated over a grid of
+// frequencies, with the antenna impedance from a file or held fixed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/tune_model.h"
+
+namespace gamma_match::tune {
+
+struct SweepRange {
+  double from_mhz = 0.0;
+  double to_mhz = 0.0;
+  double step_mhz = 0.0;
+};
+
+// The grid holds at most this many frequencies.
+inline constexpr std::size_t MAX_SWEEP_POINTS = 100001;
+// Grid frequencies are whole millihertz: FROM and STEP are at least one.
+inline constexpr double SWEEP_RESOLUTION_MHZ = 1e-9;
+// The highest frequency a sweep reaches. Millihertz up to here are whole
+// numbers well inside a double's exact range, and the model's wavelength
+// and reactances stay finite.
+inline constexpr double MAX_SWEEP_MHZ = 1e6;
+
+struct SweepRangeParse {
+  SweepRange range;
+  std::string error;  // empty when the text was a valid range
+  bool ok() const { return error.empty(); }
+};
+
+// "FROM:TO:STEP" in MHz: 0 < FROM < TO <= MAX_SWEEP_MHZ, 0 < STEP <= TO -
+// FROM, FROM and STEP at least SWEEP_RESOLUTION_MHZ, and at most
+// MAX_SWEEP_POINTS frequencies.
+SweepRangeParse parse_sweep_range(std::string_view text);
+
+// FROM, FROM + STEP, ... up to TO (TO itself when it lies on the grid). Each
+// frequency is FROM + i * STEP snapped to a millihertz, so 13 + 3 * 0.1 is
+// 13.3 and not 13.299999999999999.
+std::vector<double> sweep_frequencies(const SweepRange& range);
+
+// The antenna's impedance at each frequency: from a table, or one value
+// held across the band.
+class AntennaSource {
+ public:
+  explicit AntennaSource(Impedance held) : held_(held) {}
+  explicit AntennaSource(const AntennaTable* table, Impedance held = {})
+      : table_(table), held_(held) {}
+
+  Impedance at(double frequency_mhz) const {
+    return table_ != nullptr ? table_->at(frequency_mhz) : held_;
+  }
+
+ private:
+  const AntennaTable* table_ = nullptr;
+  Impedance held_;
+};
+
+// Everything that decides the SWR at a frequency.
+struct TunedSystem {
+  LineGeometry geometry;
+  BuiltMatch built;
+  double line_impedance = 0.0;
+  AntennaSource antenna{Impedance{}};
+
+  ModelPoint at(double frequency_mhz) const {
+    return evaluate_model(geometry, built, frequency_mhz, antenna.at(frequency_mhz));
+  }
+  double swr_at(double frequency_mhz) const {
+    return mismatch_against(at(frequency_mhz).input, line_impedance).swr;
+  }
+};
+
+struct SweepPoint {
+  double frequency_mhz = 0.0;
+  Impedance antenna;
+  Impedance input;
+  double swr = 0.0;
+};
+
+// The matched antenna at one frequency as NEC-2 solved it.
+struct SolvedPoint {
+  double frequency_mhz = 0.0;
+  Impedance input;
+  double swr = 0.0;
+  double average_gain = 0.0;  // NaN where NEC formed none
+};
+
+std::vector<SweepPoint> run_sweep(const TunedSystem& system, const std::vector<double>& grid);
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,90 @@
+#include "gamma_match/tune/text/length_unit.h"
+
+#include <gamma_match/engine/gamma_engine.h>
+
+#include <array>
+
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+constexpr double CM_PER_INCH = engine::CM_PER_INCH;
+
+struct UnitRow {
+  LengthUnit unit;
+  std::string_view symbol;
+  std::string_view name;
+  double centimetres;  // one of the unit, in centimetres
+  int decimals;
+};
+
+constexpr std::array<UnitRow, 4> UNITS{{
+    {LengthUnit::Inch, "in", "inches", CM_PER_INCH, 2},
+    {LengthUnit::Centimetre, "cm", "centimetres", 1.0, 2},
+    {LengthUnit::Millimetre, "mm", "millimetres", 0.1, 1},
+    {LengthUnit::Metre, "m", "metres", 100.0, 4},
+}};
+
+const UnitRow& row_of(LengthUnit unit) {
+  for (const UnitRow& row : UNITS) {
+    if (row.unit == unit) return row;
+  }
+  return UNITS.front();
+}
+
+}  // namespace
+
+std::string_view unit_symbol(LengthUnit unit) {
+  return row_of(unit).symbol;
+}
+
+std::string_view unit_name(LengthUnit unit) {
+  return row_of(unit).name;
+}
+
+int unit_decimals(LengthUnit unit) {
+  return row_of(unit).decimals;
+}
+
+std::optional<LengthUnit> parse_length_unit(std::string_view symbol) {
+  for (const UnitRow& row : UNITS) {
+    if (row.symbol == symbol) return row.unit;
+  }
+  return std::nullopt;
+}
+
+std::string_view length_unit_choices() {
+  return "in, cm, mm or m";
+}
+
+// Inches are exact in their own unit, so a length in inches passes through
+// unchanged instead of by way of centimetres and back.
+double to_inches(double length, LengthUnit unit) {
+  if (unit == LengthUnit::Inch) return length;
+  return length * row_of(unit).centimetres / CM_PER_INCH;
+}
+
+double from_inches(double length_in, LengthUnit unit) {
+  if (unit == LengthUnit::Inch) return length_in;
+  return length_in * CM_PER_INCH / row_of(unit).centimetres;
+}
+
+std::string length_text(double length_in, LengthUnit unit) {
+  const std::string_view symbol = unit_symbol(unit);
+  return format_text("%.*f %.*s", unit_decimals(unit), from_inches(length_in, unit),
+                     static_cast<int>(symbol.size()), symbol.data());
+}
+
+std::string given_length_text(double length_in, LengthUnit unit) {
+  const std::string_view symbol = unit_symbol(unit);
+  return format_text("%.6g %.*s", from_inches(length_in, unit), static_cast<int>(symbol.size()),
+                     symbol.data());
+}
+
+double metres_per_inch() {
+  return CM_PER_INCH / 100.0;
+}
+
+}  // namespace gamma_match::tune
