@@ -15,16 +15,16 @@
 
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/tune_report.h"
-#include "gamma_match/tune/cli/nec_report_json.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
-#include "gamma_match/tune/cli/report_json.h"
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/reports/nec_report_json.h"
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/reports/sweep_csv.h"
 #include "gamma_match/tune/reports/sweep_summary_csv.h"
@@ -404,9 +404,9 @@ int run(int argc, char** argv) {
 
   std::string text;
   if (options.json) {
-    nlohmann::ordered_json document = report_json(report);
-    document["nec"] = nec_side ? nec::nec_json(nec_side->element, nec_side->study, model)
-                               : nlohmann::ordered_json();
+    JsonValue document = report_json(report);
+    document["nec"] =
+        nec_side ? nec::nec_json(nec_side->element, nec_side->study, model) : JsonValue();
     text = render_json_document(document);
   } else {
     text = render_text_report(report);
