@@ -84,6 +84,10 @@ std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
 
 }  // namespace
 
+std::string message_length(const DeckRequest& request, double length) {
+  return given_length_text(length * request.metres_per_unit / METRES_PER_INCH, request.unit);
+}
+
 double NecWire::length() const {
   return distance(from, to);
 }
@@ -111,9 +115,9 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
     return refused("the gamma rod needs a positive diameter and spacing");
   }
   if (!(g.spacing > (e.diameter + g.rod_diameter) / 2.0)) {
-    return refused("a spacing of " + number(g.spacing) +
+    return refused("a spacing of " + message_length(request, g.spacing) +
                    " lets rod and element touch: it must exceed half their diameters' sum, " +
-                   number((e.diameter + g.rod_diameter) / 2.0));
+                   message_length(request, (e.diameter + g.rod_diameter) / 2.0));
   }
   if (g.capacitance_pf && !finite_positive(*g.capacitance_pf)) {
     return refused("the capacitor must be positive");
@@ -121,10 +125,10 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   if (auto error = check_frequencies(request.frequencies)) return *error;
   const double segment = g.spacing / request.variant.segments_per_spacing;
   if (!finite_positive(g.rod_length) || !(g.rod_length <= half - segment / 2.0)) {
-    return refused("a rod of " + number(g.rod_length) +
-                   " does not fit on the element: it must be positive and end half a segment "
+    return refused(request.rod_name + ", " + message_length(request, g.rod_length) +
+                   ", does not fit on the element: it must be positive and end half a segment "
                    "short of the element's end, at most " +
-                   number(half - segment / 2.0));
+                   message_length(request, half - segment / 2.0));
   }
 
   const Point centre = along(e.from, unit_from_to(e.from, e.to), half);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gamma_match/tune/nec/nec_error.h"
+#include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::tune::nec {
 
@@ -109,7 +110,15 @@ struct DeckRequest {
   bool base_has_ground = false;
   bool average_gain = true;  // a radiation-pattern card for the average gain test
   std::vector<std::string> comments;
+  // How messages give lengths (the deck's own unit being inches) and name
+  // the rod: "the designed rod" when it is the model's design.
+  LengthUnit unit = LengthUnit::Inch;
+  std::string rod_name = "the rod";
 };
+
+// A length of the request's deck unit as its messages write it, with the
+// unit's symbol: "191.215 in", "4856.86 mm".
+std::string message_length(const DeckRequest& request, double length);
 
 struct NecDeck {
   std::vector<std::string> comments;
