@@ -1,6 +1,5 @@
 #include "analysis_json.h"
 
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -9,8 +8,7 @@
 
 #include "analysis_settings.h"
 #include "gamma_match/tune/analysis/tune_report.h"
-#include "gamma_match/tune/files/antenna_csv.h"
-#include "gamma_match/tune/files/touchstone.h"
+#include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
 #include "gamma_match/tune/model/model_inverse.h"
@@ -102,24 +100,6 @@ tune::TuneOptions design_options(const AnswerTexts& texts, const Answers& answer
     *fields[i] = design_value(texts[i], answers[i].value);
   }
   return o;
-}
-
-// The antenna file read as Touchstone when its name ends in .s1p, as CSV
-// when it ends in .csv, and otherwise by its first significant character.
-tune::AntennaLoad read_analyzer_file(const AnalyzerFile& file) {
-  std::string extension;
-  if (const std::size_t dot = file.name.rfind('.'); dot != std::string_view::npos) {
-    for (const char c : file.name.substr(dot)) {
-      extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-  }
-  const std::string_view start = tune::trim(file.text);
-  const bool touchstone = extension == ".s1p" || (extension != ".csv" && !start.empty() &&
-                                                  (start.front() == '!' || start.front() == '#'));
-  tune::AntennaLoad load =
-      touchstone ? tune::parse_touchstone(file.text) : tune::parse_antenna_csv(file.text);
-  if (!load.ok()) load.error = tune::displayable(file.name) + ": " + load.error;
-  return load;
 }
 
 // The sweep's range: as typed, or the file's own span in about 200 steps.
@@ -416,7 +396,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   std::optional<tune::AntennaTable> table;
   std::string sweep_error;
   if (!file.name.empty() || !file.text.empty()) {
-    tune::AntennaLoad load = read_analyzer_file(file);
+    tune::AntennaLoad load = tune::load_antenna_text(file.name, file.text);
     if (load.ok()) {
       table = std::move(load.table);
     } else {

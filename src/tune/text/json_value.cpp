@@ -8,7 +8,13 @@
 
 namespace gamma_match::tune {
 
-JsonValue::JsonValue(std::initializer_list<JsonMember> members) : value_(Object(members)) {}
+JsonValue::JsonValue(std::initializer_list<JsonMember> members) : value_(Object()) {
+  Object& object = std::get<Object>(value_);
+  for (const JsonMember& m : members) {
+    object.names.push_back(m.name);
+    object.values.push_back(m.value);
+  }
+}
 
 JsonValue JsonValue::array() {
   JsonValue v;
@@ -30,11 +36,12 @@ void JsonValue::push_back(JsonValue value) {
 JsonValue& JsonValue::operator[](std::string_view name) {
   if (is_null()) value_ = Object();
   Object& members = std::get<Object>(value_);
-  for (JsonMember& m : members) {
-    if (m.name == name) return m.value;
+  for (std::size_t k = 0; k < members.names.size(); ++k) {
+    if (members.names[k] == name) return members.values[k];
   }
-  members.push_back({std::string(name), JsonValue()});
-  return members.back().value;
+  members.names.emplace_back(name);
+  members.values.emplace_back();
+  return members.values.back();
 }
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -126,17 +133,17 @@ void JsonValue::write(std::string& out, int indent, int depth) const {
     out += ']';
   } else {
     const Object& o = std::get<Object>(value_);
-    if (o.empty()) {
+    if (o.names.empty()) {
       out += "{}";
       return;
     }
     out += '{';
-    for (std::size_t k = 0; k < o.size(); ++k) {
+    for (std::size_t k = 0; k < o.names.size(); ++k) {
       if (k > 0) out += ',';
       new_line(out, indent, depth + 1);
-      append_json_string(out, o[k].name);
+      append_json_string(out, o.names[k]);
       out += indent == 0 ? ":" : ": ";
-      o[k].value.write(out, indent, depth + 1);
+      o.values[k].write(out, indent, depth + 1);
     }
     new_line(out, indent, depth);
     out += '}';

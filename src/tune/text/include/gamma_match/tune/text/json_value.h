@@ -20,10 +20,16 @@ class JsonValue;
 // An object's member, as an initializer list writes it: {"name", value}.
 struct JsonMember;
 
+// An object's members in the order they were added.
+struct JsonMembers {
+  std::vector<std::string> names;
+  std::vector<JsonValue> values;
+};
+
 class JsonValue {
  public:
   using Array = std::vector<JsonValue>;
-  using Object = std::vector<JsonMember>;
+  using Object = JsonMembers;
 
   JsonValue() = default;  // null
   JsonValue(std::nullptr_t) {}
