@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gamma_match/tune/nec/nec_base_deck.h"
 #include "gamma_match/tune/nec/nec_run.h"
@@ -87,6 +88,45 @@ TEST(GammaDeck, FollowsTheRecipeForEveryDesign) {
     EXPECT_NE(text.find("\nLD 0 " + std::to_string(feed.tag) + " 2 2 0 0 "), std::string::npos);
     EXPECT_NE(text.find("\nEX 0 " + std::to_string(feed.tag) + " 2 0 1 0\n"), std::string::npos);
   }
+}
+
+// nec2c reads a card into 80 characters: a longer comment overran its
+// buffer, and one past 132 characters was read as two cards and refused.
+TEST(GammaDeck, CommentsAreCardsNecReadsWhole) {
+  const std::string long_word(100, 'x');
+  struct Case {
+    const char* name;
+    std::string comment;
+    std::vector<std::string> cards;
+  };
+  const std::string phrase =
+      "gamma match for 14.2 MHz by gamma_tune: straight element 384.43 in long, 1 in in diameter, "
+      "centre-fed, at 400 in over average ground (relative permittivity 13, 0.005 S/m)";
+  const Case cases[] = {
+      {"short", "wire 4: gamma rod", {"CM wire 4: gamma rod"}},
+      {"empty", "", {"CM"}},
+      {"exactly a card", std::string(77, 'a'), {"CM " + std::string(77, 'a')}},
+      {"broken between words",
+       phrase,
+       {"CM gamma match for 14.2 MHz by gamma_tune: straight element 384.43 in long, 1 in",
+        "CM in diameter, centre-fed, at 400 in over average ground (relative permittivity",
+        "CM 13, 0.005 S/m)"}},
+      {"a word longer than a card",
+       "a " + long_word + " b",
+       {"CM a", "CM " + std::string(77, 'x'), "CM b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(comment_cards(c.comment), c.cards);
+  }
+  DeckRequest request = request_for(DESIGNS[0]);
+  request.comments = {phrase, phrase + ' ' + phrase};
+  std::istringstream text(deck_text(build_gamma_deck(request).value()));
+  int cards = 0;
+  for (std::string card; std::getline(text, card); ++cards) {
+    EXPECT_LE(card.size(), MAX_CARD_LENGTH) << card;
+  }
+  EXPECT_GT(cards, 20);
 }
 
 TEST(GammaDeck, TheRodLiesBesideTheElementAtTheSpacing) {

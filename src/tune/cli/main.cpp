@@ -385,12 +385,13 @@ int run(int argc, char** argv) {
       written.comments = {
           "gamma match for " + shortest(options.frequency_mhz) +
               " MHz by gamma_tune: " + nec::element_description(nec_side->element),
-          format_text("rod %.2f in of %s in diameter at %s in, capacitor %.2f pF; lengths in "
-                      "inches",
-                      report.as_built.built.rod_length_in,
-                      shortest(options.rod_diameter_in()).c_str(),
-                      shortest(to_inches(options.spacing, options.unit)).c_str(),
-                      report.as_built.built.capacitance_pf)};
+          format_text(
+              "rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
+              "in inches",
+              length_text(report.as_built.built.rod_length_in, options.unit).c_str(),
+              given_length_text(options.rod_diameter_in(), options.unit).c_str(),
+              given_length_text(to_inches(options.spacing, options.unit), options.unit).c_str(),
+              report.as_built.built.capacitance_pf)};
       const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
       if (!built.ok()) return nec_failure(built.error());
       deck = nec::deck_text(built.value());

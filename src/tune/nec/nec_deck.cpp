@@ -1,5 +1,6 @@
 #include "gamma_match/tune/nec/nec_deck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -192,13 +193,33 @@ NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segmen
   return deck;
 }
 
+std::vector<std::string> comment_cards(const std::string& comment) {
+  std::vector<std::string> cards;
+  std::string card = "CM";
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find(' ', at), comment.size());
+    const std::string word = comment.substr(at, end - at);
+    at = end + 1;
+    if (card.size() > 2 && card.size() + 1 + word.size() > MAX_CARD_LENGTH) {
+      cards.push_back(card);
+      card = "CM";
+    }
+    // A word too long for one card is cut.
+    card += ' ' + word.substr(0, MAX_CARD_LENGTH - 3);
+  }
+  cards.push_back(card);
+  return cards;
+}
+
 std::string deck_text(const NecDeck& deck) {
   std::string text;
   auto line = [&text](const std::string& card) { text += card + '\n'; };
-  for (const std::string& c : deck.comments) line("CM " + c);
-  for (const NecWire& w : deck.wires) {
-    line("CM wire " + std::to_string(w.tag) + ": " + w.name);
-  }
+  auto comment = [&line](const std::string& c) {
+    for (const std::string& card : comment_cards(c)) line(card);
+  };
+  for (const std::string& c : deck.comments) comment(c);
+  for (const NecWire& w : deck.wires) comment("wire " + std::to_string(w.tag) + ": " + w.name);
   line("CE");
   for (const NecWire& w : deck.wires) {
     line("GW " + std::to_string(w.tag) + ' ' + std::to_string(w.segments) + ' ' +

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,7 +145,15 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request);
 // odd number of them, so the source is at the centre).
 NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segment_length);
 
-// The deck as NEC-2 cards, one a line.
+// nec2c reads at most 80 characters of a card into its card buffer (a
+// longer card overruns it, and one past 132 characters is read as two).
+inline constexpr std::size_t MAX_CARD_LENGTH = 80;
+
+// A comment as CM cards of at most MAX_CARD_LENGTH characters, broken
+// between words.
+std::vector<std::string> comment_cards(const std::string& comment);
+
+// The deck as NEC-2 cards, one a line, none longer than MAX_CARD_LENGTH.
 std::string deck_text(const NecDeck& deck);
 
 }  // namespace gamma_match::tune::nec
