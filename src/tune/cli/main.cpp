@@ -122,8 +122,20 @@ engine::DesignInputs design_inputs(const TuneOptions& o) {
           static_cast<float>(o.spacing)};
 }
 
-// The antenna file of an option, read whole and covering the sweep.
-std::optional<AntennaTable> load_covering_sweep(const std::string& path, const SweepRange& sweep,
+// "which covers 14 to 14.4 MHz", or "which has one frequency, 14.2 MHz".
+std::string file_range_text(const AntennaTable& table, const std::string& path) {
+  if (table.points().size() == 1) {
+    return format_text("%s, which has one frequency, %s MHz", visible_bytes(path).c_str(),
+                       shortest(table.first_mhz()).c_str());
+  }
+  return format_text("%s, which covers %s to %s MHz", visible_bytes(path).c_str(),
+                     shortest(table.first_mhz()).c_str(), shortest(table.last_mhz()).c_str());
+}
+
+// The antenna file of an option, read whole and covering the sweep (when
+// there is one).
+std::optional<AntennaTable> load_covering_sweep(const std::string& path,
+                                                const std::optional<SweepRange>& sweep,
                                                 std::string& error) {
   AntennaLoad load = load_antenna_file(path);
   if (!load.ok()) {
@@ -133,12 +145,11 @@ std::optional<AntennaTable> load_covering_sweep(const std::string& path, const S
   for (const std::string& warning : load.warnings) {
     complain("warning: " + visible_bytes(path) + ": ", warning);
   }
-  const std::vector<double> grid = sweep_frequencies(sweep);
+  if (!sweep) return std::move(load.table);
+  const std::vector<double> grid = sweep_frequencies(*sweep);
   if (!load.table.covers(grid.front(), grid.back())) {
-    error = format_text("--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-                        shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
-                        visible_bytes(path).c_str(), shortest(load.table.first_mhz()).c_str(),
-                        shortest(load.table.last_mhz()).c_str());
+    error = format_text("--sweep %s to %s MHz reaches outside %s", shortest(grid.front()).c_str(),
+                        shortest(grid.back()).c_str(), file_range_text(load.table, path).c_str());
     return std::nullopt;
   }
   return std::move(load.table);
@@ -148,9 +159,8 @@ std::optional<AntennaTable> load_covering_sweep(const std::string& path, const S
 std::string design_frequency_fault(const AntennaTable& table, const std::string& path,
                                    double frequency_mhz) {
   if (table.covers(frequency_mhz, frequency_mhz)) return {};
-  return format_text("--frequency %s MHz lies outside %s, which covers %s to %s MHz",
-                     shortest(frequency_mhz).c_str(), visible_bytes(path).c_str(),
-                     shortest(table.first_mhz()).c_str(), shortest(table.last_mhz()).c_str());
+  return format_text("--frequency %s MHz lies outside %s", shortest(frequency_mhz).c_str(),
+                     file_range_text(table, path).c_str());
 }
 
 std::string impedance_text(Impedance z) {
@@ -235,12 +245,12 @@ int run(int argc, char** argv) {
   std::string error;
   std::optional<AntennaTable> antenna;
   if (!options.antenna_path.empty()) {
-    antenna = load_covering_sweep(options.antenna_path, *options.sweep, error);
+    antenna = load_covering_sweep(options.antenna_path, options.sweep, error);
     if (!antenna) return refuse(error);
   }
   std::optional<AntennaTable> readings;
   if (!options.measured_path.empty()) {
-    readings = load_covering_sweep(options.measured_path, *options.sweep, error);
+    readings = load_covering_sweep(options.measured_path, options.sweep, error);
     if (!readings) return refuse(error);
     error = design_frequency_fault(*readings, options.measured_path, f);
     if (!error.empty()) return refuse(error);
@@ -391,12 +401,13 @@ int run(int argc, char** argv) {
       written.comments = {
           "gamma match for " + shortest(options.frequency_mhz) +
               " MHz by gamma_tune: " + nec::element_description(nec_side->element),
-          format_text("rod %.2f in of %s in diameter at %s in, capacitor %.2f pF; lengths in "
-                      "inches",
-                      report.as_built.built.rod_length_in,
-                      shortest(options.rod_diameter_in()).c_str(),
-                      shortest(to_inches(options.spacing, options.unit)).c_str(),
-                      report.as_built.built.capacitance_pf)};
+          format_text(
+              "rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
+              "in inches",
+              length_text(report.as_built.built.rod_length_in, options.unit).c_str(),
+              given_length_text(options.rod_diameter_in(), options.unit).c_str(),
+              given_length_text(to_inches(options.spacing, options.unit), options.unit).c_str(),
+              report.as_built.built.capacitance_pf)};
       const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
       if (!built.ok()) return nec_failure(built.error());
       deck = nec::deck_text(built.value());
