@@ -3,12 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gamma_match/tune/analysis/nec_study.h"
-#include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/analysis/tune_report.h"
 
 namespace gamma_match::tune::nec {
 
-nlohmann::ordered_json nec_json(const NecElement& element, const NecStudy& study,
-                                const ModelSide& model);
+nlohmann::ordered_json nec_json(const NecReport& report);
 
 }  // namespace gamma_match::tune::nec
