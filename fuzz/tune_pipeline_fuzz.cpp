@@ -17,12 +17,12 @@
 
 #include "antenna_checks.h"
 #include "gamma_match/tune/analysis/tune_report.h"
-#include "gamma_match/tune/cli/report_json.h"
 #include "gamma_match/tune/files/antenna_csv.h"
 #include "gamma_match/tune/files/touchstone.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/reports/sweep_csv.h"
 #include "gamma_match/tune/reports/sweep_summary_csv.h"

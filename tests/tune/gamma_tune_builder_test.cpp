@@ -250,8 +250,6 @@ TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused
        "gamma_tune: --measured requires --rod-length\n"},
       {joined(built, {"--measured", "35,2", "--sweep", "14:14.4:0.1", "--antenna", ANTENNA_CSV}),
        "gamma_tune: --antenna excludes --measured\n"},
-      {joined(built, {"--measured-file", ANTENNA_CSV}),
-       "gamma_tune: --measured-file requires --sweep\n"},
       // The file of readings is an input like the antenna file: no output replaces it.
       {joined(built,
               {"--sweep", "14:14.4:0.1", "--measured-file", ANTENNA_CSV, "--csv", ANTENNA_CSV}),

@@ -234,10 +234,10 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
         "model's\n",
         "           MHz  antenna R  antenna X    input R    input X        SWR    NEC-2 R    NEC-2 "
         "X  NEC-2 SWR\n",
-        "            14      62.17     -42.70      46.68       6.13       1.16      44.52       "
+        "         14.00      62.17     -42.70      46.68       6.13       1.16      44.52       "
         "2.13 "
         "      1.13\n",
-        "          14.2      65.10     -29.28      50.00       0.00       1.00      52.10      "
+        "         14.20      65.10     -29.28      50.00       0.00       1.00      52.10      "
         "-1.70 "
         "      1.05\n"}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << line;

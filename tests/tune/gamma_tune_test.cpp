@@ -65,7 +65,6 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
       {worked({"--sweep", "15:14:0.1"}), "gamma_tune: --sweep 15:14:0.1: TO must be above FROM"},
       {worked({"--sweep", "14"}), "gamma_tune: --sweep 14: expected FROM:TO:STEP in MHz"},
       {worked({"--csv", "out.csv"}), "gamma_tune: --csv requires --sweep"},
-      {worked({"--antenna", "a.s1p"}), "gamma_tune: --antenna requires --sweep"},
       {worked({"--frequency", "7"}), "gamma_tune: --frequency: At Most 1 required but received 2"},
       {worked({"--bogus"}), "gamma_tune: The following argument was not expected: --bogus"},
   };
@@ -184,10 +183,8 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
            {"/dev/zero", "", "/dev/zero" + too_long},
            {"nul.csv", std::string(NUL_ROW, sizeof NUL_ROW - 1),
             "line 2: \"2\\x005\" is not a number"},
-           {"bom.csv",
-            "\xef\xbb\xbf"
-            "14,25,-10\n",
-            "line 1: expected a header row such as MHz,R,X"},
+           {"twice.csv", "MHz,R,X\n14.2,25,-10\n14.0,20,-15\n14.4,31,-4\n14.2,25,-11\n",
+            "lines 2 and 5 both give the frequency 14.2 MHz: give each frequency once"},
            {"inf.csv", "GHz,R,X\n1e308,25,0\n",
             "line 2: the frequency 1e308 is beyond any finite frequency"},
            {"long.s1p", std::string(5000, '!'), ""},
@@ -220,6 +217,23 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
             "gamma_tune: warning: " + path +
                 ": line 5: the resistance -1 ohms is negative (and 1 more line like it, the last "
                 "line 6)\n"},
+           // Files as analyzers and their programs write them.
+           {"MHz,R,X\n14.2,25,-10\n14.4,31,-4\n14.0,20,-15\n",
+            "gamma_tune: warning: " + path +
+                ": line 4: the frequency is below the one before it: the rows are sorted by "
+                "frequency\n"},
+           {"14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n",
+            "gamma_tune: warning: " + path +
+                ": line 1: no header row: the columns are read as MHz, R, X\n"},
+           {"\xef\xbb\xbf"
+            "14400000,31,-4\r\n14000000,20,-15\r\n14200000,25,-10\r\n",
+            "gamma_tune: warning: " + path +
+                ": line 1: no header row: the columns are read as Hz, R, X (every frequency is "
+                "above 100000)\n"
+                "gamma_tune: warning: " +
+                path +
+                ": line 2: the frequency is below the one before it: the rows are sorted by "
+                "frequency\n"},
        }) {
     SCOPED_TRACE(r.bytes);
     write(path, r.bytes);
@@ -229,6 +243,48 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
     EXPECT_EQ(result.out, reference.out);
   }
   std::filesystem::remove_all(folder);
+}
+
+// A file of one frequency gives the design without --sweep, the same as the
+// impedance typed but for the heading that names the file; a sweep or a
+// design frequency beyond it is refused, saying the file has one frequency.
+TEST(AntennaFileOfOneFrequency, GivesTheDesignAndRefusesASweep) {
+  const std::string path = temp_path("one.csv");
+  std::ofstream(path) << "MHz,R,X\n14.2,25,-10\n";
+  const ProgramResult typed = run_tune(WORKED);
+  const ProgramResult from_file = run_tune(joined(WORKED_GEOMETRY, {"--antenna", path}));
+  EXPECT_EQ(from_file.exit_status, 0);
+  EXPECT_EQ(from_file.err, "");
+  const auto body = [](const std::string& out) { return out.substr(out.find('\n')); };
+  EXPECT_EQ(body(from_file.out), body(typed.out));
+  EXPECT_EQ(
+      from_file.out.substr(0, from_file.out.find('\n')),
+      "Gamma match at 14.2 MHz: antenna 25.00 -10.00j ohms (from " + path + "), feed line 50 ohms");
+  struct Refusal {
+    std::vector<std::string> more;
+    std::string err;
+  };
+  for (const Refusal& r : std::vector<Refusal>{
+           {{"--sweep", "14:14.4:0.1"},
+            "gamma_tune: --sweep 14 to 14.4 MHz reaches outside " + path +
+                ", which has one frequency, 14.2 MHz\n"},
+           {{"--frequency", "14.1"},
+            "gamma_tune: --frequency 14.1 MHz lies outside " + path +
+                ", which has one frequency, 14.2 MHz\n"},
+       }) {
+    SCOPED_TRACE(r.err);
+    std::vector<std::string> args = joined(WORKED_GEOMETRY, {"--antenna", path});
+    if (r.more.front() == "--frequency") {
+      args = replaced(args, "--frequency", r.more.back());
+    } else {
+      args = joined(args, r.more);
+    }
+    const ProgramResult result = run_tune(args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.out, "");
+  }
+  std::filesystem::remove(path);
 }
 
 // A feed line of 5000 ohms cannot be matched: the built values must be given.
@@ -373,7 +429,10 @@ TEST_F(OutputFiles, MinimumAndBandsAgreeAcrossOutputs) {
     if (expected[i].is_boolean()) {
       EXPECT_EQ(fields[i], expected[i].get<bool>() ? "true" : "false");
     } else {
-      EXPECT_EQ(std::stod(fields[i]), expected[i].get<double>());
+      // The summary holds the report's figures to 7 significant digits.
+      char written[40];
+      std::snprintf(written, sizeof written, "%.7g", expected[i].get<double>());
+      EXPECT_EQ(fields[i], written);
     }
   }
   char label[80];

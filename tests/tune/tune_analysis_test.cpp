@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -43,12 +44,13 @@ struct StoredRunner {
   std::mutex lock;
 
   nec::NecRunner runner() {
-    return {[this](const std::string& deck) -> nec::NecOutcome<std::string> {
-              const std::lock_guard<std::mutex> held(lock);
-              decks.push_back(deck);
-              return output;
-            },
-            1};
+    nec::NecRunner r;
+    r.run = [this](const std::string& deck) -> nec::NecOutcome<std::string> {
+      const std::lock_guard<std::mutex> held(lock);
+      decks.push_back(deck);
+      return output;
+    };
+    return r;
   }
 };
 
@@ -56,7 +58,9 @@ TEST(AnalysisWithNec, TheElementsImpedanceComesFromTheRunner) {
   StoredRunner stored;
   AnalysisRequest q = dipole_request();
   q.nec->verify = true;
-  const Analysis analysis = analyse(q, {stored.runner(), {}});
+  AnalysisTools tools;
+  tools.nec = stored.runner();
+  const Analysis analysis = analyse(q, tools);
   ASSERT_TRUE(analysis.ok()) << analysis.failure->message;
   const TuneReport& r = analysis.report;
   // The first point of the stored output: 70.733 -j5.4987 at 14 MHz.
@@ -76,29 +80,29 @@ TEST(AnalysisWithNec, TheElementsImpedanceComesFromTheRunner) {
 }
 
 TEST(AnalysisWithNec, TheRunnersFailureIsTheAnalysis) {
+  using Answer = nec::NecOutcome<std::string>;
   struct Case {
     const char* name;
-    nec::NecRunner runner;
+    std::function<Answer(const std::string&)> run;
     nec::NecErrorKind kind;
     std::string message;
   };
   const Case cases[] = {
       {"timed out",
-       {[](const std::string&) -> nec::NecOutcome<std::string> {
-          return nec::nec_error(nec::NecErrorKind::TimedOut, "ran too long");
-        },
-        1},
-       nec::NecErrorKind::TimedOut,
-       "ran too long"},
+       [](const std::string&) -> Answer {
+         return nec::nec_error(nec::NecErrorKind::TimedOut, "ran too long");
+       },
+       nec::NecErrorKind::TimedOut, "ran too long"},
       {"an output that stops before its end",
-       {[](const std::string&) -> nec::NecOutcome<std::string> { return std::string(); }, 1},
-       nec::NecErrorKind::ProgramFailed,
+       [](const std::string&) -> Answer { return std::string(); }, nec::NecErrorKind::ProgramFailed,
        ""},
       {"no runner", {}, nec::NecErrorKind::ProgramMissing, "no NEC-2 program to run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Analysis analysis = analyse(dipole_request(), {c.runner, {}});
+    AnalysisTools tools;
+    tools.nec.run = c.run;
+    const Analysis analysis = analyse(dipole_request(), tools);
     ASSERT_FALSE(analysis.ok());
     ASSERT_TRUE(analysis.failure->nec.has_value());
     EXPECT_EQ(*analysis.failure->nec, c.kind);
@@ -111,7 +115,7 @@ TEST(AnalysisWithNec, TheRunnersFailureIsTheAnalysis) {
 TEST(AnalysisRequests, TheFileGivesTheDesignWhatWasNotTyped) {
   AnalysisRequest q = worked_request();
   q.impedance.reset();
-  q.sweep = SweepRange{14.0, 14.4, 0.1};
+  q.sweep = parse_sweep_range("14:14.4:0.1").range;
   q.antenna = AntennaFile{"element.csv",
                           AntennaTable({{14.0, {40.0, -20.0}}, {14.4, {60.0, 0.0}}}),
                           {"line 3: a warning of the reader"}};
@@ -132,7 +136,7 @@ TEST(AnalysisRequests, RefusalsKeepTheWarningsFoundBefore) {
   AnalysisRequest q = worked_request();
   q.impedance.reset();
   q.frequency_mhz = 13.0;
-  q.sweep = SweepRange{14.0, 14.4, 0.1};
+  q.sweep = parse_sweep_range("14:14.4:0.1").range;
   q.antenna = AntennaFile{"element.csv",
                           AntennaTable({{14.0, {40.0, -20.0}}, {14.4, {60.0, 0.0}}}),
                           {"line 3: a warning of the reader"}};

@@ -6,11 +6,12 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
-#include "gamma_match/tune/cli/report_json.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/reports/sweep_csv.h"
 #include "worked_request.h"
@@ -102,7 +103,7 @@ TEST(WorkedDesignSweep, BandEdgesLieOnTheLimits) {
 
 TEST(ReportShapes, JsonHoldsTheNamedFigures) {
   const TuneReport r = swept_report();
-  const auto j = report_json(r);
+  const auto j = nlohmann::json::parse(render_json_report(r));
   EXPECT_EQ(j["design"]["outcome"], "matched");
   EXPECT_EQ(j["design"]["rod_length_deg"].get<double>(), 13.72);  // the float, in its shortest form
   EXPECT_EQ(j["design"]["capacitance_pf"].get<double>(), 158.22);
@@ -119,7 +120,8 @@ TEST(ReportShapes, JsonHoldsTheNamedFigures) {
 
   // Without a sweep the bandwidth figures are there, as null, and no band
   // is found.
-  const auto plain = report_json(build_tune_report(worked_request(), worked_design(), nullptr));
+  const auto plain = nlohmann::json::parse(
+      render_json_report(build_tune_report(worked_request(), worked_design(), nullptr)));
   EXPECT_TRUE(plain["sweep"].is_null());
   EXPECT_TRUE(plain["bandwidth"]["swr_2_mhz"].is_null());
   EXPECT_TRUE(plain["bandwidth"]["swr_1_5_mhz"].is_null());
@@ -190,7 +192,7 @@ TEST(ReportShapes, NoMatchSaysSoWithTheLargestImpedance) {
                       "       Largest feed line impedance possible is 150.3615 ohms\n"),
             std::string::npos)
       << text;
-  const auto j = report_json(r);
+  const auto j = nlohmann::json::parse(render_json_report(r));
   EXPECT_EQ(j["design"]["outcome"], "peak_below_feed");
   EXPECT_EQ(j["design"]["largest_feed_impedance_ohm"].get<double>(), 150.3615);  // shortest float
   // The figures of a match are there, as null.

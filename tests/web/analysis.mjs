@@ -43,6 +43,9 @@ const CASES = [
   ['a sweep from a CSV file', WORKED, { from: '14', to: '14.4', step: '0.01' }, CSV],
   ['a sweep beyond the file', WORKED, { from: '13', to: '14.4', step: '0.1' }, CSV],
   ['a file that is not one', WORKED, {}, ['broken.s1p', '# MHz S RI R 50\n14.2 0.1\n']],
+  ['a Touchstone 2.0 file named .ts', WORKED, {},
+   ['element.ts', '[Version] 2.0\n# MHz Z RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 3\n' +
+    '[Network Data]\n14.0 20 -15\n14.2 25 -10\n14.4 31 -4\n[End]\n']],
   ['a file of one frequency', WORKED, {}, ['one.csv', 'MHz,R,X\n14.2,25,-10\n']],
   ['a sweep of too many frequencies', WORKED, { from: '1', to: '1000', step: '0.001' }],
   ['a sweep missing its step', WORKED, { from: '14', to: '14.4' }],
@@ -118,6 +121,7 @@ const EXPECTED = [
     a.sweep.rows[1][1] === 'from element_20m.s1p'],
   ['a sweep beyond the file', (a) => a.sweep.error?.includes('reaches outside antenna.csv')],
   ['a file that is not one', (a) => a.sweep.error?.startsWith('broken.s1p: line 2')],
+  ['a Touchstone 2.0 file named .ts', (a) => a.sweep.error === null && a.sweep.points.length > 100],
   ['a file of one frequency', (a) => a.sweep.error?.includes('one frequency')],
   ['a sweep of too many frequencies', (a) => a.sweep.error?.includes('more than')],
   ['a sweep missing its step', (a) => a.sweep.error !== null],

@@ -219,6 +219,18 @@ def check_dropped_file(driver):
              picture_drawn(d, "swr-plot"))
 
 
+def check_long_field(driver, page_url):
+    """An address holding a field far longer than any answer fills the field
+    with its first 64 characters, and the address is written back cut."""
+    long_answer = "1" * 100000
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED))) +
+               "&P=" + long_answer)
+    wait_for(driver, "the long field cut to 64 characters",
+             lambda d: d.find_element(By.ID, "P").get_attribute("value") == "1" * 64)
+    wait_for(driver, "the address written back cut",
+             lambda d: len(urllib.parse.urlsplit(d.current_url).fragment) < 300)
+
+
 def check_page(driver, page_url, console, screenshots, analyzer_file):
     driver.set_window_size(1280, 900)
     driver.get(page_url)
@@ -271,6 +283,7 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     full_page_screenshot(driver, screenshots / "phone.png")
     check_large_file(driver, analyzer_file)
     check_dropped_file(driver)
+    check_long_field(driver, page_url)
 
     # Every resource came from the page's folder, and nothing was refused.
     resources = driver.execute_script(

@@ -23,6 +23,10 @@
   // before it is read.
   const MAX_FILE_BYTES = 16 * 1024 * 1024;
   const REFUSED_SPACING = 'S must be greater than D/2 + d/2';
+  // No answer or setting is longer than this (the fields' maxlength): an
+  // address holding more is cut to it, so a pasted megabyte never reaches
+  // the module or the address.
+  const MAX_FIELD_LENGTH = 64;
 
   const form = document.getElementById('design');
   const summary = document.getElementById('result-summary');
@@ -54,7 +58,7 @@
     const params = new URLSearchParams(location.hash.slice(1));
     for (const id of FIELDS.concat(SETTINGS)) {
       if (params.has(id)) {
-        input(id).value = params.get(id);
+        input(id).value = params.get(id).slice(0, MAX_FIELD_LENGTH);
       } else if (SETTINGS.includes(id)) {
         input(id).value = DEFAULTS[id] ?? '';
       }
@@ -64,7 +68,7 @@
   function writeAddress() {
     const params = new URLSearchParams();
     for (const id of FIELDS.concat(SETTINGS)) {
-      const value = input(id).value;
+      const value = input(id).value.slice(0, MAX_FIELD_LENGTH);
       if (value !== '' && value !== DEFAULTS[id]) params.set(id, value);
     }
     const hash = '#' + params.toString();

@@ -53,6 +53,17 @@ LineGeometry geometry_of_inputs(const engine::DesignInputs& inputs) {
   return {section.section_impedance.re, section.step_up};
 }
 
+// "which covers 14 to 14.4 MHz", or "which has one frequency, 14.2 MHz".
+std::string file_range_text(const AntennaFile& file) {
+  const AntennaTable& table = file.table;
+  if (table.points().size() == 1) {
+    return format_text("%s, which has one frequency, %s MHz", visible_bytes(file.name).c_str(),
+                       shortest(table.first_mhz()).c_str());
+  }
+  return format_text("%s, which covers %s to %s MHz", visible_bytes(file.name).c_str(),
+                     shortest(table.first_mhz()).c_str(), shortest(table.last_mhz()).c_str());
+}
+
 // The element given to NEC-2: its own impedance at the design frequency
 // (and across the sweep) takes the place of R + jX.
 struct NecSide {
@@ -146,19 +157,15 @@ class Analyser {
   void covering_sweep(const AntennaFile& file) const {
     const std::vector<double> frequencies = grid();
     if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) return;
-    throw refused(
-        format_text("--sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-                    shortest(frequencies.front()).c_str(), shortest(frequencies.back()).c_str(),
-                    visible_bytes(file.name).c_str(), shortest(file.table.first_mhz()).c_str(),
-                    shortest(file.table.last_mhz()).c_str()));
+    throw refused(format_text("--sweep %s to %s MHz reaches outside %s",
+                              shortest(frequencies.front()).c_str(),
+                              shortest(frequencies.back()).c_str(), file_range_text(file).c_str()));
   }
 
   void covering_design_frequency(const AntennaFile& file) const {
     if (file.table.covers(f_, f_)) return;
-    throw refused(format_text("--frequency %s MHz lies outside %s, which covers %s to %s MHz",
-                              shortest(f_).c_str(), visible_bytes(file.name).c_str(),
-                              shortest(file.table.first_mhz()).c_str(),
-                              shortest(file.table.last_mhz()).c_str()));
+    throw refused(format_text("--frequency %s MHz lies outside %s", shortest(f_).c_str(),
+                              file_range_text(file).c_str()));
   }
 
   // The antenna at the design frequency, as the file or the reading gives
@@ -305,10 +312,12 @@ class Analyser {
     written.comments = {
         "gamma match for " + shortest(f_) +
             " MHz by gamma_tune: " + nec::element_description(element),
-        format_text("rod %.2f in of %s in diameter at %s in, capacitor %.2f pF; lengths in "
-                    "inches",
-                    report.as_built.built.rod_length_in, shortest(q_.rod_diameter_in()).c_str(),
-                    shortest(q_.spacing_in()).c_str(), report.as_built.built.capacitance_pf)};
+        format_text("rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
+                    "in inches",
+                    length_text(report.as_built.built.rod_length_in, q_.unit).c_str(),
+                    given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
+                    given_length_text(q_.spacing_in(), q_.unit).c_str(),
+                    report.as_built.built.capacitance_pf)};
     const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());

@@ -241,8 +241,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   auto* antenna_option =
       app.add_option("--antenna", o.antenna_path,
                      "Antenna impedance across the band: Touchstone .s1p or CSV of MHz,R,X")
-          ->type_name("FILE")
-          ->needs(sweep_option);
+          ->type_name("FILE");
   auto* measured_option =
       app.add_option("--measured", measured_text,
                      "Impedance read at the gamma's input at the design frequency, as built "
@@ -254,7 +253,6 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--measured-file", o.measured_path,
                  "Impedances read at the gamma's input across the band, as built")
       ->type_name("FILE")
-      ->needs(sweep_option)
       ->needs(rod_length_option)
       ->needs(capacitance_option)
       ->excludes(antenna_option)

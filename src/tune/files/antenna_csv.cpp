@@ -1,5 +1,6 @@
 #include "gamma_match/tune/files/antenna_csv.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -115,15 +116,21 @@ double header_unit(std::string_view field) {
   return 1.0;
 }
 
+// A headerless file whose frequencies are all above this is in hertz.
+constexpr double HERTZ_ABOVE = 100000.0;
+
 }  // namespace
 
 AntennaLoad parse_antenna_csv(LineReader& lines) {
   AntennaLoad load;
   LineWarnings warnings;
-  std::vector<AntennaPoint> points;
+  std::vector<NumberedPoint> rows;
   std::vector<std::string> fields;
   std::string record;
-  bool header_seen = false;
+  bool first_seen = false;
+  bool headerless = false;
+  std::uint64_t first_row_line = 0;
+  double lowest = 0.0;  // the lowest frequency, in the file's unit
   double mhz_per_unit = 1.0;
   const auto fail = [&](std::uint64_t line, std::string_view message) {
     load.error = at_line(line, message);
@@ -159,13 +166,14 @@ AntennaLoad parse_antenna_csv(LineReader& lines) {
     }
     std::string error;
     if (!split_record(record, fields, error)) return fail(line_number, error);
-    if (!header_seen) {
-      header_seen = true;
-      if (parse_number(fields.front())) {
-        return fail(line_number, "expected a header row such as MHz,R,X");
+    if (!first_seen) {
+      first_seen = true;
+      first_row_line = line_number;
+      headerless = parse_number(fields.front()).has_value();
+      if (!headerless) {
+        mhz_per_unit = header_unit(fields.front());
+        continue;
       }
-      mhz_per_unit = header_unit(fields.front());
-      continue;
     }
     if (fields.size() != 3) {
       return fail(line_number,
@@ -184,10 +192,7 @@ AntennaLoad parse_antenna_csv(LineReader& lines) {
                   "the frequency " + visible_bytes(fields[0]) + " is beyond any finite frequency");
     }
     if (frequency_mhz < 0.0) return fail(line_number, "the frequency is negative");
-    if (!points.empty() && !(frequency_mhz > points.back().frequency_mhz)) {
-      return fail(line_number, "the frequency is not above the one before it");
-    }
-    if (points.size() == MAX_ANTENNA_POINTS) {
+    if (rows.size() == MAX_ANTENNA_POINTS) {
       return fail(line_number,
                   "more than " + std::to_string(MAX_ANTENNA_POINTS) + " frequency points");
     }
@@ -195,10 +200,26 @@ AntennaLoad parse_antenna_csv(LineReader& lines) {
       warnings.add("negative", line_number,
                    "the resistance " + visible_bytes(fields[1]) + " ohms is negative");
     }
-    points.push_back({frequency_mhz, {numbers[1], numbers[2]}});
+    lowest = rows.empty() ? numbers[0] : std::min(lowest, numbers[0]);
+    rows.push_back({{frequency_mhz, {numbers[1], numbers[2]}}, line_number});
   }
-  AntennaLoad table = loaded_table(std::move(points));
-  table.warnings = warnings.texts();
+  std::string header_warning;
+  if (headerless && !rows.empty()) {
+    // The columns of an analyzer's plain dump; in hertz where no antenna
+    // measured in MHz would be.
+    if (lowest > HERTZ_ABOVE) {
+      for (NumberedPoint& row : rows) row.point.frequency_mhz *= 1e-6;
+      header_warning =
+          "no header row: the columns are read as Hz, R, X (every frequency is above " +
+          std::to_string(static_cast<int>(HERTZ_ABOVE)) + ")";
+    } else {
+      header_warning = "no header row: the columns are read as MHz, R, X";
+    }
+  }
+  AntennaLoad table = table_of_rows(std::move(rows), warnings);
+  if (!header_warning.empty()) {
+    table.warnings.insert(table.warnings.begin(), at_line(first_row_line, header_warning));
+  }
   return table;
 }
 

@@ -41,7 +41,7 @@ class OpenFile {
   int fd_;
 };
 
-AntennaLoad read_lines(const std::string& path, LineReader& lines) {
+AntennaLoad read_lines(std::string_view path, LineReader& lines) {
   bool touchstone = ends_with_ignoring_case(path, ".s1p") || ends_with_ignoring_case(path, ".ts");
   if (!touchstone && !ends_with_ignoring_case(path, ".csv")) {
     std::string_view first;
@@ -75,6 +75,19 @@ AntennaLoad load_antenna_file(const std::string& path) {
     load.error = "not enough memory";
   }
   if (!load.ok()) load.error = visible_bytes(path) + ": " + load.error;
+  return load;
+}
+
+AntennaLoad load_antenna_text(std::string_view name, std::string_view text) {
+  AntennaLoad load;
+  try {
+    LineReader lines(text);
+    load = read_lines(name, lines);
+  } catch (const std::bad_alloc&) {
+    load = AntennaLoad();
+    load.error = "not enough memory";
+  }
+  if (!load.ok()) load.error = visible_bytes(name) + ": " + load.error;
   return load;
 }
 

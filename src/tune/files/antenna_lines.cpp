@@ -129,6 +129,43 @@ std::vector<std::string> LineWarnings::texts() const {
   return texts;
 }
 
+AntennaLoad table_of_rows(std::vector<NumberedPoint> rows, LineWarnings& warnings) {
+  const auto lower = [](const NumberedPoint& a, const NumberedPoint& b) {
+    return a.point.frequency_mhz < b.point.frequency_mhz;
+  };
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (lower(rows[i], rows[i - 1])) {
+      warnings.add("order", rows[i].line,
+                   "the frequency is below the one before it: the rows are sorted by frequency");
+    }
+  }
+  // Stable, so that rows of one frequency stay in the file's order.
+  if (!std::is_sorted(rows.begin(), rows.end(), lower)) {
+    std::stable_sort(rows.begin(), rows.end(), lower);
+  }
+  const NumberedPoint* twice = nullptr;  // the later row of the pair named
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].point.frequency_mhz == rows[i - 1].point.frequency_mhz &&
+        (twice == nullptr || rows[i].line < twice->line)) {
+      twice = &rows[i];
+    }
+  }
+  AntennaLoad load;
+  if (twice != nullptr) {
+    load.error = "lines " + std::to_string((twice - 1)->line) + " and " +
+                 std::to_string(twice->line) + " both give the frequency " +
+                 format_text("%.12g", twice->point.frequency_mhz) +
+                 " MHz: give each frequency once";
+  } else {
+    std::vector<AntennaPoint> points;
+    points.reserve(rows.size());
+    for (const NumberedPoint& row : rows) points.push_back(row.point);
+    load = loaded_table(std::move(points));
+  }
+  load.warnings = warnings.texts();
+  return load;
+}
+
 std::string reading_error(const LineReader& reader, LineReader::Status status) {
   if (status == LineReader::Status::TooLong) {
     return at_line(reader.line_number(), "longer than " + std::to_string(MAX_ANTENNA_LINE_BYTES) +

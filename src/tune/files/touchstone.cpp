@@ -167,14 +167,11 @@ class TouchstoneParser {
       return failed();
     }
     if (!finish()) return failed();
-    load_.warnings = warnings_.texts();
     if (points_.empty() && rows_ > 0) {
       load_.error = "no frequency point has a finite impedance";
       return failed();
     }
-    AntennaLoad table = loaded_table(std::move(points_));
-    table.warnings = std::move(load_.warnings);
-    return table;
+    return table_of_rows(std::move(points_), warnings_);
   }
 
  private:
@@ -311,13 +308,9 @@ class TouchstoneParser {
       return fail("the frequency " + visible_bytes(fields[0]) + " is beyond any finite frequency");
     }
     if (frequency_mhz < 0.0) return fail("the frequency is negative");
-    if (rows_ > 0 && !(frequency_mhz > last_mhz_)) {
-      return fail("the frequency is not above the one before it");
-    }
     if (++rows_ > MAX_ANTENNA_POINTS) {
       return fail("more than " + std::to_string(MAX_ANTENNA_POINTS) + " frequency points");
     }
-    last_mhz_ = frequency_mhz;
     const std::complex<double> value = value_of(numbers[1], numbers[2], options_.format);
     const auto z = impedance_of(value, options_, !version_2_);
     if (!z) {
@@ -338,7 +331,7 @@ class TouchstoneParser {
       warnings_.add("negative", line_,
                     "the resistance " + format_text("%.6g", z->real()) + " ohms is negative");
     }
-    points_.push_back({frequency_mhz, *z});
+    points_.push_back({{frequency_mhz, *z}, line_});
     return true;
   }
 
@@ -361,12 +354,11 @@ class TouchstoneParser {
   LineReader& lines_;
   AntennaLoad load_;
   LineWarnings warnings_;
-  std::vector<AntennaPoint> points_;
+  std::vector<NumberedPoint> points_;
   Options options_;
   std::uint64_t line_ = 0;
   std::uint64_t rows_ = 0;
   std::uint64_t frequencies_expected_ = 0;
-  double last_mhz_ = 0.0;
   bool options_seen_ = false;
   bool significant_seen_ = false;
   bool version_2_ = false;

@@ -21,6 +21,7 @@ std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecRunner& runner
       decks.size(), NecOutcome<std::vector<NecPoint>>(NecError{}));
   const unsigned jobs =
       std::max(1U, std::min<unsigned>(runner.jobs, static_cast<unsigned>(decks.size())));
+  const std::shared_ptr<void> held = runner.hold ? runner.hold() : nullptr;
   std::atomic<std::size_t> next{0};
   std::mutex report;
   auto work = [&] {

@@ -1,9 +1,10 @@
 #include "gamma_match/tune/reports/report_text.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -27,6 +28,14 @@ double unsigned_zero(double value, int decimals) {
 std::string fixed(double value, int decimals, int width = 10) {
   if (std::isnan(value)) return format_text("%*s", width, "nan");  // never "-nan"
   return format_text("%*.*f", width, decimals, unsigned_zero(value, decimals));
+}
+
+// A figure with words after it, its number ending where fixed() ends one:
+// "    0.1234 at 140.7 deg" under "    1.52".
+std::string first_word_at(const std::string& text, int width = 10) {
+  const std::size_t word = std::min(text.find(' '), text.size());
+  const int pad = std::max(width - static_cast<int>(word), 0);
+  return std::string(static_cast<std::size_t>(pad), ' ') + text;
 }
 
 // "R +jX" as the dialog writes an impedance: the sign of X before the j.
@@ -110,13 +119,11 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
   out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
   out += row("Input impedance (ohms)", complex_text(a.point.input));
-  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
-  out += row("Reflection coefficient",
-             fixed(std::abs(a.mismatch.reflection), 4) +
-                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN));
+  out += row("Reflection coefficient", first_word_at(reflection_text(a.mismatch.reflection)));
   out += row(format_text("SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
              fixed(a.mismatch.swr, 2));
-  out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));
+  out += row("Return loss (dB)",
+             format_text("%10s", return_loss_text(a.mismatch.return_loss_db).c_str()));
   out += format_text("At %s W\n", shortest(a.power_w).c_str());
   out += row("Capacitor current (A RMS)", fixed(a.capacitor_current_a, 2));
   out += row(
@@ -215,9 +222,7 @@ void sensitivity_section(const TuneReport& r, std::string& out) {
 }
 
 void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
-  out += format_text("Band sweep %s to %s MHz in steps of %s MHz\n",
-                     shortest(s.range.from_mhz).c_str(), shortest(s.range.to_mhz).c_str(),
-                     shortest(s.range.step_mhz).c_str());
+  out += "Band sweep " + sweep_range_text(s.range) + "\n";
   if (s.corrected) {
     out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
                        length_text(s.built.rod_length_in, r.request.unit).c_str(),
@@ -245,7 +250,7 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const SweepPoint& p = s.points[i];
-    out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
+    out += format_text("  %12s", grid_frequency_text(s.range, p.frequency_mhz).c_str());
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
       out += ' ';

@@ -65,6 +65,22 @@ std::string displayable(std::string_view text) {
   return out;
 }
 
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Sequence s = sequence_at(text);
+    if (s.length == 0) {
+      out += REPLACEMENT_CHARACTER;
+      text.remove_prefix(1);
+    } else {
+      out += text.substr(0, s.length);
+      text.remove_prefix(s.length);
+    }
+  }
+  return out;
+}
+
 std::string visible_bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "gamma_match/tune/model/antenna_table.h"
 
@@ -14,5 +15,9 @@ namespace gamma_match::tune {
 // name the file: "antenna.s1p: line 4: ..." or "cannot read dir: Is a
 // directory"; warnings are "line 4: ..." without the name.
 AntennaLoad load_antenna_file(const std::string& path);
+
+// The same for a file held in memory under its name (a file a page was
+// given): the same choice of reader, the same errors and warnings.
+AntennaLoad load_antenna_text(std::string_view name, std::string_view text);
 
 }  // namespace gamma_match::tune

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gamma_match/tune/model/antenna_table.h"
+
 namespace gamma_match::tune {
 
 // The longest line an antenna file may hold, in bytes without its line end.
@@ -77,6 +79,19 @@ class LineWarnings {
   };
   std::vector<Kind> kinds_;
 };
+
+// A data row of an antenna file: its point and the line it is on.
+struct NumberedPoint {
+  AntennaPoint point;
+  std::uint64_t line = 0;
+};
+
+// The table of an antenna file's rows, in the file's order. Rows out of
+// order are sorted by frequency, with a warning at each line whose frequency
+// is below the one before it ("line 5: ..."; the first named, the rest
+// counted); two rows of one frequency are refused, naming both lines (of all
+// such pairs, the one whose later line comes first in the file).
+AntennaLoad table_of_rows(std::vector<NumberedPoint> rows, LineWarnings& warnings);
 
 // The complaint for a stopped reader: the line that is too long, or the
 // system's reason for a failed read.

@@ -19,6 +19,8 @@
 //
 // A row whose value gives no finite impedance (S11 = 1) is skipped with a
 // warning; |S11| above 1 and a negative resistance are read with a warning.
+// Rows out of order are sorted with a warning; two rows of one frequency are
+// refused (see table_of_rows).
 #pragma once
 
 #include <string_view>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct NecRunner {
   // from several threads at once when jobs is above one.
   std::function<NecOutcome<std::string>(const std::string& deck)> run;
   unsigned jobs = 1;  // runs at once
+  // What a set of runs holds while it goes on, made in the calling thread
+  // before any run starts (the process runner's watch over the ending
+  // signals, which the threads it starts inherit); none: nothing.
+  std::function<std::shared_ptr<void>()> hold;
 };
 
 // Runs one deck and reads its output.

@@ -16,6 +16,11 @@ inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xef\xbf\xbd";
 // terminal take as it stands. Valid text without controls is unchanged.
 std::string displayable(std::string_view text);
 
+// The text with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD and everything else as it stands, control characters
+// included: text that a JSON string holds once its controls are escaped.
+std::string valid_utf8(std::string_view text);
+
 // The text with control characters and bytes outside valid UTF-8 written as
 // \xNN, so that a message shows exactly which bytes a name or a field holds
 // (a NUL shows as \x00, not as nothing).

@@ -1,4 +1,4 @@
-#include "gamma_match/tune/cli/nec_report_json.h"
+#include "gamma_match/tune/reports/nec_report_json.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@ namespace gamma_match::tune::nec {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonValue;
 
 // NEC's figures are doubles; an infinite SWR or an average gain NEC did not
 // form is null.
@@ -72,7 +72,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
 
 }  // namespace
 
-nlohmann::ordered_json nec_json(const NecReport& report) {
+JsonValue nec_json(const NecReport& report) {
   const NecElement& element = report.element;
   const NecStudy& study = report.study;
   const ModelSide& model = report.model;

@@ -1,11 +1,11 @@
-#include "gamma_match/tune/cli/report_json.h"
+#include "gamma_match/tune/reports/report_json.h"
 
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <string>
 
-#include "gamma_match/tune/cli/nec_report_json.h"
+#include "gamma_match/tune/reports/nec_report_json.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 #ifndef GAMMA_TUNE_VERSION
@@ -16,7 +16,7 @@ namespace gamma_match::tune {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = JsonValue;
 
 Json number(double value) {
   return std::isfinite(value) ? Json(value) : Json(nullptr);
@@ -302,7 +302,7 @@ Json bandwidth_json(const std::optional<SweepReport>& sweep) {
 
 }  // namespace
 
-nlohmann::ordered_json report_json(const TuneReport& r) {
+JsonValue report_json(const TuneReport& r) {
   Json j;
   j["schema_version"] = JSON_SCHEMA_VERSION;
   j["program"] = "gamma_tune";
@@ -331,8 +331,8 @@ std::string render_json_report(const TuneReport& report) {
   return render_json_document(report_json(report));
 }
 
-std::string render_json_document(const nlohmann::ordered_json& document) {
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+std::string render_json_document(const JsonValue& document) {
+  return document.dump() + "\n";
 }
 
 }  // namespace gamma_match::tune

@@ -10,10 +10,10 @@
 // model's values are doubles. Infinite and undefined values are null.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/text/json_value.h"
 
 namespace gamma_match::tune {
 
@@ -21,7 +21,7 @@ namespace gamma_match::tune {
 // schema file's own "const" for that member says the same.
 inline constexpr int JSON_SCHEMA_VERSION = 3;
 
-nlohmann::ordered_json report_json(const TuneReport& report);
+JsonValue report_json(const TuneReport& report);
 
 // The document as text, indented by two, with a line feed at the end. Text
 // that is not valid UTF-8 (a file name) has each such byte replaced by
@@ -30,6 +30,6 @@ nlohmann::ordered_json report_json(const TuneReport& report);
 std::string render_json_report(const TuneReport& report);
 
 // A document such as report_json's, as render_json_report writes it.
-std::string render_json_document(const nlohmann::ordered_json& document);
+std::string render_json_document(const JsonValue& document);
 
 }  // namespace gamma_match::tune
