@@ -189,13 +189,22 @@ class Analyser {
       }
       const BuiltMatch built{*q_.rod_length_in, *q_.capacitance_pf};
       MeasuredAntenna m;
+      // An omega's reading, less its shunt capacitor, is the gamma section's.
+      const auto at_gamma = [this](Impedance reading) {
+        return q_.omega ? reading_without_shunt(reading, f_, *q_.omega->shunt_capacitance_pf)
+                        : reading;
+      };
       if (q_.reading) {
-        const AntennaInference inference = infer_antenna(geometry, built, f_, *q_.reading);
+        const AntennaInference inference =
+            infer_antenna(geometry, built, f_, at_gamma(*q_.reading));
         if (!inference.ok()) throw refused("--measured: " + inference.error);
         m.reading = *q_.reading;
         m.antenna = inference.antenna;
       } else {
-        InferredAntenna inferred = infer_antenna_table(geometry, built, q_.readings->table);
+        const AntennaTable at_section =
+            q_.omega ? readings_without_shunt(q_.readings->table, *q_.omega->shunt_capacitance_pf)
+                     : q_.readings->table;
+        InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
         if (!inferred.ok()) throw refused(visible_bytes(q_.readings->name) + ": " + inferred.error);
         m.reading = q_.readings->table.at(f_);
         m.antenna = inferred.antenna.at(f_);
@@ -242,7 +251,7 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (!design_.matched() && !(q_.rod_length_in && q_.capacitance_pf)) {
+    if (!design_.matched() && !(q_.rod_length_in && (q_.capacitance_pf || q_.omega))) {
       throw refused(format_text(
           "no gamma match is possible with these parameters (largest feed line impedance "
           "possible is %.4f ohms): give --rod-length and --capacitance",
@@ -258,6 +267,10 @@ class Analyser {
       report = build_tune_report(q_, antenna_, design_, band, measured_ ? &*measured_ : nullptr);
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));  // the design for one reading of a file
+    }
+    if (report.omega && !report.omega->evaluated) {
+      throw refused("--omega: " + omega_misfit_text(*report.omega, f_, q_.line_impedance, q_.unit) +
+                    "; or give --capacitance and --shunt-capacitance to check a build");
     }
     if (report.coax && !report.coax->capacitor.ok()) {
       throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +

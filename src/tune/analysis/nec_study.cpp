@@ -76,6 +76,7 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.rod_diameter = q.rod_diameter_in();
   e.request.gamma.spacing = q.spacing_in();
   e.unit = q.unit;
+  e.request.unit = q.unit;
   return e;
 }
 
@@ -141,8 +142,11 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
   if (request.verify) plans.push_back({frequency_mhz, 0.0, 1});
   if (!request.grid.empty()) plans.push_back(plan_of(request.grid));
   std::vector<std::string> decks;
+  const bool designed = request.model_rod && *request.model_rod == request.built.rod_length_in;
   for (const FrequencyPlan& plan : plans) {
-    const NecOutcome<NecDeck> deck = build_gamma_deck(built_request(element, request.built, plan));
+    DeckRequest r = built_request(element, request.built, plan);
+    r.rod_name = designed ? "the designed rod" : "the rod as built";
+    const NecOutcome<NecDeck> deck = build_gamma_deck(r);
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }

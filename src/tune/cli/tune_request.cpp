@@ -70,6 +70,7 @@ TuneRequest request_of(const TuneOptions& o) {
     }
     q.nec = std::move(n);
   }
+  if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
   for (const auto& [path, file] :

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -54,6 +55,15 @@ struct NecRequest {
   bool deck = false;    // give the deck of the match as built
 };
 
+// An omega match in place of the gamma: the rod as built (the request's
+// rod_length_in, the strap fixed) with the series capacitor (its
+// capacitance_pf) and a shunt capacitor across the feed, each as built or,
+// when absent, designed.
+struct OmegaMatchRequest {
+  std::optional<double> shunt_capacitance_pf;
+  double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;  // for the shortest rod
+};
+
 struct AnalysisRequest {
   // The design values as given. D, d and S are in `unit`; every other
   // length is in inches.
@@ -82,6 +92,7 @@ struct AnalysisRequest {
   std::optional<AntennaFile> readings;
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
+  std::optional<OmegaMatchRequest> omega;
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }

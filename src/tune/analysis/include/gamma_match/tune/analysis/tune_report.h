@@ -8,6 +8,7 @@
 
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/nec_study.h"
+#include "gamma_match/tune/analysis/omega_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -110,6 +111,9 @@ struct TuneReport {
   std::optional<CorrectionReport> correction;
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
+  // With --omega: the omega match, of which as_built is the gamma section
+  // alone (the rod and series capacitor, without the shunt capacitor).
+  std::optional<OmegaReport> omega;
   std::optional<NecReport> nec;
   // What the user should know of the run: files that disagree with the
   // design's R + jX, lines of a file that looked wrong, a capacitor close
