@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -348,7 +349,25 @@ class Analyser {
 
 }  // namespace
 
+// The T as its half, then made the T's.
+Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
+  if (std::string refusal = t_match_refusal(request); !refusal.empty()) {
+    Analysis analysis;
+    analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
+    analysis.report.request = request;
+    return analysis;
+  }
+  Analysis analysis = analyse(half_of_t_match(request), tools);
+  if (analysis.ok()) {
+    finish_t_match(analysis.report, request);
+  } else {
+    analysis.report.request = request;
+  }
+  return analysis;
+}
+
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
+  if (request.t_match) return analyse_t_match(request, tools);
   Analyser analyser(request, tools);
   Analysis analysis;
   try {
