@@ -465,8 +465,9 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
         "text-anchor=\"end\" fill=\"#555\" font-size=\"" + svg_number(layout.f.note_font) + "\""));
   }
   for (const Label& label : labels.left_out()) {
-    for (const std::string& line : wrap_text(label.legend.empty() ? label.text : label.legend,
-                                             label.font_size, layout.f.width - layout.f.plot_left - 8)) {
+    for (const std::string& line :
+         wrap_text(label.legend.empty() ? label.text : label.legend, label.font_size,
+                   layout.f.width - layout.f.plot_left - 8)) {
       below += layout.f.label_font + 6;
       notes.push_back(
           svg_text({layout.f.plot_left, below}, line,
