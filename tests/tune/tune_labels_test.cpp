@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/files/antenna_file.h"
-#include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/pictures/label_layout.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
-#include "worked_options.h"
+#include "worked_request.h"
 
 namespace gamma_match::tune {
 namespace {
@@ -124,17 +123,17 @@ struct SweepCase {
 };
 
 TuneReport report_of(const SweepCase& c) {
-  TuneOptions o = worked_options();
+  AnalysisRequest o = worked_request();
   o.sweep = parse_sweep_range(c.range).range;
   o.rod_length_in = c.rod_length_in;
-  o.antenna_path = c.antenna;
-  const EngineDesign design = run_engine_design({14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f});
-  AntennaLoad load;
   if (!c.antenna.empty()) {
-    load = load_antenna_file(std::string(TUNE_FIXTURES) + "/" + c.antenna);
+    AntennaLoad load = load_antenna_file(std::string(TUNE_FIXTURES) + "/" + c.antenna);
     EXPECT_TRUE(load.ok()) << load.error;
+    o.antenna = AntennaFile{c.antenna, std::move(load.table), {}};
   }
-  TuneReport r = build_tune_report(o, design, c.antenna.empty() ? nullptr : &load.table);
+  Analysis analysis = analyse(o);
+  EXPECT_TRUE(analysis.ok()) << analysis.failure->message;
+  TuneReport r = std::move(analysis.report);
   if (c.nec) {
     for (const SweepPoint& p : r.sweep->points) {
       const Impedance input = p.input * std::complex<double>(1.08, 0.06);
