@@ -16,19 +16,6 @@ namespace gamma_match::tune::nec {
 
 namespace {
 
-NecError refused(std::string message) {
-  return nec_error(NecErrorKind::DeckRefused, std::move(message));
-}
-
-NecOutcome<std::string> read_deck_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return refused("cannot read " + visible_bytes(path) + ": " + std::strerror(errno));
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return refused("cannot read " + visible_bytes(path));
-  return contents.str();
-}
-
 // A time limit in whole milliseconds, at least one, however long or short
 // the seconds given.
 std::chrono::milliseconds limit_of(double seconds) {
@@ -49,10 +36,8 @@ NecError wrong_count(std::size_t got, std::size_t asked) {
 NecOutcome<NecElement> element_of(const TuneOptions& o) {
   NecElement e;
   if (!o.nec_base_path.empty()) {
-    const NecOutcome<std::string> text = read_deck_file(o.nec_base_path);
-    if (!text.ok()) return text.error();
-    const NecOutcome<BaseDeck> base = parse_base_deck(text.value(), o.driven_tag);
-    if (!base.ok()) return refused(visible_bytes(o.nec_base_path) + ": " + base.error().message);
+    const NecOutcome<BaseDeck> base = read_base_deck(o.nec_base_path, o.driven_tag);
+    if (!base.ok()) return base.error();
     e.request = base_deck_request(base.value());
     e.base_path = o.nec_base_path;
     e.free_space = !base.value().has_ground;
