@@ -99,5 +99,22 @@ TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
       << cr.out;
 }
 
+// More segments than the bound are refused before any run: the stand-in
+// would leave a file behind if it ran.
+TEST_F(NecInput, TooManySegmentsAreRefusedBeforeAnyRun) {
+  const std::string ran = path("ran");
+  const std::string program = stand_in("records", "touch '" + ran + "'\nexit 1");
+  const std::vector<Row> rows = {
+      {"a long thin element",
+       {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.01", "--rod-diameter",
+        "0.01", "--spacing", "3", "--element-length", "20000", "--nec2c", program},
+       2,
+       "gamma_tune: the NEC-2 deck would hold 20001 segments, more than the 5000 that NEC-2 is "
+       "given here: use a wider spacing, a thicker element or a base deck of fewer segments\n"},
+  };
+  expect_rows(rows);
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
 }  // namespace
 }  // namespace gamma_match::tune

@@ -9,19 +9,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
 
 extern char** environ;
 
@@ -303,6 +308,50 @@ ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
   return end;
 }
 
+// The segments of a deck as this tool writes it, one wire to a GW card.
+long long segments_in(std::string_view deck) {
+  long long total = 0;
+  while (!deck.empty()) {
+    const std::size_t end = deck.find('\n');
+    const std::string_view card = deck.substr(0, end);
+    deck = end == std::string_view::npos ? std::string_view{} : deck.substr(end + 1);
+    if (!card.starts_with("GW ")) continue;
+    const std::string fields(card.substr(3));
+    char* after_tag = nullptr;
+    (void)std::strtol(fields.c_str(), &after_tag, 10);
+    total += std::max(0L, std::strtol(after_tag, nullptr, 10));
+  }
+  return total;
+}
+
+std::optional<NecError> too_many_segments(const std::vector<std::string>& decks) {
+  for (const std::string& deck : decks) {
+    const long long segments = segments_in(deck);
+    if (segments > MAX_SEGMENTS) {
+      return nec_error(NecErrorKind::DeckRefused,
+                       "the NEC-2 deck would hold " + std::to_string(segments) +
+                           " segments, more than the " + std::to_string(MAX_SEGMENTS) +
+                           " that NEC-2 is given here: use a wider spacing, a thicker element or a "
+                           "base deck of fewer segments");
+    }
+  }
+  return std::nullopt;
+}
+
+// Runs at once: NEC-2 holds a matrix of 16 x N^2 bytes for N segments, and
+// the runs side by side keep theirs within half the memory.
+unsigned jobs_that_fit(unsigned jobs, const std::vector<std::string>& decks) {
+  long long most = 1;
+  for (const std::string& deck : decks) most = std::max(most, segments_in(deck));
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return jobs;
+  const double half = static_cast<double>(pages) * static_cast<double>(page) / 2.0;
+  const double each = 16.0 * static_cast<double>(most) * static_cast<double>(most);
+  const double fit = std::max(1.0, std::floor(half / each));
+  return fit < jobs ? static_cast<unsigned>(fit) : jobs;
+}
+
 std::string first_line(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   return line;
@@ -343,6 +392,7 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
 NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
+  if (auto error = too_many_segments({deck})) return *error;
   const SignalWatch watch;
   PrivateFolder folder;
   if (!folder.made()) {
@@ -433,8 +483,14 @@ std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecProgram& progr
                                                          const std::function<void()>& on_done) {
   std::vector<NecOutcome<std::vector<NecPoint>>> results(
       decks.size(), NecOutcome<std::vector<NecPoint>>(NecError{}));
+  // No deck runs when one of them is too large to.
+  if (auto error = too_many_segments(decks)) {
+    for (auto& result : results) result = *error;
+    return results;
+  }
   unsigned jobs = program.jobs != 0 ? program.jobs : std::thread::hardware_concurrency();
   if (jobs == 0) jobs = 1;
+  jobs = jobs_that_fit(jobs, decks);
   jobs = std::min<unsigned>(jobs, static_cast<unsigned>(decks.size()));
   const SignalWatch watch;  // before the workers start, so that they block the signals too
   std::atomic<std::size_t> next{0};
