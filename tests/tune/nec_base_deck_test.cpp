@@ -70,12 +70,13 @@ TEST(BaseDeckLoads, LoadsBySegmentNumberFollowTheirWires) {
     ASSERT_EQ(base.value().cards.size(), 1u);
     EXPECT_EQ(base.value().cards[0], c.kept);
   }
-  // Loads keep their places among the ground cards.
+  // The last ground card first, then the loads in their order.
   const auto ordered = parse_base_deck(
-      with_cards(DRIVER_FIRST, "GN 1\nLD 0 0 144 302 10\nGN 2 0 0 0 13 0.005\n"), 2);
+      with_cards(DRIVER_FIRST, "GN 1\nLD 0 0 144 302 10\nGN 2 0 0 0 13 0.005\nLD 4 1 3\n"), 2);
   ASSERT_TRUE(ordered.ok()) << ordered.error().message;
   EXPECT_EQ(ordered.value().cards,
-            (std::vector<std::string>{"GN 1", "LD 0 1 1 159 10", "GN 2 0 0 0 13 0.005"}));
+            (std::vector<std::string>{"GN 2 0 0 0 13 0.005", "LD 0 1 1 159 10", "LD 4 1 3"}));
+  EXPECT_TRUE(ordered.value().has_ground);
 }
 
 TEST(BaseDeckRefusals, EachSaysWhichLineAndWhy) {

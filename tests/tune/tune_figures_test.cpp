@@ -56,8 +56,8 @@ TEST(Figures, EachAtItsPrecision) {
        "1,14.2,14,14.35,0.35,true,true,14,14.35,0.35,true,true\n"},
       {"the deck's comment with the lengths in the builder's unit",
        joined(DIPOLE_CM, {"--nec-deck", deck}), deck,
-       "CM rod 123.30 cm of 0.9525 cm diameter at 15.24 cm, capacitor 79.45 pF; the deck's "
-       "lengths in inches\n"},
+       "CM rod 123.30 cm of 0.9525 cm diameter at 15.24 cm, capacitor 79.45 pF; the\n"
+       "CM deck's lengths in inches\n"},
   };
   for (const FigureCase& c : cases) {
     SCOPED_TRACE(c.figure);

@@ -395,12 +395,11 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
 
   std::optional<tune::AntennaTable> table;
   std::string sweep_error;
-  if (!file.name.empty() || !file.text.empty()) {
-    tune::AntennaLoad load = tune::load_antenna_text(file.name, file.text);
-    if (load.ok()) {
-      table = std::move(load.table);
+  if (file.load != nullptr) {
+    if (file.load->ok()) {
+      table = file.load->table;
     } else {
-      sweep_error = load.error + ".";
+      sweep_error = file.load->error + ".";
     }
   }
   if (sweep_error.empty()) {

@@ -20,6 +20,7 @@
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/reports/nec_report_json.h"
@@ -278,8 +279,18 @@ int run(int argc, char** argv) {
     }
     const BuiltMatch built{*options.rod_length_in, *options.capacitance_pf};
     MeasuredAntenna m;
+    // An omega's reading, less its shunt capacitor, is the gamma section's.
+    const auto at_gamma = [&options, f](Impedance reading) {
+      return options.omega ? reading_without_shunt(reading, f, *options.shunt_capacitance_pf)
+                           : reading;
+    };
+    const Impedance reading_at_design = readings ? readings->at(f) : Impedance{};
+    if (options.omega && readings) {
+      *readings = readings_without_shunt(*readings, *options.shunt_capacitance_pf);
+    }
     if (options.measured) {
-      const AntennaInference inference = infer_antenna(geometry, built, f, *options.measured);
+      const AntennaInference inference =
+          infer_antenna(geometry, built, f, at_gamma(*options.measured));
       if (!inference.ok()) return refuse("--measured: " + inference.error);
       m.reading = *options.measured;
       m.antenna = inference.antenna;
@@ -287,7 +298,7 @@ int run(int argc, char** argv) {
       InferredAntenna inferred = infer_antenna_table(geometry, built, *readings);
       if (!inferred.ok())
         return refuse(visible_bytes(options.measured_path) + ": " + inferred.error);
-      m.reading = readings->at(f);
+      m.reading = reading_at_design;
       m.antenna = inferred.antenna.at(f);
       m.readings_path = options.measured_path;
       m.inferred = std::move(inferred.antenna);
@@ -326,7 +337,7 @@ int run(int argc, char** argv) {
   } catch (const engine::MathFaultError& e) {
     return refuse(math_fault_text(e));
   }
-  if (!design.matched() && !(options.rod_length_in && options.capacitance_pf)) {
+  if (!design.matched() && !(options.rod_length_in && (options.capacitance_pf || options.omega))) {
     return refuse(
         format_text("no gamma match is possible with these parameters (largest feed line impedance "
                     "possible is %.4f ohms): give --rod-length and --capacitance",
@@ -340,6 +351,11 @@ int run(int argc, char** argv) {
     report = build_tune_report(options, design, band, measured ? &*measured : nullptr);
   } catch (const engine::MathFaultError& e) {
     return refuse(math_fault_text(e));  // the design for one reading of a file
+  }
+  if (report.omega && !report.omega->evaluated) {
+    return refuse(
+        "--omega: " + omega_misfit_text(*report.omega, f, options.line_impedance, options.unit) +
+        "; or give --capacitance and --shunt-capacitance to check a build");
   }
   if (report.coax && !report.coax->capacitor.ok()) {
     return refuse("--capacitor-tube " +

@@ -124,25 +124,23 @@ class BaseDeckReader {
       return n == "GW" ? wire(card) : scale(card);
     }
     if (n == "GE") {
-      const auto ground = integer_at(card, 0, "the ground flag", -1, 1);
-      if (!ground.ok()) return ground.error();
+      // nec2c takes its ground from the GN cards, whatever GE says.
+      const auto flag = integer_at(card, 0, "the ground flag", -1, 1);
+      if (!flag.ok()) return flag.error();
       geometry_ended_ = true;
-      base_.has_ground = ground.value() != 0;
       return std::nullopt;
     }
     if (n == "GN") {
+      // The last GN card is the ground nec2c solves over; type -1 takes
+      // the ground away again.
       const auto type = integer_at(card, 0, "the ground type", -1, 2);
       if (!type.ok()) return type.error();
-      if (type.value() == -1) {
-        base_.has_ground = false;
-      } else {
-        base_.cards.push_back(card.text);
-      }
+      ground_ = type.value() == -1 ? std::nullopt : std::optional<std::string>(card.text);
       return std::nullopt;
     }
     if (n == "LD") {
       // Loads by segment number wait for every wire to be known.
-      pending_loads_.emplace_back(card, base_.cards.size());
+      pending_loads_.push_back(card);
       return std::nullopt;
     }
     if (n == "EX") {
@@ -270,15 +268,15 @@ class BaseDeckReader {
     return std::nullopt;
   }
 
-  // The loads, in their places among the ground cards: a load by tag as
+  // The ground card first, then the loads in their order: a load by tag as
   // written, a load by absolute segment number (tag 0) as loads by tag and
   // segment, since the gamma's wires take other numbers. A load that would
   // fall on the driven wire is refused either way: that wire is re-cut.
   std::optional<NecError> take_loads(const ReadWire& driven) {
     std::vector<std::string> cards;
-    std::size_t kept = 0;
-    for (const auto& [card, place] : pending_loads_) {
-      while (kept < place) cards.push_back(base_.cards[kept++]);
+    if (ground_) cards.push_back(*ground_);
+    base_.has_ground = ground_.has_value();
+    for (const Card& card : pending_loads_) {
       const auto type = integer_at(card, 0, "the load type", -1, 5);
       if (!type.ok()) return type.error();
       if (type.value() == -1) {  // clears the loads before it
@@ -301,7 +299,6 @@ class BaseDeckReader {
       }
       if (auto error = by_segment(card, from.value(), to.value(), driven, cards)) return *error;
     }
-    while (kept < base_.cards.size()) cards.push_back(base_.cards[kept++]);
     base_.cards = std::move(cards);
     return std::nullopt;
   }
@@ -356,8 +353,8 @@ class BaseDeckReader {
   bool geometry_ended_ = false;
   bool ended_ = false;
   std::optional<Card> feed_;
-  // Each load with the number of ground cards before it.
-  std::vector<std::pair<Card, std::size_t>> pending_loads_;
+  std::optional<std::string> ground_;
+  std::vector<Card> pending_loads_;
 };
 
 NecOutcome<BaseDeck> read_cards(LineReader& lines, int driven_tag, double metres_per_unit) {

@@ -204,20 +204,125 @@ void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
   }
 }
 
+// One row of changes and one of the SWR they give.
+void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry>& entries,
+                       std::string& out) {
+  std::string changes = format_text("  %-12.*s", static_cast<int>(name.size()), name.data());
+  std::string swrs = format_text("  %-12s", "SWR");
+  for (const SensitivityEntry& e : entries) {
+    changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
+    swrs += fixed(e.swr, 2, 8);
+  }
+  out += changes + "\n" + swrs + "\n";
+}
+
 void sensitivity_section(const TuneReport& r, std::string& out) {
   out +=
       format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
-  const auto table = [&out](std::string_view name, const std::vector<SensitivityEntry>& entries) {
-    std::string changes = format_text("  %-12.*s", static_cast<int>(name.size()), name.data());
-    std::string swrs = format_text("  %-12s", "SWR");
-    for (const SensitivityEntry& e : entries) {
-      changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
-      swrs += fixed(e.swr, 2, 8);
+  sensitivity_table("rod length", r.sensitivity.rod_length, out);
+  sensitivity_table("capacitor", r.sensitivity.capacitance, out);
+}
+
+// A message that starts a line of the report.
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// The omega: the capacitors for the rod as built and the shortest rod.
+void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.options.unit;
+  const double f = r.options.frequency_mhz;
+  out += format_text("Omega match: rod length %s (given, the strap fixed)\n",
+                     length_text(w.rod_length_in, unit).c_str());
+  const OmegaCapacitors& c = w.designed;
+  out += row("Rod section impedance (ohms)", complex_text(c.rod_section));
+  if (c.fits()) {
+    out += row("Series capacitor (pF)", fixed(c.series_pf, 2));
+    out += row("Series capacitor reactance (ohms)",
+               fixed(capacitor_reactance(f, c.series_pf), 2) + "j");
+    out += row("Shunt capacitor (pF)", fixed(c.shunt_pf, 2));
+    out +=
+        row("Shunt capacitor reactance (ohms)", fixed(capacitor_reactance(f, c.shunt_pf), 2) + "j");
+    if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
+      out += format_text("   *** A capacitor is above the limit of %s pF: lengthen the rod\n",
+                         shortest(w.limit_pf).c_str());
     }
-    out += changes + "\n" + swrs + "\n";
-  };
-  table("rod length", r.sensitivity.rod_length);
-  table("capacitor", r.sensitivity.capacitance);
+  } else {
+    out += "   *** " + capitalised(omega_misfit_text(w, f, r.options.line_impedance, unit)) + "\n";
+  }
+  const std::string symbol(unit_symbol(unit));
+  const std::string shortest_label = format_text("Shortest rod, capacitors at most %s pF (%s)",
+                                                 shortest(w.limit_pf).c_str(), symbol.c_str());
+  if (!w.shortest.found) {
+    out += row(shortest_label, "      none below a quarter wave");
+    return;
+  }
+  out += row(shortest_label,
+             fixed(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
+                 format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
+                             w.shortest.capacitors.shunt_pf));
+  if (w.gamma_rod_in) {
+    out += row("Gamma alone (" + symbol + ")",
+               fixed(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
+                   format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0)));
+  }
+}
+
+void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  const OmegaBuild& b = w.build;
+  out += format_text(
+      "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)\n",
+      length_text(b.rod_length_in, r.options.unit).c_str(), b.series_pf,
+      w.series_designed ? "designed" : "given", b.shunt_pf,
+      w.shunt_designed ? "designed" : "given");
+  out += row("Antenna impedance (ohms)", complex_text(w.antenna));
+  out += row("Rod section impedance (ohms)", complex_text(w.point.gamma.rod_section));
+  out += row("With the series capacitor (ohms)", complex_text(w.point.gamma.input));
+  out += row("Input impedance (ohms)", complex_text(w.point.input));
+  out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
+             fixed(w.mismatch.swr, 2));
+  out += row("Return loss (dB)", fixed(w.mismatch.return_loss_db, 2));
+  out += format_text("At %s W\n", shortest(w.power_w).c_str());
+  for (const auto& [name, load] :
+       {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
+    out += row(std::string(name) + " capacitor current (A RMS)", fixed(load->current_a, 2));
+    out += row(std::string(name) + " capacitor voltage (V RMS)",
+               fixed(load->voltage_v, 1) + format_text(" (%.1f V peak)", load->voltage_peak_v));
+  }
+}
+
+void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  out +=
+      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
+  sensitivity_table("series", w.sensitivity.series, out);
+  sensitivity_table("shunt", w.sensitivity.shunt, out);
+}
+
+void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, const TuneReport& r,
+                              std::string& out) {
+  const std::string reading = complex_text(c.reading, 0) + " ohms";
+  const std::string f = shortest(r.options.frequency_mhz);
+  if (c.readings_path.empty()) {
+    out += format_text("Correction for the reading %s at %s MHz, the strap where it is\n",
+                       reading.c_str(), f.c_str());
+  } else {
+    out += format_text("Correction for the readings in %s: %s at %s MHz, the strap where it is\n",
+                       displayable(c.readings_path).c_str(), reading.c_str(), f.c_str());
+  }
+  out += row("Antenna impedance behind the reading (ohms)", complex_text(c.antenna));
+  if (!c.needed.fits()) {
+    out += "   *** " +
+           capitalised(omega_misfit_text(c, w, r.options.frequency_mhz, r.options.line_impedance,
+                                         r.options.unit)) +
+           "\n";
+    return;
+  }
+  out += row("Series capacitor needed (pF)", fixed(c.needed.series_pf, 2));
+  out += row("Shunt capacitor needed (pF)", fixed(c.needed.shunt_pf, 2));
+  out += "  " + capacitor_instruction("series", w.build.series_pf, c.needed.series_pf) + "\n";
+  out += "  " + capacitor_instruction("shunt", w.build.shunt_pf, c.needed.shunt_pf) + "\n";
 }
 
 void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
@@ -271,6 +376,21 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
                  : "      none (no frequency has a defined SWR)");
 }
 
+// The omega in place of the gamma's build, sensitivity and correction.
+void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  out += "\n";
+  omega_design_section(w, r, out);
+  if (!w.evaluated) return;
+  out += "\n";
+  omega_as_built_section(w, r, out);
+  out += "\n";
+  omega_sensitivity_section(w, r, out);
+  if (w.correction) {
+    out += "\n";
+    omega_correction_section(*w.correction, w, r, out);
+  }
+}
+
 }  // namespace
 
 std::string render_text_report(const TuneReport& report) {
@@ -288,8 +408,8 @@ std::string render_text_report(const TuneReport& report) {
       source = " (behind the reading)";
     }
   }
-  out += format_text("Gamma match at %s MHz: antenna %s%s, feed line %s ohms\n",
-                     shortest(o.frequency_mhz).c_str(),
+  out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
+                     report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
                      antenna_text({o.resistance, o.reactance}, o).c_str(), source.c_str(),
                      shortest(o.line_impedance).c_str());
   const std::string_view symbol = unit_symbol(o.unit);
@@ -300,6 +420,10 @@ std::string render_text_report(const TuneReport& report) {
                   static_cast<int>(symbol.size()), symbol.data());
   out += "\n";
   design_section(report, out);
+  if (report.omega) {
+    omega_sections(*report.omega, report, out);
+    return out;
+  }
   out += "\n";
   as_built_section(report, out);
   out += "\n";

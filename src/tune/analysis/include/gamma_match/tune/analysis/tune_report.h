@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/analysis/omega_report.h"
 #include "gamma_match/tune/analysis/tune_options.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
@@ -83,6 +84,9 @@ struct TuneReport {
   std::optional<CorrectionReport> correction;
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
+  // With --omega: the omega match, of which as_built is the gamma section
+  // alone (the rod and series capacitor, without the shunt capacitor).
+  std::optional<OmegaReport> omega;
 };
 
 // The report of a design. A design without a match needs rod_length_in and
