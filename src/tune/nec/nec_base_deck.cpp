@@ -357,27 +357,33 @@ class BaseDeckReader {
   std::vector<Card> pending_loads_;
 };
 
+// Why the reading of a deck stops here: a line too long, a deck too large,
+// a failed read; none while it goes on.
+std::optional<NecError> reading_fault(const LineReader& lines, LineReader::Status status) {
+  if (status == LineReader::Status::TooLong) {
+    return nec_error(NecErrorKind::DeckRefused,
+                     "base deck, line " + std::to_string(lines.line_number()) + " is longer than " +
+                         std::to_string(MAX_DECK_LINE_BYTES) + " bytes: not a NEC-2 deck");
+  }
+  if (status == LineReader::Status::Failed) {
+    return nec_error(NecErrorKind::DeckRefused, std::string("cannot read the base deck: ") +
+                                                    std::strerror(lines.error_number()));
+  }
+  if (lines.bytes_taken() > MAX_BASE_DECK_BYTES) {
+    return nec_error(NecErrorKind::DeckRefused,
+                     "the base deck is larger than " + std::to_string(MAX_BASE_DECK_BYTES >> 20) +
+                         " MiB, more than any NEC-2 deck of an antenna holds");
+  }
+  return std::nullopt;
+}
+
 NecOutcome<BaseDeck> read_cards(LineReader& lines, int driven_tag, double metres_per_unit) {
   BaseDeckReader reader(driven_tag, metres_per_unit);
   std::string_view line;
   while (!reader.ended()) {
     const LineReader::Status status = lines.next(line);
     if (status == LineReader::Status::End) break;
-    if (status == LineReader::Status::TooLong) {
-      return nec_error(NecErrorKind::DeckRefused,
-                       "base deck, line " + std::to_string(lines.line_number()) +
-                           " is longer than " + std::to_string(MAX_DECK_LINE_BYTES) +
-                           " bytes: not a NEC-2 deck");
-    }
-    if (status == LineReader::Status::Failed) {
-      return nec_error(NecErrorKind::DeckRefused, std::string("cannot read the base deck: ") +
-                                                      std::strerror(lines.error_number()));
-    }
-    if (lines.bytes_taken() > MAX_BASE_DECK_BYTES) {
-      return nec_error(NecErrorKind::DeckRefused,
-                       "the base deck is larger than " + std::to_string(MAX_BASE_DECK_BYTES >> 20) +
-                           " MiB, more than any NEC-2 deck of an antenna holds");
-    }
+    if (auto error = reading_fault(lines, status)) return *error;
     const std::optional<Card> card = card_of(line, lines.line_number());
     if (!card) continue;
     if (auto error = reader.take(*card)) return *error;
@@ -393,8 +399,7 @@ NecOutcome<BaseDeck> parse_base_deck(std::string_view text, int driven_tag,
   return read_cards(lines, driven_tag, metres_per_unit);
 }
 
-NecOutcome<BaseDeck> read_base_deck(const std::string& path, int driven_tag,
-                                    double metres_per_unit) {
+NecOutcome<std::string> read_base_deck_text(const std::string& path) {
   const auto refused = [](std::string message) {
     return nec_error(NecErrorKind::DeckRefused, std::move(message));
   };
@@ -406,10 +411,24 @@ NecOutcome<BaseDeck> read_base_deck(const std::string& path, int driven_tag,
     return refused(visible_bytes(path) + " is a folder: --nec-base names a NEC-2 deck file");
   }
   LineReader lines(fd, 16 * MAX_DECK_LINE_BYTES, MAX_DECK_LINE_BYTES);
-  NecOutcome<BaseDeck> base = read_cards(lines, driven_tag, metres_per_unit);
+  std::string text;
+  std::string_view line;
+  std::optional<NecError> error;
+  for (;;) {
+    const LineReader::Status status = lines.next(line);
+    if (status == LineReader::Status::Line) {
+      text.append(line);
+      text += '\n';
+    }
+    if (status == LineReader::Status::End) break;
+    if (auto stopped = reading_fault(lines, status)) {
+      error = *stopped;
+      break;
+    }
+  }
   ::close(fd);
-  if (!base.ok()) return refused(visible_bytes(path) + ": " + base.error().message);
-  return base;
+  if (error) return refused(visible_bytes(path) + ": " + error->message);
+  return text;
 }
 
 DeckRequest base_deck_request(const BaseDeck& base) {

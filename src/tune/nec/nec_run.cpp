@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -308,50 +309,6 @@ ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
   return end;
 }
 
-// The segments of a deck as this tool writes it, one wire to a GW card.
-long long segments_in(std::string_view deck) {
-  long long total = 0;
-  while (!deck.empty()) {
-    const std::size_t end = deck.find('\n');
-    const std::string_view card = deck.substr(0, end);
-    deck = end == std::string_view::npos ? std::string_view{} : deck.substr(end + 1);
-    if (!card.starts_with("GW ")) continue;
-    const std::string fields(card.substr(3));
-    char* after_tag = nullptr;
-    (void)std::strtol(fields.c_str(), &after_tag, 10);
-    total += std::max(0L, std::strtol(after_tag, nullptr, 10));
-  }
-  return total;
-}
-
-std::optional<NecError> too_many_segments(const std::vector<std::string>& decks) {
-  for (const std::string& deck : decks) {
-    const long long segments = segments_in(deck);
-    if (segments > MAX_SEGMENTS) {
-      return nec_error(NecErrorKind::DeckRefused,
-                       "the NEC-2 deck would hold " + std::to_string(segments) +
-                           " segments, more than the " + std::to_string(MAX_SEGMENTS) +
-                           " that NEC-2 is given here: use a wider spacing, a thicker element or a "
-                           "base deck of fewer segments");
-    }
-  }
-  return std::nullopt;
-}
-
-// Runs at once: NEC-2 holds a matrix of 16 x N^2 bytes for N segments, and
-// the runs side by side keep theirs within half the memory.
-unsigned jobs_that_fit(unsigned jobs, const std::vector<std::string>& decks) {
-  long long most = 1;
-  for (const std::string& deck : decks) most = std::max(most, segments_in(deck));
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long page = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page <= 0) return jobs;
-  const double half = static_cast<double>(pages) * static_cast<double>(page) / 2.0;
-  const double each = 16.0 * static_cast<double>(most) * static_cast<double>(most);
-  const double fit = std::max(1.0, std::floor(half / each));
-  return fit < jobs ? static_cast<unsigned>(fit) : jobs;
-}
-
 std::string first_line(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   return line;
@@ -389,10 +346,10 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
   return nec_error(NecErrorKind::ProgramMissing, missing_message(name));
 }
 
-NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {
+NecOutcome<std::string> run_program(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
-  if (auto error = too_many_segments({deck})) return *error;
+  if (auto error = segment_limit_fault({deck})) return *error;
   const SignalWatch watch;
   PrivateFolder folder;
   if (!folder.made()) {
@@ -467,48 +424,34 @@ NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std:
                          strsignal(end.status) + "); run it on the deck by hand to see why");
   }
   const std::string text = read_whole(output);
-  NecOutcome<std::vector<NecPoint>> parsed = parse_nec_output(text);
-  if (end.status != 0 && (parsed.ok() || text.empty())) {
+  if (end.status != 0 && (text.empty() || parse_nec_output(text).ok())) {
     const std::string said = first_line(read_whole(messages));
     return nec_error(NecErrorKind::ProgramFailed, "nec2c failed with exit status " +
                                                       std::to_string(end.status) +
                                                       (said.empty() ? std::string() : ": " + said) +
                                                       "; run it on the deck by hand to see why");
   }
-  return parsed;
+  return text;
+}
+
+NecRunner process_runner(const NecProgram& program) {
+  NecRunner runner;
+  runner.run = [program](const std::string& deck) { return run_program(program, deck); };
+  runner.jobs = program.jobs != 0 ? program.jobs : std::thread::hardware_concurrency();
+  if (runner.jobs == 0) runner.jobs = 1;
+  // Before the workers start, so that they block the signals too.
+  runner.hold = [] { return std::shared_ptr<void>(std::make_shared<SignalWatch>()); };
+  return runner;
+}
+
+NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {
+  return run_deck(process_runner(program), deck);
 }
 
 std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecProgram& program,
                                                          const std::vector<std::string>& decks,
                                                          const std::function<void()>& on_done) {
-  std::vector<NecOutcome<std::vector<NecPoint>>> results(
-      decks.size(), NecOutcome<std::vector<NecPoint>>(NecError{}));
-  // No deck runs when one of them is too large to.
-  if (auto error = too_many_segments(decks)) {
-    for (auto& result : results) result = *error;
-    return results;
-  }
-  unsigned jobs = program.jobs != 0 ? program.jobs : std::thread::hardware_concurrency();
-  if (jobs == 0) jobs = 1;
-  jobs = jobs_that_fit(jobs, decks);
-  jobs = std::min<unsigned>(jobs, static_cast<unsigned>(decks.size()));
-  const SignalWatch watch;  // before the workers start, so that they block the signals too
-  std::atomic<std::size_t> next{0};
-  std::mutex report;
-  auto work = [&] {
-    for (std::size_t i = next++; i < decks.size(); i = next++) {
-      results[i] = run_deck(program, decks[i]);
-      if (on_done) {
-        const std::lock_guard<std::mutex> lock(report);
-        on_done();
-      }
-    }
-  };
-  std::vector<std::thread> workers;
-  for (unsigned j = 1; j < jobs; ++j) workers.emplace_back(work);
-  work();
-  for (std::thread& t : workers) t.join();
-  return results;
+  return run_decks(process_runner(program), decks, on_done);
 }
 
 }  // namespace gamma_match::tune::nec

@@ -38,11 +38,12 @@ struct BaseDeck {
 NecOutcome<BaseDeck> parse_base_deck(std::string_view text, int driven_tag,
                                      double metres_per_unit = METRES_PER_INCH);
 
-// The deck at path, read as a stream (a line at a time, memory bounded
-// however large the file): as parse_base_deck, with the path at the start
-// of every message; a folder, or a file that cannot be read, is refused.
-NecOutcome<BaseDeck> read_base_deck(const std::string& path, int driven_tag,
-                                    double metres_per_unit = METRES_PER_INCH);
+// The text of the deck at path, read as a stream a line at a time within
+// the bounds of nec_limits.h, so that memory stays bounded whatever the
+// file (an endless /dev/zero, a huge deck); its lines end in LF however
+// the file ends them. DeckRefused, naming the path, for a folder, a file
+// that cannot be read, a line too long or a deck too large.
+NecOutcome<std::string> read_base_deck_text(const std::string& path);
 
 // The request for the array with the gamma on its driven wire, the rest of
 // the request (rod, frequencies, variant) left for the caller to fill.

@@ -4,6 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamma_match/tune/nec/nec_error.h"
 
 namespace gamma_match::tune::nec {
 
@@ -30,5 +36,18 @@ inline constexpr std::size_t MAX_OUTPUT_LINE_BYTES = 4096;
 
 // What a message quotes of the program's output or messages, or of a card.
 inline constexpr std::size_t MAX_QUOTED_BYTES = 160;
+
+// The segments of a deck as this tool writes it: the sum of its GW cards'
+// segment counts.
+long long deck_segments(std::string_view deck);
+
+// DeckRefused, naming the bound, when one of the decks holds more than
+// MAX_SEGMENTS: checked for a whole set of decks before any of them runs.
+std::optional<NecError> segment_limit_fault(const std::vector<std::string>& decks);
+
+// Of `jobs` runs at once, as many as fit: NEC-2 holds a matrix of
+// 16 x N^2 bytes for N segments, and the runs side by side keep theirs
+// within half the machine's memory. At least one.
+unsigned jobs_within_memory(unsigned jobs, const std::vector<std::string>& decks);
 
 }  // namespace gamma_match::tune::nec
