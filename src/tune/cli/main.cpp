@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/cli/options.h"
@@ -162,6 +163,53 @@ std::string design_frequency_fault(const AntennaTable& table, const std::string&
                      file_range_text(table, path).c_str());
 }
 
+// The feed line of the options, and the antenna file or the readings carried
+// back through it in place; nullopt with error set when the two-port file
+// cannot be read or does not reach the readings' frequencies.
+std::optional<FeedLineReport> carry_back(const TuneOptions& options,
+                                         std::optional<AntennaTable>& antenna,
+                                         std::optional<AntennaTable>& readings,
+                                         std::string& error) {
+  std::optional<TwoPortTable> two_port;
+  if (!options.cable_s2p_path.empty()) {
+    TwoPortLoad load = load_two_port_file(options.cable_s2p_path);
+    if (!load.ok()) {
+      error = load.error;
+      return std::nullopt;
+    }
+    two_port = std::move(load.table);
+  }
+  FeedLineReport r;
+  r.path = feed_path_of(options, two_port ? &*two_port : nullptr);
+  r.option = read_through_option(options);
+  r.to_element = !options.antenna_path.empty();
+  r.frequency_mhz = options.frequency_mhz;
+  const double f = options.frequency_mhz;
+  if (options.measured) {
+    if (two_port && !two_port->covers(f, f)) {
+      error = format_text("%s covers %s to %s MHz, not the reading's %s MHz",
+                          visible_bytes(options.cable_s2p_path).c_str(),
+                          shortest(two_port->first_mhz()).c_str(),
+                          shortest(two_port->last_mhz()).c_str(), shortest(f).c_str());
+      return std::nullopt;
+    }
+    r.reading = *options.measured;
+    r.carried = r.path.back(f, r.reading);
+    return r;
+  }
+  std::optional<AntennaTable>& table = readings ? readings : antenna;
+  const std::string& path = readings ? options.measured_path : options.antenna_path;
+  CarriedTable carried = carried_back(r.path, *table, path);
+  if (!carried.error.empty()) {
+    error = carried.error;
+    return std::nullopt;
+  }
+  r.reading = table->at(f);
+  table = std::move(carried.table);
+  r.carried = table->at(f);
+  return r;
+}
+
 std::string impedance_text(Impedance z) {
   return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
 }
@@ -255,6 +303,15 @@ int run(int argc, char** argv) {
     if (!error.empty()) return refuse(error);
   }
 
+  // Readings taken through a feed line, carried back to the gamma (or, for
+  // --antenna, to the element); the report shows both.
+  std::optional<FeedLineReport> feed_line;
+  if (options.feed_line()) {
+    std::optional<FeedLineReport> carried = carry_back(options, antenna, readings, error);
+    if (!carried) return refuse(error);
+    feed_line = std::move(carried);
+  }
+
   // The antenna at the design frequency, as the file or the reading gives it.
   std::optional<Impedance> found;
   std::string found_where;
@@ -279,9 +336,10 @@ int run(int argc, char** argv) {
     const BuiltMatch built{*options.rod_length_in, *options.capacitance_pf};
     MeasuredAntenna m;
     if (options.measured) {
-      const AntennaInference inference = infer_antenna(geometry, built, f, *options.measured);
+      const Impedance reading = feed_line ? feed_line->carried : *options.measured;
+      const AntennaInference inference = infer_antenna(geometry, built, f, reading);
       if (!inference.ok()) return refuse("--measured: " + inference.error);
-      m.reading = *options.measured;
+      m.reading = reading;
       m.antenna = inference.antenna;
     } else {
       InferredAntenna inferred = infer_antenna_table(geometry, built, *readings);
@@ -341,6 +399,7 @@ int run(int argc, char** argv) {
   } catch (const engine::MathFaultError& e) {
     return refuse(math_fault_text(e));  // the design for one reading of a file
   }
+  report.feed_line = std::move(feed_line);
   if (report.coax && !report.coax->capacitor.ok()) {
     return refuse("--capacitor-tube " +
                   given_length_text(*options.capacitor_tube_in, options.unit) + ": " +

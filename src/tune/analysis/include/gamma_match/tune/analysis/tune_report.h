@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/tune_options.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
@@ -83,6 +84,7 @@ struct TuneReport {
   std::optional<CorrectionReport> correction;
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
+  std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
 };
 
 // The report of a design. A design without a match needs rod_length_in and
