@@ -73,10 +73,21 @@ const UPDATES = {
   'as built and a sweep of the file with its plot': ['L=32\nC=140', ...file],
 };
 const updateCalls = Math.max(1, Math.round(calls / 20));
-for (const [name, request] of Object.entries(UPDATES)) {
+for (const [name, [settings, fileName, fileText]] of Object.entries(UPDATES)) {
+  // The page reads the file once, when it is given; each change after
+  // analyses the file kept.
+  if (fileName === '') {
+    module._gm_clear_file();
+  } else {
+    const bytes = Buffer.from(fileText, 'latin1');
+    const pointer = module._malloc(bytes.length);
+    module.HEAPU8.set(bytes, pointer);
+    pageCall((name) => module._gm_load_file(name, pointer, bytes.length), [fileName]);
+    module._free(pointer);
+  }
   const time = best(() => {
     pageCall(module._gm_design, [worked]);
-    pageCall(module._gm_analysis, [worked, ...request]);
+    pageCall(module._gm_analysis, [worked, settings]);
   }, updateCalls);
   console.log(`page update, ${name}: ${(time / 1e3).toFixed(1)} microseconds`);
 }

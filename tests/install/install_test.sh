@@ -40,10 +40,13 @@ if [ -x "$build_dir/src/tune/gamma_tune" ]; then
     share/doc/gamma-match/examples/shack_20m.csv >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
-# So does the page, when emscripten was there to build it.
+# So does the page, when emscripten was there to build it, with its NEC-2
+# module when nec2c's source could be fetched.
 site=$build_dir/web/page/site
+page_files=(index.html app.js style.css gamma_web.js)
+[ -f "$site/gamma_nec.js" ] && page_files+=(gamma_nec.js)
 if [ -f "$site/index.html" ]; then
-  for page_file in index.html app.js style.css gamma_web.js; do
+  for page_file in "${page_files[@]}"; do
     printf '%s\n' "$datadir/gamma-match/web/$page_file" >>"$work/expected"
   done
   sort -o "$work/expected" "$work/expected"
@@ -55,7 +58,7 @@ grep -q "^$cmakedir/gamma_matchTargets-[a-z]*\.cmake\$" "$work/installed" ||
 
 [ -x "$work/stage/$bindir/gamma_match" ] || fail "bin/gamma_match is not executable"
 if [ -f "$site/index.html" ]; then
-  for page_file in index.html app.js style.css gamma_web.js; do
+  for page_file in "${page_files[@]}"; do
     cmp "$site/$page_file" "$work/stage/$datadir/gamma-match/web/$page_file" ||
       fail "installed $page_file differs"
   done

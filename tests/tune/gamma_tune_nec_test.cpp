@@ -112,12 +112,14 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"
        "\n"
        "NEC-2 refinement at 28 MHz: 21 nec2c runs\n"
-       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)      "
-       "SWR\n"
+       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
+       "its SWR\n"
        "  Model                                  15.69           60.84\n"
        "  NEC-2 raw (R = 50)                     17.90           40.29       50.00 +0.00j     "
        "1.00\n"
        "  NEC-2 corrected (R x AGT = 50)         18.34           39.15       53.03 +0.00j     "
+       "1.06\n"
+       "    its input with R x AGT                                           50.00 +0.00j     "
        "1.00\n"
        "    its average gain test (AGT)         0.9429\n"
        "  Spread over the modelling variants\n"
@@ -129,6 +131,57 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  feed wire of the rod's diameter\n"
        "    raw                                  17.52           38.02\n"
        "    corrected                            18.37           35.97\n"},
+      {"a base deck of GE 0 with a GN card is over ground, as nec2c solves it",
+       {"--frequency", "28", "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.375",
+        "--spacing", "4", "--nec-base", NEC_FIXTURES + "/yagi28_ge0_gn2.nec", "--driven-tag", "2",
+        "--nec-verify", "--nec-refine"},
+       "NEC-2 model: wire 2 of " TUNE_FIXTURES "/nec/yagi28_ge0_gn2.nec, over the deck's ground\n"
+       "  Bare element at 28 MHz (ohms)        31.77 -24.27j\n"
+       "\n"
+       "NEC-2 check of the match as built at 28 MHz: rod 15.99 in, capacitor 61.20 pF\n"
+       "                                               model            NEC-2\n"
+       "  Input impedance (ohms)                50.00 +0.00j    38.15 +27.53j\n"
+       "  SWR (against 50 ohms)                         1.00             1.96\n"
+       "  Average gain test (AGT)                         no test over ground\n"
+       "\n"
+       "NEC-2 refinement at 28 MHz: 14 nec2c runs\n"
+       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
+       "its SWR\n"
+       "  Model                                  15.99           61.20\n"
+       "  NEC-2 raw (R = 50)                     17.89           41.17       50.00 +0.00j     "
+       "1.00\n"
+       "  Spread over the modelling variants\n"
+       "    raw                                +/-0.38         +/-2.35\n"
+       "  S/4 segments\n"
+       "    raw                                  18.02           41.14\n"
+       "  feed wire of the rod's diameter\n"
+       "    raw                                  17.51           38.82\n"},
+      {"a variant that cannot be cut is named",
+       {"--frequency", "146", "--line", "50", "--element-diameter", "10", "--rod-diameter", "6",
+        "--spacing", "35", "--element-length", "980", "--unit", "mm", "--nec-refine"},
+       "NEC-2 model: straight element 980 mm long, 10 mm in diameter, centre-fed, in free space\n"
+       "  Bare element at 146 MHz (ohms)       77.56 +13.93j\n"
+       "\n"
+       "NEC-2 refinement at 146 MHz: 18 nec2c runs\n"
+       "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
+       "its SWR\n"
+       "  Model                                  182.1            8.15\n"
+       "  NEC-2 raw (R = 50)                     152.1            9.73       50.00 +0.00j     "
+       "1.00\n"
+       "  NEC-2 corrected (R x AGT = 50)         153.1            9.68       50.80 +0.00j     "
+       "1.02\n"
+       "    its input with R x AGT                                           50.00 +0.00j     "
+       "1.00\n"
+       "    its average gain test (AGT)         0.9843\n"
+       "  Spread over the modelling variants\n"
+       "    raw                                +/-12.7         +/-1.81\n"
+       "    corrected                           +/-0.3         +/-2.16\n"
+       "  feed wire of the rod's diameter\n"
+       "    raw                                  139.3            7.92\n"
+       "    corrected                            152.9            7.52\n"
+       "  S/4 segments: not in the spread, its deck cannot be cut: segments of 1.77852222 wire "
+       "radii are too short for NEC-2's thin-wire model (at least 2 are needed): widen the "
+       "spacing or model a thinner element\n"},
   };
   for (const Report& r : reports) {
     SCOPED_TRACE(r.name);
@@ -232,10 +285,10 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
         "model's\n",
         "           MHz  antenna R  antenna X    input R    input X        SWR    NEC-2 R    NEC-2 "
         "X  NEC-2 SWR\n",
-        "            14      62.17     -42.70      46.68       6.13       1.16      44.52       "
+        "         14.00      62.17     -42.70      46.68       6.13       1.16      44.52       "
         "2.13 "
         "      1.13\n",
-        "          14.2      65.10     -29.28      50.00       0.00       1.00      52.10      "
+        "         14.20      65.10     -29.28      50.00       0.00       1.00      52.10      "
         "-1.70 "
         "      1.05\n"}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << line;
@@ -340,8 +393,21 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
            ": the base deck must feed the driven wire (tag 1) at its centre: a voltage source (EX "
            "0) on the middle one of an odd number of segments"},
       {"a rod longer than the half", joined(DIPOLE, {"--nec-verify", "--rod-length", "200"}), 2,
-       "a rod of 200 does not fit on the element: it must be positive and end half a segment "
-       "short of the element's end, at most 191.215"},
+       "the rod as built, 200 in, does not fit on the element: it must be positive and end half "
+       "a segment short of the element's end, at most 191.215 in"},
+      {"the same in millimetres",
+       {"--frequency", "14.2", "--line", "50", "--element-diameter", "25.4", "--rod-diameter",
+        "9.525", "--spacing", "152.4", "--element-length", "9764.522", "--unit", "mm",
+        "--nec-verify", "--rod-length", "5000"},
+       2,
+       "the rod as built, 5000 mm, does not fit on the element: it must be positive and end half "
+       "a segment short of the element's end, at most 4856.86 mm"},
+      {"the model's own rod too long for a short element",
+       {"--frequency", "14.2", "--line", "50", "--element-diameter", "2.54", "--rod-diameter",
+        "0.9525", "--spacing", "15.24", "--element-length", "508", "--unit", "cm", "--nec-verify"},
+       2,
+       "the designed rod, 442.667 cm, does not fit on the element: it must be positive and end "
+       "half a segment short of the element's end, at most 251.46 cm"},
       {"segments shorter than two radii",
        joined({"--frequency", "14.2", "--line", "50", "--element-diameter", "3", "--rod-diameter",
                "0.375", "--spacing", "2", "--element-length", "384.43"},
@@ -354,8 +420,8 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
         "0.375", "--spacing", "6", "--element-length", "384.43", "--rod-length", "40",
         "--capacitance", "80", "--nec-refine"},
        2,
-       "NEC's input resistance does not reach 5000 ohms for any rod from 8.312 to 99.74 (0.01 to "
-       "0.12 wavelength; the highest seen is 336.1 ohms): no gamma match of this rod and "
+       "NEC's input resistance does not reach 5000 ohms for any rod from 8.3118 in to 99.7416 in "
+       "(0.01 to 0.12 wavelength; the highest seen is 336.1 ohms): no gamma match of this rod and "
        "spacing; try a wider spacing or a thinner rod"},
   };
   expect_each(refusals);

@@ -429,7 +429,10 @@ TEST_F(OutputFiles, MinimumAndBandsAgreeAcrossOutputs) {
     if (expected[i].is_boolean()) {
       EXPECT_EQ(fields[i], expected[i].get<bool>() ? "true" : "false");
     } else {
-      EXPECT_EQ(std::stod(fields[i]), expected[i].get<double>());
+      // The summary holds the report's figures to 7 significant digits.
+      char written[40];
+      std::snprintf(written, sizeof written, "%.7g", expected[i].get<double>());
+      EXPECT_EQ(fields[i], written);
     }
   }
   char label[80];

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gamma_match/tune/nec/nec_base_deck.h"
 #include "gamma_match/tune/nec/nec_run.h"
@@ -87,6 +88,45 @@ TEST(GammaDeck, FollowsTheRecipeForEveryDesign) {
     EXPECT_NE(text.find("\nLD 0 " + std::to_string(feed.tag) + " 2 2 0 0 "), std::string::npos);
     EXPECT_NE(text.find("\nEX 0 " + std::to_string(feed.tag) + " 2 0 1 0\n"), std::string::npos);
   }
+}
+
+// nec2c reads a card into 80 characters: a longer comment overran its
+// buffer, and one past 132 characters was read as two cards and refused.
+TEST(GammaDeck, CommentsAreCardsNecReadsWhole) {
+  const std::string long_word(100, 'x');
+  struct Case {
+    const char* name;
+    std::string comment;
+    std::vector<std::string> cards;
+  };
+  const std::string phrase =
+      "gamma match for 14.2 MHz by gamma_tune: straight element 384.43 in long, 1 in in diameter, "
+      "centre-fed, at 400 in over average ground (relative permittivity 13, 0.005 S/m)";
+  const Case cases[] = {
+      {"short", "wire 4: gamma rod", {"CM wire 4: gamma rod"}},
+      {"empty", "", {"CM"}},
+      {"exactly a card", std::string(77, 'a'), {"CM " + std::string(77, 'a')}},
+      {"broken between words",
+       phrase,
+       {"CM gamma match for 14.2 MHz by gamma_tune: straight element 384.43 in long, 1 in",
+        "CM in diameter, centre-fed, at 400 in over average ground (relative permittivity",
+        "CM 13, 0.005 S/m)"}},
+      {"a word longer than a card",
+       "a " + long_word + " b",
+       {"CM a", "CM " + std::string(77, 'x'), "CM b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(comment_cards(c.comment), c.cards);
+  }
+  DeckRequest request = request_for(DESIGNS[0]);
+  request.comments = {phrase, phrase + ' ' + phrase};
+  std::istringstream text(deck_text(build_gamma_deck(request).value()));
+  int cards = 0;
+  for (std::string card; std::getline(text, card); ++cards) {
+    EXPECT_LE(card.size(), MAX_CARD_LENGTH) << card;
+  }
+  EXPECT_GT(cards, 20);
 }
 
 TEST(GammaDeck, TheRodLiesBesideTheElementAtTheSpacing) {
@@ -199,6 +239,68 @@ TEST(BaseDeck, RefusesADeckItCannotFollow) {
     EXPECT_EQ(base.error().kind, NecErrorKind::DeckRefused);
     EXPECT_NE(base.error().message.find(c.in_message), std::string::npos) << base.error().message;
   }
+}
+
+// The ground is nec2c's: its last GN card, whatever GE says, and none after
+// a GN of type -1. Each base deck, run as it is, gives the bare element the
+// impedance that the deck built from it gives.
+TEST(BaseDeck, TheGroundIsTheOneNec2cSolvesOver) {
+  // The fixture's array raised 400 in, clear of any ground.
+  std::string yagi = fixture("yagi28.nec");
+  yagi.replace(yagi.find("-105.95 0 -50.58 105.95 0"), 25, "-105.95 400 -50.58 105.95 400");
+  yagi.replace(yagi.find("-95.35 0 0 95.35 0"), 18, "-95.35 400 0 95.35 400");
+  const std::string gn2 = "GN 2 0 0 0 13 0.005\n";
+  const std::string gn1 = "GN 1\n";
+  struct Case {
+    const char* name;
+    std::string ground;  // the cards in place of the fixture's GE 0
+    bool has_ground;
+    std::string card;  // the ground card the request keeps
+  };
+  const Case cases[] = {
+      {"GE 0 alone", "GE 0\n", false, ""},
+      {"GE 1 alone", "GE 1\n", false, ""},
+      {"GE 0 and GN 2", "GE 0\n" + gn2, true, "GN 2 0 0 0 13 0.005"},
+      {"GE 1 and GN 2", "GE 1\n" + gn2, true, "GN 2 0 0 0 13 0.005"},
+      {"GE 0 and GN 1", "GE 0\n" + gn1, true, "GN 1"},
+      {"GN 2 taken away by GN -1", "GE 1\n" + gn2 + "GN -1\n", false, ""},
+      {"the last GN card", "GE 0\nGN -1\n" + gn1 + gn2, true, "GN 2 0 0 0 13 0.005"},
+  };
+  const NecProgram program;
+  std::vector<std::string> decks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = yagi;
+    text.replace(text.find("GE 0\n"), 5, c.ground);
+    const auto base = parse_base_deck(text, 2);
+    ASSERT_TRUE(base.ok()) << base.error().message;
+    EXPECT_EQ(base.value().has_ground, c.has_ground);
+    const std::vector<std::string> expected =
+        c.card.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.card};
+    EXPECT_EQ(base.value().cards, expected);
+    DeckRequest r = base_deck_request(base.value());
+    r.gamma = {0.375, 4.0, 15.69, 60.84};
+    r.frequencies = {28.0, 0.0, 1};
+    // The driven wire's own segments, so that both decks are one model.
+    const auto element = build_element_deck(r, 190.7 / 143);
+    ASSERT_TRUE(element.ok()) << element.error().message;
+    EXPECT_EQ(element.value().over_ground, c.has_ground);
+    ASSERT_TRUE(element.value().extended_kernel);  // segments of 5.3 radii: and so the base
+    text.replace(text.find("PT -1"), 0, "EK\n");
+    decks.push_back(text);
+    decks.push_back(deck_text(element.value()));
+  }
+  const auto results = run_decks(program, decks);
+  for (std::size_t i = 0; i < results.size(); i += 2) {
+    SCOPED_TRACE(cases[i / 2].name);
+    ASSERT_TRUE(results[i].ok() && results[i + 1].ok());
+    const std::complex<double> as_written = results[i].value().front().input;
+    const std::complex<double> ours = results[i + 1].value().front().input;
+    EXPECT_NEAR(ours.real(), as_written.real(), 1e-3 * std::abs(as_written));
+    EXPECT_NEAR(ours.imag(), as_written.imag(), 1e-3 * std::abs(as_written));
+  }
+  // And the grounds differ where nec2c says they do.
+  EXPECT_GT(std::abs(results[0].value().front().input - results[4].value().front().input), 0.5);
 }
 
 // NEC-2 itself is the judge of a deck: every design's deck, the bare

@@ -16,7 +16,7 @@ namespace {
 using SwrFunction = std::function<double(double)>;
 
 std::vector<double> grid_of(double from, double to, double step) {
-  return sweep_frequencies({from, to, step});
+  return sweep_frequencies({from, to, step, {}, {}, {}});
 }
 
 // A sharp element (a series resonance of Q 200 near 14.23 MHz), read as a

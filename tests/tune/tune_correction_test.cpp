@@ -154,7 +154,7 @@ TEST(CorrectionFromAFile, PerFrequencyAntennaAndTheCorrectedSweep) {
                               AntennaSource(&inferred.antenna)};
   TunedSystem truth = corrected;
   truth.antenna = AntennaSource(&actual);
-  const std::vector<double> grid = sweep_frequencies({13.9, 14.5, 0.1});
+  const std::vector<double> grid = sweep_frequencies({13.9, 14.5, 0.1, {}, {}, {}});
   const auto swept = run_sweep(corrected, grid);
   const auto true_swept = run_sweep(truth, grid);
   ASSERT_EQ(swept.size(), 7u);

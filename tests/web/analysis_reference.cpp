@@ -11,6 +11,7 @@
 
 #include "analysis_json.h"
 #include "design_json.h"
+#include "gamma_match/tune/files/antenna_file.h"
 
 int main() {
   std::ios::sync_with_stdio(false);
@@ -26,8 +27,13 @@ int main() {
     return 2;
   }
   for (std::size_t i = 0; i < fields.size(); i += 4) {
+    const bool has_file = !fields[i + 2].empty() || !fields[i + 3].empty();
+    const gamma_match::tune::AntennaLoad load =
+        has_file ? gamma_match::tune::load_antenna_text(fields[i + 2], fields[i + 3])
+                 : gamma_match::tune::AntennaLoad();
     std::cout << gamma_match::web::analysis_json(gamma_match::web::split_answers(fields[i]),
-                                                 fields[i + 1], {fields[i + 2], fields[i + 3]})
+                                                 fields[i + 1],
+                                                 {fields[i + 2], has_file ? &load : nullptr})
               << '\n';
   }
   return std::cout.flush() ? 0 : 1;

@@ -219,6 +219,93 @@ def check_dropped_file(driver):
              picture_drawn(d, "swr-plot"))
 
 
+def longest_task_ms(driver):
+    return driver.execute_script("return window.gammaLongestTask || 0")
+
+
+def watch_long_tasks(driver):
+    """Starts recording the longest task the page's main thread runs."""
+    driver.execute_script("""
+        window.gammaLongestTask = 0;
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) {
+            window.gammaLongestTask = Math.max(window.gammaLongestTask, entry.duration);
+          }
+        }).observe({ type: 'longtask' });""")
+
+
+def check_large_sweep(driver, page_url):
+    """A file of 200,000 points and a sweep of 100,001 frequencies are read
+    and swept in the module's worker; the page's own longest task is
+    printed (the main thread only shows the answers)."""
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED))))
+    wait_for(driver, "the module to start",
+             lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
+    watch_long_tasks(driver)
+    with tempfile.TemporaryDirectory(prefix="gamma-web-points-") as folder:
+        path = pathlib.Path(folder) / "points_200k.s1p"
+        lines = ["# MHz Z RI R 50"]
+        for i in range(200000):
+            f = 13.9 + 1.2 * i / 199999
+            lines.append("%.7f %.4f %.4f" % (f, 25 + 20 * (f - 14.2), -10 + 150 * (f - 14.2)))
+        path.write_text("\n".join(lines) + "\n")
+        driver.find_element(By.ID, "file").send_keys(str(path))
+        wait_for(driver, "the 200,000-point file's sweep",
+                 lambda d: "from points_200k.s1p" in d.find_element(By.ID, "sweep-table").text)
+    for field, value in [("from", "14"), ("to", "15"), ("step", "0.00001")]:
+        element = driver.find_element(By.ID, field)
+        element.clear()
+        element.send_keys(value)
+    driver.find_element(By.ID, "step").send_keys(Keys.ENTER)
+    wait_for(driver, "the 100,001-point sweep",
+             lambda d: "Every frequency of the sweep (100001)" in
+             d.find_element(By.ID, "sweep-points-summary").text)
+    # Chromium reports the tasks longer than 50 ms.
+    longest = longest_task_ms(driver)
+    print("main thread with a 200,000-point file and a 100,001-point sweep: " +
+          ("longest task %.0f ms" % longest if longest > 0 else "no task longer than 50 ms"))
+
+
+def check_file_warnings(driver):
+    """The reader's warnings about a file's lines are shown beside it, as
+    gamma_tune writes them; a UTF-16 file is refused as gamma_tune refuses
+    it."""
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['# MHz S MA R 50\\n14.0 1.2 10\\n14.2 0.1 20\\n14.4 0.3 30\\n'],
+                                    'loud.s1p'));
+        const zone = document.getElementById('drop-zone');
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                   cancelable: true }));""")
+    wait_for(driver, "the file's warning",
+             lambda d: "Warning: line 2" in d.find_element(By.ID, "file-warnings").text)
+    driver.execute_script("""
+        const text = 'MHz,R,X\\n14.0,20,-15\\n14.2,25,-10\\n14.4,31,-4\\n';
+        const bytes = new Uint8Array(2 + 2 * text.length);
+        bytes[0] = 0xff;
+        bytes[1] = 0xfe;
+        for (let i = 0; i < text.length; ++i) bytes[2 + 2 * i] = text.charCodeAt(i);
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([bytes], 'wide.csv'));
+        const zone = document.getElementById('drop-zone');
+        zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                   cancelable: true }));""")
+    wait_for(driver, "the UTF-16 file's refusal",
+             lambda d: "wide.csv" in d.find_element(By.ID, "sweep-error").text)
+
+
+def check_long_field(driver, page_url):
+    """An address holding a field far longer than any answer fills the field
+    with its first 64 characters, and the address is written back cut."""
+    long_answer = "1" * 100000
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED))) +
+               "&P=" + long_answer)
+    wait_for(driver, "the long field cut to 64 characters",
+             lambda d: d.find_element(By.ID, "P").get_attribute("value") == "1" * 64)
+    wait_for(driver, "the address written back cut",
+             lambda d: len(urllib.parse.urlsplit(d.current_url).fragment) < 300)
+
+
 def check_page(driver, page_url, console, screenshots, analyzer_file):
     driver.set_window_size(1280, 900)
     driver.get(page_url)
@@ -271,6 +358,9 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     full_page_screenshot(driver, screenshots / "phone.png")
     check_large_file(driver, analyzer_file)
     check_dropped_file(driver)
+    check_file_warnings(driver)
+    check_long_field(driver, page_url)
+    check_large_sweep(driver, page_url)
 
     # Every resource came from the page's folder, and nothing was refused.
     resources = driver.execute_script(

@@ -41,12 +41,31 @@ endif()
 set(GAMMA_WEB_BUILD ${CMAKE_CURRENT_BINARY_DIR}/page)
 set(GAMMA_WEB_SITE ${GAMMA_WEB_BUILD}/site)
 
+# Debian's nec2c source for the page's NEC-2 module, fetched, verified and
+# patched into the build folder when the build configures (a tree already
+# fetched for the same version and patches is kept). Without it the page is
+# built without NEC-2, and one line says why.
+execute_process(
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tools/fetch-nec2c-source
+    ${CMAKE_CURRENT_BINARY_DIR}/nec2c-source
+  RESULT_VARIABLE nec2c_fetch_failed OUTPUT_QUIET ERROR_VARIABLE nec2c_fetch_error)
+if(nec2c_fetch_failed)
+  string(REGEX REPLACE "\n$" "" nec2c_fetch_error "${nec2c_fetch_error}")
+  string(REGEX REPLACE ".*\n" "" nec2c_fetch_error "${nec2c_fetch_error}")
+  message(STATUS "Web page: NEC-2 left out; ${nec2c_fetch_error}")
+  set(GAMMA_WEB_NEC2C OFF)
+else()
+  set(GAMMA_WEB_NEC2C ON)
+endif()
+
 include(ExternalProject)
 ExternalProject_Add(gamma_web_page
   SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..
   BINARY_DIR ${GAMMA_WEB_BUILD}
   CONFIGURE_COMMAND ${GAMMA_WEB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}
+    -DGAMMA_WEB_NEC2C=${GAMMA_WEB_NEC2C}
+    -DGAMMA_WEB_NEC2C_SOURCE=${CMAKE_CURRENT_BINARY_DIR}/nec2c-source/nec2c
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 4
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON

@@ -23,6 +23,10 @@
   // before it is read.
   const MAX_FILE_BYTES = 16 * 1024 * 1024;
   const REFUSED_SPACING = 'S must be greater than D/2 + d/2';
+  // No answer or setting is longer than this (the fields' maxlength): an
+  // address holding more is cut to it, so a pasted megabyte never reaches
+  // the module or the address.
+  const MAX_FIELD_LENGTH = 64;
 
   const form = document.getElementById('design');
   const summary = document.getElementById('result-summary');
@@ -54,7 +58,7 @@
     const params = new URLSearchParams(location.hash.slice(1));
     for (const id of FIELDS.concat(SETTINGS)) {
       if (params.has(id)) {
-        input(id).value = params.get(id);
+        input(id).value = params.get(id).slice(0, MAX_FIELD_LENGTH);
       } else if (SETTINGS.includes(id)) {
         input(id).value = DEFAULTS[id] ?? '';
       }
@@ -64,7 +68,7 @@
   function writeAddress() {
     const params = new URLSearchParams();
     for (const id of FIELDS.concat(SETTINGS)) {
-      const value = input(id).value;
+      const value = input(id).value.slice(0, MAX_FIELD_LENGTH);
       if (value !== '' && value !== DEFAULTS[id]) params.set(id, value);
     }
     const hash = '#' + params.toString();
@@ -115,8 +119,6 @@
     showReport(design.report);
   }
 
-  // The analyzer file the builder chose or dropped: its name and text.
-  let analyzerFile = { name: '', text: '' };
 
   function element(tag, text, attributes = {}) {
     const node = document.createElement(tag);
@@ -168,15 +170,18 @@
     if (notes) fillList(notes, section.notes);
   }
 
+  // The picture shown from a blob of its text, which the browser reads
+  // without copying it into an address; the blob it replaces is let go.
   function showPicture(figureId, imageId, svg, description) {
     const figure = document.getElementById(figureId);
     figure.hidden = svg === null;
     const image = document.getElementById(imageId);
+    if (image.src.startsWith('blob:')) URL.revokeObjectURL(image.src);
     if (svg === null) {
       image.removeAttribute('src');
       return;
     }
-    image.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+    image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
     image.alt = description;
   }
 
@@ -194,11 +199,11 @@
     showPicture('smith-figure', 'smith-chart', sweep.smithChart,
                 'Smith chart of the input impedance across the sweep: lowest SWR ' + lowest + '.');
     const points = document.getElementById('sweep-points');
-    points.hidden = sweep.points.length === 0;
-    const shown = sweep.points.slice(0, MAX_TABLE_POINTS);
+    points.hidden = sweep.pointCount === 0;
+    const shown = sweep.points;
     document.getElementById('sweep-points-summary').textContent =
-        'Every frequency of the sweep (' + sweep.points.length + ')' +
-        (shown.length < sweep.points.length ? ', the first ' + shown.length + ' listed' : '');
+        'Every frequency of the sweep (' + sweep.pointCount + ')' +
+        (shown.length < sweep.pointCount ? ', the first ' + shown.length + ' listed' : '');
     fillTable(document.getElementById('sweep-points-table'), 'The sweep, impedances in ohms',
               ['MHz', 'Antenna R', 'Antenna X', 'Input R', 'Input X', 'SWR'], shown);
   }
@@ -249,10 +254,16 @@
     }
   }
 
-  function start(module) {
-    // Calls fn with each text copied into the module's memory; returns its
-    // JSON answer read.
-    function call(fn, ...texts) {
+  // The module runs in a worker of its own, so that no design, file or sweep
+  // ever holds up the page. The worker is made from the source of the
+  // module's factory (loaded by the page's script element, never started
+  // here) and of workerMain, as a blob: that works from file:// as from a
+  // server.
+  function workerMain() {
+    const ready = createGammaMatch();
+    // Calls fn with each text copied into the module's memory; returns the
+    // text it answers.
+    function call(module, fn, ...texts) {
       const pointers = texts.map((text) => {
         const size = module.lengthBytesUTF8(text) + 1;
         const pointer = module._malloc(size);
@@ -260,29 +271,84 @@
         return pointer;
       });
       try {
-        return JSON.parse(module.UTF8ToString(fn(...pointers)));
+        return module.UTF8ToString(fn(...pointers));
       } finally {
         pointers.forEach((pointer) => module._free(pointer));
       }
     }
+    onmessage = async ({ data }) => {
+      const module = await ready;
+      if (data.kind === 'file') {
+        if (data.bytes === null) {
+          module._gm_clear_file();
+          postMessage({ kind: 'file', id: data.id, answer: null });
+          return;
+        }
+        const bytes = new Uint8Array(data.bytes);
+        const pointer = module._malloc(bytes.length + 1);
+        module.HEAPU8.set(bytes, pointer);
+        const answer = call(module, (name) => module._gm_load_file(name, pointer, bytes.length),
+                            data.name);
+        module._free(pointer);
+        postMessage({ kind: 'file', id: data.id, answer });
+        return;
+      }
+      const design = JSON.parse(call(module, module._gm_design, data.answers));
+      const analysis = JSON.parse(call(module, module._gm_analysis, data.answers, data.settings));
+      // The page lists the first rows of a long sweep: only those cross.
+      if (analysis.sweep !== null) {
+        analysis.sweep.pointCount = analysis.sweep.points.length;
+        analysis.sweep.points = analysis.sweep.points.slice(0, data.tablePoints);
+      }
+      postMessage({ kind: 'update', id: data.id, design, analysis });
+    };
+    ready.then(() => postMessage({ kind: 'ready' }),
+               (failure) => postMessage({ kind: 'failed', message: String(failure) }));
+  }
+
+  function startWorker() {
+    const source = 'var _scriptDir;\nvar createGammaMatch = ' + createGammaMatch.toString() +
+        ';\n(' + workerMain.toString() + ')();\n';
+    return new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  }
+
+  function start(worker) {
+    // Only the answer to the latest change is shown.
+    let latest = 0;
+    worker.onmessage = ({ data }) => {
+      if (data.kind === 'ready') {
+        update();
+        document.body.dataset.ready = 'true';
+      } else if (data.kind === 'failed') {
+        summary.textContent = 'The calculator could not start in this browser: ' + data.message;
+      } else if (data.kind === 'file') {
+        const answer = data.answer === null ? null : JSON.parse(data.answer);
+        showFileWarnings(answer);
+        update();
+      } else if (data.id === latest) {
+        render(data.design);
+        renderAnalysis(data.analysis);
+      }
+    };
 
     function update() {
       const answers = FIELDS.map((id) => input(id).value).join('\n');
-      render(call(module._gm_design, answers));
       const settings = SETTINGS.map((id) => id + '=' + input(id).value.replace(/\n/g, ' ')).join('\n');
-      renderAnalysis(call(module._gm_analysis, answers, settings, analyzerFile.name, analyzerFile.text));
+      worker.postMessage({ kind: 'update', id: ++latest, answers, settings,
+                           tablePoints: MAX_TABLE_POINTS });
       writeAddress();
     }
 
+    // The analyzer file goes to the worker as its bytes, read there once;
+    // every change after analyses the file kept.
     function useFile(file) {
       const name = document.getElementById('file-name');
       const clear = document.getElementById('file-clear');
       if (file === undefined) {
-        analyzerFile = { name: '', text: '' };
         name.textContent = '';
         clear.hidden = true;
         input('file').value = '';
-        update();
+        worker.postMessage({ kind: 'file', name: '', bytes: null });
         return;
       }
       if (file.size > MAX_FILE_BYTES) {
@@ -290,12 +356,11 @@
                  ' MB: not an analyzer file of one port. The file before it is kept.');
         return;
       }
-      file.text().then((text) => {
-        analyzerFile = { name: file.name, text };
+      file.arrayBuffer().then((bytes) => {
         name.textContent = 'Read: ' + file.name;
         clear.hidden = false;
         setError('file', '');
-        update();
+        worker.postMessage({ kind: 'file', name: file.name, bytes }, [bytes]);
       }, (failure) => setError('file', 'The file could not be read: ' + failure));
     }
 
@@ -329,11 +394,23 @@
       update();
     });
     readAddress();
-    update();
-    document.body.dataset.ready = 'true';
   }
 
-  createGammaMatch().then(start, (failure) => {
+  // What the reader said of the file's lines, beside the file field.
+  function showFileWarnings(answer) {
+    const list = document.getElementById('file-warnings');
+    const warnings = answer === null ? [] : answer.warnings;
+    fillList(list, warnings.map((text) => 'Warning: ' + text));
+    list.hidden = warnings.length === 0;
+  }
+
+  try {
+    const worker = startWorker();
+    worker.onerror = (failure) => {
+      summary.textContent = 'The calculator could not start in this browser: ' + failure.message;
+    };
+    start(worker);
+  } catch (failure) {
     summary.textContent = 'The calculator could not start in this browser: ' + failure;
-  });
+  }
 })();

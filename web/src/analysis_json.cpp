@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 #include "json_text.h"
@@ -121,8 +121,9 @@ RangeChoice sweep_range(const AnalysisSettings& s, const tune::AntennaTable* tab
       return choice;
     }
     // A step of three significant digits, as a builder would choose it.
-    const double step = *tune::parse_number(format_text("%.3g", (to - from) / FILE_SWEEP_STEPS));
-    choice.range = tune::SweepRange{from, to, step};
+    const std::string step_text = format_text("%.3g", (to - from) / FILE_SWEEP_STEPS);
+    const double step = *tune::parse_number(step_text);
+    choice.range = tune::SweepRange{from, to, step, shortest(from), shortest(to), step_text};
     return choice;
   }
   const tune::SweepRangeParse parse =
@@ -138,7 +139,6 @@ RangeChoice sweep_range(const AnalysisSettings& s, const tune::AntennaTable* tab
 
 Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   const tune::AsBuilt& a = r.as_built;
-  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
   return {
       {"Rod length", length_text(a.built.rod_length_in, unit) +
                          (a.rod_length_designed ? " (designed)" : " (given)")},
@@ -147,11 +147,9 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
       {"Rod section impedance (ohms)", impedance_text(a.point.rod_section)},
       {"Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j"},
       {"Input impedance (ohms)", impedance_text(a.point.input)},
-      {"Reflection coefficient",
-       fixed(std::abs(a.mismatch.reflection), 4) +
-           format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN)},
+      {"Reflection coefficient", tune::reflection_text(a.mismatch.reflection)},
       {"SWR (against " + shortest(r.options.line_impedance) + " ohms)", fixed(a.mismatch.swr, 2)},
-      {"Return loss (dB)", fixed(a.mismatch.return_loss_db, 2)},
+      {"Return loss (dB)", tune::return_loss_text(a.mismatch.return_loss_db)},
       {"Capacitor current at " + shortest(a.power_w) + " W (A RMS)",
        fixed(a.capacitor_current_a, 2)},
       {"Capacitor voltage at " + shortest(a.power_w) + " W (V RMS)",
@@ -312,8 +310,7 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
   const tune::SweepReport& s = *r.sweep;
   const tune::SwrMinimum& lowest = s.minimum;
   Rows rows{
-      {"Sweep (MHz)", shortest(s.range.from_mhz) + " to " + shortest(s.range.to_mhz) +
-                          " in steps of " + shortest(s.range.step_mhz)},
+      {"Sweep", tune::sweep_range_text(s.range)},
       {"Antenna impedance",
        table != nullptr
            ? "from " + tune::displayable(file_name)
@@ -334,7 +331,7 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
   for (const tune::SweepPoint& p : s.points) {
     if (out.back() != '[') out += ',';
     out += '[';
-    append_json_string(out, shortest(p.frequency_mhz));
+    append_json_string(out, tune::grid_frequency_text(s.range, p.frequency_mhz));
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
       out += ',';
@@ -398,12 +395,11 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
 
   std::optional<tune::AntennaTable> table;
   std::string sweep_error;
-  if (!file.name.empty() || !file.text.empty()) {
-    tune::AntennaLoad load = tune::load_antenna_text(file.name, file.text);
-    if (load.ok()) {
-      table = std::move(load.table);
+  if (file.load != nullptr) {
+    if (file.load->ok()) {
+      table = file.load->table;
     } else {
-      sweep_error = load.error + ".";
+      sweep_error = file.load->error + ".";
     }
   }
   if (sweep_error.empty()) {

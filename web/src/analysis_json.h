@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "answers.h"
+#include "gamma_match/tune/model/antenna_table.h"
 
 namespace gamma_match::web {
 
-// An analyzer file as the page read it.
+// An analyzer file as the page read it: read once when it was chosen, and
+// kept for every analysis after.
 struct AnalyzerFile {
-  std::string_view name;  // as the browser names it; empty: no file
-  std::string_view text;
+  std::string_view name;                    // as the browser names it
+  const tune::AntennaLoad* load = nullptr;  // nullptr: no file
 };
 
 // The analysis of the seven answers with the settings (read_settings), and

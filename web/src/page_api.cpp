@@ -2,17 +2,25 @@
 // that stays valid until the next call of the same function.
 #include <emscripten/emscripten.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "analysis_json.h"
 #include "design_json.h"
 #include "digits_record.h"
+#include "gamma_match/tune/files/antenna_file.h"
+#include "gamma_match/tune/text/json_value.h"
 
 namespace {
 
 std::string g_design;
 std::string g_record;
 std::string g_analysis;
+std::string g_file_answer;
+// The analyzer file, read once when the page was given it.
+std::string g_file_name;
+std::optional<gamma_match::tune::AntennaLoad> g_file;
 
 }  // namespace
 
@@ -31,13 +39,33 @@ EMSCRIPTEN_KEEPALIVE const char* gm_digits_record(const char* answers) {
   return g_record.c_str();
 }
 
-// The analysis of the answers as built: settings are "key=value" lines, and
-// file_name and file_text the analyzer file read by the page (both empty
-// for none). Returns the analysis as JSON.
-EMSCRIPTEN_KEEPALIVE const char* gm_analysis(const char* answers, const char* settings,
-                                             const char* file_name, const char* file_text) {
+// Reads the analyzer file the page was given, its name and its bytes as they
+// are (length bytes, NULs included), and keeps it for the analyses after;
+// returns {"error": text or null, "warnings": [text, ...]}.
+EMSCRIPTEN_KEEPALIVE const char* gm_load_file(const char* name, const char* bytes, int length) {
+  namespace tune = gamma_match::tune;
+  g_file_name = name;
+  g_file = tune::load_antenna_text(g_file_name,
+                                   std::string_view(bytes, static_cast<std::size_t>(length)));
+  tune::JsonValue answer = {{"error", g_file->ok() ? tune::JsonValue() : g_file->error}};
+  answer["warnings"] = tune::JsonValue::array();
+  for (const std::string& warning : g_file->warnings) answer["warnings"].push_back(warning);
+  g_file_answer = answer.dump_compact();
+  return g_file_answer.c_str();
+}
+
+// Forgets the analyzer file.
+EMSCRIPTEN_KEEPALIVE void gm_clear_file() {
+  g_file_name.clear();
+  g_file.reset();
+}
+
+// The analysis of the answers as built: settings are "key=value" lines; the
+// analyzer file is the one kept by gm_load_file. Returns the analysis as
+// JSON.
+EMSCRIPTEN_KEEPALIVE const char* gm_analysis(const char* answers, const char* settings) {
   g_analysis = gamma_match::web::analysis_json(gamma_match::web::split_answers(answers), settings,
-                                               {file_name, file_text});
+                                               {g_file_name, g_file ? &*g_file : nullptr});
   return g_analysis.c_str();
 }
 

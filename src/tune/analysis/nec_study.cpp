@@ -66,6 +66,7 @@ NecOutcome<NecElement> element_of(const TuneOptions& o) {
   e.request.gamma.rod_diameter = o.rod_diameter_in();
   e.request.gamma.spacing = to_inches(o.spacing, o.unit);
   e.unit = o.unit;
+  e.request.unit = o.unit;
   e.program.program = o.nec2c;
   e.program.time_limit = limit_of(o.nec_time_limit_s);
   return e;
@@ -133,8 +134,11 @@ NecOutcome<NecStudy> study_match(const NecElement& element, const NecPoint& bare
   if (request.verify) plans.push_back({frequency_mhz, 0.0, 1});
   if (!request.grid.empty()) plans.push_back(plan_of(request.grid));
   std::vector<std::string> decks;
+  const bool designed = request.model_rod && *request.model_rod == request.built.rod_length_in;
   for (const FrequencyPlan& plan : plans) {
-    const NecOutcome<NecDeck> deck = build_gamma_deck(built_request(element, request.built, plan));
+    DeckRequest r = built_request(element, request.built, plan);
+    r.rod_name = designed ? "the designed rod" : "the rod as built";
+    const NecOutcome<NecDeck> deck = build_gamma_deck(r);
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }

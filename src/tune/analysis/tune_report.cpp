@@ -65,6 +65,31 @@ std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepRep
   return run_sweep(system, frequencies);
 }
 
+// The omega on the rod as built, designed for the engine's R + jX and
+// evaluated on the antenna as the run knows it; with a reading, corrected
+// by the two capacitors alone.
+OmegaReport omega_part(const TuneReport& r, const MeasuredAntenna* measured) {
+  const TuneOptions& o = r.options;
+  const OmegaRequest request{o.capacitor_limit_pf, o.capacitance_pf, o.shunt_capacitance_pf};
+  OmegaReport omega =
+      omega_report(request, r.geometry, *o.rod_length_in, o.frequency_mhz, o.line_impedance,
+                   Impedance(o.resistance, o.reactance), r.as_built.antenna, o.power_w);
+  if (r.design.matched()) {
+    omega.gamma_rod_in = r.design.report.length_inches;
+    omega.gamma_capacitance_pf = r.design.report.capacitor_pf;
+  }
+  if (measured != nullptr) {
+    omega.correction = omega_correction(omega, r.geometry, o.frequency_mhz, o.line_impedance,
+                                        measured->reading, measured->antenna);
+    omega.correction->readings_path = measured->readings_path;
+    if (r.correction && r.correction->at_design.matched()) {
+      omega.correction->gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
+      omega.correction->gamma_capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
+    }
+  }
+  return omega;
+}
+
 }  // namespace
 
 CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w) {
@@ -103,6 +128,7 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
                                      options.line_impedance);
 
   if (measured != nullptr) r.correction = correction_report(r, *measured);
+  if (options.omega) r.omega = omega_part(r, measured);
   if (options.capacitor_tube_in) r.coax = coax_report(r);
 
   if (options.sweep) {

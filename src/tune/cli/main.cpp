@@ -21,6 +21,7 @@
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/reports/nec_report_json.h"
@@ -335,9 +336,18 @@ int run(int argc, char** argv) {
     }
     const BuiltMatch built{*options.rod_length_in, *options.capacitance_pf};
     MeasuredAntenna m;
+    // An omega's reading, less its shunt capacitor, is the gamma section's.
+    const auto at_gamma = [&options, f](Impedance reading) {
+      return options.omega ? reading_without_shunt(reading, f, *options.shunt_capacitance_pf)
+                           : reading;
+    };
+    const Impedance reading_at_design = readings ? readings->at(f) : Impedance{};
+    if (options.omega && readings) {
+      *readings = readings_without_shunt(*readings, *options.shunt_capacitance_pf);
+    }
     if (options.measured) {
       const Impedance reading = feed_line ? feed_line->carried : *options.measured;
-      const AntennaInference inference = infer_antenna(geometry, built, f, reading);
+      const AntennaInference inference = infer_antenna(geometry, built, f, at_gamma(reading));
       if (!inference.ok()) return refuse("--measured: " + inference.error);
       m.reading = reading;
       m.antenna = inference.antenna;
@@ -345,7 +355,7 @@ int run(int argc, char** argv) {
       InferredAntenna inferred = infer_antenna_table(geometry, built, *readings);
       if (!inferred.ok())
         return refuse(visible_bytes(options.measured_path) + ": " + inferred.error);
-      m.reading = readings->at(f);
+      m.reading = reading_at_design;
       m.antenna = inferred.antenna.at(f);
       m.readings_path = options.measured_path;
       m.inferred = std::move(inferred.antenna);
@@ -384,7 +394,7 @@ int run(int argc, char** argv) {
   } catch (const engine::MathFaultError& e) {
     return refuse(math_fault_text(e));
   }
-  if (!design.matched() && !(options.rod_length_in && options.capacitance_pf)) {
+  if (!design.matched() && !(options.rod_length_in && (options.capacitance_pf || options.omega))) {
     return refuse(
         format_text("no gamma match is possible with these parameters (largest feed line impedance "
                     "possible is %.4f ohms): give --rod-length and --capacitance",
@@ -400,6 +410,11 @@ int run(int argc, char** argv) {
     return refuse(math_fault_text(e));  // the design for one reading of a file
   }
   report.feed_line = std::move(feed_line);
+  if (report.omega && !report.omega->evaluated) {
+    return refuse(
+        "--omega: " + omega_misfit_text(*report.omega, f, options.line_impedance, options.unit) +
+        "; or give --capacitance and --shunt-capacitance to check a build");
+  }
   if (report.coax && !report.coax->capacitor.ok()) {
     return refuse("--capacitor-tube " +
                   given_length_text(*options.capacitor_tube_in, options.unit) + ": " +
@@ -444,12 +459,13 @@ int run(int argc, char** argv) {
       written.comments = {
           "gamma match for " + shortest(options.frequency_mhz) +
               " MHz by gamma_tune: " + nec::element_description(nec_side->element),
-          format_text("rod %.2f in of %s in diameter at %s in, capacitor %.2f pF; lengths in "
-                      "inches",
-                      report.as_built.built.rod_length_in,
-                      shortest(options.rod_diameter_in()).c_str(),
-                      shortest(to_inches(options.spacing, options.unit)).c_str(),
-                      report.as_built.built.capacitance_pf)};
+          format_text(
+              "rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
+              "in inches",
+              length_text(report.as_built.built.rod_length_in, options.unit).c_str(),
+              given_length_text(options.rod_diameter_in(), options.unit).c_str(),
+              given_length_text(to_inches(options.spacing, options.unit), options.unit).c_str(),
+              report.as_built.built.capacitance_pf)};
       const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
       if (!built.ok()) return nec_failure(built.error());
       deck = nec::deck_text(built.value());

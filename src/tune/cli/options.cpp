@@ -51,7 +51,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 19> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 21> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -71,6 +71,10 @@ constexpr std::array<NumberOption, 19> NUMBER_OPTIONS{{
      Range::Positive, "", nullptr, &TuneOptions::rod_length_in, Length::ToInches},
     {"--capacitance", "PF", "Series capacitor as built (pF; default: designed)", Presence::Optional,
      Range::Positive, "pF", nullptr, &TuneOptions::capacitance_pf},
+    {"--shunt-capacitance", "PF", "Omega: shunt capacitor as built (pF; default: designed)",
+     Presence::Optional, Range::Positive, "pF", nullptr, &TuneOptions::shunt_capacitance_pf},
+    {"--capacitor-limit", "PF", "Omega: largest capacitor the shortest rod may call for (pF)",
+     Presence::Defaulted, Range::Positive, "pF", &TuneOptions::capacitor_limit_pf},
     {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
     {"--capacitor-tube", "LENGTH",
@@ -264,6 +268,34 @@ std::string check_cable_options(TuneOptions& o) {
   return {};
 }
 
+// The omega match: a rod as built, strapped where it is; its own capacitor
+// options; nothing yet that the omega does not model.
+void add_omega_options(CLI::App& app, TuneOptions& o, CLI::Option* rod_length, CLI::Option* shunt,
+                       CLI::Option* limit) {
+  CLI::Option* omega =
+      app.add_flag("--omega", o.omega,
+                   "Omega match: the rod as built (--rod-length) with a series and a shunt "
+                   "capacitor")
+          ->needs(rod_length);
+  shunt->needs(omega);
+  limit->needs(omega);
+}
+
+// What the omega does not take yet, and what its reading needs.
+std::string check_omega_options(const TuneOptions& o) {
+  if (!o.omega) return {};
+  for (const auto& [given, name] : {std::pair{o.sweep.has_value(), "--sweep"},
+                                    std::pair{o.capacitor_tube_in.has_value(), "--capacitor-tube"},
+                                    std::pair{o.nec_element(), "the element to NEC-2"}}) {
+    if (given) return std::string("--omega does not take ") + name + " yet";
+  }
+  if ((o.measured || !o.measured_path.empty()) && !o.shunt_capacitance_pf) {
+    return std::string(o.measured ? "--measured" : "--measured-file") +
+           " with --omega needs --shunt-capacitance, the shunt capacitor as built";
+  }
+  return {};
+}
+
 OptionsParse refuse(std::string message) {
   OptionsParse parse;
   parse.exit_status = EXIT_USAGE;
@@ -372,6 +404,8 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
+  add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
+                    number_option("--capacitor-limit"));
 
   try {
     app.parse(argc, argv);
@@ -450,6 +484,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;

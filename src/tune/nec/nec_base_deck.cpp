@@ -79,6 +79,7 @@ NecOutcome<BaseDeck> parse_base_deck(std::string_view text, int driven_tag,
   std::vector<NecWire> wires;
   std::optional<Card> feed;
   double scale = 1.0;
+  std::optional<std::string> ground;
   for (const Card& card : cards_of(text)) {
     const std::string& n = card.name;
     if (n == "CM" || n == "CE" || n == "FR" || n == "RP" || n == "PT" || n == "XQ" || n == "NE" ||
@@ -107,15 +108,13 @@ NecOutcome<BaseDeck> parse_base_deck(std::string_view text, int driven_tag,
       if (!s || !(*s > 0.0)) return refused_at(card, "the scale must be a positive number");
       scale = *s;
     } else if (n == "GE") {
-      const auto ground = number_at(card, 0);
-      base.has_ground = ground && *ground != 0.0;
+      continue;  // nec2c takes its ground from the GN cards, whatever GE says
     } else if (n == "GN") {
+      // The last GN card is the ground nec2c solves over; type -1 takes
+      // the ground away again.
       const auto type = number_at(card, 0);
-      if (type && *type == -1.0) {
-        base.has_ground = false;
-      } else {
-        base.cards.push_back(card.text);
-      }
+      if (!type) return refused_at(card, "a field is not a number");
+      ground = *type == -1.0 ? std::nullopt : std::optional<std::string>(card.text);
     } else if (n == "LD") {
       const auto tag = number_at(card, 1);
       if (!tag) return refused_at(card, "a field is not a number");
@@ -132,6 +131,8 @@ NecOutcome<BaseDeck> parse_base_deck(std::string_view text, int driven_tag,
       return refused_at(card, "this card is not read here (GW, GS, GE, GN, LD and EX are)");
     }
   }
+  if (ground) base.cards.insert(base.cards.begin(), *ground);
+  base.has_ground = ground.has_value();
   const double to_unit = scale / metres_per_unit;
   std::optional<NecWire> driven;
   for (NecWire& w : wires) {

@@ -1,5 +1,6 @@
 #include "gamma_match/tune/nec/nec_deck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -84,6 +85,10 @@ std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
 
 }  // namespace
 
+std::string message_length(const DeckRequest& request, double length) {
+  return given_length_text(length * request.metres_per_unit / METRES_PER_INCH, request.unit);
+}
+
 double NecWire::length() const {
   return distance(from, to);
 }
@@ -111,9 +116,9 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
     return refused("the gamma rod needs a positive diameter and spacing");
   }
   if (!(g.spacing > (e.diameter + g.rod_diameter) / 2.0)) {
-    return refused("a spacing of " + number(g.spacing) +
+    return refused("a spacing of " + message_length(request, g.spacing) +
                    " lets rod and element touch: it must exceed half their diameters' sum, " +
-                   number((e.diameter + g.rod_diameter) / 2.0));
+                   message_length(request, (e.diameter + g.rod_diameter) / 2.0));
   }
   if (g.capacitance_pf && !finite_positive(*g.capacitance_pf)) {
     return refused("the capacitor must be positive");
@@ -121,10 +126,10 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   if (auto error = check_frequencies(request.frequencies)) return *error;
   const double segment = g.spacing / request.variant.segments_per_spacing;
   if (!finite_positive(g.rod_length) || !(g.rod_length <= half - segment / 2.0)) {
-    return refused("a rod of " + number(g.rod_length) +
-                   " does not fit on the element: it must be positive and end half a segment "
+    return refused(request.rod_name + ", " + message_length(request, g.rod_length) +
+                   ", does not fit on the element: it must be positive and end half a segment "
                    "short of the element's end, at most " +
-                   number(half - segment / 2.0));
+                   message_length(request, half - segment / 2.0));
   }
 
   const Point centre = along(e.from, unit_from_to(e.from, e.to), half);
@@ -188,13 +193,33 @@ NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segmen
   return deck;
 }
 
+std::vector<std::string> comment_cards(const std::string& comment) {
+  std::vector<std::string> cards;
+  std::string card = "CM";
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find(' ', at), comment.size());
+    const std::string word = comment.substr(at, end - at);
+    at = end + 1;
+    if (card.size() > 2 && card.size() + 1 + word.size() > MAX_CARD_LENGTH) {
+      cards.push_back(card);
+      card = "CM";
+    }
+    // A word too long for one card is cut.
+    card += ' ' + word.substr(0, MAX_CARD_LENGTH - 3);
+  }
+  cards.push_back(card);
+  return cards;
+}
+
 std::string deck_text(const NecDeck& deck) {
   std::string text;
   auto line = [&text](const std::string& card) { text += card + '\n'; };
-  for (const std::string& c : deck.comments) line("CM " + c);
-  for (const NecWire& w : deck.wires) {
-    line("CM wire " + std::to_string(w.tag) + ": " + w.name);
-  }
+  auto comment = [&line](const std::string& c) {
+    for (const std::string& card : comment_cards(c)) line(card);
+  };
+  for (const std::string& c : deck.comments) comment(c);
+  for (const NecWire& w : deck.wires) comment("wire " + std::to_string(w.tag) + ": " + w.name);
   line("CE");
   for (const NecWire& w : deck.wires) {
     line("GW " + std::to_string(w.tag) + ' ' + std::to_string(w.segments) + ' ' +

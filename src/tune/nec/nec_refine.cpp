@@ -141,15 +141,17 @@ std::vector<double> first_lengths(double low, double high, std::optional<double>
   return lengths;
 }
 
-NecError no_crossing(const std::vector<Sample>& samples, double line, double low, double high) {
+NecError no_crossing(const DeckRequest& request, const std::vector<Sample>& samples, double line,
+                     double low, double high) {
   double peak = 0.0;
   for (const Sample& s : samples) peak = std::max(peak, s.resistance);
   char text[320];
   std::snprintf(text, sizeof text,
-                "NEC's input resistance does not reach %.4g ohms for any rod from %.4g to %.4g "
+                "NEC's input resistance does not reach %.4g ohms for any rod from %s to %s "
                 "(0.01 to 0.12 wavelength; the highest seen is %.4g ohms): no gamma match of "
                 "this rod and spacing; try a wider spacing or a thinner rod",
-                line, low, high, peak);
+                line, message_length(request, low).c_str(), message_length(request, high).c_str(),
+                peak);
   return nec_error(NecErrorKind::NoMatch, text);
 }
 
@@ -170,7 +172,11 @@ NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest
   const double tolerance = LENGTH_TOLERANCE_WAVELENGTHS * wavelength;
   if (!(low < high)) {
     return nec_error(NecErrorKind::DeckRefused,
-                     "the element is too short for a gamma rod of 0.01 wavelength");
+                     "the element is too short for a gamma rod of 0.01 wavelength (" +
+                         message_length(request, low) +
+                         "): the rod must end a segment short "
+                         "of the element's end, at most " +
+                         message_length(request, half - segment));
   }
 
   const bool free_space = !(request.over_average_ground || request.base_has_ground);
@@ -191,7 +197,7 @@ NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest
     std::vector<double> next;
     for (Target t : targets) {
       const std::optional<Bracket> b = bracket_of(search.samples(), t, line);
-      if (!b) return no_crossing(search.samples(), line, low, high);
+      if (!b) return no_crossing(request, search.samples(), line, low, high);
       const double width = b->high.length - b->low.length;
       if (width <= tolerance) continue;
       // Two lengths a twentieth of the bracket either side of the secant's
@@ -219,9 +225,9 @@ NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest
     if (!(c.reactance > 0.0)) {
       char text[256];
       std::snprintf(text, sizeof text,
-                    "NEC's reactance at the matching rod (%.4g) is %.4g ohms, capacitive: no "
+                    "NEC's reactance at the matching rod (%s) is %.4g ohms, capacitive: no "
                     "series capacitor cancels it; try a longer element or another spacing",
-                    c.length, c.reactance);
+                    message_length(request, c.length).c_str(), c.reactance);
       return nec_error(NecErrorKind::NoMatch, text);
     }
     crossings.push_back(c);
@@ -233,14 +239,19 @@ NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest
   for (std::size_t i = 0; i < targets.size(); ++i) {
     jobs.push_back({lengths[i], request.variant, capacitors[i]});
   }
-  // A variant whose segments would be too short for its wires is left out:
-  // it cannot speak to the answer's uncertainty.
+  // A variant that cannot be cut (its segments too short for its wires, say)
+  // cannot speak to the answer's uncertainty: it is named with the reason
+  // and left out of the spread.
+  Refinement refinement;
   std::erase_if(others, [&](const ModelVariant& v) {
     for (double l : lengths) {
       DeckRequest r = request;
       r.variant = v;
       r.gamma.rod_length = l;
-      if (!build_gamma_deck(r).ok()) return true;
+      if (const NecOutcome<NecDeck> deck = build_gamma_deck(r); !deck.ok()) {
+        refinement.not_cut.push_back({v.name, deck.error().message});
+        return true;
+      }
     }
     return false;
   });
@@ -249,7 +260,6 @@ NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest
   }
   const auto points = search.run(jobs);
   if (!points.ok()) return points.error();
-  Refinement refinement;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     RefinedMatch m{lengths[i], capacitors[i], check_point(points.value()[i], line, free_space)};
     if (targets[i] == Target::Raw) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "gamma_match/tune/text/text_fields.h"
 
@@ -40,30 +42,208 @@ std::string missing_message(const std::string& program) {
          "--nec2c PROGRAM";
 }
 
+// The signals that end a run unasked: the terminal's interrupt and quit
+// keys, its hang-up, and a plain kill.
+constexpr std::array<int, 4> ENDING_SIGNALS{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// What is alive of the NEC-2 work: each running program's process group
+// and each private folder. A watcher thread takes the ending signals while
+// the work goes on; when one comes, it ends every group, removes every
+// folder and then ends the program by that same signal. Every change here
+// is made under the mutex, so that no program starts and no folder is made
+// once the watcher has begun to end them.
+class LiveWork {
+ public:
+  static LiveWork& get() {
+    static LiveWork work;
+    return work;
+  }
+
+  // Makes a folder from the mkdtemp pattern and gives its path, or an empty
+  // path with the error number (ECANCELED once the work is being ended).
+  std::string make_folder(std::string pattern, int& error) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (ending_) {
+      error = ECANCELED;
+      return {};
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = errno;
+      return {};
+    }
+    folders_.push_back(pattern);
+    return pattern;
+  }
+  void remove_folder(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::erase(folders_, path);
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+
+  // Starts the program through spawn (which gives 0 and the pid, or an
+  // error number) unless the work is being ended (ECANCELED).
+  template <typename Spawn>
+  int start(pid_t& pid, Spawn spawn) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (ending_) return ECANCELED;
+    const int spawned = spawn(pid);
+    if (spawned == 0) groups_.push_back(pid);
+    return spawned;
+  }
+
+  // Ends the group of a program that has exited or is to be stopped (its
+  // background children go with it), then collects the program's status.
+  // The program is collected only after its group is ended, so that the
+  // group's number cannot yet belong to anything else.
+  int end_group(pid_t pid) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::erase(groups_, pid);
+    return status;
+  }
+
+  // Called by the watcher for an ending signal; never returns.
+  [[noreturn]] void end_all(int signal_number) {
+    mutex_.lock();  // held to the end: nothing starts any more
+    ending_ = true;
+    for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+    // The programs themselves are gone before their folders are removed,
+    // so that none writes a file into a folder being removed.
+    for (const pid_t group : groups_) {
+      siginfo_t info{};
+      while (::waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOWAIT) < 0 &&
+             errno == EINTR) {
+      }
+    }
+    for (const std::string& folder : folders_) {
+      std::error_code ignored;
+      for (int attempt = 0; attempt < 100 && fs::exists(folder, ignored); ++attempt) {
+        fs::remove_all(folder, ignored);
+      }
+    }
+    struct sigaction original {};
+    original.sa_handler = SIG_DFL;
+    sigemptyset(&original.sa_mask);
+    ::sigaction(signal_number, &original, nullptr);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    ::raise(signal_number);
+    ::_exit(128 + signal_number);  // only if the signal did not end the program
+  }
+
+ private:
+  LiveWork() = default;
+  std::mutex mutex_;
+  bool ending_ = false;
+  std::vector<pid_t> groups_;
+  std::vector<std::string> folders_;
+};
+
+// While one exists, the ending signals are blocked in the thread that made
+// it and in the threads it starts, and a watcher thread waits for them.
+// A signal the program ignores (under nohup) stays ignored. Scopes nest:
+// the outermost one starts the watcher and stops it.
+class SignalWatch {
+ public:
+  SignalWatch() {
+    const std::lock_guard<std::mutex> lock(mutex());
+    if (depth()++ > 0) return;
+    outermost_ = true;
+    sigemptyset(&watched_);
+    for (const int signal_number : ENDING_SIGNALS) {
+      struct sigaction now {};
+      if (::sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+        sigaddset(&watched_, signal_number);
+      }
+    }
+    sigset_t blocked = watched_;
+    sigaddset(&blocked, wake_signal());
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &earlier_mask_);
+    try {
+      watcher_ = std::thread([this] { watch(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the work runs unwatched, as it did before.
+    }
+  }
+  ~SignalWatch() {
+    const std::lock_guard<std::mutex> lock(mutex());
+    --depth();
+    if (!outermost_) return;
+    if (watcher_.joinable()) {
+      stopping_ = true;
+      ::pthread_kill(watcher_.native_handle(), wake_signal());
+      watcher_.join();
+    }
+    ::pthread_sigmask(SIG_SETMASK, &earlier_mask_, nullptr);
+  }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+ private:
+  // Wakes the watcher when the work is done; never left pending outside a
+  // watch, as the watcher takes it before it ends.
+  static int wake_signal() { return SIGRTMIN; }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static int& depth() {
+    static int d = 0;
+    return d;
+  }
+
+  void watch() {
+    sigset_t waited = watched_;
+    sigaddset(&waited, wake_signal());
+    for (;;) {
+      int signal_number = 0;
+      if (::sigwait(&waited, &signal_number) != 0) continue;
+      if (signal_number == wake_signal()) {
+        if (stopping_) return;
+        continue;
+      }
+      LiveWork::get().end_all(signal_number);
+    }
+  }
+
+  bool outermost_ = false;
+  std::atomic<bool> stopping_{false};
+  sigset_t watched_{};
+  sigset_t earlier_mask_{};
+  std::thread watcher_;
+};
+
 // A folder of this run's own, readable by nobody else, removed with all
-// that nec2c left in it when the run ends however it ends.
+// that nec2c left in it when the run ends however it ends: by the run's
+// end, or by an ending signal.
 class PrivateFolder {
  public:
   PrivateFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gamma_tune-nec-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    path_ = LiveWork::get().make_folder(
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gamma_tune-nec-XXXXXX",
+        error_);
   }
   ~PrivateFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    if (!path_.empty()) LiveWork::get().remove_folder(path_);
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   bool made() const { return !path_.empty(); }
+  int error() const { return error_; }
   const std::string& path() const { return path_; }
   std::string file(const char* name) const { return path_ + "/" + name; }
 
  private:
   std::string path_;
+  int error_ = 0;
 };
 
 std::string read_whole(const std::string& path) {
@@ -81,22 +261,26 @@ struct ChildEnd {
 };
 
 // Waits for the child until the deadline, through a descriptor that becomes
-// readable when it exits, so the wait ends the moment it does.
+// readable when it exits, so the wait ends the moment it does. Either way
+// its whole process group is ended before it is collected: a wrapper
+// script's children, and anything the program left running in the
+// background, go with it.
 ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   ChildEnd end;
-  int status = 0;
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    siginfo_t info{};
+    // WNOWAIT: the exited program stays to be collected, and its group's
+    // number stays its own, until the group is ended.
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      // The whole process group: a wrapper script's children go too.
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      (void)LiveWork::get().end_group(pid);
       end.how = Ended::TimedOut;
       if (pidfd >= 0) ::close(pidfd);
       return end;
@@ -109,6 +293,7 @@ ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
     }
   }
   if (pidfd >= 0) ::close(pidfd);
+  const int status = LiveWork::get().end_group(pid);
   if (WIFEXITED(status)) {
     end.status = WEXITSTATUS(status);
   } else {
@@ -158,10 +343,11 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
 NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
+  const SignalWatch watch;
   PrivateFolder folder;
   if (!folder.made()) {
     return nec_error(NecErrorKind::ProgramFailed, std::string("no temporary folder for nec2c: ") +
-                                                      std::strerror(errno) +
+                                                      std::strerror(folder.error()) +
                                                       "; set TMPDIR to a writable folder");
   }
   const std::string input = folder.file("antenna.nec");
@@ -188,11 +374,19 @@ NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std:
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setpgroup(&attributes, 0);
+  // The program starts with no signal blocked (the ending ones are blocked
+  // here while the watcher waits for them), and with the default action of
+  // those this tool ignores for itself.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   const std::string input_option = "-iantenna.nec";
   const std::string output_option = "-oantenna.out";
@@ -200,7 +394,9 @@ NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std:
   char* argv[] = {path.data(), const_cast<char*>(input_option.c_str()),
                   const_cast<char*>(output_option.c_str()), nullptr};
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+  const int spawned = LiveWork::get().start(pid, [&](pid_t& started) {
+    return ::posix_spawn(&started, path.c_str(), &actions, &attributes, argv, environ);
+  });
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
@@ -240,6 +436,7 @@ std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecProgram& progr
   unsigned jobs = program.jobs != 0 ? program.jobs : std::thread::hardware_concurrency();
   if (jobs == 0) jobs = 1;
   jobs = std::min<unsigned>(jobs, static_cast<unsigned>(decks.size()));
+  const SignalWatch watch;  // before the workers start, so that they block the signals too
   std::atomic<std::size_t> next{0};
   std::mutex report;
   auto work = [&] {

@@ -55,6 +55,10 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
          {"corrected",
           r.corrected ? match_json(v.corrected_rod_length, v.corrected_capacitance_pf) : Json()}});
   }
+  Json not_cut = Json::array();
+  for (const UncutVariant& v : r.not_cut) {
+    not_cut.push_back({{"name", v.name}, {"reason", v.reason}});
+  }
   const auto spread = [](const Spread& s) { return match_json(s.rod_length, s.capacitance_pf); };
   return {
       {"runs", r.runs},
@@ -67,6 +71,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
        {{"raw", r.variants.empty() ? Json() : spread(r.raw_spread)},
         {"corrected", r.variants.empty() || !r.corrected ? Json() : spread(r.corrected_spread)}}},
       {"variants", std::move(variants)},
+      {"not_cut", std::move(not_cut)},
   };
 }
 

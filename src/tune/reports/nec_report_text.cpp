@@ -73,36 +73,46 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
                      shortest(m.frequency_mhz).c_str(), r.runs);
   const std::string rod_heading = "rod (" + std::string(unit_symbol(unit)) + ")";
   out += line("", format_text("%10s%16s %18s %8s", rod_heading.c_str(), "capacitor (pF)",
-                              "NEC-2 input (ohms)", "SWR"));
+                              "NEC-2 input (ohms)", "its SWR"));
   if (m.designed) {
     out += match_row("Model", m.designed->rod_length_in, m.designed->capacitance_pf, unit);
   }
-  const auto with_check = [&](const std::string& label, const RefinedMatch& match, bool corrected) {
-    const Mismatch& mm = corrected ? match.check.corrected_mismatch : match.check.mismatch;
+  // Each SWR is that of the impedance beside it: NEC-2's input, and on a
+  // row of its own the input with R x AGT.
+  const auto with_check = [&](const std::string& label, const RefinedMatch& match) {
     out += line(label, rod(match.rod_length, unit, 10) + column(match.capacitance_pf, 2, 16) + " " +
-                           ohms(match.check.nec.input, 18) + " " + column(mm.swr, 2, 8));
+                           ohms(match.check.nec.input, 18) + " " +
+                           column(match.check.mismatch.swr, 2, 8));
   };
   const std::string line_z = shortest(m.line_impedance);
-  with_check("NEC-2 raw (R = " + line_z + ")", r.raw, false);
+  with_check("NEC-2 raw (R = " + line_z + ")", r.raw);
   if (r.corrected) {
-    with_check("NEC-2 corrected (R x AGT = " + line_z + ")", *r.corrected, true);
-    out +=
-        line("  its average gain test (AGT)", column(r.corrected->check.nec.average_gain, 4, 10));
+    const MatchCheck& c = r.corrected->check;
+    with_check("NEC-2 corrected (R x AGT = " + line_z + ")", *r.corrected);
+    out += line("  its input with R x AGT",
+                format_text("%26s ", "") + ohms({c.corrected_resistance, c.nec.input.imag()}, 18) +
+                    " " + column(c.corrected_mismatch.swr, 2, 8));
+    out += line("  its average gain test (AGT)", column(c.nec.average_gain, 4, 10));
   }
-  if (r.variants.empty()) return;
+  if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";
   const auto spread = [&](const std::string& label, const Spread& s) {
     out += line(label, format_text("%10s%16s", ("+/-" + rod(s.rod_length, unit, 0)).c_str(),
                                    ("+/-" + column(s.capacitance_pf, 2, 0)).c_str()));
   };
-  spread("  raw", r.raw_spread);
-  if (r.corrected) spread("  corrected", r.corrected_spread);
+  if (!r.variants.empty()) {
+    spread("  raw", r.raw_spread);
+    if (r.corrected) spread("  corrected", r.corrected_spread);
+  }
   for (const VariantAnswer& v : r.variants) {
     out += "  " + v.name + "\n";
     out += match_row("  raw", v.rod_length, v.capacitance_pf, unit);
     if (r.corrected) {
       out += match_row("  corrected", v.corrected_rod_length, v.corrected_capacitance_pf, unit);
     }
+  }
+  for (const UncutVariant& v : r.not_cut) {
+    out += "  " + v.name + ": not in the spread, its deck cannot be cut: " + v.reason + "\n";
   }
 }
 

@@ -83,6 +83,7 @@ Json inputs_json(const TuneOptions& o) {
       {"capacitor_rod_in", given_or_null(o.capacitor_rod_in)},
       {"dielectric", text_or_null(o.dielectric)},
       {"permittivity", given_or_null(o.permittivity)},
+      {"shunt_capacitance_pf", given_or_null(o.shunt_capacitance_pf)},
   };
 }
 
@@ -311,6 +312,85 @@ Json bandwidth_json(const std::optional<SweepReport>& sweep) {
           {"minimum_swr_mhz", minimum != nullptr ? number(minimum->frequency_mhz) : Json(nullptr)}};
 }
 
+const char* omega_fit_name(OmegaFit fit) {
+  switch (fit) {
+    case OmegaFit::Fits:
+      return "fits";
+    case OmegaFit::RodTooLong:
+      return "rod_too_long";
+    case OmegaFit::RodTooShort:
+      return "rod_too_short";
+    case OmegaFit::Degenerate:
+      break;
+  }
+  return "degenerate";
+}
+
+// The two capacitors of an omega design, null where they do not fit.
+void omega_capacitors_json(const OmegaCapacitors& c, Json& j) {
+  j["fit"] = omega_fit_name(c.fit);
+  j["rod_section_impedance"] = impedance(c.rod_section);
+  j["series_pf"] = c.fits() ? number(c.series_pf) : Json(nullptr);
+  j["shunt_pf"] = c.fits() ? number(c.shunt_pf) : Json(nullptr);
+}
+
+Json capacitor_load_json(const CapacitorLoad& load) {
+  return {{"current_a", number(load.current_a)},
+          {"voltage_v", number(load.voltage_v)},
+          {"voltage_peak_v", number(load.voltage_peak_v)}};
+}
+
+Json omega_correction_json(const OmegaCorrection& c, const OmegaBuild& built) {
+  Json j;
+  j["reading"] = impedance(c.reading);
+  j["readings_file"] = text_or_null(c.readings_path);
+  j["antenna_impedance"] = impedance(c.antenna);
+  omega_capacitors_json(c.needed, j);
+  const bool fits = c.needed.fits();
+  j["series_change_pf"] = fits ? number(c.needed.series_pf - built.series_pf) : Json(nullptr);
+  j["shunt_change_pf"] = fits ? number(c.needed.shunt_pf - built.shunt_pf) : Json(nullptr);
+  j["instruction"] =
+      fits ? Json{{"series", capacitor_instruction("series", built.series_pf, c.needed.series_pf)},
+                  {"shunt", capacitor_instruction("shunt", built.shunt_pf, c.needed.shunt_pf)}}
+           : Json(nullptr);
+  return j;
+}
+
+Json omega_json(const OmegaReport& w) {
+  Json j;
+  j["rod_length_in"] = number(w.rod_length_in);
+  j["capacitor_limit_pf"] = number(w.limit_pf);
+  omega_capacitors_json(w.designed, j);
+  j["gamma_rod_length_in"] = given_or_null(w.gamma_rod_in);
+  j["gamma_capacitance_pf"] = given_or_null(w.gamma_capacitance_pf);
+  const ShortestOmega& s = w.shortest;
+  j["shortest_rod_length_in"] = s.found ? number(s.rod_length_in) : Json(nullptr);
+  j["shortest_series_pf"] = s.found ? number(s.capacitors.series_pf) : Json(nullptr);
+  j["shortest_shunt_pf"] = s.found ? number(s.capacitors.shunt_pf) : Json(nullptr);
+  const OmegaPoint& p = w.point;
+  j["as_built"] = {
+      {"series_pf", number(w.build.series_pf)},
+      {"series_source", w.series_designed ? "designed" : "given"},
+      {"shunt_pf", number(w.build.shunt_pf)},
+      {"shunt_source", w.shunt_designed ? "designed" : "given"},
+      {"antenna_impedance", impedance(w.antenna)},
+      {"rod_section_impedance", impedance(p.gamma.rod_section)},
+      {"gamma_section_impedance", impedance(p.gamma.input)},
+      {"series_reactance_ohm", number(p.gamma.capacitor_reactance)},
+      {"shunt_reactance_ohm", number(p.shunt_reactance)},
+      {"input_impedance", impedance(p.input)},
+      {"swr", number(w.mismatch.swr)},
+      {"return_loss_db", number(w.mismatch.return_loss_db)},
+      {"power_w", number(w.power_w)},
+      {"series_capacitor", capacitor_load_json(w.duty.series)},
+      {"shunt_capacitor", capacitor_load_json(w.duty.shunt)},
+  };
+  j["sensitivity"] = {{"series", sensitivity_json(w.sensitivity.series, "series_pf")},
+                      {"shunt", sensitivity_json(w.sensitivity.shunt, "shunt_pf")}};
+  j["correction"] = w.correction ? omega_correction_json(*w.correction, w.build) : Json(nullptr);
+  return j;
+}
+
 }  // namespace
 
 JsonValue report_json(const TuneReport& r) {
@@ -331,6 +411,8 @@ JsonValue report_json(const TuneReport& r) {
   j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);
+  j["match"] = r.omega ? "omega" : "gamma";
+  j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
   return j;
 }
 

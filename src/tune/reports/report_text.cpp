@@ -1,8 +1,9 @@
 #include "gamma_match/tune/reports/report_text.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -26,6 +27,14 @@ double unsigned_zero(double value, int decimals) {
 std::string fixed(double value, int decimals, int width = 10) {
   if (std::isnan(value)) return format_text("%*s", width, "nan");  // never "-nan"
   return format_text("%*.*f", width, decimals, unsigned_zero(value, decimals));
+}
+
+// A figure with words after it, its number ending where fixed() ends one:
+// "    0.1234 at 140.7 deg" under "    1.52".
+std::string first_word_at(const std::string& text, int width = 10) {
+  const std::size_t word = std::min(text.find(' '), text.size());
+  const int pad = std::max(width - static_cast<int>(word), 0);
+  return std::string(static_cast<std::size_t>(pad), ' ') + text;
 }
 
 // "R +jX" as the dialog writes an impedance: the sign of X before the j.
@@ -109,13 +118,11 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
   out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
   out += row("Input impedance (ohms)", complex_text(a.point.input));
-  constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
-  out += row("Reflection coefficient",
-             fixed(std::abs(a.mismatch.reflection), 4) +
-                 format_text(" at %.1f deg", std::arg(a.mismatch.reflection) * DEGREES_PER_RADIAN));
+  out += row("Reflection coefficient", first_word_at(reflection_text(a.mismatch.reflection)));
   out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
              fixed(a.mismatch.swr, 2));
-  out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));
+  out += row("Return loss (dB)",
+             format_text("%10s", return_loss_text(a.mismatch.return_loss_db).c_str()));
   out += format_text("At %s W\n", shortest(a.power_w).c_str());
   out += row("Capacitor current (A RMS)", fixed(a.capacitor_current_a, 2));
   out += row(
@@ -214,26 +221,129 @@ void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
   }
 }
 
+// One row of changes and one of the SWR they give.
+void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry>& entries,
+                       std::string& out) {
+  std::string changes = format_text("  %-12.*s", static_cast<int>(name.size()), name.data());
+  std::string swrs = format_text("  %-12s", "SWR");
+  for (const SensitivityEntry& e : entries) {
+    changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
+    swrs += fixed(e.swr, 2, 8);
+  }
+  out += changes + "\n" + swrs + "\n";
+}
+
 void sensitivity_section(const TuneReport& r, std::string& out) {
   out +=
       format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
-  const auto table = [&out](std::string_view name, const std::vector<SensitivityEntry>& entries) {
-    std::string changes = format_text("  %-12.*s", static_cast<int>(name.size()), name.data());
-    std::string swrs = format_text("  %-12s", "SWR");
-    for (const SensitivityEntry& e : entries) {
-      changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
-      swrs += fixed(e.swr, 2, 8);
+  sensitivity_table("rod length", r.sensitivity.rod_length, out);
+  sensitivity_table("capacitor", r.sensitivity.capacitance, out);
+}
+
+// A message that starts a line of the report.
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// The omega: the capacitors for the rod as built and the shortest rod.
+void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.options.unit;
+  const double f = r.options.frequency_mhz;
+  out += format_text("Omega match: rod length %s (given, the strap fixed)\n",
+                     length_text(w.rod_length_in, unit).c_str());
+  const OmegaCapacitors& c = w.designed;
+  out += row("Rod section impedance (ohms)", complex_text(c.rod_section));
+  if (c.fits()) {
+    out += row("Series capacitor (pF)", fixed(c.series_pf, 2));
+    out += row("Series capacitor reactance (ohms)",
+               fixed(capacitor_reactance(f, c.series_pf), 2) + "j");
+    out += row("Shunt capacitor (pF)", fixed(c.shunt_pf, 2));
+    out +=
+        row("Shunt capacitor reactance (ohms)", fixed(capacitor_reactance(f, c.shunt_pf), 2) + "j");
+    if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
+      out += format_text("   *** A capacitor is above the limit of %s pF: lengthen the rod\n",
+                         shortest(w.limit_pf).c_str());
     }
-    out += changes + "\n" + swrs + "\n";
-  };
-  table("rod length", r.sensitivity.rod_length);
-  table("capacitor", r.sensitivity.capacitance);
+  } else {
+    out += "   *** " + capitalised(omega_misfit_text(w, f, r.options.line_impedance, unit)) + "\n";
+  }
+  const std::string symbol(unit_symbol(unit));
+  const std::string shortest_label = format_text("Shortest rod, capacitors at most %s pF (%s)",
+                                                 shortest(w.limit_pf).c_str(), symbol.c_str());
+  if (!w.shortest.found) {
+    out += row(shortest_label, "      none below a quarter wave");
+    return;
+  }
+  out += row(shortest_label,
+             fixed(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
+                 format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
+                             w.shortest.capacitors.shunt_pf));
+  if (w.gamma_rod_in) {
+    out += row("Gamma alone (" + symbol + ")",
+               fixed(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
+                   format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0)));
+  }
+}
+
+void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  const OmegaBuild& b = w.build;
+  out += format_text(
+      "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)\n",
+      length_text(b.rod_length_in, r.options.unit).c_str(), b.series_pf,
+      w.series_designed ? "designed" : "given", b.shunt_pf,
+      w.shunt_designed ? "designed" : "given");
+  out += row("Antenna impedance (ohms)", complex_text(w.antenna));
+  out += row("Rod section impedance (ohms)", complex_text(w.point.gamma.rod_section));
+  out += row("With the series capacitor (ohms)", complex_text(w.point.gamma.input));
+  out += row("Input impedance (ohms)", complex_text(w.point.input));
+  out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
+             fixed(w.mismatch.swr, 2));
+  out += row("Return loss (dB)", fixed(w.mismatch.return_loss_db, 2));
+  out += format_text("At %s W\n", shortest(w.power_w).c_str());
+  for (const auto& [name, load] :
+       {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
+    out += row(std::string(name) + " capacitor current (A RMS)", fixed(load->current_a, 2));
+    out += row(std::string(name) + " capacitor voltage (V RMS)",
+               fixed(load->voltage_v, 1) + format_text(" (%.1f V peak)", load->voltage_peak_v));
+  }
+}
+
+void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  out +=
+      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
+  sensitivity_table("series", w.sensitivity.series, out);
+  sensitivity_table("shunt", w.sensitivity.shunt, out);
+}
+
+void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, const TuneReport& r,
+                              std::string& out) {
+  const std::string reading = complex_text(c.reading, 0) + " ohms";
+  const std::string f = shortest(r.options.frequency_mhz);
+  if (c.readings_path.empty()) {
+    out += format_text("Correction for the reading %s at %s MHz, the strap where it is\n",
+                       reading.c_str(), f.c_str());
+  } else {
+    out += format_text("Correction for the readings in %s: %s at %s MHz, the strap where it is\n",
+                       displayable(c.readings_path).c_str(), reading.c_str(), f.c_str());
+  }
+  out += row("Antenna impedance behind the reading (ohms)", complex_text(c.antenna));
+  if (!c.needed.fits()) {
+    out += "   *** " +
+           capitalised(omega_misfit_text(c, w, r.options.frequency_mhz, r.options.line_impedance,
+                                         r.options.unit)) +
+           "\n";
+    return;
+  }
+  out += row("Series capacitor needed (pF)", fixed(c.needed.series_pf, 2));
+  out += row("Shunt capacitor needed (pF)", fixed(c.needed.shunt_pf, 2));
+  out += "  " + capacitor_instruction("series", w.build.series_pf, c.needed.series_pf) + "\n";
+  out += "  " + capacitor_instruction("shunt", w.build.shunt_pf, c.needed.shunt_pf) + "\n";
 }
 
 void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
-  out += format_text("Band sweep %s to %s MHz in steps of %s MHz\n",
-                     shortest(s.range.from_mhz).c_str(), shortest(s.range.to_mhz).c_str(),
-                     shortest(s.range.step_mhz).c_str());
+  out += "Band sweep " + sweep_range_text(s.range) + "\n";
   if (s.corrected) {
     out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
                        length_text(s.built.rod_length_in, r.options.unit).c_str(),
@@ -261,7 +371,7 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const SweepPoint& p = s.points[i];
-    out += format_text("  %12s", shortest(p.frequency_mhz).c_str());
+    out += format_text("  %12s", grid_frequency_text(s.range, p.frequency_mhz).c_str());
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
       out += ' ';
@@ -283,6 +393,21 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
                  : "      none (no frequency has a defined SWR)");
 }
 
+// The omega in place of the gamma's build, sensitivity and correction.
+void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out) {
+  out += "\n";
+  omega_design_section(w, r, out);
+  if (!w.evaluated) return;
+  out += "\n";
+  omega_as_built_section(w, r, out);
+  out += "\n";
+  omega_sensitivity_section(w, r, out);
+  if (w.correction) {
+    out += "\n";
+    omega_correction_section(*w.correction, w, r, out);
+  }
+}
+
 }  // namespace
 
 std::string render_text_report(const TuneReport& report) {
@@ -300,8 +425,8 @@ std::string render_text_report(const TuneReport& report) {
       source = " (behind the reading)";
     }
   }
-  out += format_text("Gamma match at %s MHz: antenna %s%s, feed line %s ohms\n",
-                     shortest(o.frequency_mhz).c_str(),
+  out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
+                     report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
                      antenna_text({o.resistance, o.reactance}, o).c_str(), source.c_str(),
                      shortest(o.line_impedance).c_str());
   const std::string_view symbol = unit_symbol(o.unit);
@@ -312,6 +437,10 @@ std::string render_text_report(const TuneReport& report) {
                   static_cast<int>(symbol.size()), symbol.data());
   out += "\n";
   design_section(report, out);
+  if (report.omega) {
+    omega_sections(*report.omega, report, out);
+    return out;
+  }
   out += "\n";
   as_built_section(report, out);
   out += "\n";

@@ -2,14 +2,18 @@
 
 #include <cmath>
 
-#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/figures.h"
 
 namespace gamma_match::tune {
 
 namespace {
 
+// The band edges and the lowest SWR are found by searching between the
+// grid's frequencies: computed figures, written to CSV_SIGNIFICANT_DIGITS
+// (a width of 0.35 MHz, not the 0.34999999999999964 of its subtraction).
 std::string field(bool present, double value) {
-  return present && std::isfinite(value) ? shortest(value) : std::string();
+  return present && std::isfinite(value) ? significant(value, CSV_SIGNIFICANT_DIGITS)
+                                         : std::string();
 }
 
 std::string flag(bool present, bool value) {

@@ -1,7 +1,9 @@
 #include "gamma_match/tune/sweep/sweep.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -32,7 +34,12 @@ SweepRangeParse parse_sweep_range(std::string_view text) {
     parse.error = "expected FROM:TO:STEP in MHz, three numbers";
     return parse;
   }
-  parse.range = {*from, *to, *step};
+  parse.range = {*from,
+                 *to,
+                 *step,
+                 std::string(trim(fields[0])),
+                 std::string(trim(fields[1])),
+                 std::string(trim(fields[2]))};
   // A FROM or STEP below the resolution would put several grid points on
   // one millihertz (or on 0), and beyond MAX_SWEEP_MHZ the millihertz grid
   // and the model's numbers lose their meaning.
@@ -54,6 +61,31 @@ SweepRangeParse parse_sweep_range(std::string_view text) {
     parse.error = "the sweep has more than " + std::to_string(MAX_SWEEP_POINTS) + " frequencies";
   }
   return parse;
+}
+
+namespace {
+
+std::string typed_or_shortest(const std::string& typed, double value) {
+  return typed.empty() ? shortest(value) : typed;
+}
+
+}  // namespace
+
+std::string sweep_range_text(const SweepRange& range) {
+  return typed_or_shortest(range.from_text, range.from_mhz) + " to " +
+         typed_or_shortest(range.to_text, range.to_mhz) + " MHz in steps of " +
+         typed_or_shortest(range.step_text, range.step_mhz) + " MHz";
+}
+
+int grid_decimals(const SweepRange& range) {
+  constexpr int GRID_DECIMALS = 9;  // a millihertz in MHz
+  const int decimals = std::max(typed_decimals(typed_or_shortest(range.from_text, range.from_mhz)),
+                                typed_decimals(typed_or_shortest(range.step_text, range.step_mhz)));
+  return std::min(decimals, GRID_DECIMALS);
+}
+
+std::string grid_frequency_text(const SweepRange& range, double frequency_mhz) {
+  return format_text("%.*f", grid_decimals(range), frequency_mhz);
 }
 
 std::vector<double> sweep_frequencies(const SweepRange& range) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -70,6 +71,13 @@ struct TuneOptions {
   bool nec_refine = false;
   std::string nec2c = "nec2c";
   double nec_time_limit_s = 120.0;
+  // The omega match: the rod as built (--rod-length) with the series
+  // capacitor (--capacitance) and a shunt capacitor across the feed; the
+  // capacitors as built default to the designed ones, which stay within
+  // the limit for the shortest rod.
+  bool omega = false;
+  std::optional<double> shunt_capacitance_pf;
+  double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;
 
   bool feed_line() const {
     return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();

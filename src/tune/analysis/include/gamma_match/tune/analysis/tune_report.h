@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/omega_report.h"
 #include "gamma_match/tune/analysis/tune_options.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
@@ -85,6 +86,9 @@ struct TuneReport {
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
   std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
+  // With --omega: the omega match, of which as_built is the gamma section
+  // alone (the rod and series capacitor, without the shunt capacitor).
+  std::optional<OmegaReport> omega;
 };
 
 // The report of a design. A design without a match needs rod_length_in and

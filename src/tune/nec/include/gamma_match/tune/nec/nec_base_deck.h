@@ -19,7 +19,9 @@ struct BaseDeck {
   ElementLine driven;  // in the caller's length unit
   int driven_tag = 0;
   std::vector<NecWire> wires;      // every other wire, in the caller's length unit
-  std::vector<std::string> cards;  // GN and LD cards, as written
+  std::vector<std::string> cards;  // the ground's GN card and the LD cards, as written
+  // As nec2c decides it: the last GN card gives the ground unless it is of
+  // type -1 (none); the GE card does not change it.
   bool has_ground = false;
 };
 

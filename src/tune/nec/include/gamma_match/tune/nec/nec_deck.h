@@ -14,11 +14,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gamma_match/tune/nec/nec_error.h"
+#include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::tune::nec {
 
@@ -109,7 +111,15 @@ struct DeckRequest {
   bool base_has_ground = false;
   bool average_gain = true;  // a radiation-pattern card for the average gain test
   std::vector<std::string> comments;
+  // How messages give lengths (the deck's own unit being inches) and name
+  // the rod: "the designed rod" when it is the model's design.
+  LengthUnit unit = LengthUnit::Inch;
+  std::string rod_name = "the rod";
 };
+
+// A length of the request's deck unit as its messages write it, with the
+// unit's symbol: "191.215 in", "4856.86 mm".
+std::string message_length(const DeckRequest& request, double length);
 
 struct NecDeck {
   std::vector<std::string> comments;
@@ -135,7 +145,15 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request);
 // odd number of them, so the source is at the centre).
 NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segment_length);
 
-// The deck as NEC-2 cards, one a line.
+// nec2c reads at most 80 characters of a card into its card buffer (a
+// longer card overruns it, and one past 132 characters is read as two).
+inline constexpr std::size_t MAX_CARD_LENGTH = 80;
+
+// A comment as CM cards of at most MAX_CARD_LENGTH characters, broken
+// between words.
+std::vector<std::string> comment_cards(const std::string& comment);
+
+// The deck as NEC-2 cards, one a line, none longer than MAX_CARD_LENGTH.
 std::string deck_text(const NecDeck& deck);
 
 }  // namespace gamma_match::tune::nec

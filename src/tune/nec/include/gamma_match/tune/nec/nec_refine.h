@@ -57,6 +57,12 @@ struct VariantAnswer {
   double corrected_capacitance_pf = NAN;
 };
 
+// A modelling variant whose deck could not be built, and why.
+struct UncutVariant {
+  std::string name;
+  std::string reason;  // the deck's refusal
+};
+
 struct Spread {
   double rod_length = 0.0;  // the largest departure of a variant from the answer
   double capacitance_pf = 0.0;
@@ -66,6 +72,7 @@ struct Refinement {
   RefinedMatch raw;                       // NEC's input resistance equal to the line's
   std::optional<RefinedMatch> corrected;  // R x AGT equal to it (free space only)
   std::vector<VariantAnswer> variants;
+  std::vector<UncutVariant> not_cut;  // left out of the spread
   Spread raw_spread;
   Spread corrected_spread;
   int runs = 0;

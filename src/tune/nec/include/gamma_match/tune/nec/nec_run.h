@@ -1,6 +1,13 @@
 // nec2c as a child process: found on the PATH (or named), started without a
-// shell in a private temporary folder that is removed afterwards, and
-// stopped when it runs past its time limit.
+// shell in a private temporary folder that is removed afterwards, in a
+// process group of its own that is ended with the run, and stopped when it
+// runs past its time limit.
+//
+// While a run goes on, SIGHUP, SIGINT, SIGQUIT and SIGTERM are taken by a
+// watcher thread: one of them ends every live run's process group, removes
+// every private folder and then ends the program by the same signal (a
+// signal the program ignores stays ignored). The ending signals are blocked
+// in the calling thread and the threads it starts for as long as the run.
 #pragma once
 
 #include <chrono>

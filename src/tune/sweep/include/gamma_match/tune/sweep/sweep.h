@@ -15,6 +15,11 @@ struct SweepRange {
   double from_mhz = 0.0;
   double to_mhz = 0.0;
   double step_mhz = 0.0;
+  // The three numbers as the builder typed them, trimmed ("14.350"); empty
+  // for a range that was not typed, which is then written as its doubles.
+  std::string from_text;
+  std::string to_text;
+  std::string step_text;
 };
 
 // The grid holds at most this many frequencies.
@@ -36,6 +41,17 @@ struct SweepRangeParse {
 // FROM, FROM and STEP at least SWEEP_RESOLUTION_MHZ, and at most
 // MAX_SWEEP_POINTS frequencies.
 SweepRangeParse parse_sweep_range(std::string_view text);
+
+// The range as the builder typed it: "14 to 14.350 MHz in steps of 0.05 MHz".
+std::string sweep_range_text(const SweepRange& range);
+
+// The decimals that tell the grid's frequencies apart: those FROM and STEP
+// were typed with, at most 9 (the grid's millihertz).
+int grid_decimals(const SweepRange& range);
+
+// A frequency of the grid with grid_decimals, so that a column of them
+// lines up: "14.00", "14.05", "14.10".
+std::string grid_frequency_text(const SweepRange& range, double frequency_mhz);
 
 // FROM, FROM + STEP, ... up to TO (TO itself when it lies on the grid). Each
 // frequency is FROM + i * STEP snapped to a millihertz, so 13 + 3 * 0.1 is

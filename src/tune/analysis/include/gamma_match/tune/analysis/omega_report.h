@@ -1,0 +1,88 @@
+// The omega match of a run: the two capacitors for the rod as built (the
+// strap fixed), or why this rod takes no omega; the shortest rod whose
+// capacitors stay within the limit; the match as built; the sensitivity
+// to each capacitor; and the correction from a reading by the two
+// capacitors alone.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gamma_match/tune/model/omega_match.h"
+#include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/text/length_unit.h"
+
+namespace gamma_match::tune {
+
+// What a run asks of the omega. The rod length as built is the run's own
+// --rod-length; the capacitors as built, when absent, are the designed ones.
+struct OmegaRequest {
+  double limit_pf = OMEGA_CAPACITOR_LIMIT_PF;
+  std::optional<double> series_pf;
+  std::optional<double> shunt_pf;
+};
+
+// The two capacitors that the reading's antenna needs, the strap where it is.
+struct OmegaCorrection {
+  Impedance reading;          // at the omega's input, at the design frequency
+  std::string readings_path;  // the file of readings; empty for one reading
+  Impedance antenna;          // the antenna impedance behind it
+  OmegaCapacitors needed;
+  OmegaPoint corrected;  // the corrected build on that antenna, when the capacitors fit
+  // For that antenna: the gamma alone (from the engine's design, when it
+  // matches) and the shortest omega rod, for when the strap must move.
+  std::optional<double> gamma_rod_in;
+  std::optional<double> gamma_capacitance_pf;
+  ShortestOmega shortest;
+};
+
+struct OmegaReport {
+  double limit_pf = 0.0;
+  double rod_length_in = 0.0;
+  Impedance design_antenna;  // the R + jX the capacitors are designed for
+  OmegaCapacitors designed;
+  // The rod the gamma alone needs, from the engine, when it finds a match.
+  std::optional<double> gamma_rod_in;
+  std::optional<double> gamma_capacitance_pf;
+  ShortestOmega shortest;
+  // The match as built, when there is one: the designed capacitors fit,
+  // or both were given.
+  bool evaluated = false;
+  OmegaBuild build;
+  bool series_designed = false;
+  bool shunt_designed = false;
+  Impedance antenna;  // as the run knows it at the design frequency
+  OmegaPoint point;
+  Mismatch mismatch;
+  double power_w = 0.0;
+  OmegaDuty duty;
+  OmegaSensitivity sensitivity;
+  std::optional<OmegaCorrection> correction;
+};
+
+// The omega for a rod of rod_length_in on a design whose line model is
+// `geometry`, at f MHz on a line of line_impedance ohms: designed for
+// design_antenna, evaluated as built on `antenna`. gamma_rod_in and
+// gamma_capacitance_pf are left for the caller, which has the engine's
+// design.
+OmegaReport omega_report(const OmegaRequest& request, const LineGeometry& geometry,
+                         double rod_length_in, double frequency_mhz, double line_impedance,
+                         Impedance design_antenna, Impedance antenna, double power_w);
+
+// The correction from a reading whose antenna impedance is `antenna`;
+// gamma_rod_in and gamma_capacitance_pf are left for the caller.
+OmegaCorrection omega_correction(const OmegaReport& omega, const LineGeometry& geometry,
+                                 double frequency_mhz, double line_impedance, Impedance reading,
+                                 Impedance antenna);
+
+// One line on why the designed capacitors do not fit this rod, for a
+// message or the report: "the rod of 40.00 in is too long for an omega at
+// 14.2 MHz: ...", lengths in `unit`.
+std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, double line_impedance,
+                              LengthUnit unit);
+
+// The same for the capacitors a reading asks for.
+std::string omega_misfit_text(const OmegaCorrection& correction, const OmegaReport& omega,
+                              double frequency_mhz, double line_impedance, LengthUnit unit);
+
+}  // namespace gamma_match::tune

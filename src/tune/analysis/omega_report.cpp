@@ -1,0 +1,109 @@
+#include "gamma_match/tune/analysis/omega_report.h"
+
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune {
+
+OmegaReport omega_report(const OmegaRequest& request, const LineGeometry& geometry,
+                         double rod_length_in, double frequency_mhz, double line_impedance,
+                         Impedance design_antenna, Impedance antenna, double power_w) {
+  OmegaReport o;
+  o.limit_pf = request.limit_pf;
+  o.rod_length_in = rod_length_in;
+  o.design_antenna = design_antenna;
+  o.designed =
+      omega_capacitors(geometry, rod_length_in, frequency_mhz, design_antenna, line_impedance);
+  o.shortest =
+      shortest_omega_rod(geometry, frequency_mhz, design_antenna, line_impedance, request.limit_pf);
+  o.series_designed = !request.series_pf.has_value();
+  o.shunt_designed = !request.shunt_pf.has_value();
+  o.evaluated = o.designed.fits() || (request.series_pf && request.shunt_pf);
+  o.antenna = antenna;
+  o.power_w = power_w;
+  if (!o.evaluated) return o;
+  o.build = {rod_length_in, request.series_pf.value_or(o.designed.series_pf),
+             request.shunt_pf.value_or(o.designed.shunt_pf)};
+  o.point = evaluate_omega(geometry, o.build, frequency_mhz, antenna);
+  o.mismatch = mismatch_against(o.point.input, line_impedance);
+  o.duty = omega_duty(o.point, power_w);
+  o.sensitivity = omega_sensitivity(geometry, o.build, frequency_mhz, antenna, line_impedance);
+  return o;
+}
+
+OmegaCorrection omega_correction(const OmegaReport& omega, const LineGeometry& geometry,
+                                 double frequency_mhz, double line_impedance, Impedance reading,
+                                 Impedance antenna) {
+  OmegaCorrection c;
+  c.reading = reading;
+  c.antenna = antenna;
+  c.needed =
+      omega_capacitors(geometry, omega.rod_length_in, frequency_mhz, antenna, line_impedance);
+  c.shortest = shortest_omega_rod(geometry, frequency_mhz, antenna, line_impedance, omega.limit_pf);
+  if (c.needed.fits()) {
+    c.corrected =
+        evaluate_omega(geometry, {omega.rod_length_in, c.needed.series_pf, c.needed.shunt_pf},
+                       frequency_mhz, antenna);
+  }
+  return c;
+}
+
+std::string omega_misfit_text(const OmegaCorrection& correction, const OmegaReport& omega,
+                              double frequency_mhz, double line_impedance, LengthUnit unit) {
+  OmegaReport asked = omega;
+  asked.designed = correction.needed;
+  asked.gamma_rod_in = correction.gamma_rod_in;
+  asked.gamma_capacitance_pf = correction.gamma_capacitance_pf;
+  asked.shortest = correction.shortest;
+  return omega_misfit_text(asked, frequency_mhz, line_impedance, unit);
+}
+
+std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, double line_impedance,
+                              LengthUnit unit) {
+  const OmegaCapacitors& c = omega.designed;
+  const std::string rod = "the rod of " + length_text(omega.rod_length_in, unit);
+  const std::string at = " at " + shortest(frequency_mhz) + " MHz";
+  const std::string section =
+      format_text("%.2f %+.2fj ohms", c.rod_section.real(), c.rod_section.imag());
+  std::string text;
+  switch (c.fit) {
+    case OmegaFit::Fits:
+      return {};
+    case OmegaFit::RodTooLong:
+      if (omega.rod_length_in >= wavelength_in(frequency_mhz) / 4.0) {
+        text = rod + " is too long for an omega" + at + ": a quarter wave (" +
+               length_text(wavelength_in(frequency_mhz) / 4.0, unit) + ") or more is no inductor";
+      } else {
+        text = rod + " is too long for an omega" + at + ": its section alone gives " + section +
+               ", a resistance not below the " + shortest(line_impedance) +
+               "-ohm line, and the shunt capacitor can only step the resistance up";
+      }
+      if (omega.gamma_rod_in) {
+        text += format_text("; the gamma alone would be %s with %.2f pF",
+                            length_text(*omega.gamma_rod_in, unit).c_str(),
+                            omega.gamma_capacitance_pf.value_or(0.0));
+      } else {
+        text += "; no gamma alone matches either";
+      }
+      break;
+    case OmegaFit::RodTooShort:
+      text = rod + " is too short for an omega" + at + ": its section, " + section +
+             ", is not inductive enough for a series capacitor";
+      break;
+    case OmegaFit::Degenerate:
+      text = rod + " gives its section no finite resistance" + at + " (" + section + ")";
+      break;
+  }
+  if (omega.shortest.found) {
+    text += format_text("; the shortest omega rod for capacitors of at most %s pF is %s",
+                        shortest(omega.limit_pf).c_str(),
+                        length_text(omega.shortest.rod_length_in, unit).c_str());
+  } else {
+    text += format_text(
+        "; no rod below a quarter wave takes an omega with capacitors of at most "
+        "%s pF",
+        shortest(omega.limit_pf).c_str());
+  }
+  return text;
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,139 @@
+// gamma_tune's relatives of the gamma run as a program: the omega match
+// designed, checked as built and corrected, and the runs it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "tune_program.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::ProgramResult;
+
+const std::vector<std::string> OMEGA = {"--omega", "--rod-length", "24"};
+
+// The worked design as an omega on a 24-inch rod at 1500 W, whole.
+TEST(Omega, WorkedDesignWhole) {
+  const ProgramResult result = run_tune(worked(joined(OMEGA, {"--power", "1500"})));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "Omega match at 14.2 MHz: antenna 25 -10j ohms, feed line 50 ohms\n"
+            "D = 0.5 in, d = 0.25 in, S = 3 in\n"
+            "\n"
+            "Design\n"
+            "  Gamma length (deg)                                  13.72\n"
+            "  Gamma length (feet)                                  2.64\n"
+            "  Gamma length (inches)                               31.67\n"
+            "  Gamma length (cm)                                   80.45\n"
+            "  Gamma capacitor (pF)                               158.22\n"
+            "  Gamma capacitor reactance (ohms)                   -70.84j\n"
+            "  Equivalent gamma rod shunt reactance (ohms)         82.76j\n"
+            "  Equivalent gamma rod shunt inductance (microH)     0.9276\n"
+            "  Step Up Value, SU                                    5.18\n"
+            "  Stepped Up Antenna Impedance (ohms)                129.62 -51.85j\n"
+            "\n"
+            "Omega match: rod length 24.00 in (given, the strap fixed)\n"
+            "  Rod section impedance (ohms)                        29.65 +59.82j\n"
+            "  Series capacitor (pF)                              317.86\n"
+            "  Series capacitor reactance (ohms)                  -35.26j\n"
+            "  Shunt capacitor (pF)                               185.72\n"
+            "  Shunt capacitor reactance (ohms)                   -60.35j\n"
+            "  Shortest rod, capacitors at most 500 pF (in)        17.30 (series 500.00 pF, shunt "
+            "337.59 pF)\n"
+            "  Gamma alone (in)                                    31.67 (capacitor 158.22 pF)\n"
+            "\n"
+            "As built: rod length 24.00 in, series capacitor 317.86 pF (designed), shunt capacitor "
+            "185.72 pF (designed)\n"
+            "  Antenna impedance (ohms)                            25.00 -10.00j\n"
+            "  Rod section impedance (ohms)                        29.65 +59.82j\n"
+            "  With the series capacitor (ohms)                    29.65 +24.56j\n"
+            "  Input impedance (ohms)                              50.00 +0.00j\n"
+            "  SWR (against 50 ohms)                                1.00\n"
+            "  Return loss (dB)                                   313.43\n"
+            "At 1500 W\n"
+            "  Series capacitor current (A RMS)                     7.11\n"
+            "  Series capacitor voltage (V RMS)                    250.8 (354.7 V peak)\n"
+            "  Shunt capacitor current (A RMS)                      4.54\n"
+            "  Shunt capacitor voltage (V RMS)                     273.9 (387.3 V peak)\n"
+            "\n"
+            "Tuning sensitivity: SWR at 14.2 MHz\n"
+            "  series         -20 %   -10 %    -5 %    +5 %   +10 %   +20 %\n"
+            "  SWR             1.34    1.14    1.06    1.06    1.11    1.22\n"
+            "  shunt          -20 %   -10 %    -5 %    +5 %   +10 %   +20 %\n"
+            "  SWR             1.18    1.09    1.04    1.04    1.09    1.18\n");
+}
+
+// A reading of the build as given: the antenna behind it, and the two
+// capacitors it needs with the strap where it is; a reading whose antenna
+// needs a shorter rod says so and where the gamma alone would be.
+TEST(Omega, CorrectionByTheTwoCapacitorsAlone) {
+  const std::vector<std::string> built =
+      worked(joined(OMEGA, {"--capacitance", "300", "--shunt-capacitance", "200"}));
+  const ProgramResult fits = run_tune(joined(built, {"--measured", "40,5"}));
+  EXPECT_EQ(fits.exit_status, 0);
+  EXPECT_EQ(fits.err, "");
+  const std::string correction =
+      "Correction for the reading 40.00 +5.00j ohms at 14.2 MHz, the strap where it is\n"
+      "  Antenna impedance behind the reading (ohms)         30.38 -5.83j\n"
+      "  Series capacitor needed (pF)                       345.43\n"
+      "  Shunt capacitor needed (pF)                        237.21\n"
+      "  Set the series capacitor to 345.43 pF (45.43 pF more than built).\n"
+      "  Set the shunt capacitor to 237.21 pF (37.21 pF more than built).\n";
+  EXPECT_TRUE(fits.out.ends_with(correction)) << fits.out;
+  // The as-built input impedance is the reading itself.
+  EXPECT_NE(fits.out.find("  Input impedance (ohms)                              40.00 +5.00j\n"),
+            std::string::npos)
+      << fits.out;
+
+  const ProgramResult too_long = run_tune(joined(built, {"--measured", "46.2947,-39.8842"}));
+  EXPECT_EQ(too_long.exit_status, 0);
+  EXPECT_TRUE(too_long.out.ends_with(
+      "  Antenna impedance behind the reading (ohms)         12.00 -14.00j\n"
+      "   *** The rod of 24.00 in is too long for an omega at 14.2 MHz: its section alone "
+      "gives 60.47 +72.30j ohms, a resistance not below the 50-ohm line, and the shunt "
+      "capacitor can only step the resistance up; the gamma alone would be 22.19 in with "
+      "161.02 pF; the shortest omega rod for capacitors of at most 500 pF is 14.17 in\n"))
+      << too_long.out;
+}
+
+// Each run the omega cannot serve, refused before any output.
+TEST(Omega, RefusedRunsSayWhy) {
+  const std::string shortest =
+      "; the shortest omega rod for capacitors of at most 500 pF is 17.30 in; or give "
+      "--capacitance and --shunt-capacitance to check a build";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } refusals[] = {
+      {{"--omega"}, "gamma_tune: --omega requires --rod-length"},
+      {{"--shunt-capacitance", "100"}, "gamma_tune: --shunt-capacitance requires --omega"},
+      {joined(OMEGA, {"--capacitance", "300", "--measured", "40,5"}),
+       "gamma_tune: --measured with --omega needs --shunt-capacitance, the shunt capacitor as "
+       "built"},
+      {joined(OMEGA, {"--sweep", "14:14.4:0.1"}), "gamma_tune: --omega does not take --sweep yet"},
+      {joined(OMEGA, {"--capacitor-limit", "0"}),
+       "gamma_tune: --capacitor-limit must be a finite number above 0 (pF), not 0"},
+      {{"--omega", "--rod-length", "40"},
+       "gamma_tune: --omega: the rod of 40.00 in is too long for an omega at 14.2 MHz: its "
+       "section alone gives 73.56 +75.16j ohms, a resistance not below the 50-ohm line, and the "
+       "shunt capacitor can only step the resistance up; the gamma alone would be 31.67 in with "
+       "158.22 pF" +
+           shortest},
+      {{"--omega", "--rod-length", "500"},
+       "gamma_tune: --omega: the rod of 500.00 in is too long for an omega at 14.2 MHz: a "
+       "quarter wave (207.80 in) or more is no inductor; the gamma alone would be 31.67 in with "
+       "158.22 pF" +
+           shortest},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.line);
+    expect_refused(worked(r.args), 2, r.line);
+  }
+}
+
+}  // namespace
+}  // namespace gamma_match::tune

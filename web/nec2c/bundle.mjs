@@ -1,0 +1,31 @@
+// Packs the worker of the page's NEC-2 work into one script of the site:
+// nec2c's module, its WebAssembly in base64 and the worker's own code,
+// held as one string that the page turns into a worker. A page opened from
+// disk (file://) may load a script element but not start a worker from a
+// file, nor fetch one; a worker made from a string is allowed both ways.
+//
+//   node bundle.mjs nec2c.js nec2c.wasm nec_worker.js gamma_nec.js
+import fs from 'node:fs';
+
+const [moduleJs, moduleWasm, workerJs, output] = process.argv.slice(2);
+if (!output) {
+  console.error('usage: node bundle.mjs nec2c.js nec2c.wasm nec_worker.js gamma_nec.js');
+  process.exit(2);
+}
+
+const source = [
+  fs.readFileSync(moduleJs, 'utf8'),
+  `const NEC2C_WASM = '${fs.readFileSync(moduleWasm).toString('base64')}';`,
+  fs.readFileSync(workerJs, 'utf8'),
+].join('\n');
+
+const text = `// nec2c for the page's NEC-2 work, loaded when NEC-2 is first asked for:
+// the source of its worker (nec2c compiled to WebAssembly, run afresh on
+// an in-memory file system for each deck).
+'use strict';
+self.gammaNecWorkerSource = ${JSON.stringify(source)};
+`;
+// Written beside the target and renamed into place, so that a failed run
+// leaves no half-written script for the page to load.
+fs.writeFileSync(`${output}.part`, text);
+fs.renameSync(`${output}.part`, output);
