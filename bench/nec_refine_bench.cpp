@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "gamma_match/tune/nec/nec_refine.h"
+#include "gamma_match/tune/nec/nec_run.h"
 #include "tune/nec_designs.h"
 
 namespace {
@@ -24,7 +25,7 @@ void BM_RefineAgainstOneRun(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     const auto one = run_deck(program, deck);
     const auto t1 = std::chrono::steady_clock::now();
-    const auto refined = refine_match(program, request, options);
+    const auto refined = refine_match(process_runner(program), request, options);
     const auto t2 = std::chrono::steady_clock::now();
     if (!one.ok() || !refined.ok()) {
       state.SkipWithError("nec2c failed: is it installed?");

@@ -27,7 +27,7 @@
 #include "gamma_match/tune/reports/sweep_csv.h"
 #include "gamma_match/tune/reports/sweep_summary_csv.h"
 #include "gamma_match/tune/text/text_fields.h"
-#include "worked_options.h"
+#include "worked_request.h"
 #include "xml_check.h"
 
 namespace {
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<double> grid = sweep_frequencies(range.range);
   if (grid.empty() || !table.covers(grid.front(), grid.back())) return 0;
 
-  TuneOptions options = worked_options();
-  options.antenna_path = "fuzz.s1p";
+  AnalysisRequest options = worked_request();
+  options.antenna = AntennaFile{"fuzz.s1p", table, {}};
   options.sweep = range.range;
   const TuneReport report = build_tune_report(options, worked_design(), &table);
   fuzz::check(report.sweep.has_value(), "no sweep in the report");

@@ -245,7 +245,9 @@ TEST(NecReports, TheRefinedMatchInJson) {
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const auto j = nlohmann::json::parse(result.out);
-  EXPECT_DOUBLE_EQ(j["inputs"]["resistance_ohm"].get<double>(), 65.102);
+  EXPECT_TRUE(j["inputs"]["resistance_ohm"].is_null());  // not given
+  EXPECT_EQ(j["inputs"]["impedance_source"], "nec2c");
+  EXPECT_DOUBLE_EQ(j["design_impedance"]["r_ohm"].get<double>(), 65.102);
   const auto& nec = j["nec"];
   EXPECT_EQ(nec["element"]["ground"], "free_space");
   EXPECT_TRUE(nec["element"]["driven_tag"].is_null());

@@ -89,7 +89,8 @@ def runs(fixtures, scratch):
          [b"--sweep", b"14:14.4:0.1", b"--antenna", not_utf8], {}),
         ("design from the antenna file", worked_without_impedance() + BUILT +
          ["--sweep", "14:14.35:0.05", "--antenna", os.path.join(fixtures, "element_20m.csv")],
-         {"inputs.impedance_source": "antenna_file"}),
+         {"inputs.impedance_source": "antenna_file", "inputs.resistance_ohm": None,
+          "inputs.reactance_ohm": None, "warnings": []}),
         ("correction from one reading", worked_without_impedance() + BUILT +
          ["--measured", "45,8"],
          {"inputs.impedance_source": "reading", "correction.strap_move": "away_from_feed",

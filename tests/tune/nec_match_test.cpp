@@ -10,6 +10,7 @@
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_base_deck.h"
 #include "gamma_match/tune/nec/nec_refine.h"
+#include "gamma_match/tune/nec/nec_run.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 #include "tune/nec_designs.h"
 
@@ -20,11 +21,11 @@ constexpr double LENGTH_HELD = 0.05;     // in
 constexpr double CAPACITOR_HELD = 0.5;   // pF
 constexpr double IMPEDANCE_HELD = 0.05;  // ohms
 
-NecProgram nec2c() {
+NecRunner nec2c() {
   const NecProgram program;
   EXPECT_TRUE(find_program(program).ok())
       << "these tests run nec2c: install it (Debian: apt install nec2c)";
-  return program;
+  return process_runner(program);
 }
 
 void expect_impedance(std::complex<double> got, double r, double x) {
@@ -46,7 +47,7 @@ TEST(NecMatch, TheCapacitorAddsOnlyItsReactance) {
   // a long one are held to what the printed figures resolve.
   const Case cases[] = {{2.0, 3000.0}, {2.0, 6000.0},  {4.0, 6000.0},
                         {6.0, 6000.0}, {48.58, 79.44}, {56.0, 200.0}};
-  const NecProgram program = nec2c();
+  const NecRunner program = nec2c();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rod_length);
     DeckRequest r = twenty_metres();
@@ -67,7 +68,7 @@ TEST(NecMatch, TheCapacitorAddsOnlyItsReactance) {
 }
 
 TEST(NecMatch, TwentyMetreElementAsBuiltToTheModel) {
-  const NecProgram program = nec2c();
+  const NecRunner program = nec2c();
   const auto bare = element_impedance(program, twenty_metres());
   ASSERT_TRUE(bare.ok()) << bare.error().message;
   expect_impedance(bare.value()[0].input, 65.102, -29.278);
@@ -84,7 +85,7 @@ TEST(NecMatch, TwentyMetreElementAsBuiltToTheModel) {
 }
 
 TEST(NecMatch, TwentyMetreElementRefined) {
-  const NecProgram program = nec2c();
+  const NecRunner program = nec2c();
   RefineOptions options;
   options.start_length = 48.58;
   int calls = 0;
@@ -122,7 +123,7 @@ std::string yagi_deck() {
 }
 
 TEST(NecMatch, YagiDriverRefinedInItsArray) {
-  const NecProgram program = nec2c();
+  const NecRunner program = nec2c();
   const auto base = parse_base_deck(yagi_deck(), 2);
   ASSERT_TRUE(base.ok()) << base.error().message;
   DeckRequest r = base_deck_request(base.value());
@@ -143,7 +144,7 @@ TEST(NecMatch, YagiDriverRefinedInItsArray) {
 }
 
 TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
-  const NecProgram program = nec2c();
+  const NecRunner program = nec2c();
   DeckRequest r = twenty_metres();
   r.element = free_element(384.43, 1.0, 400.0);
   r.over_average_ground = true;
@@ -161,7 +162,7 @@ TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
 }
 
 TEST(NecMatch, OneSweepRunAgreesWithSingleRuns) {
-  const NecProgram program = nec2c();
+  const NecRunner program = nec2c();
   DeckRequest r = twenty_metres();
   r.frequencies = {14.0, 0.1, 4};
   const auto swept = verify_match(program, r, 50.0);

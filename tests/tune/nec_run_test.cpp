@@ -156,7 +156,7 @@ TEST_F(NecRun, ASearchThatCannotReachTheLineSaysSo) {
   r.frequencies = {14.2, 0.0, 1};
   RefineOptions options;
   options.line_impedance = 5000.0;
-  const auto refined = refine_match(program, r, options);
+  const auto refined = refine_match(process_runner(program), r, options);
   ASSERT_FALSE(refined.ok());
   EXPECT_EQ(refined.error().kind, NecErrorKind::NoMatch);
   EXPECT_NE(refined.error().message.find("does not reach 5000 ohms"), std::string::npos)

@@ -16,10 +16,9 @@ namespace {
 // the peak voltage across it come from the as-built figures.
 AsBuilt worked_design_at_1500_w() {
   // The as-built figures read these; the geometry comes with the design.
-  TuneOptions o;
+  AnalysisRequest o;
   o.frequency_mhz = 14.2;
-  o.resistance = 25.0;
-  o.reactance = -10.0;
+  o.impedance = Impedance(25.0, -10.0);
   o.line_impedance = 50.0;
   o.power_w = 1500.0;
   const EngineDesign design = run_engine_design({14.2f, 25.0f, -10.0f, 50.0f, 0.5f, 0.25f, 3.0f});

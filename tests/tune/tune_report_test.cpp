@@ -14,7 +14,7 @@
 #include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/reports/sweep_csv.h"
-#include "worked_options.h"
+#include "worked_request.h"
 
 namespace gamma_match::tune {
 namespace {
@@ -36,7 +36,7 @@ EngineDesign worked_design() {
 }
 
 TEST(WorkedDesignAsBuilt, MatchedWithCapacitorCurrentAndVoltage) {
-  const TuneReport r = build_tune_report(worked_options(), worked_design(), nullptr);
+  const TuneReport r = build_tune_report(worked_request(), worked_design(), nullptr);
   const AsBuilt& a = r.as_built;
   EXPECT_TRUE(a.rod_length_designed && a.capacitance_designed);
   EXPECT_DOUBLE_EQ(a.built.rod_length_in, 31.674963f);
@@ -49,7 +49,7 @@ TEST(WorkedDesignAsBuilt, MatchedWithCapacitorCurrentAndVoltage) {
 }
 
 TEST(WorkedDesignAsBuilt, GivenValuesOverrideTheDesign) {
-  TuneOptions o = worked_options();
+  AnalysisRequest o = worked_request();
   o.rod_length_in = 33.0;
   o.capacitance_pf = 150.0;
   const TuneReport r = build_tune_report(o, worked_design(), nullptr);
@@ -61,7 +61,7 @@ TEST(WorkedDesignAsBuilt, GivenValuesOverrideTheDesign) {
 // Off the matched point every change makes the SWR worse, and more so the
 // larger it is.
 TEST(WorkedDesignSensitivity, SwrRisesWithTheChange) {
-  const TuneReport r = build_tune_report(worked_options(), worked_design(), nullptr);
+  const TuneReport r = build_tune_report(worked_request(), worked_design(), nullptr);
   for (const auto* entries : {&r.sensitivity.rod_length, &r.sensitivity.capacitance}) {
     ASSERT_EQ(entries->size(), 6u);
     const auto& e = *entries;
@@ -77,7 +77,7 @@ TEST(WorkedDesignSensitivity, SwrRisesWithTheChange) {
 }
 
 TuneReport swept_report() {
-  TuneOptions o = worked_options();
+  AnalysisRequest o = worked_request();
   // Held at 25 - j10 the antenna leaves only the rod and the capacitor to
   // detune the match, which then spans several megahertz.
   o.sweep = parse_sweep_range("10:26:0.2").range;
@@ -121,7 +121,7 @@ TEST(ReportShapes, JsonHoldsTheNamedFigures) {
   // Without a sweep the bandwidth figures are there, as null, and no band
   // is found.
   const auto plain = nlohmann::json::parse(
-      render_json_report(build_tune_report(worked_options(), worked_design(), nullptr)));
+      render_json_report(build_tune_report(worked_request(), worked_design(), nullptr)));
   EXPECT_TRUE(plain["sweep"].is_null());
   EXPECT_TRUE(plain["bandwidth"]["swr_2_mhz"].is_null());
   EXPECT_TRUE(plain["bandwidth"]["swr_1_5_mhz"].is_null());
@@ -183,7 +183,7 @@ TEST(ReportShapes, NoMatchSaysSoWithTheLargestImpedance) {
   EngineDesign d = worked_design();
   d.outcome.kind = engine::OutcomeKind::PeakBelowFeed;
   d.outcome.largest_feed_impedance = 150.361496f;
-  TuneOptions o = worked_options();
+  AnalysisRequest o = worked_request();
   o.rod_length_in = 31.0;
   o.capacitance_pf = 160.0;
   const TuneReport r = build_tune_report(o, d, nullptr);

@@ -92,13 +92,16 @@ double design_value(std::string_view text, float read) {
   return tune::parse_number(tune::shortest_single(read)).value_or(read);
 }
 
-tune::TuneOptions design_options(const AnswerTexts& texts, const Answers& answers) {
-  tune::TuneOptions o;
-  double* const fields[] = {&o.frequency_mhz,    &o.resistance,   &o.reactance, &o.line_impedance,
+tune::AnalysisRequest design_request(const AnswerTexts& texts, const Answers& answers) {
+  tune::AnalysisRequest o;
+  double resistance = 0.0;
+  double reactance = 0.0;
+  double* const fields[] = {&o.frequency_mhz,    &resistance,     &reactance, &o.line_impedance,
                             &o.element_diameter, &o.rod_diameter, &o.spacing};
   for (std::size_t i = 0; i < ANSWER_COUNT; ++i) {
     *fields[i] = design_value(texts[i], answers[i].value);
   }
+  o.impedance = Impedance(resistance, reactance);
   return o;
 }
 
@@ -148,7 +151,7 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
       {"Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j"},
       {"Input impedance (ohms)", impedance_text(a.point.input)},
       {"Reflection coefficient", tune::reflection_text(a.mismatch.reflection)},
-      {"SWR (against " + shortest(r.options.line_impedance) + " ohms)", fixed(a.mismatch.swr, 2)},
+      {"SWR (against " + shortest(r.request.line_impedance) + " ohms)", fixed(a.mismatch.swr, 2)},
       {"Return loss (dB)", tune::return_loss_text(a.mismatch.return_loss_db)},
       {"Capacitor current at " + shortest(a.power_w) + " W (A RMS)",
        fixed(a.capacitor_current_a, 2)},
@@ -204,7 +207,7 @@ void append_coax(std::string& out, const tune::TuneReport& r, const AnalysisSett
     material = *tune::dielectric_named(s.dielectric);
   }
   const double rod = s.capacitor_rod ? tune::to_inches(*s.capacitor_rod, s.unit)
-                                     : tune::to_inches(r.options.rod_diameter, s.unit);
+                                     : tune::to_inches(r.request.rod_diameter, s.unit);
   const tune::CoaxCapacitor c = tune::design_coax_capacitor(
       {r.as_built.built.capacitance_pf, tune::to_inches(*s.tube_bore, s.unit), rod, material,
        r.as_built.capacitor_voltage_peak_v});
@@ -250,14 +253,14 @@ void append_correction(std::string& out, const tune::TuneReport& r, const Analys
   }
   const Impedance measured(*s.measured_r, *s.measured_x);
   const tune::AntennaInference inferred =
-      tune::infer_antenna(r.geometry, r.as_built.built, r.options.frequency_mhz, measured);
+      tune::infer_antenna(r.geometry, r.as_built.built, r.request.frequency_mhz, measured);
   if (!inferred.ok()) {
     append_section(out, "correction", "No antenna explains the reading: " + inferred.error + ".",
                    {}, {});
     return;
   }
   Rows rows{
-      {"Reading at " + shortest(r.options.frequency_mhz) + " MHz (ohms)", impedance_text(measured)},
+      {"Reading at " + shortest(r.request.frequency_mhz) + " MHz (ohms)", impedance_text(measured)},
       {"Antenna impedance that explains it (ohms)", impedance_text(inferred.antenna)},
   };
   tune::Correction correction;
@@ -312,10 +315,8 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
   Rows rows{
       {"Sweep", tune::sweep_range_text(s.range)},
       {"Antenna impedance",
-       table != nullptr
-           ? "from " + tune::displayable(file_name)
-           : "held at " + impedance_text(Impedance(r.options.resistance, r.options.reactance)) +
-                 " ohms"},
+       table != nullptr ? "from " + tune::displayable(file_name)
+                        : "held at " + impedance_text(r.design_antenna.impedance) + " ohms"},
       {"Lowest SWR", lowest.found
                          ? fixed(lowest.swr, 2) + format_text(" at %.4f MHz", lowest.frequency_mhz)
                          : "none: the SWR is undefined across the sweep"},
@@ -340,9 +341,9 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
     out += ']';
   }
   out += ']';
-  append_json_text(out, "swrPlot", tune::render_swr_plot(s, r.options.frequency_mhz));
+  append_json_text(out, "swrPlot", tune::render_swr_plot(s, r.request.frequency_mhz));
   append_json_text(out, "smithChart",
-                   tune::render_smith_chart(s, r.options.frequency_mhz, r.options.line_impedance));
+                   tune::render_smith_chart(s, r.request.frequency_mhz, r.request.line_impedance));
   out += '}';
 }
 
@@ -383,7 +384,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   } catch (const engine::MathFaultError&) {
     return without_analysis(out, "There is no design to analyse.");
   }
-  tune::TuneOptions options = design_options(texts, answers);
+  tune::AnalysisRequest options = design_request(texts, answers);
   if (s.rod_length) options.rod_length_in = tune::to_inches(*s.rod_length, s.unit);
   options.capacitance_pf = s.capacitance_pf;
   options.power_w = s.power_w;
@@ -419,7 +420,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     }
   }
   if (!sweep_error.empty()) options.sweep.reset();
-  options.antenna_path = table ? tune::displayable(file.name) : std::string();
+  if (table) options.antenna = tune::AntennaFile{tune::displayable(file.name), *table, {}};
 
   const tune::TuneReport report =
       tune::build_tune_report(options, design, table ? &*table : nullptr);

@@ -8,42 +8,6 @@
 
 namespace gamma_match::tune {
 
-FeedPath feed_path_of(const TuneOptions& o, const TwoPortTable* two_port) {
-  FeedPath path;
-  if (two_port != nullptr) {
-    path.two_port = *two_port;
-    path.two_port_path = o.cable_s2p_path;
-    return path;
-  }
-  const double length_m = o.cable_length_in.value_or(0.0) * metres_per_inch();
-  FeedLine line;
-  if (const std::optional<CableType> cable = cable_named(o.cable)) {
-    line = line_of(*cable, length_m);
-    path.cable_name = cable->name;
-    path.loss_text =
-        format_text("%s dB/100 ft at %s MHz", shortest(cable->loss_db_per_100ft).c_str(),
-                    shortest(cable->loss_mhz).c_str());
-  } else {
-    line.impedance = o.line_impedance;
-    line.length_m = length_m;
-  }
-  if (o.cable_impedance) line.impedance = *o.cable_impedance;
-  if (o.cable_velocity_factor) line.velocity_factor = *o.cable_velocity_factor;
-  if (o.cable_loss_db_per_100m) {
-    line.loss_db_per_100m = *o.cable_loss_db_per_100m;
-    line.loss_mhz = o.cable_loss_mhz;
-    path.loss_text = o.cable_loss_text;
-  }
-  path.line = line;
-  return path;
-}
-
-std::string read_through_option(const TuneOptions& o) {
-  if (o.measured) return "--measured";
-  if (!o.measured_path.empty()) return "--measured-file";
-  return "--antenna";
-}
-
 CarriedTable carried_back(const FeedPath& path, const AntennaTable& readings,
                           const std::string& readings_path) {
   CarriedTable out;
@@ -62,6 +26,45 @@ CarriedTable carried_back(const FeedPath& path, const AntennaTable& readings,
   }
   out.table = AntennaTable(std::move(points));
   return out;
+}
+
+std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, AnalysisRequest& carried,
+                                         std::string& error) {
+  const FeedPath& path = *request.feed_line;
+  carried = request;
+  FeedLineReport r;
+  r.path = path;
+  r.option = request.reading ? "--measured" : request.readings ? "--measured-file" : "--antenna";
+  r.to_element = !request.reading && !request.readings;
+  const double f = request.frequency_mhz;
+  r.frequency_mhz = f;
+  if (request.reading) {
+    if (path.two_port && !path.two_port->covers(f, f)) {
+      error = format_text("%s covers %s to %s MHz, not the reading's %s MHz",
+                          visible_bytes(path.two_port_path).c_str(),
+                          shortest(path.two_port->first_mhz()).c_str(),
+                          shortest(path.two_port->last_mhz()).c_str(), shortest(f).c_str());
+      return std::nullopt;
+    }
+    r.reading = *request.reading;
+    r.carried = path.back(f, r.reading);
+    carried.reading = r.carried;
+    return r;
+  }
+  std::optional<AntennaFile>& file = request.readings ? carried.readings : carried.antenna;
+  if (!file) {
+    error = "the feed line needs the readings taken through it";
+    return std::nullopt;
+  }
+  CarriedTable back = carried_back(path, file->table, file->name);
+  if (!back.error.empty()) {
+    error = back.error;
+    return std::nullopt;
+  }
+  r.reading = file->table.at(f);
+  file->table = std::move(back.table);
+  r.carried = file->table.at(f);
+  return r;
 }
 
 std::string feed_path_description(const FeedPath& path, LengthUnit unit) {

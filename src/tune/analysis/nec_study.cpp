@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -20,6 +19,36 @@ NecError refused(std::string message) {
   return nec_error(NecErrorKind::DeckRefused, std::move(message));
 }
 
+NecError wrong_count(std::size_t got, std::size_t asked) {
+  return nec_error(NecErrorKind::NoImpedance,
+                   format_text("nec2c's output holds %zu of the %zu frequencies asked for; run the "
+                               "deck (--nec-deck) by hand to see why",
+                               got, asked));
+}
+
+std::string ground_text(const NecElement& e) {
+  if (!e.base_path.empty()) return e.free_space ? "in free space" : "over the deck's ground";
+  if (e.free_space) return "in free space";
+  return format_text("at %s over average ground (relative permittivity %s, %s S/m)",
+                     given_length_text(e.height_in, e.unit).c_str(),
+                     shortest(AVERAGE_GROUND_PERMITTIVITY).c_str(),
+                     shortest(AVERAGE_GROUND_CONDUCTIVITY).c_str());
+}
+
+}  // namespace
+
+std::string element_description(const NecElement& e) {
+  if (!e.base_path.empty()) {
+    return format_text("wire %d of %s, %s", e.request.driven_tag, displayable(e.base_path).c_str(),
+                       ground_text(e).c_str());
+  }
+  const ElementLine& l = e.request.element;
+  const double length = std::hypot(l.to[0] - l.from[0], l.to[1] - l.from[1], l.to[2] - l.from[2]);
+  return format_text("straight element %s long, %s in diameter, centre-fed, %s",
+                     given_length_text(length, e.unit).c_str(),
+                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str());
+}
+
 NecOutcome<std::string> read_deck_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return refused("cannot read " + visible_bytes(path) + ": " + std::strerror(errno));
@@ -29,46 +58,25 @@ NecOutcome<std::string> read_deck_file(const std::string& path) {
   return contents.str();
 }
 
-// A time limit in whole milliseconds, at least one, however long or short
-// the seconds given.
-std::chrono::milliseconds limit_of(double seconds) {
-  constexpr double LONGEST_S = 1e9;
-  return std::chrono::milliseconds(
-      std::max(1LL, std::llround(std::min(seconds, LONGEST_S) * 1000.0)));
-}
-
-NecError wrong_count(std::size_t got, std::size_t asked) {
-  return nec_error(NecErrorKind::NoImpedance,
-                   format_text("nec2c's output holds %zu of the %zu frequencies asked for; run the "
-                               "deck (--nec-deck) by hand to see why",
-                               got, asked));
-}
-
-}  // namespace
-
-NecOutcome<NecElement> element_of(const TuneOptions& o) {
+NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
+  const NecRequest& n = *q.nec;
   NecElement e;
-  if (!o.nec_base_path.empty()) {
-    const NecOutcome<std::string> text = read_deck_file(o.nec_base_path);
-    if (!text.ok()) return text.error();
-    const NecOutcome<BaseDeck> base = parse_base_deck(text.value(), o.driven_tag);
-    if (!base.ok()) return refused(visible_bytes(o.nec_base_path) + ": " + base.error().message);
+  if (!n.base_deck_name.empty()) {
+    const NecOutcome<BaseDeck> base = parse_base_deck(n.base_deck_text, n.driven_tag);
+    if (!base.ok()) return refused(visible_bytes(n.base_deck_name) + ": " + base.error().message);
     e.request = base_deck_request(base.value());
-    e.base_path = o.nec_base_path;
+    e.base_path = n.base_deck_name;
     e.free_space = !base.value().has_ground;
   } else {
-    e.height_in = o.height_in.value_or(0.0);
-    e.request.element =
-        free_element(*o.element_length_in, to_inches(o.element_diameter, o.unit), e.height_in);
-    e.request.over_average_ground = o.height_in.has_value();
-    e.free_space = !o.height_in.has_value();
+    e.height_in = n.height_in.value_or(0.0);
+    e.request.element = free_element(*n.element_length_in, q.element_diameter_in(), e.height_in);
+    e.request.over_average_ground = n.height_in.has_value();
+    e.free_space = !n.height_in.has_value();
   }
-  e.request.gamma.rod_diameter = o.rod_diameter_in();
-  e.request.gamma.spacing = to_inches(o.spacing, o.unit);
-  e.unit = o.unit;
-  e.request.unit = o.unit;
-  e.program.program = o.nec2c;
-  e.program.time_limit = limit_of(o.nec_time_limit_s);
+  e.request.gamma.rod_diameter = q.rod_diameter_in();
+  e.request.gamma.spacing = q.spacing_in();
+  e.unit = q.unit;
+  e.request.unit = q.unit;
   return e;
 }
 
@@ -80,8 +88,8 @@ FrequencyPlan plan_of(const std::vector<double>& grid) {
   return plan;
 }
 
-NecOutcome<BareElement> bare_element(const NecElement& element, double frequency_mhz,
-                                     const std::vector<double>& grid) {
+NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& element,
+                                     double frequency_mhz, const std::vector<double>& grid) {
   std::vector<FrequencyPlan> plans{{frequency_mhz, 0.0, 1}};
   if (!grid.empty()) plans.push_back(plan_of(grid));
   std::vector<std::string> decks;
@@ -93,7 +101,7 @@ NecOutcome<BareElement> bare_element(const NecElement& element, double frequency
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }
-  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(element.program, decks);
+  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(runner, decks);
   for (const auto& run : runs) {
     if (!run.ok()) return run.error();
   }
@@ -124,8 +132,8 @@ DeckRequest built_request(const NecElement& element, const BuiltMatch& built,
   return r;
 }
 
-NecOutcome<NecStudy> study_match(const NecElement& element, const NecPoint& bare,
-                                 double frequency_mhz, double line_impedance,
+NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& element,
+                                 const NecPoint& bare, double frequency_mhz, double line_impedance,
                                  const StudyRequest& request) {
   NecStudy study;
   study.bare = bare;
@@ -142,7 +150,7 @@ NecOutcome<NecStudy> study_match(const NecElement& element, const NecPoint& bare
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }
-  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(element.program, decks);
+  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(runner, decks);
   for (const auto& run : runs) {
     if (!run.ok()) return run.error();
   }
@@ -165,7 +173,7 @@ NecOutcome<NecStudy> study_match(const NecElement& element, const NecPoint& bare
     options.start_length = request.model_rod;
     options.progress = request.progress;
     const NecOutcome<Refinement> refined = refine_match(
-        element.program, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
+        runner, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
     if (!refined.ok()) return refined.error();
     study.refined = refined.value();
   }

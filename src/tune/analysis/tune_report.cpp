@@ -16,7 +16,7 @@ CorrectionReport correction_report(const TuneReport& r, const MeasuredAntenna& m
   c.readings_path = measured.readings_path;
   c.at_design = correct_for_antenna(r.design, r.as_built.built, measured.antenna);
   if (c.at_design.matched()) {
-    c.corrected = evaluate_model(r.geometry, c.at_design.change.needed, r.options.frequency_mhz,
+    c.corrected = evaluate_model(r.geometry, c.at_design.change.needed, r.request.frequency_mhz,
                                  measured.antenna);
   }
   if (!measured.readings_path.empty()) {
@@ -26,17 +26,18 @@ CorrectionReport correction_report(const TuneReport& r, const MeasuredAntenna& m
 }
 
 CoaxReport coax_report(const TuneReport& r) {
-  const TuneOptions& o = r.options;
+  const CoaxRequest& o = *r.request.coax;
   CoaxReport c;
-  c.build.tube_bore_in = *o.capacitor_tube_in;
-  c.build.rod_diameter_in = o.capacitor_rod_in.value_or(o.rod_diameter_in());
+  c.build.tube_bore_in = o.tube_bore_in;
+  c.build.rod_diameter_in = o.rod_diameter_in.value_or(r.request.rod_diameter_in());
   c.build.dielectric = o.permittivity
                            ? custom_dielectric(*o.permittivity)
                            : dielectric_named(o.dielectric).value_or(DielectricMaterial{});
   c.corrected = r.correction && r.correction->at_design.matched();
   if (c.corrected) {
     c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
-    c.build.peak_voltage_v = capacitor_duty(r.correction->corrected, o.power_w).voltage_peak_v;
+    c.build.peak_voltage_v =
+        capacitor_duty(r.correction->corrected, r.request.power_w).voltage_peak_v;
     c.gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
   } else {
     c.build.capacitance_pf = r.as_built.built.capacitance_pf;
@@ -69,11 +70,12 @@ std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepRep
 // evaluated on the antenna as the run knows it; with a reading, corrected
 // by the two capacitors alone.
 OmegaReport omega_part(const TuneReport& r, const MeasuredAntenna* measured) {
-  const TuneOptions& o = r.options;
-  const OmegaRequest request{o.capacitor_limit_pf, o.capacitance_pf, o.shunt_capacitance_pf};
+  const AnalysisRequest& o = r.request;
+  const OmegaRequest request{o.omega->capacitor_limit_pf, o.capacitance_pf,
+                             o.omega->shunt_capacitance_pf};
   OmegaReport omega =
       omega_report(request, r.geometry, *o.rod_length_in, o.frequency_mhz, o.line_impedance,
-                   Impedance(o.resistance, o.reactance), r.as_built.antenna, o.power_w);
+                   r.design_antenna.impedance, r.as_built.antenna, o.power_w);
   if (r.design.matched()) {
     omega.gamma_rod_in = r.design.report.length_inches;
     omega.gamma_capacitance_pf = r.design.report.capacitor_pf;
@@ -100,10 +102,18 @@ CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w) {
   return duty;
 }
 
-TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
-                             const AntennaTable* antenna, const MeasuredAntenna* measured) {
+TuneReport build_tune_report(const AnalysisRequest& request, const EngineDesign& design,
+                             const AntennaTable* table, const MeasuredAntenna* measured) {
+  const DesignAntenna given{request.impedance.value_or(Impedance{}), ImpedanceSource::Given};
+  return build_tune_report(request, given, design, table, measured);
+}
+
+TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna& design_antenna,
+                             const EngineDesign& design, const AntennaTable* antenna,
+                             const MeasuredAntenna* measured) {
   TuneReport r;
-  r.options = options;
+  r.request = options;
+  r.design_antenna = design_antenna;
   r.design = design;
   r.geometry = geometry_of(design);
 
@@ -113,7 +123,7 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
              options.capacitance_pf.value_or(designed.capacitance_pf)};
   a.rod_length_designed = !options.rod_length_in.has_value();
   a.capacitance_designed = !options.capacitance_pf.has_value();
-  a.antenna = Impedance(options.resistance, options.reactance);
+  a.antenna = design_antenna.impedance;
   if (antenna != nullptr) a.antenna = antenna->at(options.frequency_mhz);
   if (measured != nullptr) a.antenna = measured->antenna;
   a.point = evaluate_model(r.geometry, a.built, options.frequency_mhz, a.antenna);
@@ -129,7 +139,7 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
 
   if (measured != nullptr) r.correction = correction_report(r, *measured);
   if (options.omega) r.omega = omega_part(r, measured);
-  if (options.capacitor_tube_in) r.coax = coax_report(r);
+  if (options.coax) r.coax = coax_report(r);
 
   if (options.sweep) {
     SweepReport s;
@@ -138,8 +148,8 @@ TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& des
     s.built = a.built;
     const AntennaTable* table = antenna;
     if (antenna != nullptr) {
-      s.source = SweepAntenna::File;
-      s.antenna_path = options.antenna_path;
+      s.source = options.nec ? SweepAntenna::Nec : SweepAntenna::File;
+      if (options.antenna) s.antenna_path = options.antenna->name;
     }
     if (measured != nullptr && !measured->readings_path.empty()) {
       s.source = SweepAntenna::Readings;

@@ -75,8 +75,8 @@ struct Job {
 
 class Search {
  public:
-  Search(const NecProgram& program, const DeckRequest& request, const RefineOptions& options)
-      : program_(program), request_(request), options_(options) {}
+  Search(const NecRunner& runner, const DeckRequest& request, const RefineOptions& options)
+      : runner_(runner), request_(request), options_(options) {}
 
   // Runs the jobs side by side and gives their first points.
   NecOutcome<std::vector<NecPoint>> run(const std::vector<Job>& jobs) {
@@ -96,7 +96,7 @@ class Search {
       if (options_.progress) options_.progress(runs_, MAX_REFINE_RUNS);
     };
     std::vector<NecPoint> points;
-    for (auto& outcome : run_decks(program_, decks, done)) {
+    for (auto& outcome : run_decks(runner_, decks, done)) {
       if (!outcome.ok()) return outcome.error();
       points.push_back(outcome.value().front());
     }
@@ -121,7 +121,7 @@ class Search {
   int runs() const { return runs_; }
 
  private:
-  const NecProgram& program_;
+  const NecRunner& runner_;
   const DeckRequest& request_;
   const RefineOptions& options_;
   std::vector<Sample> samples_;
@@ -157,7 +157,7 @@ NecError no_crossing(const DeckRequest& request, const std::vector<Sample>& samp
 
 }  // namespace
 
-NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest& request,
+NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
                                     const RefineOptions& options) {
   const double f = request.frequencies.start_mhz;
   const double line = options.line_impedance;
@@ -189,7 +189,7 @@ NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest
   }
   const int final_runs = static_cast<int>(targets.size() * (1 + others.size()));
 
-  Search search(program, request, options);
+  Search search(runner, request, options);
   if (auto s = search.sample(first_lengths(low, high, options.start_length)); !s.ok()) {
     return s.error();
   }

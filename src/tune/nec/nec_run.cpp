@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -340,7 +341,7 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
   return nec_error(NecErrorKind::ProgramMissing, missing_message(name));
 }
 
-NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {
+NecOutcome<std::string> run_program(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
   const SignalWatch watch;
@@ -417,42 +418,34 @@ NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std:
                          strsignal(end.status) + "); run it on the deck by hand to see why");
   }
   const std::string text = read_whole(output);
-  NecOutcome<std::vector<NecPoint>> parsed = parse_nec_output(text);
-  if (end.status != 0 && (parsed.ok() || text.empty())) {
+  if (end.status != 0 && (text.empty() || parse_nec_output(text).ok())) {
     const std::string said = first_line(read_whole(messages));
     return nec_error(NecErrorKind::ProgramFailed, "nec2c failed with exit status " +
                                                       std::to_string(end.status) +
                                                       (said.empty() ? std::string() : ": " + said) +
                                                       "; run it on the deck by hand to see why");
   }
-  return parsed;
+  return text;
+}
+
+NecRunner process_runner(const NecProgram& program) {
+  NecRunner runner;
+  runner.run = [program](const std::string& deck) { return run_program(program, deck); };
+  runner.jobs = program.jobs != 0 ? program.jobs : std::thread::hardware_concurrency();
+  if (runner.jobs == 0) runner.jobs = 1;
+  // Before the workers start, so that they block the signals too.
+  runner.hold = [] { return std::shared_ptr<void>(std::make_shared<SignalWatch>()); };
+  return runner;
+}
+
+NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {
+  return run_deck(process_runner(program), deck);
 }
 
 std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecProgram& program,
                                                          const std::vector<std::string>& decks,
                                                          const std::function<void()>& on_done) {
-  std::vector<NecOutcome<std::vector<NecPoint>>> results(
-      decks.size(), NecOutcome<std::vector<NecPoint>>(NecError{}));
-  unsigned jobs = program.jobs != 0 ? program.jobs : std::thread::hardware_concurrency();
-  if (jobs == 0) jobs = 1;
-  jobs = std::min<unsigned>(jobs, static_cast<unsigned>(decks.size()));
-  const SignalWatch watch;  // before the workers start, so that they block the signals too
-  std::atomic<std::size_t> next{0};
-  std::mutex report;
-  auto work = [&] {
-    for (std::size_t i = next++; i < decks.size(); i = next++) {
-      results[i] = run_deck(program, decks[i]);
-      if (on_done) {
-        const std::lock_guard<std::mutex> lock(report);
-        on_done();
-      }
-    }
-  };
-  std::vector<std::thread> workers;
-  for (unsigned j = 1; j < jobs; ++j) workers.emplace_back(work);
-  work();
-  for (std::thread& t : workers) t.join();
-  return results;
+  return run_decks(process_runner(program), decks, on_done);
 }
 
 }  // namespace gamma_match::tune::nec

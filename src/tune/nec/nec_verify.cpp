@@ -16,12 +16,12 @@ MatchCheck check_point(const NecPoint& point, double line_impedance, bool free_s
   return check;
 }
 
-NecOutcome<std::vector<MatchCheck>> verify_match(const NecProgram& program,
+NecOutcome<std::vector<MatchCheck>> verify_match(const NecRunner& runner,
                                                  const DeckRequest& request,
                                                  double line_impedance) {
   const NecOutcome<NecDeck> deck = build_gamma_deck(request);
   if (!deck.ok()) return deck.error();
-  const NecOutcome<std::vector<NecPoint>> run = run_deck(program, deck_text(deck.value()));
+  const NecOutcome<std::vector<NecPoint>> run = run_deck(runner, deck_text(deck.value()));
   if (!run.ok()) return run.error();
   std::vector<MatchCheck> checks;
   for (const NecPoint& p : run.value()) {
@@ -30,12 +30,12 @@ NecOutcome<std::vector<MatchCheck>> verify_match(const NecProgram& program,
   return checks;
 }
 
-NecOutcome<std::vector<NecPoint>> element_impedance(const NecProgram& program,
+NecOutcome<std::vector<NecPoint>> element_impedance(const NecRunner& runner,
                                                     const DeckRequest& request) {
   const NecOutcome<NecDeck> deck =
       build_element_deck(request, request.gamma.spacing / request.variant.segments_per_spacing);
   if (!deck.ok()) return deck.error();
-  return run_deck(program, deck_text(deck.value()));
+  return run_deck(runner, deck_text(deck.value()));
 }
 
 }  // namespace gamma_match::tune::nec

@@ -77,7 +77,10 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
 
 }  // namespace
 
-JsonValue nec_json(const NecElement& element, const NecStudy& study, const ModelSide& model) {
+JsonValue nec_json(const NecReport& report) {
+  const NecElement& element = report.element;
+  const NecStudy& study = report.study;
+  const ModelSide& model = report.model;
   Json e;
   e["description"] = element_description(element);
   e["base_deck_file"] = element.base_path.empty() ? Json() : Json(element.base_path);

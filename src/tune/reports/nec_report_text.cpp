@@ -28,15 +28,6 @@ std::string line(const std::string& label, const std::string& values) {
   return format_text("  %-*s%s\n", LABEL, label.c_str(), values.c_str());
 }
 
-std::string ground_text(const NecElement& e) {
-  if (!e.base_path.empty()) return e.free_space ? "in free space" : "over the deck's ground";
-  if (e.free_space) return "in free space";
-  return format_text("at %s over average ground (relative permittivity %s, %s S/m)",
-                     given_length_text(e.height_in, e.unit).c_str(),
-                     shortest(AVERAGE_GROUND_PERMITTIVITY).c_str(),
-                     shortest(AVERAGE_GROUND_CONDUCTIVITY).c_str());
-}
-
 void verify_section(const NecStudy& s, const ModelSide& m, LengthUnit unit, std::string& out) {
   const MatchCheck& c = *s.verified;
   out += format_text("NEC-2 check of the match as built at %s MHz: rod %s, capacitor %.2f pF\n",
@@ -117,18 +108,6 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
 }
 
 }  // namespace
-
-std::string element_description(const NecElement& e) {
-  if (!e.base_path.empty()) {
-    return format_text("wire %d of %s, %s", e.request.driven_tag, displayable(e.base_path).c_str(),
-                       ground_text(e).c_str());
-  }
-  const ElementLine& l = e.request.element;
-  const double length = std::hypot(l.to[0] - l.from[0], l.to[1] - l.from[1], l.to[2] - l.from[2]);
-  return format_text("straight element %s long, %s in diameter, centre-fed, %s",
-                     given_length_text(length, e.unit).c_str(),
-                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str());
-}
 
 std::string render_nec_text(const NecElement& element, const NecStudy& study,
                             const ModelSide& model) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/reports/nec_report_json.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 
@@ -56,34 +57,48 @@ const char* outcome_name(engine::OutcomeKind kind) {
   return "no_solution_in_quarter_wave";
 }
 
-const char* impedance_source(const TuneOptions& o) {
-  if (o.nec_element()) return "nec2c";
-  if (o.impedance_given) return "given";
-  return o.antenna_path.empty() ? "reading" : "antenna_file";
+const char* impedance_source_name(ImpedanceSource source) {
+  switch (source) {
+    case ImpedanceSource::Given:
+      return "given";
+    case ImpedanceSource::AntennaFile:
+      return "antenna_file";
+    case ImpedanceSource::Nec:
+      return "nec2c";
+    case ImpedanceSource::Reading:
+    case ImpedanceSource::Readings:
+      break;
+  }
+  return "reading";
 }
 
-Json inputs_json(const TuneOptions& o) {
+// What the user gave, as given: R and X are null when a file, a reading
+// or NEC-2 gave them (the design's own are "design_impedance").
+Json inputs_json(const TuneReport& r) {
+  const AnalysisRequest& o = r.request;
+  const std::optional<CoaxRequest>& coax = o.coax;
   return {
       {"frequency_mhz", o.frequency_mhz},
-      {"resistance_ohm", o.resistance},
-      {"reactance_ohm", o.reactance},
-      {"impedance_source", impedance_source(o)},
+      {"resistance_ohm", o.impedance ? number(o.impedance->real()) : Json(nullptr)},
+      {"reactance_ohm", o.impedance ? number(o.impedance->imag()) : Json(nullptr)},
+      {"impedance_source", impedance_source_name(r.design_antenna.source)},
       {"length_unit", std::string(unit_symbol(o.unit))},
       {"line_impedance_ohm", o.line_impedance},
-      {"element_diameter_in", to_inches(o.element_diameter, o.unit)},
+      {"element_diameter_in", o.element_diameter_in()},
       {"rod_diameter_in", o.rod_diameter_in()},
-      {"spacing_in", to_inches(o.spacing, o.unit)},
+      {"spacing_in", o.spacing_in()},
       {"rod_length_in", given_or_null(o.rod_length_in)},
       {"capacitance_pf", given_or_null(o.capacitance_pf)},
       {"power_w", o.power_w},
-      {"antenna_file", text_or_null(o.antenna_path)},
-      {"measured_impedance", o.measured ? impedance(*o.measured) : Json(nullptr)},
-      {"readings_file", text_or_null(o.measured_path)},
-      {"capacitor_tube_in", given_or_null(o.capacitor_tube_in)},
-      {"capacitor_rod_in", given_or_null(o.capacitor_rod_in)},
-      {"dielectric", text_or_null(o.dielectric)},
-      {"permittivity", given_or_null(o.permittivity)},
-      {"shunt_capacitance_pf", given_or_null(o.shunt_capacitance_pf)},
+      {"antenna_file", o.antenna ? text_or_null(o.antenna->name) : Json(nullptr)},
+      {"measured_impedance", o.reading ? impedance(*o.reading) : Json(nullptr)},
+      {"readings_file", o.readings ? text_or_null(o.readings->name) : Json(nullptr)},
+      {"capacitor_tube_in", coax ? number(coax->tube_bore_in) : Json(nullptr)},
+      {"capacitor_rod_in", coax ? given_or_null(coax->rod_diameter_in) : Json(nullptr)},
+      {"dielectric", coax ? text_or_null(coax->dielectric) : Json(nullptr)},
+      {"permittivity", coax ? given_or_null(coax->permittivity) : Json(nullptr)},
+      {"shunt_capacitance_pf",
+       o.omega ? given_or_null(o.omega->shunt_capacitance_pf) : Json(nullptr)},
   };
 }
 
@@ -398,19 +413,24 @@ JsonValue report_json(const TuneReport& r) {
   j["schema_version"] = JSON_SCHEMA_VERSION;
   j["program"] = "gamma_tune";
   j["program_version"] = GAMMA_TUNE_VERSION;
-  j["inputs"] = inputs_json(r.options);
+  j["inputs"] = inputs_json(r);
   j["design"] = design_json(r.design);
   j["as_built"] = as_built_json(r.as_built);
   j["sensitivity"] = {
-      {"frequency_mhz", r.options.frequency_mhz},
+      {"frequency_mhz", r.request.frequency_mhz},
       {"rod_length", sensitivity_json(r.sensitivity.rod_length, "rod_length_in")},
       {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
   };
-  j["correction"] = r.correction ? correction_json(*r.correction, r.options.unit) : Json(nullptr);
+  j["correction"] = r.correction ? correction_json(*r.correction, r.request.unit) : Json(nullptr);
   j["feed_line"] = r.feed_line ? feed_line_json(*r.feed_line) : Json(nullptr);
   j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);
+  j["nec"] = r.nec ? nec::nec_json(*r.nec) : Json(nullptr);
+  j["design_impedance"] = impedance(r.design_antenna.impedance);
+  Json warnings = Json::array();
+  for (const std::string& warning : r.warnings) warnings.push_back(warning);
+  j["warnings"] = std::move(warnings);
   j["match"] = r.omega ? "omega" : "gamma";
   j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
   return j;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamma_match/tune/reports/nec_report_text.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -49,8 +50,8 @@ std::string signed_text(double value) {
 
 // The design's antenna impedance as given ("25 -10j ohms"), or as a file or
 // reading gave it, to the hundredth of an ohm.
-std::string antenna_text(Impedance z, const TuneOptions& o) {
-  if (o.impedance_given && z == Impedance(o.resistance, o.reactance)) {
+std::string antenna_text(Impedance z, const AnalysisRequest& q) {
+  if (q.impedance && z == *q.impedance) {
     return shortest(z.real()) + " " + signed_text(z.imag()) + "j ohms";
   }
   return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
@@ -87,7 +88,7 @@ void design_section(const TuneReport& r, std::string& out) {
     out += row("Gamma length (feet)", fixed(m.length_feet, 2));
     out += row("Gamma length (inches)", fixed(m.length_inches, 2));
     out += row("Gamma length (cm)", fixed(m.length_cm, 2));
-    const LengthUnit unit = r.options.unit;
+    const LengthUnit unit = r.request.unit;
     if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
       out += row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
                  fixed(from_inches(m.length_inches, unit), unit_decimals(unit)));
@@ -111,7 +112,7 @@ void design_section(const TuneReport& r, std::string& out) {
 void as_built_section(const TuneReport& r, std::string& out) {
   const AsBuilt& a = r.as_built;
   out += format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)\n",
-                     length_text(a.built.rod_length_in, r.options.unit).c_str(),
+                     length_text(a.built.rod_length_in, r.request.unit).c_str(),
                      a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
                      a.capacitance_designed ? "designed" : "given");
   out += row("Antenna impedance (ohms)", complex_text(a.antenna));
@@ -119,7 +120,7 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
   out += row("Input impedance (ohms)", complex_text(a.point.input));
   out += row("Reflection coefficient", first_word_at(reflection_text(a.mismatch.reflection)));
-  out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
+  out += row(format_text("SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
              fixed(a.mismatch.swr, 2));
   out += row("Return loss (dB)",
              format_text("%10s", return_loss_text(a.mismatch.return_loss_db).c_str()));
@@ -132,7 +133,7 @@ void as_built_section(const TuneReport& r, std::string& out) {
 
 void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string& out) {
   out += format_text("Feed line: %s, carried back from %s\n",
-                     feed_path_description(l.path, r.options.unit).c_str(), l.option.c_str());
+                     feed_path_description(l.path, r.request.unit).c_str(), l.option.c_str());
   const std::string at = format_text(" at %s MHz", shortest(l.frequency_mhz).c_str());
   out += row("Reading at the analyzer (ohms)", complex_text(l.reading));
   out +=
@@ -148,15 +149,15 @@ void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string
 }
 
 void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.options.unit;
+  const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
   if (c.readings_path.empty()) {
     out += format_text("Correction for the reading %s at %s MHz\n", reading.c_str(),
-                       shortest(r.options.frequency_mhz).c_str());
+                       shortest(r.request.frequency_mhz).c_str());
   } else {
     out += format_text("Correction for the readings in %s: %s at %s MHz\n",
                        displayable(c.readings_path).c_str(), reading.c_str(),
-                       shortest(r.options.frequency_mhz).c_str());
+                       shortest(r.request.frequency_mhz).c_str());
   }
   const Correction& k = c.at_design;
   out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
@@ -189,7 +190,7 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
 }
 
 void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.options.unit;
+  const LengthUnit unit = r.request.unit;
   const CoaxCapacitorBuild& b = c.build;
   const CoaxCapacitor& k = c.capacitor;
   const std::string symbol(unit_symbol(unit));
@@ -207,7 +208,7 @@ void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
            "): use a narrower tube or a dielectric of higher permittivity\n";
   }
   out +=
-      format_text("At %s W, %.1f V peak\n", shortest(r.options.power_w).c_str(), b.peak_voltage_v);
+      format_text("At %s W, %.1f V peak\n", shortest(r.request.power_w).c_str(), b.peak_voltage_v);
   out += row("Peak field at the inner conductor (kV/mm)", fixed(k.peak_field_kv_per_mm, 3));
   if (!k.breakdown_kv_per_mm) {
     out += row("Breakdown field (kV/mm)", "   unknown for a dielectric given by permittivity");
@@ -235,7 +236,7 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
 
 void sensitivity_section(const TuneReport& r, std::string& out) {
   out +=
-      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
+      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.request.frequency_mhz).c_str());
   sensitivity_table("rod length", r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
@@ -249,8 +250,8 @@ std::string capitalised(std::string text) {
 
 // The omega: the capacitors for the rod as built and the shortest rod.
 void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.options.unit;
-  const double f = r.options.frequency_mhz;
+  const LengthUnit unit = r.request.unit;
+  const double f = r.request.frequency_mhz;
   out += format_text("Omega match: rod length %s (given, the strap fixed)\n",
                      length_text(w.rod_length_in, unit).c_str());
   const OmegaCapacitors& c = w.designed;
@@ -267,7 +268,7 @@ void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string
                          shortest(w.limit_pf).c_str());
     }
   } else {
-    out += "   *** " + capitalised(omega_misfit_text(w, f, r.options.line_impedance, unit)) + "\n";
+    out += "   *** " + capitalised(omega_misfit_text(w, f, r.request.line_impedance, unit)) + "\n";
   }
   const std::string symbol(unit_symbol(unit));
   const std::string shortest_label = format_text("Shortest rod, capacitors at most %s pF (%s)",
@@ -291,14 +292,14 @@ void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::stri
   const OmegaBuild& b = w.build;
   out += format_text(
       "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)\n",
-      length_text(b.rod_length_in, r.options.unit).c_str(), b.series_pf,
+      length_text(b.rod_length_in, r.request.unit).c_str(), b.series_pf,
       w.series_designed ? "designed" : "given", b.shunt_pf,
       w.shunt_designed ? "designed" : "given");
   out += row("Antenna impedance (ohms)", complex_text(w.antenna));
   out += row("Rod section impedance (ohms)", complex_text(w.point.gamma.rod_section));
   out += row("With the series capacitor (ohms)", complex_text(w.point.gamma.input));
   out += row("Input impedance (ohms)", complex_text(w.point.input));
-  out += row(format_text("SWR (against %s ohms)", shortest(r.options.line_impedance).c_str()),
+  out += row(format_text("SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
              fixed(w.mismatch.swr, 2));
   out += row("Return loss (dB)", fixed(w.mismatch.return_loss_db, 2));
   out += format_text("At %s W\n", shortest(w.power_w).c_str());
@@ -312,7 +313,7 @@ void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::stri
 
 void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
   out +=
-      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.options.frequency_mhz).c_str());
+      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.request.frequency_mhz).c_str());
   sensitivity_table("series", w.sensitivity.series, out);
   sensitivity_table("shunt", w.sensitivity.shunt, out);
 }
@@ -320,7 +321,7 @@ void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::s
 void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, const TuneReport& r,
                               std::string& out) {
   const std::string reading = complex_text(c.reading, 0) + " ohms";
-  const std::string f = shortest(r.options.frequency_mhz);
+  const std::string f = shortest(r.request.frequency_mhz);
   if (c.readings_path.empty()) {
     out += format_text("Correction for the reading %s at %s MHz, the strap where it is\n",
                        reading.c_str(), f.c_str());
@@ -331,8 +332,8 @@ void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, co
   out += row("Antenna impedance behind the reading (ohms)", complex_text(c.antenna));
   if (!c.needed.fits()) {
     out += "   *** " +
-           capitalised(omega_misfit_text(c, w, r.options.frequency_mhz, r.options.line_impedance,
-                                         r.options.unit)) +
+           capitalised(omega_misfit_text(c, w, r.request.frequency_mhz, r.request.line_impedance,
+                                         r.request.unit)) +
            "\n";
     return;
   }
@@ -346,12 +347,12 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += "Band sweep " + sweep_range_text(s.range) + "\n";
   if (s.corrected) {
     out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
-                       length_text(s.built.rod_length_in, r.options.unit).c_str(),
+                       length_text(s.built.rod_length_in, r.request.unit).c_str(),
                        s.built.capacitance_pf);
   }
   switch (s.source) {
     case SweepAntenna::Held:
-      out += "Antenna impedance held at " + antenna_text(s.held, r.options) + " across the band\n";
+      out += "Antenna impedance held at " + antenna_text(s.held, r.request) + " across the band\n";
       break;
     case SweepAntenna::File:
       out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
@@ -412,22 +413,27 @@ void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out)
 
 std::string render_text_report(const TuneReport& report) {
   std::string out;
-  const TuneOptions& o = report.options;
+  const AnalysisRequest& o = report.request;
   std::string source;
-  if (o.nec_element()) {
-    source = " (NEC-2's bare element)";
-  } else if (!o.impedance_given) {
-    if (!o.antenna_path.empty()) {
-      source = " (from " + displayable(o.antenna_path) + ")";
-    } else if (!o.measured_path.empty()) {
-      source = " (behind the readings in " + displayable(o.measured_path) + ")";
-    } else {
+  switch (report.design_antenna.source) {
+    case ImpedanceSource::Given:
+      break;
+    case ImpedanceSource::Nec:
+      source = " (NEC-2's bare element)";
+      break;
+    case ImpedanceSource::AntennaFile:
+      source = " (from " + displayable(o.antenna->name) + ")";
+      break;
+    case ImpedanceSource::Readings:
+      source = " (behind the readings in " + displayable(o.readings->name) + ")";
+      break;
+    case ImpedanceSource::Reading:
       source = " (behind the reading)";
-    }
+      break;
   }
   out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
                      report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
-                     antenna_text({o.resistance, o.reactance}, o).c_str(), source.c_str(),
+                     antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
                      shortest(o.line_impedance).c_str());
   const std::string_view symbol = unit_symbol(o.unit);
   out +=
@@ -460,6 +466,9 @@ std::string render_text_report(const TuneReport& report) {
   if (report.sweep) {
     out += "\n";
     sweep_section(*report.sweep, report, out);
+  }
+  if (report.nec) {
+    out += nec::render_nec_text(report.nec->element, report.nec->study, report.nec->model);
   }
   return out;
 }

@@ -5,21 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "gamma_match/tune/analysis/tune_options.h"
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/feed_line.h"
+#include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::tune {
-
-// The feed line of the options: a named cable or one described by its
-// figures (the impedance defaults to the named cable's, else to --line; the
-// loss to the named cable's, else none), or the two-port file's table
-// already read. Lengths in the options are in inches.
-FeedPath feed_path_of(const TuneOptions& options, const TwoPortTable* two_port);
-
-// The option whose readings went through the line: "--measured",
-// "--measured-file" or "--antenna".
-std::string read_through_option(const TuneOptions& options);
 
 // Each point of the table carried back through the path; the complaint,
 // naming the file, when a two-port does not cover the table's frequencies.
@@ -39,6 +30,12 @@ struct FeedLineReport {
   Impedance reading;  // as the analyzer read it (between a file's points, interpolated)
   Impedance carried;  // at the gamma or the element
 };
+
+// The request with its reading, its readings or its antenna file carried
+// back through its feed line, and what the report shows of that; nullopt
+// with error set when a two-port does not reach the readings' frequencies.
+std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, AnalysisRequest& carried,
+                                         std::string& error);
 
 // A short description: "30 m of RG-213 (50 ohms, VF 0.66, 1.08 dB/100 ft
 // at 30 MHz)", "30 m of 50 ohm line, VF 0.66, lossless", or "the two-port

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "gamma_match/tune/analysis/tune_options.h"
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_refine.h"
-#include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 
 namespace gamma_match::tune::nec {
@@ -28,18 +28,25 @@ inline constexpr std::size_t MAX_NEC_SWEEP_POINTS = 501;
 
 struct NecElement {
   DeckRequest request;  // element, ground and base deck; the rod's diameter and spacing
-  NecProgram program;
   bool free_space = true;
   std::string base_path;  // empty: a straight element of --element-length
   double height_in = 0.0;
   LengthUnit unit = LengthUnit::Inch;  // of the report's lengths
 };
 
-// The element the options give to NEC, in inches whatever the --unit: a
-// straight element of --element-length (at --height over average ground, else in free space),
-// or the driven wire of the --nec-base deck. DeckRefused naming the file
-// when the base deck cannot be read or used.
-NecOutcome<NecElement> element_of(const TuneOptions& options);
+// "straight element 384.43 in long, 1 in in diameter, centre-fed, in free
+// space" and the like.
+std::string element_description(const NecElement& element);
+
+// The base deck file's text. DeckRefused naming the file when it cannot be
+// read.
+NecOutcome<std::string> read_deck_file(const std::string& path);
+
+// The element the request gives to NEC, in inches whatever the unit: a
+// straight element (over average ground at its height, else in free space),
+// or the driven wire of the base deck. DeckRefused naming the deck when it
+// cannot be used.
+NecOutcome<NecElement> element_of(const AnalysisRequest& request);
 
 struct BareElement {
   NecPoint design;  // at the design frequency
@@ -50,8 +57,8 @@ struct BareElement {
 
 // The bare element's own centre-fed impedance at the design frequency and,
 // for a sweep, at each frequency of the grid: two runs side by side.
-NecOutcome<BareElement> bare_element(const NecElement& element, double frequency_mhz,
-                                     const std::vector<double>& grid);
+NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& element,
+                                     double frequency_mhz, const std::vector<double>& grid);
 
 // What the study asks of NEC beyond the bare element.
 struct StudyRequest {
@@ -80,8 +87,17 @@ FrequencyPlan plan_of(const std::vector<double>& grid);
 
 // The verification and the sweep of the match as built, side by side, then
 // the refinement; the first failure as it comes.
-NecOutcome<NecStudy> study_match(const NecElement& element, const NecPoint& bare,
-                                 double frequency_mhz, double line_impedance,
+NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& element,
+                                 const NecPoint& bare, double frequency_mhz, double line_impedance,
                                  const StudyRequest& request);
+
+// What the NEC-2 report sets beside NEC-2's figures: the model's.
+struct ModelSide {
+  double frequency_mhz = 0.0;
+  double line_impedance = 0.0;
+  Impedance input;  // the model's input impedance as built
+  double swr = 0.0;
+  std::optional<BuiltMatch> designed;  // the model's design, when it has one
+};
 
 }  // namespace gamma_match::tune::nec

@@ -1,14 +1,15 @@
-// Everything gamma_tune reports, computed once and rendered as text, JSON,
-// CSV or SVG by the writers beside it.
+// Everything gamma_tune reports, computed once from a request and rendered
+// as text, JSON, CSV or SVG by the writers beside it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/omega_report.h"
-#include "gamma_match/tune/analysis/tune_options.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -76,8 +77,34 @@ struct CoaxReport {
   bool longer_than_rod = false;  // the rod inside the tube would be longer than the gamma rod
 };
 
+// Where the antenna impedance the design is for comes from.
+enum class ImpedanceSource {
+  Given,        // R + jX as given
+  AntennaFile,  // the antenna file at the design frequency
+  Reading,      // the antenna behind the reading
+  Readings,     // the antenna behind the file of readings, at the design frequency
+  Nec,          // NEC-2's bare element
+};
+
+// The antenna impedance the design is for: the request's R + jX, or what a
+// file, a reading or NEC-2 gave in its place.
+struct DesignAntenna {
+  Impedance impedance;
+  ImpedanceSource source = ImpedanceSource::Given;
+};
+
+// NEC-2's part of the report: the element, its study and the model's
+// figures beside them; the deck of the match as built when it was asked for.
+struct NecReport {
+  nec::NecElement element;
+  nec::NecStudy study;
+  nec::ModelSide model;
+  std::string deck;
+};
+
 struct TuneReport {
-  TuneOptions options;
+  AnalysisRequest request;  // as given
+  DesignAntenna design_antenna;
   EngineDesign design;
   LineGeometry geometry;
   AsBuilt as_built;
@@ -85,18 +112,29 @@ struct TuneReport {
   std::optional<CorrectionReport> correction;
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
-  std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
   // With --omega: the omega match, of which as_built is the gamma section
   // alone (the rod and series capacitor, without the shunt capacitor).
   std::optional<OmegaReport> omega;
+  std::optional<NecReport> nec;
+  std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
+  // What the user should know of the run: files that disagree with the
+  // design's R + jX, lines of a file that looked wrong, a capacitor close
+  // to breakdown. In the order found.
+  std::vector<std::string> warnings;
 };
 
-// The report of a design. A design without a match needs rod_length_in and
-// capacitance_pf in the options; antenna is the --antenna table or nullptr,
-// measured the antenna found behind the readings or nullptr (not both).
-// With a reading the sweep is of the corrected build, when there is one.
-TuneReport build_tune_report(const TuneOptions& options, const EngineDesign& design,
-                             const AntennaTable* antenna,
+// The model's part of the report of a design for `antenna`. A design
+// without a match needs rod_length_in and capacitance_pf in the request;
+// table is the antenna across the band (the request's file or NEC-2's bare
+// element) or nullptr, measured the antenna found behind the readings or
+// nullptr (not both). With a reading the sweep is of the corrected build,
+// when there is one. analyse() in analysis.h builds the whole report.
+TuneReport build_tune_report(const AnalysisRequest& request, const DesignAntenna& antenna,
+                             const EngineDesign& design, const AntennaTable* table,
                              const MeasuredAntenna* measured = nullptr);
+
+// The same for the request's own R + jX.
+TuneReport build_tune_report(const AnalysisRequest& request, const EngineDesign& design,
+                             const AntennaTable* table, const MeasuredAntenna* measured = nullptr);
 
 }  // namespace gamma_match::tune

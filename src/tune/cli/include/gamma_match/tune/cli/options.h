@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gamma_match/tune/analysis/tune_options.h"
 #include "gamma_match/tune/cli/output_file.h"
+#include "gamma_match/tune/cli/tune_options.h"
 
 namespace gamma_match::tune {
 

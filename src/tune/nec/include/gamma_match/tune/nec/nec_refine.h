@@ -15,7 +15,7 @@
 
 #include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/nec_error.h"
-#include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 
 namespace gamma_match::tune::nec {
@@ -83,7 +83,7 @@ struct Refinement {
 // rod length in the search range brings NEC's input resistance to the line,
 // or when NEC's reactance there is capacitive, which no series capacitor
 // cancels; the errors of the runs as they come.
-NecOutcome<Refinement> refine_match(const NecProgram& program, const DeckRequest& request,
+NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
                                     const RefineOptions& options);
 
 }  // namespace gamma_match::tune::nec

@@ -17,6 +17,7 @@
 
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_output.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 
 namespace gamma_match::tune::nec {
 
@@ -31,12 +32,20 @@ struct NecProgram {
 // when there is none.
 NecOutcome<std::string> find_program(const NecProgram& program);
 
-// Runs one deck and reads its output.
+// Runs the program on one deck and gives its output text. A run that
+// exits with a failure status is an error unless its output holds nec2c's
+// own error block, which reading the output reports.
+NecOutcome<std::string> run_program(const NecProgram& program, const std::string& deck);
+
+// The runner of the program: run_program, `jobs` runs at once (0: one per
+// core).
+NecRunner process_runner(const NecProgram& program);
+
+// Runs one deck through process_runner(program) and reads its output.
 NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck);
 
-// Runs the decks side by side, at most `jobs` at a time, and gives each
-// deck's outcome in the decks' order. `on_done` (when set) is called once
-// per finished run, one call at a time, from whichever thread ran it.
+// The decks through process_runner(program), side by side (run_decks of
+// the runner).
 std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecProgram& program,
                                                          const std::vector<std::string>& decks,
                                                          const std::function<void()>& on_done = {});

@@ -15,7 +15,7 @@
 #include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_output.h"
-#include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 
 namespace gamma_match::tune::nec {
 
@@ -32,13 +32,13 @@ MatchCheck check_point(const NecPoint& point, double line_impedance, bool free_s
 // One run of the gamma's deck at the request's frequencies, a check per
 // frequency: the verification (one frequency) and the band sweep (many, in
 // one frequency card and one run).
-NecOutcome<std::vector<MatchCheck>> verify_match(const NecProgram& program,
+NecOutcome<std::vector<MatchCheck>> verify_match(const NecRunner& runner,
                                                  const DeckRequest& request, double line_impedance);
 
 // The bare element's own centre-fed impedance at the request's frequencies,
 // segmented as the gamma's deck would be (S / segments_per_spacing), so that
 // model and NEC see one element.
-NecOutcome<std::vector<NecPoint>> element_impedance(const NecProgram& program,
+NecOutcome<std::vector<NecPoint>> element_impedance(const NecRunner& runner,
                                                     const DeckRequest& request);
 
 }  // namespace gamma_match::tune::nec

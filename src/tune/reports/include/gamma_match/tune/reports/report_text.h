@@ -1,4 +1,4 @@
-// The report as text for a person at a terminal.
+// The report as text for a person at a terminal, NEC-2's part included.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
-// What one run of gamma_tune is asked to do, as its command line gives it.
+// What one run of gamma_tune is asked to do, as its command line gives it:
+// the options parsed and checked, before any file is read. The run turns
+// them once into an analysis request (tune_request.h).
 #pragma once
 
 #include <optional>
@@ -13,8 +15,7 @@ namespace gamma_match::tune {
 
 struct TuneOptions {
   // The seven design values, as the dialog asks them. R and X may be left
-  // out when a file or a reading gives the antenna impedance; they then
-  // hold the impedance found there once the run has read it.
+  // out when a file, a reading or NEC-2 gives the antenna impedance.
   double frequency_mhz = 0.0;
   double resistance = 0.0;
   double reactance = 0.0;

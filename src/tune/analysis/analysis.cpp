@@ -1,0 +1,379 @@
+#include "gamma_match/tune/analysis/analysis.h"
+
+#include <gamma_match/engine/gamma_engine.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/text/length_unit.h"
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+// The request refused, or NEC-2 failed: the failure ends the analysis.
+struct Stop {
+  AnalysisFailure failure;
+};
+
+Stop refused(std::string message) {
+  return {{std::move(message), std::nullopt}};
+}
+
+Stop nec_failed(const nec::NecError& error) {
+  return {{error.message, error.kind}};
+}
+
+std::string impedance_text(Impedance z) {
+  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+}
+
+std::string math_fault_text(const engine::MathFaultError& e) {
+  return std::string("the design fails in ") + e.fault.function +
+         (e.fault.kind == engine::MathFaultKind::Domain ? " (domain error)" : " (singularity)");
+}
+
+engine::DesignInputs design_inputs(const AnalysisRequest& q, Impedance z) {
+  return {static_cast<float>(q.frequency_mhz),    static_cast<float>(z.real()),
+          static_cast<float>(z.imag()),           static_cast<float>(q.line_impedance),
+          static_cast<float>(q.element_diameter), static_cast<float>(q.rod_diameter),
+          static_cast<float>(q.spacing)};
+}
+
+// The gamma section's line model, which the geometry alone decides: what a
+// reading is run back through before the design is known.
+LineGeometry geometry_of_inputs(const engine::DesignInputs& inputs) {
+  const engine::WaveQuantities wave = engine::compute_wave_quantities(inputs.frequency_mhz);
+  const engine::GammaSection section = engine::compute_gamma_section(inputs, wave);
+  return {section.section_impedance.re, section.step_up};
+}
+
+// "which covers 14 to 14.4 MHz", or "which has one frequency, 14.2 MHz".
+std::string file_range_text(const AntennaFile& file) {
+  const AntennaTable& table = file.table;
+  if (table.points().size() == 1) {
+    return format_text("%s, which has one frequency, %s MHz", visible_bytes(file.name).c_str(),
+                       shortest(table.first_mhz()).c_str());
+  }
+  return format_text("%s, which covers %s to %s MHz", visible_bytes(file.name).c_str(),
+                     shortest(table.first_mhz()).c_str(), shortest(table.last_mhz()).c_str());
+}
+
+// The element given to NEC-2: its own impedance at the design frequency
+// (and across the sweep) takes the place of R + jX.
+struct NecSide {
+  nec::NecElement element;
+  nec::BareElement bare;
+  std::optional<AntennaTable> band;
+};
+
+class Analyser {
+ public:
+  Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
+      : q_(request), tools_(tools), f_(request.frequency_mhz) {}
+
+  TuneReport run() {
+    if (q_.nec) nec_element();
+    if (q_.antenna) {
+      take_warnings(*q_.antenna);
+      covering_sweep(*q_.antenna);
+    }
+    if (q_.readings) {
+      take_warnings(*q_.readings);
+      covering_sweep(*q_.readings);
+      covering_design_frequency(*q_.readings);
+    }
+    design_antenna();
+    design();
+    TuneReport report = model_report();
+    if (nec_side_) nec_report(report);
+    report.warnings = std::move(warnings_);
+    return report;
+  }
+
+  std::vector<std::string> take_warnings() { return std::move(warnings_); }
+
+ private:
+  void warn(std::string message) { warnings_.push_back(std::move(message)); }
+
+  void take_warnings(const AntennaFile& file) {
+    for (const std::string& warning : file.warnings) {
+      warn(visible_bytes(file.name) + ": " + warning);
+    }
+  }
+
+  std::vector<double> grid() const {
+    return q_.sweep ? sweep_frequencies(*q_.sweep) : std::vector<double>{};
+  }
+
+  // The NEC-2 element and its bare impedance, at the design frequency and
+  // across the sweep.
+  void nec_element() {
+    const std::vector<double> frequencies = grid();
+    if (frequencies.size() > nec::MAX_NEC_SWEEP_POINTS) {
+      throw refused(
+          format_text("--sweep of %zu frequencies is more than NEC-2 solves in one run "
+                      "here (%zu): take a larger STEP",
+                      frequencies.size(), nec::MAX_NEC_SWEEP_POINTS));
+    }
+    nec::NecOutcome<nec::NecElement> element = nec::element_of(q_);
+    if (!element.ok()) throw nec_failed(element.error());
+    // The model takes D from the request, NEC-2 the base deck's wire.
+    const double deck_diameter = element.value().request.element.diameter;
+    const double given_diameter = q_.element_diameter_in();
+    if (!q_.nec->base_deck_name.empty() &&
+        !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
+      warn(format_text("the model uses --element-diameter %s, but NEC-2 the base deck's %s",
+                       given_length_text(given_diameter, q_.unit).c_str(),
+                       given_length_text(deck_diameter, q_.unit).c_str()));
+    }
+    nec::NecOutcome<nec::BareElement> bare =
+        nec::bare_element(tools_.nec, element.value(), f_, frequencies);
+    if (!bare.ok()) throw nec_failed(bare.error());
+    const Impedance z = bare.value().design.input;
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+      throw nec_failed(nec::nec_error(
+          nec::NecErrorKind::NoImpedance,
+          format_text("NEC-2 gives the bare element %s at %s MHz, which no gamma match takes",
+                      impedance_text(z).c_str(), shortest(f_).c_str())));
+    }
+    if (q_.impedance && std::abs(z - *q_.impedance) > 1.0) {
+      warn(format_text(
+          "the design uses NEC-2's %s for the element at %s MHz, not --resistance "
+          "%s --reactance %s",
+          impedance_text(z).c_str(), shortest(f_).c_str(), shortest(q_.impedance->real()).c_str(),
+          shortest(q_.impedance->imag()).c_str()));
+    }
+    antenna_ = {z, ImpedanceSource::Nec};
+    nec_side_ = NecSide{std::move(element.value()), std::move(bare.value()), {}};
+    if (!frequencies.empty()) nec_side_->band = AntennaTable(nec_side_->bare.band);
+  }
+
+  void covering_sweep(const AntennaFile& file) const {
+    const std::vector<double> frequencies = grid();
+    if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) return;
+    throw refused(format_text("--sweep %s to %s MHz reaches outside %s",
+                              shortest(frequencies.front()).c_str(),
+                              shortest(frequencies.back()).c_str(), file_range_text(file).c_str()));
+  }
+
+  void covering_design_frequency(const AntennaFile& file) const {
+    if (file.table.covers(f_, f_)) return;
+    throw refused(format_text("--frequency %s MHz lies outside %s", shortest(f_).c_str(),
+                              file_range_text(file).c_str()));
+  }
+
+  // The antenna at the design frequency, as the file or the reading gives
+  // it, and the impedance the design is for.
+  void design_antenna() {
+    std::optional<Impedance> found;
+    std::string found_where;
+    if (q_.antenna) {
+      if (!q_.impedance) covering_design_frequency(*q_.antenna);
+      if (q_.antenna->table.covers(f_, f_)) {
+        found = q_.antenna->table.at(f_);
+        found_where = visible_bytes(q_.antenna->name);
+      }
+    }
+    if (q_.reading || q_.readings) {
+      LineGeometry geometry;
+      try {
+        geometry = geometry_of_inputs(design_inputs(q_, antenna_.impedance));
+      } catch (const engine::MathFaultError& e) {
+        throw refused(math_fault_text(e));
+      }
+      const BuiltMatch built{*q_.rod_length_in, *q_.capacitance_pf};
+      MeasuredAntenna m;
+      // An omega's reading, less its shunt capacitor, is the gamma section's.
+      const auto at_gamma = [this](Impedance reading) {
+        return q_.omega ? reading_without_shunt(reading, f_, *q_.omega->shunt_capacitance_pf)
+                        : reading;
+      };
+      if (q_.reading) {
+        const AntennaInference inference =
+            infer_antenna(geometry, built, f_, at_gamma(*q_.reading));
+        if (!inference.ok()) throw refused("--measured: " + inference.error);
+        m.reading = *q_.reading;
+        m.antenna = inference.antenna;
+      } else {
+        const AntennaTable at_section =
+            q_.omega ? readings_without_shunt(q_.readings->table, *q_.omega->shunt_capacitance_pf)
+                     : q_.readings->table;
+        InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
+        if (!inferred.ok()) throw refused(visible_bytes(q_.readings->name) + ": " + inferred.error);
+        m.reading = q_.readings->table.at(f_);
+        m.antenna = inferred.antenna.at(f_);
+        m.readings_path = q_.readings->name;
+        m.inferred = std::move(inferred.antenna);
+      }
+      found = m.antenna;
+      found_where = "the reading, run back to the antenna,";
+      measured_ = std::move(m);
+    }
+    // An impedance the engine is to design for must survive single
+    // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
+    if ((!q_.impedance && !nec_side_) || measured_) {
+      const Impedance z = *found;
+      const float r = static_cast<float>(z.real());
+      const float x = static_cast<float>(z.imag());
+      if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(x)) {
+        throw refused(format_text(
+            "%s gives %s at %s MHz: the design needs a resistance above 0 ohms and both parts "
+            "finite in single precision",
+            found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
+      }
+    }
+    if (nec_side_) return;
+    if (q_.impedance) {
+      antenna_ = {*q_.impedance, ImpedanceSource::Given};
+      if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
+        warn(format_text(
+            "the design uses --resistance %s --reactance %s, but %s gives %s at %s MHz",
+            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str(),
+            found_where.c_str(), impedance_text(*found).c_str(), shortest(f_).c_str()));
+      }
+      return;
+    }
+    antenna_.impedance = *found;
+    antenna_.source = q_.antenna    ? ImpedanceSource::AntennaFile
+                      : q_.readings ? ImpedanceSource::Readings
+                                    : ImpedanceSource::Reading;
+  }
+
+  void design() {
+    try {
+      design_ = run_engine_design(design_inputs(q_, antenna_.impedance));
+    } catch (const engine::MathFaultError& e) {
+      throw refused(math_fault_text(e));
+    }
+    if (!design_.matched() && !(q_.rod_length_in && (q_.capacitance_pf || q_.omega))) {
+      throw refused(format_text(
+          "no gamma match is possible with these parameters (largest feed line impedance "
+          "possible is %.4f ohms): give --rod-length and --capacitance",
+          static_cast<double>(design_.outcome.largest_feed_impedance)));
+    }
+  }
+
+  TuneReport model_report() {
+    const AntennaTable* band = q_.antenna ? &q_.antenna->table : nullptr;
+    if (nec_side_ && nec_side_->band) band = &*nec_side_->band;
+    TuneReport report;
+    try {
+      report = build_tune_report(q_, antenna_, design_, band, measured_ ? &*measured_ : nullptr);
+    } catch (const engine::MathFaultError& e) {
+      throw refused(math_fault_text(e));  // the design for one reading of a file
+    }
+    if (report.omega && !report.omega->evaluated) {
+      throw refused("--omega: " + omega_misfit_text(*report.omega, f_, q_.line_impedance, q_.unit) +
+                    "; or give --capacitance and --shunt-capacitance to check a build");
+    }
+    if (report.coax && !report.coax->capacitor.ok()) {
+      throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
+                    report.coax->capacitor.error);
+    }
+    if (report.coax && report.coax->capacitor.margin_warning) {
+      warn(
+          format_text("the coaxial capacitor's breakdown margin is %.2f, below %g: use a wider "
+                      "tube or a stronger dielectric",
+                      *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
+    }
+    return report;
+  }
+
+  // The match as built in NEC-2: checked, swept and refined as asked, and
+  // its deck.
+  void nec_report(TuneReport& report) {
+    NecReport n;
+    n.element = std::move(nec_side_->element);
+    nec::StudyRequest request;
+    request.built = report.as_built.built;
+    if (design_.matched()) request.model_rod = designed_match(design_).rod_length_in;
+    if (report.sweep) request.grid = sweep_frequencies(report.sweep->range);
+    request.verify = q_.nec->verify;
+    request.refine = q_.nec->refine;
+    request.progress = tools_.refine_progress;
+    nec::NecOutcome<nec::NecStudy> study = nec::study_match(
+        tools_.nec, n.element, nec_side_->bare.design, f_, q_.line_impedance, request);
+    if (!study.ok()) throw nec_failed(study.error());
+    n.study = std::move(study.value());
+    if (report.sweep) {
+      for (const nec::MatchCheck& c : n.study.band) {
+        report.sweep->nec.push_back(
+            {c.nec.frequency_mhz, c.nec.input, c.mismatch.swr, c.nec.average_gain});
+      }
+    }
+    if (q_.nec->deck) n.deck = deck_text(report);
+    n.model.frequency_mhz = f_;
+    n.model.line_impedance = q_.line_impedance;
+    n.model.input = report.as_built.point.input;
+    n.model.swr = report.as_built.mismatch.swr;
+    if (design_.matched()) n.model.designed = designed_match(design_);
+    report.nec = std::move(n);
+  }
+
+  std::string deck_text(const TuneReport& report) const {
+    const nec::NecElement& element = nec_side_->element;
+    nec::DeckRequest written =
+        nec::built_request(element, report.as_built.built,
+                           report.sweep ? nec::plan_of(sweep_frequencies(report.sweep->range))
+                                        : nec::FrequencyPlan{f_, 0.0, 1});
+    written.comments = {
+        "gamma match for " + shortest(f_) +
+            " MHz by gamma_tune: " + nec::element_description(element),
+        format_text("rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
+                    "in inches",
+                    length_text(report.as_built.built.rod_length_in, q_.unit).c_str(),
+                    given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
+                    given_length_text(q_.spacing_in(), q_.unit).c_str(),
+                    report.as_built.built.capacitance_pf)};
+    const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
+    if (!built.ok()) throw nec_failed(built.error());
+    return nec::deck_text(built.value());
+  }
+
+  const AnalysisRequest& q_;
+  const AnalysisTools& tools_;
+  const double f_;
+  std::vector<std::string> warnings_;
+  DesignAntenna antenna_;
+  std::optional<NecSide> nec_side_;
+  std::optional<MeasuredAntenna> measured_;
+  EngineDesign design_;
+};
+
+}  // namespace
+
+Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
+  Analysis analysis;
+  // Readings taken through a feed line are carried back through it first;
+  // the report keeps the request as given.
+  std::optional<FeedLineReport> feed_line;
+  AnalysisRequest carried;
+  if (request.feed_line) {
+    std::string error;
+    feed_line = carry_back(request, carried, error);
+    if (!feed_line) {
+      analysis.failure = AnalysisFailure{error, std::nullopt};
+      analysis.report.request = request;
+      return analysis;
+    }
+  }
+  Analyser analyser(feed_line ? carried : request, tools);
+  try {
+    analysis.report = analyser.run();
+  } catch (const Stop& stop) {
+    analysis.failure = stop.failure;
+    analysis.report.warnings = analyser.take_warnings();
+  }
+  analysis.report.request = request;
+  analysis.report.feed_line = std::move(feed_line);
+  return analysis;
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,107 @@
+// What one analysis is asked for, as a front end gives it: the design's
+// values as the user gave them, where the antenna's impedance comes from,
+// the readings of the match as built, the coaxial capacitor, the sweep and
+// the element given to NEC-2. Every front end (the command line, the page)
+// builds one request and renders the one report built from it.
+//
+// Files arrive read: a front end reads them its own way (the command line
+// from a path, the page from the file picker) and hands over the table and
+// the name it shows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/feed_line.h"
+#include "gamma_match/tune/model/omega_match.h"
+#include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/sweep/sweep.h"
+#include "gamma_match/tune/text/length_unit.h"
+
+namespace gamma_match::tune {
+
+// An analyzer or simulator file, read: the name it goes by in messages and
+// in the report, its points, and the reader's warnings about lines that
+// looked wrong ("line 4: ...").
+struct AntennaFile {
+  std::string name;
+  AntennaTable table;
+  std::vector<std::string> warnings;
+};
+
+// The series capacitor built as a coaxial capacitor: the tube's bore, its
+// inner conductor (default: the gamma rod), both in inches, and the
+// dielectric by name or by its permittivity.
+struct CoaxRequest {
+  double tube_bore_in = 0.0;
+  std::optional<double> rod_diameter_in;
+  std::string dielectric;
+  std::optional<double> permittivity;
+};
+
+// The element given to NEC-2, lengths in inches, and what to do with it.
+// The element is a straight one of element_length_in (over average ground
+// at height_in, else in free space), or the driven wire `driven_tag` of a
+// base deck of the array. Its own impedance takes the place of R + jX.
+struct NecRequest {
+  std::optional<double> element_length_in;
+  std::optional<double> height_in;
+  std::string base_deck_name;  // empty: the straight element
+  std::string base_deck_text;
+  int driven_tag = 0;
+  bool verify = false;  // check the match as built in NEC-2
+  bool refine = false;  // refine the rod and capacitor in NEC-2
+  bool deck = false;    // give the deck of the match as built
+};
+
+// An omega match in place of the gamma: the rod as built (the request's
+// rod_length_in, the strap fixed) with the series capacitor (its
+// capacitance_pf) and a shunt capacitor across the feed, each as built or,
+// when absent, designed.
+struct OmegaMatchRequest {
+  std::optional<double> shunt_capacitance_pf;
+  double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;  // for the shortest rod
+};
+
+struct AnalysisRequest {
+  // The design values as given. D, d and S are in `unit`; every other
+  // length is in inches.
+  double frequency_mhz = 0.0;
+  // R + jX; none when a file, a reading or NEC-2 gives the antenna's
+  // impedance.
+  std::optional<Impedance> impedance;
+  double line_impedance = 0.0;
+  double element_diameter = 0.0;
+  double rod_diameter = 0.0;
+  double spacing = 0.0;
+  LengthUnit unit = LengthUnit::Inch;  // of the lengths given and reported
+  // The match as built; absent: the design's own values.
+  std::optional<double> rod_length_in;
+  std::optional<double> capacitance_pf;
+  double power_w = 100.0;
+  std::optional<SweepRange> sweep;
+  // The antenna across the band (it must cover the sweep). At the design
+  // frequency it gives R + jX when those are not given; a design
+  // frequency outside it is refused then.
+  std::optional<AntennaFile> antenna;
+  // What an analyzer reads at the gamma's input, as built: one reading at
+  // the design frequency, or a file of readings across the band (not both,
+  // and not with an antenna file).
+  std::optional<Impedance> reading;
+  std::optional<AntennaFile> readings;
+  // The feed line the reading, the readings or the antenna file were taken
+  // through: they are carried back through it to the gamma's input (or the
+  // element) before anything else.
+  std::optional<FeedPath> feed_line;
+  std::optional<CoaxRequest> coax;
+  std::optional<NecRequest> nec;
+  std::optional<OmegaMatchRequest> omega;
+
+  double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
+  double element_diameter_in() const { return to_inches(element_diameter, unit); }
+  double spacing_in() const { return to_inches(spacing, unit); }
+};
+
+}  // namespace gamma_match::tune
