@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -349,15 +350,29 @@ class Analyser {
 }  // namespace
 
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
-  Analyser analyser(request, tools);
   Analysis analysis;
+  // Readings taken through a feed line are carried back through it first;
+  // the report keeps the request as given.
+  std::optional<FeedLineReport> feed_line;
+  AnalysisRequest carried;
+  if (request.feed_line) {
+    std::string error;
+    feed_line = carry_back(request, carried, error);
+    if (!feed_line) {
+      analysis.failure = AnalysisFailure{error, std::nullopt};
+      analysis.report.request = request;
+      return analysis;
+    }
+  }
+  Analyser analyser(feed_line ? carried : request, tools);
   try {
     analysis.report = analyser.run();
   } catch (const Stop& stop) {
     analysis.failure = stop.failure;
-    analysis.report.request = request;
     analysis.report.warnings = analyser.take_warnings();
   }
+  analysis.report.request = request;
+  analysis.report.feed_line = std::move(feed_line);
   return analysis;
 }
 
