@@ -84,7 +84,12 @@ class RefineProgress {
   }
   void clear() {
     if (width_ == 0) return;
-    (void)write_all(STDERR_FILENO, "\r" + std::string(width_ - 1, ' ') + "\r");
+    // Appended piece by piece: g++ 12 at -O3 takes "\r" + a temporary
+    // for an overlapping copy (GCC bug 105651).
+    std::string blank(1, '\r');
+    blank.append(width_ - 1, ' ');
+    blank += '\r';
+    (void)write_all(STDERR_FILENO, blank);
     width_ = 0;
   }
 
@@ -160,6 +165,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   // Every failure the tool foresees ends with its own message and status;
   // anything else still ends with a message, never with an abort.
   try {

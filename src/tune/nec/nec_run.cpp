@@ -9,20 +9,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
 
 extern char** environ;
 
@@ -344,6 +349,7 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
 NecOutcome<std::string> run_program(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
+  if (auto error = segment_limit_fault({deck})) return *error;
   const SignalWatch watch;
   PrivateFolder folder;
   if (!folder.made()) {

@@ -181,6 +181,23 @@ void as_built_section(const TuneReport& r, std::string& out) {
       fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
 }
 
+void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string& out) {
+  out += format_text("Feed line: %s, carried back from %s\n",
+                     feed_path_description(l.path, r.request.unit).c_str(), l.option.c_str());
+  const std::string at = format_text(" at %s MHz", shortest(l.frequency_mhz).c_str());
+  out += row("Reading at the analyzer (ohms)", complex_text(l.reading));
+  out +=
+      row(l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", complex_text(l.carried));
+  if (l.path.line) {
+    out += row("Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2));
+    out += row("Electrical length" + at + " (deg)",
+               fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1));
+  }
+  if (l.option != "--measured") {
+    out += "  (every reading of the file is carried back at its own frequency)\n";
+  }
+}
+
 void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
@@ -499,6 +516,10 @@ std::string render_text_report(const TuneReport& report) {
   }
   out += "\n";
   sensitivity_section(report, out);
+  if (report.feed_line) {
+    out += "\n";
+    feed_line_section(*report.feed_line, report, out);
+  }
   if (report.correction) {
     out += "\n";
     correction_section(*report.correction, report, out);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
@@ -99,6 +100,10 @@ struct AnalysisRequest {
   // and not with an antenna file).
   std::optional<Impedance> reading;
   std::optional<AntennaFile> readings;
+  // The feed line the reading, the readings or the antenna file were taken
+  // through: they are carried back through it to the gamma's input (or the
+  // element) before anything else.
+  std::optional<FeedPath> feed_line;
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
   std::optional<OmegaMatchRequest> omega;

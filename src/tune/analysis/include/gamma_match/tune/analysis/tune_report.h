@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/omega_report.h"
 #include "gamma_match/tune/analysis/t_match_report.h"
@@ -116,6 +117,7 @@ struct TuneReport {
   // alone (the rod and series capacitor, without the shunt capacitor).
   std::optional<OmegaReport> omega;
   std::optional<NecReport> nec;
+  std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
   // What the user should know of the run: files that disagree with the
   // design's R + jX, lines of a file that looked wrong, a capacitor close
   // to breakdown. In the order found.

@@ -38,6 +38,18 @@ struct TuneOptions {
   // the design frequency, or a file of readings across the band.
   std::optional<Impedance> measured;
   std::string measured_path;
+  // The feed line between the analyzer and the point that --measured,
+  // --measured-file or --antenna was read at: a named cable, or a cable's
+  // figures (impedance, velocity factor, matched loss in dB per 100 m at a
+  // frequency), and its length in inches; or the cable's own two-port file.
+  std::string cable;
+  std::optional<double> cable_impedance;
+  std::optional<double> cable_velocity_factor;
+  std::optional<double> cable_length_in;
+  std::optional<double> cable_loss_db_per_100m;
+  double cable_loss_mhz = 0.0;
+  std::string cable_loss_text;  // --cable-loss as given
+  std::string cable_s2p_path;
   // The coaxial capacitor: the tube's bore, the inner conductor (default:
   // the gamma rod), both in inches, and the dielectric by name or by its
   // permittivity.
@@ -72,6 +84,10 @@ struct TuneOptions {
   // from the feed line, or from a balanced line of --line ohms (ratio 1).
   bool t_match = false;
   double balun_ratio = T_MATCH_BALUN_RATIO;
+
+  bool feed_line() const {
+    return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();
+  }
 
   bool nec_element() const { return element_length_in.has_value() || !nec_base_path.empty(); }
 
