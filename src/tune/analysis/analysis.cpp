@@ -8,8 +8,10 @@
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/t_match_report.h"
+#include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -81,6 +83,7 @@ class Analyser {
 
   TuneReport run() {
     if (q_.nec) nec_element();
+    if (q_.tower && !q_.impedance) tower_base();
     if (q_.antenna) {
       take_warnings(*q_.antenna);
       covering_sweep(*q_.antenna);
@@ -92,7 +95,9 @@ class Analyser {
     }
     design_antenna();
     design();
+    if (q_.tower) tower_fits();
     TuneReport report = model_report();
+    if (q_.tower) report.tower = tower_report();
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
     return report;
@@ -154,6 +159,57 @@ class Analyser {
     antenna_ = {z, ImpedanceSource::Nec};
     nec_side_ = NecSide{std::move(element.value()), std::move(bare.value()), {}};
     if (!frequencies.empty()) nec_side_->band = AntennaTable(nec_side_->bare.band);
+  }
+
+  // The tower's base impedance as NEC-2 gives it, a monopole over its
+  // ground, in place of R + jX.
+  void tower_base() {
+    const nec::TowerModel model = tower_model();
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
+    if (!deck.ok()) throw nec_failed(deck.error());
+    const nec::NecOutcome<std::vector<nec::NecPoint>> points =
+        nec::run_deck(tools_.nec, deck.value());
+    if (!points.ok()) throw nec_failed(points.error());
+    const Impedance z = points.value().front().input;
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+      throw nec_failed(nec::nec_error(
+          nec::NecErrorKind::NoImpedance,
+          format_text("NEC-2 gives the tower %s at %s MHz, which no gamma wire takes",
+                      impedance_text(z).c_str(), shortest(f_).c_str())));
+    }
+    antenna_ = {z, ImpedanceSource::Nec};
+    tower_base_ = z;
+  }
+
+  nec::TowerModel tower_model() const {
+    return {q_.tower->height_in, q_.element_diameter_in(), q_.tower->radials,
+            q_.tower->radial_length_in, f_};
+  }
+
+  // The strap must lie on the tower: a design that puts it above the top,
+  // or finds no match, is refused with what would help.
+  void tower_fits() const {
+    if (q_.rod_length_in && q_.capacitance_pf && *q_.rod_length_in <= q_.tower->height_in) return;
+    const std::string misfit =
+        tower_misfit_text(*q_.tower, f_, antenna_.impedance, design_, q_.unit);
+    if (!misfit.empty()) throw refused(misfit);
+    if (q_.rod_length_in && *q_.rod_length_in > q_.tower->height_in) {
+      throw refused("--rod-length " + length_text(*q_.rod_length_in, q_.unit) +
+                    " puts the strap above the top of the " +
+                    length_text(q_.tower->height_in, q_.unit) + " tower");
+    }
+  }
+
+  TowerReport tower_report() const {
+    TowerReport t;
+    t.height_in = q_.tower->height_in;
+    t.height_wavelengths = t.height_in / wavelength_in(f_);
+    t.base = antenna_.impedance;
+    t.base_from_nec = tower_base_.has_value();
+    t.radials = q_.tower->radials;
+    t.radial_length_in = q_.tower->radial_length_in;
+    t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
+    return t;
   }
 
   void covering_sweep(const AntennaFile& file) const {
@@ -219,7 +275,7 @@ class Analyser {
     }
     // An impedance the engine is to design for must survive single
     // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-    if ((!q_.impedance && !nec_side_) || measured_) {
+    if ((!q_.impedance && !nec_side_ && !tower_base_) || measured_) {
       const Impedance z = *found;
       const float r = static_cast<float>(z.real());
       const float x = static_cast<float>(z.imag());
@@ -230,7 +286,7 @@ class Analyser {
             found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
       }
     }
-    if (nec_side_) return;
+    if (nec_side_ || tower_base_) return;
     if (q_.impedance) {
       antenna_ = {*q_.impedance, ImpedanceSource::Given};
       if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
@@ -344,6 +400,7 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
+  std::optional<Impedance> tower_base_;  // NEC-2's, for a tower without R + jX
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };

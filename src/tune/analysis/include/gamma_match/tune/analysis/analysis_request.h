@@ -74,6 +74,17 @@ struct TMatchRequest {
   double balun_ratio = T_MATCH_BALUN_RATIO;
 };
 
+// A shunt-fed tower in place of the element: a grounded vertical of
+// height_in, its equivalent diameter the request's element_diameter, fed by
+// the gamma wire (rod_diameter, spacing) strapped at a height. Its base
+// impedance is the request's R + jX or, without them, NEC-2's over average
+// ground, with `radials` radials of radial_length_in when there are any.
+struct TowerRequest {
+  double height_in = 0.0;
+  int radials = 0;
+  double radial_length_in = 0.0;
+};
+
 struct AnalysisRequest {
   // The design values as given. D, d and S are in `unit`; every other
   // length is in inches.
@@ -108,6 +119,7 @@ struct AnalysisRequest {
   std::optional<NecRequest> nec;
   std::optional<OmegaMatchRequest> omega;
   std::optional<TMatchRequest> t_match;
+  std::optional<TowerRequest> tower;
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }
