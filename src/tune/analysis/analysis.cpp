@@ -306,6 +306,7 @@ class Analyser {
         report.sweep->nec.push_back(
             {c.nec.frequency_mhz, c.nec.input, c.mismatch.swr, c.nec.average_gain});
       }
+      report.sweep->nec_findings = find_solved_findings(report.sweep->nec, q_.line_impedance, f_);
     }
     if (q_.nec->deck) n.deck = deck_text(report);
     n.model.frequency_mhz = f_;

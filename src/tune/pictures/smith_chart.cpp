@@ -158,29 +158,44 @@ void legend_layer(std::string& svg) {
   svg_append(svg, svg_text({WIDTH / 2 + 30, Y}, "sweep end", "fill=\"#555\""));
 }
 
-// The first and last points of the sweep with a defined impedance, and the
-// design frequency.
-void marks_layer(std::string& svg, const SweepReport& sweep, double design_frequency_mhz,
-                 double z0) {
-  const SweepPoint* first = nullptr;
-  const SweepPoint* last = nullptr;
-  for (const SweepPoint& p : sweep.points) {
+// The first and last points of a curve with a defined impedance, and the
+// design frequency: the model's labelled with their frequencies, NEC-2's
+// (when `nec` names it) in its own colour, labelled as NEC-2's.
+template <typename Point>
+void curve_marks(std::string& svg, const std::vector<Point>& points,
+                 const std::optional<Point>& at_design, double design_frequency_mhz, double z0,
+                 std::string_view nec = {}) {
+  const Point* first = nullptr;
+  const Point* last = nullptr;
+  for (const Point& p : points) {
     if (!reflection(p.input, z0)) continue;
     if (first == nullptr) first = &p;
     last = &p;
   }
+  const std::string who = nec.empty() ? std::string() : std::string(nec) + ' ';
+  const std::string_view ends = nec.empty() ? "#555" : SVG_NEC_COLOUR;
+  const std::string_view design = nec.empty() ? "#27ae60" : SVG_NEC_COLOUR;
   if (first != nullptr) {
-    mark(svg, *reflection(first->input, z0), shortest(first->frequency_mhz) + " MHz", "#555",
+    mark(svg, *reflection(first->input, z0), who + shortest(first->frequency_mhz) + " MHz", ends,
          Shape::Dot);
   }
   if (last != nullptr && last != first) {
-    mark(svg, *reflection(last->input, z0), shortest(last->frequency_mhz) + " MHz", "#555",
+    mark(svg, *reflection(last->input, z0), who + shortest(last->frequency_mhz) + " MHz", ends,
          Shape::Square);
   }
-  if (sweep.at_design) {
-    if (const auto gamma = reflection(sweep.at_design->input, z0)) {
-      mark(svg, *gamma, "design " + shortest(design_frequency_mhz) + " MHz", "#27ae60", Shape::Dot);
+  if (at_design) {
+    if (const auto gamma = reflection(at_design->input, z0)) {
+      mark(svg, *gamma, who + "design " + shortest(design_frequency_mhz) + " MHz", design,
+           Shape::Dot);
     }
+  }
+}
+
+void marks_layer(std::string& svg, const SweepReport& sweep, double design_frequency_mhz,
+                 double z0) {
+  curve_marks(svg, sweep.points, sweep.at_design, design_frequency_mhz, z0);
+  if (sweep.nec_findings) {
+    curve_marks(svg, sweep.nec, sweep.nec_findings->at_design, design_frequency_mhz, z0, "NEC-2");
   }
 }
 
@@ -204,8 +219,9 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   grid_layer(svg);
   swr_layer(svg);
   curve_layer(svg, points_with_refined(sweep), line_impedance_ohm);
-  curve_layer(svg, sweep.nec, line_impedance_ohm,
-              "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
+  curve_layer(
+      svg, solved_with_refined(sweep), line_impedance_ohm,
+      "stroke=\"" + std::string(SVG_NEC_COLOUR) + "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
   marks_layer(svg, sweep, design_frequency_mhz, line_impedance_ohm);
   svg_append(svg, svg_text({WIDTH / 2, HEIGHT - 40},
                            "normalised to the feed line of " + shortest(line_impedance_ohm) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -140,10 +141,18 @@ void grid_layer(std::string& svg, const Axes& axes) {
 
 // The heading above the plot, the findings, and the names of the axes.
 void labels_layer(std::string& svg, const std::string& title, const std::string& antenna,
-                  const std::string& findings) {
+                  const std::string& findings, const std::string& nec_findings) {
   svg_append(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
   svg_append(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
-  svg_append(svg, svg_text({WIDTH / 2, 66}, findings, "text-anchor=\"middle\" font-size=\"12\""));
+  if (nec_findings.empty()) {
+    svg_append(svg, svg_text({WIDTH / 2, 66}, findings, "text-anchor=\"middle\" font-size=\"12\""));
+  } else {
+    svg_append(svg, svg_text({WIDTH / 2, 61}, "model: " + findings,
+                             "text-anchor=\"middle\" font-size=\"12\""));
+    svg_append(svg, svg_text({WIDTH / 2, 75}, "NEC-2: " + nec_findings,
+                             "text-anchor=\"middle\" font-size=\"12\" fill=\"" +
+                                 std::string(SVG_NEC_COLOUR) + "\""));
+  }
   svg_append(svg, svg_text({PLOT_MIDDLE_X, PLOT_BOTTOM + 48}, "Frequency (MHz)",
                            "text-anchor=\"middle\""));
   svg_append(svg, svg_text({24, PLOT_MIDDLE_Y}, "SWR",
@@ -190,45 +199,55 @@ void bands_layer(std::string& svg, const Axes& axes) {
 
 // The edges of each band found, where the SWR crosses its limit inside the
 // sweep: a dot on the limit line and a line down to the axis.
-void edges_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
+// NEC-2's edges (nec) are the same marks, hollow on a dashed line.
+void edges_layer(std::string& svg, const Axes& axes, const SwrBand& swr_2, const SwrBand& swr_1_5,
+                 bool nec = false) {
   const struct {
     const SwrBand& band;
     std::string_view colour;
-  } bands[] = {{sweep.swr_2, SVG_SWR_LIMITS[0].colour}, {sweep.swr_1_5, SVG_SWR_LIMITS[1].colour}};
+  } bands[] = {{swr_2, SVG_SWR_LIMITS[0].colour}, {swr_1_5, SVG_SWR_LIMITS[1].colour}};
   for (const auto& [band, colour] : bands) {
     if (!band.found) continue;
-    const std::string style = "stroke=\"" + std::string(colour) + "\" stroke-width=\"1\"";
+    const std::string paint = "\"" + std::string(colour) + "\"";
+    const std::string style =
+        "stroke=" + paint + " stroke-width=\"1\"" + (nec ? " stroke-dasharray=\"3 3\"" : "");
+    const std::string dot =
+        nec ? "fill=\"white\" stroke=" + paint + " stroke-width=\"1.5\"" : "fill=" + paint;
     for (const auto& [edge, open] :
          {std::pair{band.low_mhz, band.low_open}, std::pair{band.high_mhz, band.high_open}}) {
       if (open) continue;
       const SvgPoint crossing{axes.x(edge), axes.y(band.limit)};
       if (!(std::isfinite(crossing.x) && std::isfinite(crossing.y))) continue;
       svg_append(svg, svg_line(crossing, {crossing.x, PLOT_BOTTOM}, style));
-      svg_append(svg, svg_circle(crossing, 3.5, "fill=\"" + std::string(colour) + "\""));
+      svg_append(svg, svg_circle(crossing, 3.5, dot));
     }
   }
 }
 
-// The lowest SWR, marked and labelled on the side with more room.
-void minimum_layer(std::string& svg, const Axes& axes, const SwrMinimum& minimum) {
+// The lowest SWR, marked and labelled on the side with more room; NEC-2's
+// (nec) in its own colour, labelled below its mark, clear of the model's.
+void minimum_layer(std::string& svg, const Axes& axes, const SwrMinimum& minimum,
+                   bool nec = false) {
   if (!minimum.found) return;
   const SvgPoint p{axes.x(minimum.frequency_mhz), axes.y(minimum.swr)};
   if (!(std::isfinite(p.x) && std::isfinite(p.y))) return;
-  svg_append(svg, svg_circle(p, 5, "fill=\"#1f4e9c\" stroke=\"white\""));
+  const std::string colour(nec ? SVG_NEC_COLOUR : "#1f4e9c");
+  svg_append(svg, svg_circle(p, 5, "fill=\"" + colour + "\" stroke=\"white\""));
   const bool left = p.x > PLOT_MIDDLE_X;
-  svg_append(svg, svg_text({p.x + (left ? -8 : 8), std::max(p.y - 8, PLOT_TOP + 46)},
-                           "lowest " + format_text("%.2f", minimum.swr) + " at " +
-                               format_text("%.4f", minimum.frequency_mhz) + " MHz",
+  const double y = nec ? std::min(p.y + 20, PLOT_BOTTOM - 6) : std::max(p.y - 8, PLOT_TOP + 46);
+  svg_append(svg, svg_text({p.x + (left ? -8 : 8), y},
+                           (nec ? "NEC-2 lowest " : "lowest ") + format_text("%.2f", minimum.swr) +
+                               " at " + format_text("%.4f", minimum.frequency_mhz) + " MHz",
                            std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
-                               " fill=\"#1f4e9c\" " + std::string(SVG_LABEL_HALO)));
+                               " fill=\"" + colour + "\" " + std::string(SVG_LABEL_HALO)));
 }
 
 // The band edges that the marks stand for, in one line above the plot.
-std::string findings_text(const SweepReport& sweep) {
+std::string findings_text(const SwrBand& swr_2, const SwrBand& swr_1_5) {
   std::string text;
-  for (const SwrBand* band : {&sweep.swr_2, &sweep.swr_1_5}) {
+  for (const SwrBand* band : {&swr_2, &swr_1_5}) {
     if (!text.empty()) text += "; ";
-    text += (band == &sweep.swr_2 ? "2:1" : "1.5:1") + std::string(" band ");
+    text += (band == &swr_2 ? "2:1" : "1.5:1") + std::string(" band ");
     if (!band->found) {
       text += "none";
       continue;
@@ -273,8 +292,9 @@ void curve_layer(std::string& svg, const Axes& axes, const SweepReport& sweep) {
 // NEC-2's SWR of the match as built, dashed beside the model's: one
 // polyline per run of defined values, an SWR above the axis at its top edge.
 void nec_curve_layer(std::string& svg, const Axes& axes, const std::vector<SolvedPoint>& points) {
-  const std::string style = std::string(CLIP) +
-                            " fill=\"none\" stroke=\"#8e44ad\" stroke-width=\"2\" "
+  const std::string style = std::string(CLIP) + " fill=\"none\" stroke=\"" +
+                            std::string(SVG_NEC_COLOUR) +
+                            "\" stroke-width=\"2\" "
                             "stroke-dasharray=\"8 4\"";
   std::vector<SvgPoint> run;
   for (const SolvedPoint& p : points) {
@@ -302,13 +322,17 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   background_layer(svg);
   bands_layer(svg, axes);
   grid_layer(svg, axes);
-  labels_layer(svg, title, antenna, findings_text(sweep));
+  const std::optional<SolvedFindings>& nec = sweep.nec_findings;
+  labels_layer(svg, title, antenna, findings_text(sweep.swr_2, sweep.swr_1_5),
+               nec ? findings_text(nec->swr_2, nec->swr_1_5) : std::string());
   limits_layer(svg, axes);
   design_layer(svg, axes, design_frequency_mhz);
-  edges_layer(svg, axes, sweep);
+  edges_layer(svg, axes, sweep.swr_2, sweep.swr_1_5);
+  if (nec) edges_layer(svg, axes, nec->swr_2, nec->swr_1_5, true);
   curve_layer(svg, axes, sweep);
-  nec_curve_layer(svg, axes, sweep.nec);
+  nec_curve_layer(svg, axes, solved_with_refined(sweep));
   minimum_layer(svg, axes, sweep.minimum);
+  if (nec) minimum_layer(svg, axes, nec->minimum, true);
   ceiling_layer(svg, axes, sweep.points);
   svg_append(svg, svg_document_end());
   return svg;

@@ -58,6 +58,9 @@ inline constexpr SvgSwrLimit SVG_SWR_LIMITS[] = {
     {SWR_LIMIT_1_5, "SWR 1.5:1", "#e67e22"},
 };
 
+// NEC-2's curve and its marks in every picture, beside the model's.
+inline constexpr std::string_view SVG_NEC_COLOUR = "#8e44ad";
+
 // Adds the element to the document on a line of its own.
 void svg_append(std::string& document, const std::string& element);
 
