@@ -30,6 +30,10 @@ WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
           "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
           "--spacing", "3"]
 BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# A 20 m element for the T match: each side on 17.5 - j5 ohms.
+T_ELEMENT = ["--frequency", "14.2", "--resistance", "35", "--reactance", "-10",
+             "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
+             "--spacing", "6"]
 # A half-wave 20 m dipole, for NEC-2.
 DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
           "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
@@ -148,6 +152,20 @@ def runs(fixtures, scratch):
                                                        os.path.join(fixtures, "antenna.csv")],
          {"sweep.antenna_source": "readings", "sweep.antenna_file": None,
           "correction.each_reading.1.frequency_mhz": 14.2}),
+        ("a reading through a named cable", WORKED + BUILT + ["--measured", "55.77,15", "--cable", "RG-213",
+                                                     "--cable-length", "1181.1"],
+         {"feed_line.through": "measured", "feed_line.to": "gamma", "feed_line.cable": "RG-213",
+          "feed_line.two_port_file": None}),
+        ("readings through a cable's two-port", WORKED + BUILT + ["--sweep", "14:14.4:0.1", "--measured-file",
+                                                          os.path.join(fixtures, "feed_line", "readings.csv"),
+                                                          "--cable-s2p",
+                                                          os.path.join(fixtures, "feed_line", "cable_ma_mhz.s2p")],
+         {"feed_line.through": "measured_file", "feed_line.impedance_ohm": None,
+          "feed_line.loss_db": None}),
+        ("an antenna file through a lossless line", WORKED[:2] + WORKED[6:] + [
+            "--antenna", os.path.join(fixtures, "antenna.csv"), "--cable-vf", "0.66", "--cable-length", "120"],
+         {"feed_line.to": "element", "feed_line.loss_frequency_mhz": None, "feed_line.cable": None,
+          "inputs.impedance_source": "antenna_file"}),
         ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
                                                              "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",
@@ -183,7 +201,14 @@ def runs(fixtures, scratch):
                    "--shunt-capacitance", "200", "--measured", "46.2947,-39.8842"],
          {"omega.correction.fit": "rod_too_long", "omega.correction.series_pf": None,
           "omega.correction.instruction": None}),
-        ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None}),
+        ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None, "t_match": None}),
+        ("T match through a 4:1 balun, swept", T_ELEMENT + ["--t-match", "--sweep", "14:14.35:0.05"],
+         {"match": "t_match", "t_match.balun_ratio": 4, "t_match.balanced_line": False,
+          "as_built.antenna_impedance.r_ohm": 35}),
+        ("T match from a balanced line, corrected", T_ELEMENT + [
+            "--t-match", "--balun", "1", "--rod-length", "60", "--capacitance", "300",
+            "--measured", "90,20"],
+         {"t_match.balanced_line": True, "correction.reading.r_ohm": 90}),
         ("no solution in a quarter wave",
          worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
          {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),

@@ -82,16 +82,6 @@ void append_section(std::string& out, std::string_view name, const std::string& 
   out += '}';
 }
 
-// A design value as gamma_tune takes it: the decimal at double precision
-// when the answer is a plain number that the console reads as the same
-// single; else (1.42e1 MHz, T) the shortest decimal of the console's single,
-// so that 14.2 is 14.2 and not 14.199999809265137.
-double design_value(std::string_view text, float read) {
-  const std::optional<double> number = tune::parse_number(tune::trim(text));
-  if (number && static_cast<float>(*number) == read) return *number;
-  return tune::parse_number(tune::shortest_single(read)).value_or(read);
-}
-
 tune::AnalysisRequest design_request(const AnswerTexts& texts, const Answers& answers) {
   tune::AnalysisRequest o;
   double resistance = 0.0;
@@ -360,6 +350,12 @@ std::string without_analysis(std::string out, std::string_view message) {
 }
 
 }  // namespace
+
+double design_value(std::string_view text, float read) {
+  const std::optional<double> number = tune::parse_number(tune::trim(text));
+  if (number && static_cast<float>(*number) == read) return *number;
+  return tune::parse_number(tune::shortest_single(read)).value_or(read);
+}
 
 std::string analysis_json(const AnswerTexts& texts, std::string_view settings_text,
                           const AnalyzerFile& file) {

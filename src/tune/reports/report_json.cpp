@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamma_match/tune/reports/nec_report_json.h"
+#include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 #ifndef GAMMA_TUNE_VERSION
@@ -226,6 +227,30 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   return j;
 }
 
+Json feed_line_json(const FeedLineReport& l) {
+  Json j;
+  j["through"] = l.option == "--measured"        ? "measured"
+                 : l.option == "--measured-file" ? "measured_file"
+                                                 : "antenna";
+  j["to"] = l.to_element ? "element" : "gamma";
+  const FeedLine* line = l.path.line ? &*l.path.line : nullptr;
+  j["cable"] = text_or_null(l.path.cable_name);
+  j["two_port_file"] = text_or_null(l.path.two_port_path);
+  j["impedance_ohm"] = line != nullptr ? number(line->impedance) : Json(nullptr);
+  j["velocity_factor"] = line != nullptr ? number(line->velocity_factor) : Json(nullptr);
+  j["length_in"] = line != nullptr ? number(line->length_m / metres_per_inch()) : Json(nullptr);
+  j["loss_db_per_100m"] = line != nullptr ? number(line->loss_db_per_100m) : Json(nullptr);
+  j["loss_frequency_mhz"] =
+      line != nullptr && line->loss_db_per_100m > 0.0 ? number(line->loss_mhz) : Json(nullptr);
+  j["frequency_mhz"] = l.frequency_mhz;
+  j["reading"] = impedance(l.reading);
+  j["carried_back"] = impedance(l.carried);
+  j["loss_db"] = line != nullptr ? number(line->loss_db(l.frequency_mhz)) : Json(nullptr);
+  j["electrical_length_deg"] =
+      line != nullptr ? number(line->electrical_degrees(l.frequency_mhz)) : Json(nullptr);
+  return j;
+}
+
 Json coax_json(const CoaxReport& c) {
   const CoaxCapacitorBuild& b = c.build;
   const CoaxCapacitor& k = c.capacitor;
@@ -359,6 +384,16 @@ Json omega_correction_json(const OmegaCorrection& c, const OmegaBuild& built) {
   return j;
 }
 
+Json t_match_json(const TMatchReport& t, const AsBuilt& a) {
+  return {{"balun_ratio", number(t.balun_ratio)},
+          {"balanced_line", t.balanced_line()},
+          {"line_impedance_ohm", number(t.line_impedance)},
+          {"balanced_impedance_ohm", number(t.balanced_impedance())},
+          {"power_w", number(t.power_w)},
+          {"balanced_input_impedance", impedance(a.point.input)},
+          {"line_input_impedance", impedance(a.point.input / t.balun_ratio)}};
+}
+
 Json omega_json(const OmegaReport& w) {
   Json j;
   j["rod_length_in"] = number(w.rod_length_in);
@@ -410,6 +445,7 @@ JsonValue report_json(const TuneReport& r) {
       {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
   };
   j["correction"] = r.correction ? correction_json(*r.correction, r.request.unit) : Json(nullptr);
+  j["feed_line"] = r.feed_line ? feed_line_json(*r.feed_line) : Json(nullptr);
   j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);
@@ -418,7 +454,8 @@ JsonValue report_json(const TuneReport& r) {
   Json warnings = Json::array();
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
-  j["match"] = r.omega ? "omega" : "gamma";
+  j["match"] = r.omega ? "omega" : (r.t_match ? "t_match" : "gamma");
+  j["t_match"] = r.t_match ? t_match_json(*r.t_match, r.as_built) : Json(nullptr);
   j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
   return j;
 }
