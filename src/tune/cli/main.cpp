@@ -165,6 +165,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   // Every failure the tool foresees ends with its own message and status;
   // anything else still ends with a message, never with an abort.
   try {
