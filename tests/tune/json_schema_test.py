@@ -30,6 +30,10 @@ WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
           "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
           "--spacing", "3"]
 BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# A 20 m element for the T match: each side on 17.5 - j5 ohms.
+T_ELEMENT = ["--frequency", "14.2", "--resistance", "35", "--reactance", "-10",
+             "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
+             "--spacing", "6"]
 # A half-wave 20 m dipole, for NEC-2.
 DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
           "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
@@ -196,7 +200,14 @@ def runs(fixtures, scratch):
                    "--shunt-capacitance", "200", "--measured", "46.2947,-39.8842"],
          {"omega.correction.fit": "rod_too_long", "omega.correction.series_pf": None,
           "omega.correction.instruction": None}),
-        ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None}),
+        ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None, "t_match": None}),
+        ("T match through a 4:1 balun, swept", T_ELEMENT + ["--t-match", "--sweep", "14:14.35:0.05"],
+         {"match": "t_match", "t_match.balun_ratio": 4, "t_match.balanced_line": False,
+          "as_built.antenna_impedance.r_ohm": 35}),
+        ("T match from a balanced line, corrected", T_ELEMENT + [
+            "--t-match", "--balun", "1", "--rod-length", "60", "--capacitance", "300",
+            "--measured", "90,20"],
+         {"t_match.balanced_line": True, "correction.reading.r_ohm": 90}),
         ("no solution in a quarter wave",
          worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
          {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),

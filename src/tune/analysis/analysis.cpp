@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -349,6 +350,23 @@ class Analyser {
 
 }  // namespace
 
+// The T as its half, then made the T's.
+Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
+  if (std::string refusal = t_match_refusal(request); !refusal.empty()) {
+    Analysis analysis;
+    analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
+    analysis.report.request = request;
+    return analysis;
+  }
+  Analysis analysis = analyse(half_of_t_match(request), tools);
+  if (analysis.ok()) {
+    finish_t_match(analysis.report, request);
+  } else {
+    analysis.report.request = request;
+  }
+  return analysis;
+}
+
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
   Analysis analysis;
   // Readings taken through a feed line are carried back through it first;
@@ -364,12 +382,20 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
       return analysis;
     }
   }
-  Analyser analyser(feed_line ? carried : request, tools);
-  try {
-    analysis.report = analyser.run();
-  } catch (const Stop& stop) {
-    analysis.failure = stop.failure;
-    analysis.report.warnings = analyser.take_warnings();
+  const AnalysisRequest& q = feed_line ? carried : request;
+  if (q.t_match) {
+    // The T's readings carried back to the balun, then made each side's.
+    AnalysisRequest at_balun = q;
+    at_balun.feed_line.reset();
+    analysis = analyse_t_match(at_balun, tools);
+  } else {
+    Analyser analyser(q, tools);
+    try {
+      analysis.report = analyser.run();
+    } catch (const Stop& stop) {
+      analysis.failure = stop.failure;
+      analysis.report.warnings = analyser.take_warnings();
+    }
   }
   analysis.report.request = request;
   analysis.report.feed_line = std::move(feed_line);

@@ -51,7 +51,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 21> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 22> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -75,6 +75,9 @@ constexpr std::array<NumberOption, 21> NUMBER_OPTIONS{{
      Presence::Optional, Range::Positive, "pF", nullptr, &TuneOptions::shunt_capacitance_pf},
     {"--capacitor-limit", "PF", "Omega: largest capacitor the shortest rod may call for (pF)",
      Presence::Defaulted, Range::Positive, "pF", &TuneOptions::capacitor_limit_pf},
+    {"--balun", "RATIO",
+     "T match: impedance ratio of the balun from the feed line; 1 for a balanced line",
+     Presence::Defaulted, Range::Positive, "", &TuneOptions::balun_ratio},
     {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
     {"--capacitor-tube", "LENGTH",
@@ -281,6 +284,21 @@ void add_omega_options(CLI::App& app, TuneOptions& o, CLI::Option* rod_length, C
   limit->needs(omega);
 }
 
+// The T match: two gamma sections fed balanced, through a balun of a ratio.
+void add_t_match_options(CLI::App& app, TuneOptions& o, CLI::Option* balun) {
+  CLI::Option* t_match =
+      app.add_flag("--t-match", o.t_match,
+                   "T match: a gamma section each side of the element's centre, fed balanced")
+          ->excludes("--omega");
+  balun->needs(t_match);
+}
+
+// What the T does not take yet.
+std::string check_t_match_options(const TuneOptions& o) {
+  if (o.t_match && o.nec_element()) return "--t-match does not take the element to NEC-2 yet";
+  return {};
+}
+
 // What the omega does not take yet, and what its reading needs.
 std::string check_omega_options(const TuneOptions& o) {
   if (!o.omega) return {};
@@ -410,6 +428,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   add_cable_options(app, o);
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
+  add_t_match_options(app, o, number_option("--balun"));
 
   try {
     app.parse(argc, argv);
@@ -489,6 +508,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;

@@ -107,6 +107,7 @@ TuneRequest request_of(const TuneOptions& o) {
     q.nec = std::move(n);
   }
   if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
+  if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
   if (o.feed_line()) {

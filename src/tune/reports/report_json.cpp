@@ -371,6 +371,16 @@ Json omega_correction_json(const OmegaCorrection& c, const OmegaBuild& built) {
   return j;
 }
 
+Json t_match_json(const TMatchReport& t, const AsBuilt& a) {
+  return {{"balun_ratio", number(t.balun_ratio)},
+          {"balanced_line", t.balanced_line()},
+          {"line_impedance_ohm", number(t.line_impedance)},
+          {"balanced_impedance_ohm", number(t.balanced_impedance())},
+          {"power_w", number(t.power_w)},
+          {"balanced_input_impedance", impedance(a.point.input)},
+          {"line_input_impedance", impedance(a.point.input / t.balun_ratio)}};
+}
+
 Json omega_json(const OmegaReport& w) {
   Json j;
   j["rod_length_in"] = number(w.rod_length_in);
@@ -431,7 +441,8 @@ JsonValue report_json(const TuneReport& r) {
   Json warnings = Json::array();
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
-  j["match"] = r.omega ? "omega" : "gamma";
+  j["match"] = r.omega ? "omega" : (r.t_match ? "t_match" : "gamma");
+  j["t_match"] = r.t_match ? t_match_json(*r.t_match, r.as_built) : Json(nullptr);
   j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
   return j;
 }

@@ -81,6 +81,13 @@ void no_match_lines(const EngineDesign& d, std::string& out) {
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
   out += "Design\n";
+  if (r.t_match) {
+    const Impedance half = 0.5 * r.design_antenna.impedance;
+    out += format_text(
+        "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
+        "input, %s ohms\n",
+        complex_text(half, 0).c_str(), shortest(r.t_match->balanced_impedance() / 2.0).c_str());
+  }
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
     if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
@@ -107,6 +114,49 @@ void design_section(const TuneReport& r, std::string& out) {
   out += row("Step Up Value, SU", fixed(d.section.step_up, 2));
   out += row("Stepped Up Antenna Impedance (ohms)",
              complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
+}
+
+// How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
+// "fed from a balanced line of 450 ohms".
+std::string t_feed_text(const TMatchReport& t) {
+  if (t.balanced_line()) {
+    return "fed from a balanced line of " + shortest(t.line_impedance) + " ohms";
+  }
+  return "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
+         shortest(t.line_impedance) + "-ohm line";
+}
+
+std::string lowercase_first(std::string text, bool lower) {
+  if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// The T as built: the impedances are the whole element's and the balanced
+// input's; each capacitor carries the balanced feed current.
+void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string& out) {
+  const AsBuilt& a = r.as_built;
+  out += format_text("As built: rod length %s each side (%s), capacitors %.2f pF each (%s)\n",
+                     length_text(a.built.rod_length_in, r.request.unit).c_str(),
+                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                     a.capacitance_designed ? "designed" : "given");
+  out += row("Antenna impedance (ohms)", complex_text(a.antenna));
+  out += row("Both rod sections (ohms)", complex_text(a.point.rod_section));
+  out += row("Each capacitor's reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
+  out += row("Balanced input impedance (ohms)", complex_text(a.point.input));
+  if (!t.balanced_line()) {
+    out += row("Through the " + shortest(t.balun_ratio) + ":1 balun (ohms)",
+               complex_text(a.point.input / t.balun_ratio));
+  }
+  out += row(format_text("SWR (against %s ohms)", shortest(t.line_impedance).c_str()),
+             fixed(a.mismatch.swr, 2));
+  out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));
+  out += format_text("At %s W\n", shortest(t.power_w).c_str());
+  out += row("Current in each capacitor (A RMS)", fixed(a.capacitor_current_a, 2));
+  out += row(
+      "Voltage across each capacitor (V RMS)",
+      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
 }
 
 void as_built_section(const TuneReport& r, std::string& out) {
@@ -152,8 +202,9 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
   if (c.readings_path.empty()) {
-    out += format_text("Correction for the reading %s at %s MHz\n", reading.c_str(),
-                       shortest(r.request.frequency_mhz).c_str());
+    out += format_text("Correction for the reading %s at %s MHz%s\n", reading.c_str(),
+                       shortest(r.request.frequency_mhz).c_str(),
+                       r.t_match && !r.t_match->balanced_line() ? ", through the balun" : "");
   } else {
     out += format_text("Correction for the readings in %s: %s at %s MHz\n",
                        displayable(c.readings_path).c_str(), reading.c_str(),
@@ -167,12 +218,15 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     return;
   }
   const std::string symbol(unit_symbol(unit));
-  out += row("Gamma length needed (" + symbol + ")",
-             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
-  out += row("Gamma capacitor needed (pF)", fixed(k.change.needed.capacitance_pf, 2));
+  out +=
+      row((r.t_match ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
+          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  out += row(r.t_match ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
+             fixed(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit);
-  out += "  " + instruction.strap + "\n";
-  out += "  " + instruction.capacitor + "\n";
+  const std::string each_side = r.t_match ? "On each side: " : "";
+  out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
+  out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
   if (c.each.empty()) return;
   out += "Correction at each reading\n";
   out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
@@ -235,8 +289,9 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
 }
 
 void sensitivity_section(const TuneReport& r, std::string& out) {
-  out +=
-      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.request.frequency_mhz).c_str());
+  out += format_text("Tuning sensitivity: SWR at %s MHz%s\n",
+                     shortest(r.request.frequency_mhz).c_str(),
+                     r.t_match ? ", both sides changed alike" : "");
   sensitivity_table("rod length", r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
@@ -431,10 +486,16 @@ std::string render_text_report(const TuneReport& report) {
       source = " (behind the reading)";
       break;
   }
-  out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
-                     report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
-                     antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
-                     shortest(o.line_impedance).c_str());
+  if (report.t_match) {
+    out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
+                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
+                       t_feed_text(*report.t_match).c_str());
+  } else {
+    out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
+                       report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
+                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
+                       shortest(o.line_impedance).c_str());
+  }
   const std::string_view symbol = unit_symbol(o.unit);
   out +=
       format_text("D = %s %.*s, d = %s %.*s, S = %s %.*s\n", shortest(o.element_diameter).c_str(),
@@ -448,7 +509,11 @@ std::string render_text_report(const TuneReport& report) {
     return out;
   }
   out += "\n";
-  as_built_section(report, out);
+  if (report.t_match) {
+    t_as_built_section(*report.t_match, report, out);
+  } else {
+    as_built_section(report, out);
+  }
   out += "\n";
   sensitivity_section(report, out);
   if (report.feed_line) {

@@ -10,6 +10,7 @@
 #include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/omega_report.h"
+#include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -121,6 +122,9 @@ struct TuneReport {
   // design's R + jX, lines of a file that looked wrong, a capacitor close
   // to breakdown. In the order found.
   std::vector<std::string> warnings;
+  // With --t-match: the T, of which every other section is each half's
+  // (see finish_t_match for which figures are the whole T's).
+  std::optional<TMatchReport> t_match;
 };
 
 // The model's part of the report of a design for `antenna`. A design

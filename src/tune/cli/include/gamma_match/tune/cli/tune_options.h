@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
@@ -80,6 +81,10 @@ struct TuneOptions {
   bool omega = false;
   std::optional<double> shunt_capacitance_pf;
   double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;
+  // The T match, fed balanced: through a balun of this impedance ratio
+  // from the feed line, or from a balanced line of --line ohms (ratio 1).
+  bool t_match = false;
+  double balun_ratio = T_MATCH_BALUN_RATIO;
 
   bool feed_line() const {
     return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();
