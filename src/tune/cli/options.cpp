@@ -422,6 +422,10 @@ OptionsParse parse_options(int argc, const char* const* argv) {
                  "Draw the input impedance across the sweep on a Smith chart as SVG")
       ->type_name("FILE")
       ->needs(sweep_option);
+  app.add_option("--rx-plot", o.rx_plot_path,
+                 "Draw the antenna's and the gamma input's R and X across the sweep as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
@@ -530,6 +534,7 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
   return {{"--csv", o.csv_path},
           {"--svg", o.svg_path},
           {"--smith", o.smith_path},
+          {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
           {"--nec-deck", o.nec_deck_path}};
 }

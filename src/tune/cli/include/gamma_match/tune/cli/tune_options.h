@@ -64,6 +64,7 @@ struct TuneOptions {
   std::string csv_path;
   std::string svg_path;
   std::string smith_path;
+  std::string rx_plot_path;
   std::string csv_summary_path;
   bool json = false;
   // The element for NEC-2, lengths in inches: its length, or a deck of the
