@@ -277,9 +277,10 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   const std::string svg = path("swr.svg");
   const std::string deck = path("dipole.nec");
   const std::string smith = path("smith.svg");
+  const std::string rx = path("rx.svg");
   const std::vector<std::string> args =
       joined(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--smith", smith,
-                      "--nec-deck", deck});
+                      "--rx-plot", rx, "--nec-deck", deck});
   const ProgramResult text = run_tune(args);
   ASSERT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.err, "");
@@ -316,6 +317,15 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
     EXPECT_EQ(xml_check::problem(drawing), "");
     EXPECT_NE(drawing.find("stroke-dasharray=\"8 4\""), std::string::npos);  // NEC-2's curve
     EXPECT_NE(drawing.find("solid: the model, dashed: NEC-2"), std::string::npos);
+  }
+  // The R and X plot: NEC-2's input in its own colour beside the model's,
+  // and the bare element as the antenna.
+  const std::string rx_drawing = read_file(rx);
+  EXPECT_EQ(xml_check::problem(rx_drawing), "");
+  for (const char* piece :
+       {">NEC-2's bare element R</text>", ">NEC-2 input X</text>", ">gamma input R</text>",
+        "stroke=\"#8e44ad\" stroke-width=\"2\" points="}) {
+    EXPECT_NE(rx_drawing.find(piece), std::string::npos) << piece;
   }
 
   // The deck written is the one swept: nec2c takes it, over the sweep.

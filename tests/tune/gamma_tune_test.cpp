@@ -125,6 +125,7 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
                              "--csv",
                              "--svg",
                              "--smith",
+                             "--rx-plot",
                              "--csv-summary",
                              "--json",
                              "--version",
@@ -302,13 +303,20 @@ TEST(NoMatch, BuiltValuesAreRequired) {
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    result_ = run_tune(
-        worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power", "1500", "--sweep",
-                "14:14.4:0.02", "--antenna", FIXTURES + "/antenna.csv", "--csv", csv_, "--svg",
-                svg_, "--smith", smith_, "--csv-summary", summary_, "--json"}));
+    result_ = run_tune(worked({"--rod-length",  "31.67",
+                               "--capacitance", "158.22",
+                               "--power",       "1500",
+                               "--sweep",       "14:14.4:0.02",
+                               "--antenna",     FIXTURES + "/antenna.csv",
+                               "--csv",         csv_,
+                               "--svg",         svg_,
+                               "--smith",       smith_,
+                               "--csv-summary", summary_,
+                               "--rx-plot",     rx_,
+                               "--json"}));
   }
   void TearDown() override {
-    for (const std::string* path : {&csv_, &svg_, &smith_, &summary_, &png_}) {
+    for (const std::string* path : {&csv_, &svg_, &smith_, &summary_, &rx_, &png_}) {
       std::filesystem::remove(*path);
     }
   }
@@ -328,6 +336,7 @@ class OutputFiles : public ::testing::Test {
   std::string svg_ = temp_path("swr.svg");
   std::string smith_ = temp_path("smith.svg");
   std::string summary_ = temp_path("summary.csv");
+  std::string rx_ = temp_path("rx.svg");
   std::string png_ = temp_path("swr.png");
   ProgramResult result_;
 };
@@ -392,6 +401,22 @@ TEST_F(OutputFiles, SmithChartWellFormedAndRenders) {
 }
 
 // The lowest SWR and the bandwidths are one set of figures in every output.
+// The R and X plot: the antenna's and the gamma input's curves, resistance
+// solid and reactance dashed, the feed line and the design frequency.
+TEST_F(OutputFiles, RxPlotWellFormedAndRenders) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  const std::string drawing = read_all(rx_);
+  EXPECT_EQ(xml_check::problem(drawing), "");
+  for (const char* piece :
+       {">Resistance and reactance from 14 to 14.4 MHz</text>", ">antenna impedance from ",
+        ">antenna R</text>", ">antenna X</text>", ">gamma input R</text>", ">gamma input X</text>",
+        ">feed line 50 ohms</text>", ">design 14.2 MHz</text>", ">20 m band</text>",
+        "stroke=\"#a0522d\" stroke-width=\"2\" stroke-dasharray=\"7 4\""}) {
+    EXPECT_NE(drawing.find(piece), std::string::npos) << piece;
+  }
+  expect_lints_and_renders(rx_);
+}
+
 TEST_F(OutputFiles, MinimumAndBandsAgreeAcrossOutputs) {
   ASSERT_EQ(result_.exit_status, 0) << result_.err;
   const auto bandwidth = nlohmann::json::parse(result_.out)["bandwidth"];

@@ -166,6 +166,9 @@ def runs(fixtures, scratch):
             "--antenna", os.path.join(fixtures, "antenna.csv"), "--cable-vf", "0.66", "--cable-length", "120"],
          {"feed_line.to": "element", "feed_line.loss_frequency_mhz": None, "feed_line.cable": None,
           "inputs.impedance_source": "antenna_file"}),
+        ("a match for the band on a sharp element", WORKED[:2] + WORKED[6:] + [
+            "--antenna", os.path.join(fixtures, "sharp_element.csv"), "--band", "14:14.35"],
+         {"band_match.frequencies": 101, "band_match.band.swr_2_band.found": False}),
         ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
                                                              "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",

@@ -9,6 +9,7 @@
 
 #include "gamma_match/tune/pictures/amateur_bands.h"
 #include "gamma_match/tune/pictures/label_layout.h"
+#include "gamma_match/tune/pictures/plot_ticks.h"
 #include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -54,43 +55,6 @@ constexpr double SWR_AXIS_MAX = 10;
 constexpr double SWR_AXIS_BREAK = 2;
 
 constexpr std::string_view CLIP = "clip-path=\"url(#plot-area)\"";
-
-// No axis carries more ticks than this, whatever its span.
-constexpr int MAX_TICKS = 20;
-
-// Ticks at whole multiples of a step of 1, 2 or 5 times a power of ten,
-// about `about` of them across [low, high]. Every count is bounded here, so
-// no drawing loop depends on a step that a collapsed or overflowing span
-// could make 0 or infinite: such a span gets no ticks.
-struct Ticks {
-  double first = 0.0;
-  double step = 0.0;
-  int count = 0;
-  int decimals = 0;  // for the labels: enough to tell the ticks apart
-  double at(int i) const { return first + i * step; }
-};
-
-Ticks ticks_across(double low, double high, int about) {
-  Ticks ticks;
-  const double raw = (high - low) / about;
-  if (!(raw > 0.0 && std::isfinite(raw) && std::isfinite(low))) return ticks;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = 10.0 * power;
-  for (const double factor : {5.0, 2.0, 1.0}) {
-    if (factor * power >= raw) step = factor * power;
-  }
-  const double first = std::ceil(low / step - 1e-9) * step;
-  const double count = std::floor((high - first) / step + 1e-9) + 1;
-  if (!(step > 0.0 && count >= 1 && count <= MAX_TICKS)) return ticks;
-  // log10 of a finite positive step is finite, and the clamp keeps the
-  // conversion to int inside the range of printf's precision.
-  const double decimals = std::clamp(-std::floor(std::log10(step) + 1e-9), 0.0, 17.0);
-  ticks.first = first;
-  ticks.step = step;
-  ticks.count = static_cast<int>(count);
-  ticks.decimals = static_cast<int>(decimals);
-  return ticks;
-}
 
 struct Axes {
   Layout l;

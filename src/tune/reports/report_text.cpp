@@ -194,6 +194,46 @@ void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string
   }
 }
 
+std::string band_edges_text(const SwrBand& band) {
+  if (!band.found) return "none";
+  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
+                     band.high_open ? "above " : "", band.high_mhz);
+}
+
+void band_match_section(const BandMatch& m, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  out += format_text("Match for the band %s to %s MHz: the lowest worst-case SWR across it\n",
+                     shortest(m.from_mhz).c_str(), shortest(m.to_mhz).c_str());
+  out += format_text("  %-38s %18s %18s\n", "", "single frequency", "band");
+  const auto pair_row = [&out](std::string_view label, const std::string& a, const std::string& b) {
+    out += format_text("  %-38.*s %18s %18s\n", static_cast<int>(label.size()), label.data(),
+                       a.c_str(), b.c_str());
+  };
+  const std::string symbol(unit_symbol(unit));
+  pair_row("Rod length (" + symbol + ")",
+           fixed(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
+           fixed(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
+  pair_row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2, 0),
+           fixed(m.band.build.capacitance_pf, 2, 0));
+  pair_row("Worst-case SWR", fixed(m.single.worst_swr, 2, 0), fixed(m.band.worst_swr, 2, 0));
+  pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
+           format_text("%.4f", m.band.worst_mhz));
+  pair_row("SWR at " + shortest(m.from_mhz) + " MHz", fixed(m.single.swr_at_low_end, 2, 0),
+           fixed(m.band.swr_at_low_end, 2, 0));
+  pair_row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2, 0),
+           fixed(m.band.swr_at_high_end, 2, 0));
+  out += "  SWR 2:1 band, single frequency: " + band_edges_text(m.single.swr_2) + "\n";
+  out += "  SWR 2:1 band, band:             " + band_edges_text(m.band.swr_2) + "\n";
+  for (const auto& [name, answer] :
+       {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
+    const Instruction instruction =
+        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    out += std::string("  ") + name + ":\n";
+    out += "    " + instruction.strap + "\n";
+    out += "    " + instruction.capacitor + "\n";
+  }
+}
+
 void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
@@ -511,6 +551,10 @@ std::string render_text_report(const TuneReport& report) {
   }
   out += "\n";
   sensitivity_section(report, out);
+  if (report.band_match) {
+    out += "\n";
+    band_match_section(*report.band_match, report, out);
+  }
   if (report.feed_line) {
     out += "\n";
     feed_line_section(*report.feed_line, report, out);
