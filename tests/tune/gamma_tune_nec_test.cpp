@@ -231,8 +231,8 @@ TEST(NecReports, ABaseDeckOfAnotherDiameterIsNamed) {
   const ProgramResult result = run_tune(args);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
-            "gamma_tune: warning: the model uses --element-diameter 0.75 in, but NEC-2 the base "
-            "deck's 0.5 in\n");
+            "gamma_tune: warning: the model uses --element-diameter 0.75 in, but NEC-2 takes the "
+            "base deck's 0.5 in\n");
   EXPECT_NE(result.out.find("  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"),
             std::string::npos);
   EXPECT_EQ(run_tune(YAGI_DRIVER).err, "");
