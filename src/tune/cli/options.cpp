@@ -384,6 +384,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
       ->type_name("UNIT")
       ->capture_default_str();
+  app.add_option("--band", o.band_text,
+                 "Match for the band FROM:TO (MHz): the lowest worst-case SWR across it")
+      ->type_name("FROM:TO");
   auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
                            ->type_name("FROM:TO:STEP");
   auto* antenna_option =
@@ -513,6 +516,17 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (!o.band_text.empty()) {
+    const std::vector<std::string_view> ends = split_on(o.band_text, ':');
+    const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
+    const std::optional<double> to = ends.size() == 2 ? parse_number(ends[1]) : std::nullopt;
+    if (!from || !to || !(*from > 0.0) || !(*to > *from) || !(*to <= MAX_SWEEP_MHZ)) {
+      return refuse("--band " + visible_bytes(o.band_text) +
+                    ": expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35");
+    }
+    o.band_from_mhz = from;
+    o.band_to_mhz = to;
+  }
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
 
