@@ -1,13 +1,14 @@
 // The page's files together, each compressed as a static host serves it,
-// stay under 400 KB.
+// stay under 600 KB: the four the page loads and gamma_nec.js, the NEC-2
+// module it loads when NEC-2 is first asked for (--nec: it must be there).
 //
-//   node page_size.mjs SITE
+//   node page_size.mjs SITE [--nec]
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const LIMIT = 400 * 1024;
-const site = process.argv[2];
+const LIMIT = 600 * 1024;
+const [site, nec] = process.argv.slice(2);
 const files = readdirSync(site).sort();
 let total = 0;
 for (const name of files) {
@@ -16,7 +17,9 @@ for (const name of files) {
   total += compressed;
   console.log(`${name}: ${bytes.length} bytes, ${compressed} compressed`);
 }
-for (const needed of ['index.html', 'app.js', 'style.css', 'gamma_web.js']) {
+const neededFiles = ['index.html', 'app.js', 'style.css', 'gamma_web.js'];
+if (nec === '--nec') neededFiles.push('gamma_nec.js');
+for (const needed of neededFiles) {
   if (!files.includes(needed)) {
     console.error(`${needed} is missing from ${site}`);
     process.exit(1);

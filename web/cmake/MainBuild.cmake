@@ -85,7 +85,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../src/sources.cmake)
 add_library(gamma_web_design STATIC ${GAMMA_WEB_DESIGN_SOURCES})
 target_include_directories(gamma_web_design PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src
                                                    ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(gamma_web_design PUBLIC gamma_driver)
+target_link_libraries(gamma_web_design PUBLIC gamma_driver gamma_tune_text)
 add_library(gamma_web_analysis STATIC ${GAMMA_WEB_ANALYSIS_SOURCES})
 target_link_libraries(gamma_web_analysis PUBLIC gamma_web_design gamma_tune_reports)
 

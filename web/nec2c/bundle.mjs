@@ -4,12 +4,14 @@
 // disk (file://) may load a script element but not start a worker from a
 // file, nor fetch one; a worker made from a string is allowed both ways.
 //
-//   node bundle.mjs nec2c.js nec2c.wasm nec_worker.js gamma_nec.js
+// The page's side of it, nec_page.js, follows as a script of its own.
+//
+//   node bundle.mjs nec2c.js nec2c.wasm nec_worker.js nec_page.js gamma_nec.js
 import fs from 'node:fs';
 
-const [moduleJs, moduleWasm, workerJs, output] = process.argv.slice(2);
+const [moduleJs, moduleWasm, workerJs, pageJs, output] = process.argv.slice(2);
 if (!output) {
-  console.error('usage: node bundle.mjs nec2c.js nec2c.wasm nec_worker.js gamma_nec.js');
+  console.error('usage: node bundle.mjs nec2c.js nec2c.wasm nec_worker.js nec_page.js gamma_nec.js');
   process.exit(2);
 }
 
@@ -24,7 +26,8 @@ const text = `// nec2c for the page's NEC-2 work, loaded when NEC-2 is first ask
 // an in-memory file system for each deck).
 'use strict';
 self.gammaNecWorkerSource = ${JSON.stringify(source)};
-`;
+
+${fs.readFileSync(pageJs, 'utf8')}`;
 // Written beside the target and renamed into place, so that a failed run
 // leaves no half-written script for the page to load.
 fs.writeFileSync(`${output}.part`, text);

@@ -11,7 +11,7 @@
   // The analysis settings, each id also its key in the address and in the
   // settings the module reads.
   const SETTINGS = ['unit', 'L', 'C', 'P', 'tube', 'crod', 'diel', 'er', 'mr', 'mx', 'from', 'to',
-                    'step'];
+                    'step', 'EL', 'H', 'tag'];
   // The settings whose field starts with a value: kept out of the address
   // while they hold it.
   const DEFAULTS = { unit: 'in', diel: 'air' };
@@ -331,9 +331,15 @@
       }
     };
 
+    function requestTexts() {
+      return {
+        answers: FIELDS.map((id) => input(id).value).join('\n'),
+        settings: SETTINGS.map((id) => id + '=' + input(id).value.replace(/\n/g, ' ')).join('\n'),
+      };
+    }
+
     function update() {
-      const answers = FIELDS.map((id) => input(id).value).join('\n');
-      const settings = SETTINGS.map((id) => id + '=' + input(id).value.replace(/\n/g, ' ')).join('\n');
+      const { answers, settings } = requestTexts();
       worker.postMessage({ kind: 'update', id: ++latest, answers, settings,
                            tablePoints: MAX_TABLE_POINTS });
       writeAddress();
@@ -394,6 +400,128 @@
       update();
     });
     readAddress();
+    startNec(requestTexts, writeAddress);
+  }
+
+  // NEC-2: gamma_nec.js (nec2c, its worker and the page's side of them) is
+  // loaded when NEC-2 is first asked for, and the page is never held up by
+  // a run: the worker does the work and reports each run as it ends.
+  function startNec(requestTexts, keepInAddress) {
+    const necForm = document.getElementById('nec-form');
+    const progress = document.getElementById('nec-progress');
+    const necReport = document.getElementById('nec-report');
+    const stop = document.getElementById('nec-stop');
+    const asks = ['nec-bare', 'nec-verify', 'nec-refine'].map((id) => document.getElementById(id));
+    const NEC_FIELDS = ['EL', 'H', 'tag', 'nec-base'];
+    let baseDeck = { name: '', text: '' };
+    let loading = null;
+
+    function necPart() {
+      if (loading === null) {
+        loading = new Promise((resolve, reject) => {
+          const script = element('script', undefined, { src: 'gamma_nec.js' });
+          script.onload = () => (self.gammaNec ? resolve(self.gammaNec) : reject(new Error()));
+          script.onerror = () => reject(new Error());
+          document.head.append(script);
+        });
+      }
+      return loading;
+    }
+
+    function running(on) {
+      asks.forEach((button) => { button.disabled = on; });
+      stop.disabled = !on;
+      document.body.dataset.nec = on ? 'running' : 'done';
+    }
+
+    function show(answer) {
+      if (answer.kind === 'stopped') {
+        progress.textContent = 'Stopped: NEC-2 was asked nothing more, and the answer before ' +
+            'stays as it was.';
+        return;
+      }
+      if (answer.kind !== 'analysis') {
+        progress.textContent = 'NEC-2 failed in this browser: ' + answer.message;
+        return;
+      }
+      const result = JSON.parse(answer.json);
+      NEC_FIELDS.forEach((id) => setError(id, result.problems[id] ?? ''));
+      progress.textContent = result.summary;
+      necReport.textContent = result.text;
+      necReport.hidden = result.text === '';
+    }
+
+    async function ask(what) {
+      const { answers, settings } = requestTexts();
+      keepInAddress();
+      running(true);
+      progress.textContent = 'Loading NEC-2.';
+      let nec;
+      try {
+        nec = await necPart();
+      } catch {
+        progress.textContent = 'NEC-2 is not part of this copy of the page (gamma_nec.js is ' +
+            'missing); gamma_tune --nec-verify and --nec-refine do the same on a computer.';
+        running(false);
+        return;
+      }
+      progress.textContent = 'NEC-2 is running.';
+      const answer = await nec.analyse(
+          [answers, settings + '\nnec=' + what, baseDeck.name, baseDeck.text],
+          (done, most) => { progress.textContent = `NEC-2 run ${done} of at most ${most}.`; });
+      running(false);
+      show(answer);
+    }
+
+    function useDeck(file) {
+      const name = document.getElementById('nec-base-name');
+      const clear = document.getElementById('nec-base-clear');
+      if (file === undefined) {
+        baseDeck = { name: '', text: '' };
+        name.textContent = '';
+        clear.hidden = true;
+        input('nec-base').value = '';
+        return;
+      }
+      if (file.size > MAX_FILE_BYTES) {
+        setError('nec-base', file.name + ' is larger than ' + MAX_FILE_BYTES / (1024 * 1024) +
+                 ' MB: not a NEC-2 deck of an antenna. The deck before it is kept.');
+        return;
+      }
+      file.text().then((text) => {
+        baseDeck = { name: file.name, text };
+        name.textContent = 'Read: ' + file.name;
+        clear.hidden = false;
+        setError('nec-base', '');
+      }, (failure) => setError('nec-base', 'The deck could not be read: ' + failure));
+    }
+
+    necForm.addEventListener('submit', (event) => {
+      event.preventDefault();
+      if (stop.disabled) ask(event.submitter?.value ?? 'verify');
+    });
+    necForm.addEventListener('change', (event) => {
+      if (event.target.id !== 'nec-base') keepInAddress();
+    });
+    stop.addEventListener('click', () => {
+      if (self.gammaNec) self.gammaNec.stop();
+    });
+    input('nec-base').addEventListener('change', () => useDeck(input('nec-base').files[0]));
+    document.getElementById('nec-base-clear').addEventListener('click', () => {
+      useDeck(undefined);
+      input('nec-base').focus();
+    });
+    const dropZone = document.getElementById('nec-drop-zone');
+    dropZone.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      dropZone.classList.add('dragging');
+    });
+    dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
+    dropZone.addEventListener('drop', (event) => {
+      event.preventDefault();
+      dropZone.classList.remove('dragging');
+      if (event.dataTransfer.files.length > 0) useDeck(event.dataTransfer.files[0]);
+    });
   }
 
   // What the reader said of the file's lines, beside the file field.

@@ -9,6 +9,7 @@
 // nec2c as its NEC-2 runner. Messages:
 //   {id, kind: 'nec2c', deck}      -> {id, kind: 'nec2c', status, output, stderr}
 //   {id, kind: 'analysis', args}   -> {id, kind: 'progress', done, most} ...,
+//                                     (args: the texts gm_nec_analysis takes)
 //                                     {id, kind: 'analysis', json}
 // and {id, kind: 'failed', message} when the work itself fails.
 'use strict';
@@ -74,7 +75,7 @@ function callAnalysis(module, args) {
     return pointer;
   });
   try {
-    return module.UTF8ToString(module._gm_analysis(...pointers));
+    return module.UTF8ToString(module._gm_nec_analysis(...pointers));
   } finally {
     pointers.forEach((pointer) => module._free(pointer));
   }

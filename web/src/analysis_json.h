@@ -33,6 +33,12 @@ struct AnalyzerFile {
 // A section is null when nothing asks for it: the coaxial capacitor without
 // a tube, the correction without a reading, the sweep without a range or a
 // file.
+// A design value as gamma_tune takes it: the decimal at double precision
+// when the answer is a plain number that the console reads as the same
+// single; else (1.42e1 MHz, T) the shortest decimal of the console's single,
+// so that 14.2 is 14.2 and not 14.199999809265137.
+double design_value(std::string_view text, float read);
+
 std::string analysis_json(const AnswerTexts& answers, std::string_view settings,
                           const AnalyzerFile& file);
 

@@ -1,25 +1,6 @@
 #include "json_text.h"
 
-#include <cstdio>
-
 namespace gamma_match::web {
-
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[7];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 void append_json_member(std::string& out, std::string_view name) {
   if (out.back() != '{') out += ',';

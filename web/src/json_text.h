@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "gamma_match/tune/text/json_value.h"
+
 namespace gamma_match::web {
 
-// text as a JSON string: quotes and backslashes escaped, control characters
-// as \u00XX. Other bytes are copied as they stand (the module's texts are
-// UTF-8).
-void append_json_string(std::string& out, std::string_view text);
+// text as a JSON string, escaped as every JSON document of the tools is.
+using tune::append_json_string;
 
 // The member's name and colon, after a comma unless out ends an opening
 // brace; the caller appends the value.

@@ -19,4 +19,6 @@ set(GAMMA_WEB_ANALYSIS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/analysis_json.h
   ${CMAKE_CURRENT_LIST_DIR}/analysis_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis_settings.h
+  ${CMAKE_CURRENT_LIST_DIR}/nec_analysis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nec_analysis.h
 )

@@ -1,0 +1,132 @@
+// The page's NEC-2 work in its worker (the page's own analysis module with
+// nec2c compiled to WebAssembly as its runner) tells what gamma_tune tells:
+// for the bare element, the check of the match as built and the refinement,
+// of a straight element in free space and over ground and of the driven wire
+// of a Yagi's base deck, the page's NEC-2 text is gamma_tune's own NEC-2
+// section byte for byte, and a deck or field it cannot use gets gamma_tune's
+// message. The refinement's progress comes run by run.
+//
+//   node nec_analysis.mjs SITE GAMMA_TUNE FIXTURES
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import vm from 'node:vm';
+import { startWorker } from './nec_worker.mjs';
+
+const [site, tuneGiven, fixtures] = process.argv.slice(2);
+const tunePath = resolve(tuneGiven);
+const failures = [];
+
+// The worker as the page makes it: the module's factory from its source.
+const page = { self: {} };
+vm.runInNewContext(readFileSync(join(site, 'gamma_web.js'), 'utf8'), page);
+let progress = [];
+const worker = startWorker(site, {
+  prelude: 'var _scriptDir;\nvar createGammaMatch = ' + page.createGammaMatch.toString() + ';\n',
+  onProgress: ({ done, most }) => progress.push([done, most]),
+});
+
+const DIPOLE = ['14.2', '25', '-10', '50', '1', '0.375', '6'];
+const DIPOLE_CM = ['14.2', '25', '-10', '50', '2.54', '0.9525', '15.24'];
+const YAGI = ['28', '25', '-10', '50', '0.5', '0.375', '4'];
+const yagiDeck = readFileSync(join(fixtures, 'yagi28.nec'), 'latin1');
+// gamma_tune's options of the design the answers give (R and X are NEC-2's).
+const tuneDesign = (answers) => ['--frequency', answers[0], '--line', answers[3],
+                                 '--element-diameter', answers[4], '--rod-diameter', answers[5],
+                                 '--spacing', answers[6]];
+const ASKS = { bare: [], verify: ['--nec-verify'], refine: ['--nec-refine'] };
+
+// [what, answers, page fields, base deck, gamma_tune's options beyond the
+// design and what is asked]
+const CASES = [
+  ['the 20 m dipole, bare', DIPOLE, { EL: '384.43', nec: 'bare' }, null, ['--element-length', '384.43']],
+  ['the 20 m dipole, checked as designed', DIPOLE, { EL: '384.43', nec: 'verify' }, null,
+   ['--element-length', '384.43']],
+  ['the 20 m dipole, checked as built', DIPOLE, { EL: '384.43', L: '50', C: '75', nec: 'verify' },
+   null, ['--element-length', '384.43', '--rod-length', '50', '--capacitance', '75']],
+  ['the 20 m dipole, refined', DIPOLE, { EL: '384.43', nec: 'refine' }, null,
+   ['--element-length', '384.43']],
+  ['the 20 m dipole in centimetres over ground, checked', DIPOLE_CM,
+   { unit: 'cm', EL: '976.45', H: '1016', nec: 'verify' }, null,
+   ['--unit', 'cm', '--element-length', '976.45', '--height', '1016']],
+  ['the Yagi driver from its base deck, refined', YAGI, { tag: '2', nec: 'refine' }, yagiDeck,
+   ['--nec-base', 'yagi28.nec', '--driven-tag', '2']],
+];
+
+const settings = (fields) => Object.entries(fields).map(([k, v]) => `${k}=${v}`).join('\n');
+
+async function pageAnswer(answers, fields, deck) {
+  const reply = await worker.request({
+    kind: 'analysis',
+    args: [answers.join('\n'), settings(fields), deck === null ? '' : 'yagi28.nec', deck ?? ''],
+  });
+  if (reply.kind !== 'analysis') return { failed: reply.message ?? reply.kind };
+  return JSON.parse(reply.json);
+}
+
+function tuneRun(args) {
+  return spawnSync(tunePath, args, { cwd: fixtures, encoding: 'latin1' });
+}
+
+for (const [what, answers, fields, deck, args] of CASES) {
+  progress = [];
+  const got = await pageAnswer(answers, fields, deck);
+  const tune = tuneRun([...tuneDesign(answers), ...args, ...ASKS[fields.nec]]);
+  if (tune.status !== 0) {
+    failures.push(`${what}: gamma_tune failed: ${tune.stderr}`);
+    continue;
+  }
+  const section = tune.stdout.slice(tune.stdout.indexOf('\nNEC-2 model: '));
+  if (got.text !== section) {
+    failures.push(`${what}:\n  page:\n${got.text}\n  gamma_tune:\n${section}\n  (${got.summary ?? got.failed})`);
+  }
+  if (fields.nec === 'refine') {
+    const runs = got.nec?.refine?.runs;
+    const counted = progress.map(([done]) => done);
+    if (progress.length !== runs || counted.some((done, i) => done !== i + 1) ||
+        progress.some(([, most]) => most !== progress[0][1])) {
+      failures.push(`${what}: progress ${JSON.stringify(progress)} for ${runs} runs`);
+    }
+  }
+}
+
+// What the page refuses, with gamma_tune's message where gamma_tune has one.
+const REFUSALS = [
+  ['no element', DIPOLE, { nec: 'bare' }, null, { EL: 'Give the element\'s length, or a base deck.' }],
+  ['a length that is no number', DIPOLE, { EL: 'long', nec: 'bare' }, null, { EL: 'Not a number.' }],
+  ['a height below the ground', DIPOLE, { EL: '384.43', H: '-5', nec: 'bare' }, null,
+   { H: 'Must be above 0.' }],
+  ['a deck without its tag', YAGI, { nec: 'bare' }, yagiDeck,
+   { tag: 'Give the tag of the deck\'s driven wire.' }],
+  ['a tag that is no whole number', YAGI, { tag: '2.5', nec: 'bare' }, yagiDeck,
+   { tag: 'A tag is a whole number above 0.' }],
+];
+for (const [what, answers, fields, deck, problems] of REFUSALS) {
+  const got = await pageAnswer(answers, fields, deck);
+  if (JSON.stringify(got.problems) !== JSON.stringify(problems) || got.text !== '') {
+    failures.push(`${what}: ${JSON.stringify(got)}`);
+  }
+}
+const TUNE_REFUSALS = [
+  ['a tag the deck does not have', YAGI, { tag: '7', nec: 'verify' }, yagiDeck,
+   ['--nec-base', 'yagi28.nec', '--driven-tag', '7', '--nec-verify']],
+  ['a deck that is not one', YAGI, { tag: '2', nec: 'verify' }, 'GW 1 x\n', null],
+];
+for (const [what, answers, fields, deck, args] of TUNE_REFUSALS) {
+  const got = await pageAnswer(answers, fields, deck);
+  if (got.text !== '' || got.nec !== null || got.summary === '') {
+    failures.push(`${what}: ${JSON.stringify(got)}`);
+    continue;
+  }
+  if (args === null) continue;
+  const tune = tuneRun([...tuneDesign(answers), ...args]);
+  if (tune.status === 0 || tune.stderr !== `gamma_tune: ${got.summary}\n`) {
+    failures.push(`${what}: the page says ${JSON.stringify(got.summary)}, gamma_tune ` +
+                  `${JSON.stringify(tune.stderr)}`);
+  }
+}
+
+for (const failure of failures) console.error(failure);
+const total = CASES.length + REFUSALS.length + TUNE_REFUSALS.length;
+console.log(`${total - failures.length} passed, ${failures.length} failed`);
+process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,70 @@
+// The page's side of its NEC-2 work, loaded with nec2c in gamma_nec.js when
+// NEC-2 is first asked for: starts the worker, sends it the request, shows
+// its progress and its answer, and stops it when asked.
+//
+// The worker runs the page's own analysis module beside nec2c; it is made
+// from a string (the module's source and the worker's), as a page opened
+// from disk may not start a worker from a file. A stop ends the worker; the
+// next request starts a new one.
+'use strict';
+
+self.gammaNec = (function () {
+  let worker = null;
+  let running = null;  // {id, resolve, onProgress} of the request under way
+  let nextId = 0;
+
+  function startWorker() {
+    const source = 'var _scriptDir;\nvar createGammaMatch = ' + createGammaMatch.toString() +
+        ';\n' + self.gammaNecWorkerSource;
+    const made = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    made.onmessage = (event) => {
+      const message = event.data;
+      if (running === null || message.id !== running.id) return;
+      if (message.kind === 'progress') {
+        running.onProgress(message.done, message.most);
+        return;
+      }
+      const { resolve } = running;
+      running = null;
+      resolve(message);
+    };
+    made.onerror = (event) => {
+      event.preventDefault();
+      if (running === null) return;
+      const { resolve } = running;
+      running = null;
+      resolve({ kind: 'failed', message: event.message || 'the NEC-2 worker stopped' });
+    };
+    return made;
+  }
+
+  // Sends one request; resolves with the worker's answer, or with
+  // {kind: 'stopped'} when stop() ended it first.
+  function request(message, onProgress = () => {}) {
+    if (running !== null) return Promise.resolve({ kind: 'busy' });
+    if (worker === null) worker = startWorker();
+    const id = ++nextId;
+    return new Promise((resolve) => {
+      running = { id, resolve, onProgress };
+      worker.postMessage({ id, ...message });
+    });
+  }
+
+  function stop() {
+    if (worker !== null) worker.terminate();
+    worker = null;
+    if (running === null) return;
+    const { resolve } = running;
+    running = null;
+    resolve({ kind: 'stopped' });
+  }
+
+  return {
+    // The NEC-2 analysis: args are the texts gm_nec_analysis takes.
+    analyse: (args, onProgress) => request({ kind: 'analysis', args }, onProgress),
+    // One run of nec2c on a deck's text, as the program would run it.
+    runDeck: (deck) => request({ kind: 'nec2c', deck }),
+    stop,
+    busy: () => running !== null,
+  };
+})();
