@@ -130,7 +130,7 @@ class Analyser {
     const double given_diameter = q_.element_diameter_in();
     if (!q_.nec->base_deck_name.empty() &&
         !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
-      warn(format_text("the model uses --element-diameter %s, but NEC-2 the base deck's %s",
+      warn(format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
                        given_length_text(given_diameter, q_.unit).c_str(),
                        given_length_text(deck_diameter, q_.unit).c_str()));
     }
