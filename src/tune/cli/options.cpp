@@ -126,6 +126,12 @@ bool in_single_range(double value) {
 
 // An empty text when the value is in range, else the reason.
 std::string range_error(double value, Range range) {
+  // A finite double beyond single precision is too large, not infinite: the
+  // limit is the largest single-precision number.
+  if (std::isfinite(value) && !in_single_range(value) && (range == Range::Any || value > 0.0)) {
+    return (value > 0.0 ? "must be at most " : "must be at least -") + shortest_single(FLT_MAX) +
+           ", the largest number the design's single precision holds";
+  }
   // Each test is written so that NaN fails it.
   switch (range) {
     case Range::Positive:
@@ -410,6 +416,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
       ->type_name("UNIT")
       ->capture_default_str();
+  app.add_option("--band", o.band_text,
+                 "Match for the band FROM:TO (MHz): the lowest worst-case SWR across it")
+      ->type_name("FROM:TO");
   auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
                            ->type_name("FROM:TO:STEP");
   auto* antenna_option =
@@ -449,6 +458,10 @@ OptionsParse parse_options(int argc, const char* const* argv) {
       ->needs(sweep_option);
   app.add_option("--smith", o.smith_path,
                  "Draw the input impedance across the sweep on a Smith chart as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
+  app.add_option("--rx-plot", o.rx_plot_path,
+                 "Draw the antenna's and the gamma input's R and X across the sweep as SVG")
       ->type_name("FILE")
       ->needs(sweep_option);
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
@@ -536,6 +549,17 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (!o.band_text.empty()) {
+    const std::vector<std::string_view> ends = split_on(o.band_text, ':');
+    const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
+    const std::optional<double> to = ends.size() == 2 ? parse_number(ends[1]) : std::nullopt;
+    if (!from || !to || !(*from > 0.0) || !(*to > *from) || !(*to <= MAX_SWEEP_MHZ)) {
+      return refuse("--band " + visible_bytes(o.band_text) +
+                    ": expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35");
+    }
+    o.band_from_mhz = from;
+    o.band_to_mhz = to;
+  }
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_tower_options(o); !error.empty()) return refuse(error);
@@ -550,6 +574,7 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
   return {{"--csv", o.csv_path},
           {"--svg", o.svg_path},
           {"--smith", o.smith_path},
+          {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
           {"--nec-deck", o.nec_deck_path}};
 }

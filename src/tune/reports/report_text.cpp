@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -19,15 +20,11 @@ std::string row(std::string_view label, const std::string& value) {
                      value.c_str());
 }
 
-// A value that prints as zero prints without a sign: a residue of -1e-9
-// ohms after the capacitor is no negative reactance.
-double unsigned_zero(double value, int decimals) {
-  return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
-}
+// The report's figures end in one column, ten characters in.
+constexpr int FIGURE_WIDTH = 10;
 
-std::string fixed(double value, int decimals, int width = 10) {
-  if (std::isnan(value)) return format_text("%*s", width, "nan");  // never "-nan"
-  return format_text("%*.*f", width, decimals, unsigned_zero(value, decimals));
+std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
+  return fixed_cell(value, decimals, width);
 }
 
 // A figure with words after it, its number ending where fixed() ends one:
@@ -38,10 +35,8 @@ std::string first_word_at(const std::string& text, int width = 10) {
   return std::string(static_cast<std::size_t>(pad), ' ') + text;
 }
 
-// "R +jX" as the dialog writes an impedance: the sign of X before the j.
-std::string complex_text(Impedance z, int width = 10) {
-  const std::string x = fixed(z.imag(), 2, 0);
-  return fixed(z.real(), 2, width) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j";
+std::string complex_text(Impedance z, int width = FIGURE_WIDTH) {
+  return impedance_cell(z, width);
 }
 
 std::string signed_text(double value) {
@@ -57,17 +52,18 @@ std::string antenna_text(Impedance z, const AnalysisRequest& q) {
   return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
 }
 
-std::string band_text(const SwrBand& band, std::string_view ratio) {
-  std::string label = "SWR " + std::string(ratio) + " bandwidth (MHz)";
-  if (!band.found) {
-    return row(label, "      none (the SWR is above " + std::string(ratio) + " across the sweep)");
+// The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
+// labels start with "NEC-2").
+void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimum& minimum,
+                   std::string_view curve, std::string& out) {
+  const std::string who = curve.empty() ? std::string() : std::string(curve) + ' ';
+  for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
+    out += row(who + "SWR " + ratio + " bandwidth (MHz)",
+               band_cell(band->found, band->low_mhz, band->high_mhz,
+                         band->low_open || band->high_open, ratio, FIGURE_WIDTH));
   }
-  std::string text =
-      fixed(band.width_mhz(), 4) + format_text(" (%.4f to %.4f)", band.low_mhz, band.high_mhz);
-  if (band.low_open || band.high_open) {
-    text += format_text(", at least: the sweep ends inside the band");
-  }
-  return row(label, text);
+  out += row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
+             minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH));
 }
 
 void no_match_lines(const EngineDesign& d, std::string& out) {
@@ -218,6 +214,46 @@ void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string
   }
   if (l.option != "--measured") {
     out += "  (every reading of the file is carried back at its own frequency)\n";
+  }
+}
+
+std::string band_edges_text(const SwrBand& band) {
+  if (!band.found) return "none";
+  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
+                     band.high_open ? "above " : "", band.high_mhz);
+}
+
+void band_match_section(const BandMatch& m, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  out += format_text("Match for the band %s to %s MHz: the lowest worst-case SWR across it\n",
+                     shortest(m.from_mhz).c_str(), shortest(m.to_mhz).c_str());
+  out += format_text("  %-38s %18s %18s\n", "", "single frequency", "band");
+  const auto pair_row = [&out](std::string_view label, const std::string& a, const std::string& b) {
+    out += format_text("  %-38.*s %18s %18s\n", static_cast<int>(label.size()), label.data(),
+                       a.c_str(), b.c_str());
+  };
+  const std::string symbol(unit_symbol(unit));
+  pair_row("Rod length (" + symbol + ")",
+           fixed(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
+           fixed(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
+  pair_row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2, 0),
+           fixed(m.band.build.capacitance_pf, 2, 0));
+  pair_row("Worst-case SWR", fixed(m.single.worst_swr, 2, 0), fixed(m.band.worst_swr, 2, 0));
+  pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
+           format_text("%.4f", m.band.worst_mhz));
+  pair_row("SWR at " + shortest(m.from_mhz) + " MHz", fixed(m.single.swr_at_low_end, 2, 0),
+           fixed(m.band.swr_at_low_end, 2, 0));
+  pair_row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2, 0),
+           fixed(m.band.swr_at_high_end, 2, 0));
+  out += "  SWR 2:1 band, single frequency: " + band_edges_text(m.single.swr_2) + "\n";
+  out += "  SWR 2:1 band, band:             " + band_edges_text(m.band.swr_2) + "\n";
+  for (const auto& [name, answer] :
+       {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
+    const Instruction instruction =
+        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    out += std::string("  ") + name + ":\n";
+    out += "    " + instruction.strap + "\n";
+    out += "    " + instruction.capacitor + "\n";
   }
 }
 
@@ -464,12 +500,11 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     }
     out += "\n";
   }
-  out += band_text(s.swr_2, "2:1");
-  out += band_text(s.swr_1_5, "1.5:1");
-  out += row("Lowest SWR",
-             s.minimum.found
-                 ? fixed(s.minimum.swr, 2) + format_text(" at %.4f MHz", s.minimum.frequency_mhz)
-                 : "      none (no frequency has a defined SWR)");
+  findings_rows(s.swr_2, s.swr_1_5, s.minimum, "", out);
+  if (s.nec_findings) {
+    const SolvedFindings& n = *s.nec_findings;
+    findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", out);
+  }
 }
 
 // The omega in place of the gamma's build, sensitivity and correction.
@@ -545,6 +580,10 @@ std::string render_text_report(const TuneReport& report) {
   }
   out += "\n";
   sensitivity_section(report, out);
+  if (report.band_match) {
+    out += "\n";
+    band_match_section(*report.band_match, report, out);
+  }
   if (report.feed_line) {
     out += "\n";
     feed_line_section(*report.feed_line, report, out);

@@ -65,6 +65,13 @@ struct OmegaMatchRequest {
   double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;  // for the shortest rod
 };
 
+// A band to match across: the rod and capacitor with the lowest worst-case
+// SWR from from_mhz to to_mhz, beside the single-frequency match.
+struct BandRequest {
+  double from_mhz = 0.0;
+  double to_mhz = 0.0;
+};
+
 // A T match in place of the gamma: a gamma section each side of the
 // element's centre, both alike, fed balanced through a balun of this
 // impedance ratio, or from a balanced line of line_impedance (ratio 1).
@@ -115,6 +122,7 @@ struct AnalysisRequest {
   // through: they are carried back through it to the gamma's input (or the
   // element) before anything else.
   std::optional<FeedPath> feed_line;
+  std::optional<BandRequest> band;
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
   std::optional<OmegaMatchRequest> omega;

@@ -18,6 +18,7 @@
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/sensitivity.h"
 #include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/sweep/band_match.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
 
@@ -25,7 +26,8 @@ namespace gamma_match::tune {
 
 // The gamma match as built, at the design frequency, on the antenna as the
 // run knows it: the --antenna file's impedance there, the impedance behind
-// the reading, or else the design's R + jX.
+// the reading, or else (a file that does not reach the design frequency
+// too) the design's R + jX.
 struct AsBuilt {
   BuiltMatch built;
   Impedance antenna;
@@ -118,6 +120,7 @@ struct TuneReport {
   // alone (the rod and series capacitor, without the shunt capacitor).
   std::optional<OmegaReport> omega;
   std::optional<NecReport> nec;
+  std::optional<BandMatch> band_match;      // --band
   std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
   // What the user should know of the run: files that disagree with the
   // design's R + jX, lines of a file that looked wrong, a capacitor close

@@ -50,6 +50,10 @@ struct TuneOptions {
   double cable_loss_mhz = 0.0;
   std::string cable_loss_text;  // --cable-loss as given
   std::string cable_s2p_path;
+  // --band FROM:TO (MHz): the match with the lowest worst-case SWR across it.
+  std::string band_text;
+  std::optional<double> band_from_mhz;
+  std::optional<double> band_to_mhz;
   // The coaxial capacitor: the tube's bore, the inner conductor (default:
   // the gamma rod), both in inches, and the dielectric by name or by its
   // permittivity.
@@ -60,6 +64,7 @@ struct TuneOptions {
   std::string csv_path;
   std::string svg_path;
   std::string smith_path;
+  std::string rx_plot_path;
   std::string csv_summary_path;
   bool json = false;
   // The element for NEC-2, lengths in inches: its length, or a deck of the
