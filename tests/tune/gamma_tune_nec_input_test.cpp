@@ -177,6 +177,20 @@ TEST_F(NecInput, MessagesSayWhatHappened) {
   };
   expect_rows(rows);
 
+  // A reading beyond single precision is named by its file and line, not
+  // by the function it would have failed in.
+  const std::string readings = file("readings.csv", "MHz,R,X\n14.0,1e50,0\n14.2,30,5\n14.4,31,6\n");
+  const Row reading = {
+      "a reading beyond single precision",
+      {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
+       "--spacing", "3", "--rod-length", "30", "--capacitance", "150", "--measured-file", readings,
+       "--sweep", "14:14.4:0.2"},
+      2,
+      "gamma_tune: " + readings +
+          ": line 2: the resistance 1e50 ohms is beyond the design's single "
+          "precision (at most 3.4028235e+38)\n"};
+  expect_rows({reading});
+
   // A temporary folder that takes no more (here a file-size limit of
   // nothing) is named, not the deck.
   gamma_match::testing::RunOptions options;

@@ -45,7 +45,9 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
       {worked_with("--frequency", "-14.2"),
        "gamma_tune: --frequency must be a finite number above 0 (MHz), not -14.2"},
       {worked_with("--frequency", "1e39"),  // beyond single precision
-       "gamma_tune: --frequency must be a finite number above 0 (MHz), not 1e+39"},
+       "gamma_tune: --frequency must be at most 3.4028235e+38, the largest number the design's "
+       "single "
+       "precision holds (MHz), not 1e+39"},
       {worked_with("--resistance", "0"),
        "gamma_tune: --resistance must be a finite number above 0 (ohms), not 0"},
       {worked_with("--reactance", "nan"),
@@ -58,6 +60,12 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
        "gamma_tune: --spacing: S must be greater than D/2 + d/2 (0.375)"},
       {worked({"--power", "0"}),
        "gamma_tune: --power must be a finite number above 0 (watts), not 0"},
+      {worked({"--power", "1e308"}),  // finite, but not in single precision
+       "gamma_tune: --power must be at most 3.4028235e+38, the largest number the design's single "
+       "precision holds (watts), not 1e+308"},
+      {worked_with("--reactance", "-1e300"),
+       "gamma_tune: --reactance must be at least -3.4028235e+38, the largest number the design's "
+       "single precision holds (ohms), not -1e+300"},
       {worked({"--rod-length", "-1"}),
        "gamma_tune: --rod-length must be a finite number above 0 (inches), not -1"},
       {worked({"--capacitance", "inf"}),

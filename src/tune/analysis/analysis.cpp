@@ -131,7 +131,7 @@ class Analyser {
     const double given_diameter = q_.element_diameter_in();
     if (!q_.nec->base_deck_name.empty() &&
         !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
-      warn(format_text("the model uses --element-diameter %s, but NEC-2 the base deck's %s",
+      warn(format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
                        given_length_text(given_diameter, q_.unit).c_str(),
                        given_length_text(deck_diameter, q_.unit).c_str()));
     }
@@ -181,6 +181,13 @@ class Analyser {
       if (q_.antenna->table.covers(f_, f_)) {
         found = q_.antenna->table.at(f_);
         found_where = visible_bytes(q_.antenna->name);
+      } else {
+        // R + jX given: they stand for the antenna where the file stops.
+        warn(format_text(
+            "--frequency %s MHz lies outside %s: the design and the match as built use "
+            "--resistance %s --reactance %s there",
+            shortest(f_).c_str(), file_range_text(*q_.antenna).c_str(),
+            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str()));
       }
     }
     if (q_.reading || q_.readings) {
@@ -382,6 +389,7 @@ class Analyser {
         report.sweep->nec.push_back(
             {c.nec.frequency_mhz, c.nec.input, c.mismatch.swr, c.nec.average_gain});
       }
+      report.sweep->nec_findings = find_solved_findings(report.sweep->nec, q_.line_impedance, f_);
     }
     if (q_.nec->deck) n.deck = deck_text(report);
     n.model.frequency_mhz = f_;

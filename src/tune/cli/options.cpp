@@ -118,6 +118,12 @@ bool in_single_range(double value) {
 
 // An empty text when the value is in range, else the reason.
 std::string range_error(double value, Range range) {
+  // A finite double beyond single precision is too large, not infinite: the
+  // limit is the largest single-precision number.
+  if (std::isfinite(value) && !in_single_range(value) && (range == Range::Any || value > 0.0)) {
+    return (value > 0.0 ? "must be at most " : "must be at least -") + shortest_single(FLT_MAX) +
+           ", the largest number the design's single precision holds";
+  }
   // Each test is written so that NaN fails it.
   switch (range) {
     case Range::Positive:

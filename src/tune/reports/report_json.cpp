@@ -362,10 +362,10 @@ Json sweep_json(const SweepReport& s) {
           {"points", std::move(points)}};
 }
 
-Json bandwidth_json(const std::optional<SweepReport>& sweep) {
-  const SwrBand* swr_2 = sweep ? &sweep->swr_2 : nullptr;
-  const SwrBand* swr_1_5 = sweep ? &sweep->swr_1_5 : nullptr;
-  const SwrMinimum* minimum = sweep && sweep->minimum.found ? &sweep->minimum : nullptr;
+// A curve's bands and lowest SWR; null edges and figures where there is
+// none (no sweep, no band found).
+Json findings_json(const SwrBand* swr_2, const SwrBand* swr_1_5, const SwrMinimum* minimum) {
+  if (minimum != nullptr && !minimum->found) minimum = nullptr;
   const auto width = [](const SwrBand* band) {
     return band != nullptr && band->found ? number(band->width_mhz()) : Json(nullptr);
   };
@@ -375,6 +375,19 @@ Json bandwidth_json(const std::optional<SweepReport>& sweep) {
           {"swr_1_5", band_json(swr_1_5)},
           {"minimum_swr", minimum != nullptr ? number(minimum->swr) : Json(nullptr)},
           {"minimum_swr_mhz", minimum != nullptr ? number(minimum->frequency_mhz) : Json(nullptr)}};
+}
+
+// The model's findings, and NEC-2's on its own curve when it swept.
+Json bandwidth_json(const std::optional<SweepReport>& sweep) {
+  if (!sweep) {
+    Json j = findings_json(nullptr, nullptr, nullptr);
+    j["nec"] = nullptr;
+    return j;
+  }
+  Json j = findings_json(&sweep->swr_2, &sweep->swr_1_5, &sweep->minimum);
+  const std::optional<SolvedFindings>& n = sweep->nec_findings;
+  j["nec"] = n ? findings_json(&n->swr_2, &n->swr_1_5, &n->minimum) : Json(nullptr);
+  return j;
 }
 
 const char* omega_fit_name(OmegaFit fit) {

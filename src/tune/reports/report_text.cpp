@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -19,15 +20,11 @@ std::string row(std::string_view label, const std::string& value) {
                      value.c_str());
 }
 
-// A value that prints as zero prints without a sign: a residue of -1e-9
-// ohms after the capacitor is no negative reactance.
-double unsigned_zero(double value, int decimals) {
-  return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
-}
+// The report's figures end in one column, ten characters in.
+constexpr int FIGURE_WIDTH = 10;
 
-std::string fixed(double value, int decimals, int width = 10) {
-  if (std::isnan(value)) return format_text("%*s", width, "nan");  // never "-nan"
-  return format_text("%*.*f", width, decimals, unsigned_zero(value, decimals));
+std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
+  return fixed_cell(value, decimals, width);
 }
 
 // A figure with words after it, its number ending where fixed() ends one:
@@ -38,10 +35,8 @@ std::string first_word_at(const std::string& text, int width = 10) {
   return std::string(static_cast<std::size_t>(pad), ' ') + text;
 }
 
-// "R +jX" as the dialog writes an impedance: the sign of X before the j.
-std::string complex_text(Impedance z, int width = 10) {
-  const std::string x = fixed(z.imag(), 2, 0);
-  return fixed(z.real(), 2, width) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j";
+std::string complex_text(Impedance z, int width = FIGURE_WIDTH) {
+  return impedance_cell(z, width);
 }
 
 std::string signed_text(double value) {
@@ -57,17 +52,18 @@ std::string antenna_text(Impedance z, const AnalysisRequest& q) {
   return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
 }
 
-std::string band_text(const SwrBand& band, std::string_view ratio) {
-  std::string label = "SWR " + std::string(ratio) + " bandwidth (MHz)";
-  if (!band.found) {
-    return row(label, "      none (the SWR is above " + std::string(ratio) + " across the sweep)");
+// The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
+// labels start with "NEC-2").
+void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimum& minimum,
+                   std::string_view curve, std::string& out) {
+  const std::string who = curve.empty() ? std::string() : std::string(curve) + ' ';
+  for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
+    out += row(who + "SWR " + ratio + " bandwidth (MHz)",
+               band_cell(band->found, band->low_mhz, band->high_mhz,
+                         band->low_open || band->high_open, ratio, FIGURE_WIDTH));
   }
-  std::string text =
-      fixed(band.width_mhz(), 4) + format_text(" (%.4f to %.4f)", band.low_mhz, band.high_mhz);
-  if (band.low_open || band.high_open) {
-    text += format_text(", at least: the sweep ends inside the band");
-  }
-  return row(label, text);
+  out += row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
+             minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH));
 }
 
 void no_match_lines(const EngineDesign& d, std::string& out) {
@@ -514,12 +510,11 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     }
     out += "\n";
   }
-  out += band_text(s.swr_2, "2:1");
-  out += band_text(s.swr_1_5, "1.5:1");
-  out += row("Lowest SWR",
-             s.minimum.found
-                 ? fixed(s.minimum.swr, 2) + format_text(" at %.4f MHz", s.minimum.frequency_mhz)
-                 : "      none (no frequency has a defined SWR)");
+  findings_rows(s.swr_2, s.swr_1_5, s.minimum, "", out);
+  if (s.nec_findings) {
+    const SolvedFindings& n = *s.nec_findings;
+    findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", out);
+  }
 }
 
 // The omega in place of the gamma's build, sensitivity and correction.
