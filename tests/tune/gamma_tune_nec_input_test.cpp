@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,46 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
        "writes; check the program named with --nec2c\n"},
   };
   expect_rows(rows);
+}
+
+// A refinement whose own verification contradicts it is no answer: the
+// report shows what the search reached, marked so, and the run ends with
+// status 2 and the miss. The stand-in is nec2c itself, except that the
+// verification runs (the decks with the capacitor) come back far off.
+TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
+  const std::string program =
+      stand_in("misleads",
+               "in=${1#-i}\nout=${2#-o}\nnec2c \"$@\" || exit $?\n"
+               "grep -q '^LD 0 ' \"$in\" || exit 0\n"
+               "awk 'n>1 {n--; print; next} n==1 && NF>=10 {$7=\"1.8960E+01\"; "
+               "$8=\"8.2070E+01\"; n=0} /ANTENNA INPUT PARAMETERS/ {n=3} {print}' \"$out\" > "
+               "\"$out.new\" && mv \"$out.new\" \"$out\"");
+  const std::string miss_start = "gamma_tune: NEC-2's check of the refined rod (";
+  const std::string miss_end =
+      " pF) gives 18.96 +82.07j ohms, SWR 10.02 on the 50 ohm line, above 1.1: no answer; NEC-2's "
+      "resistance is not smooth in the rod length for this model: try another spacing, fewer "
+      "segments or a thinner rod\n";
+  const ProgramResult text = run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program}));
+  EXPECT_EQ(text.exit_status, 2);
+  EXPECT_TRUE(text.err.starts_with(miss_start) && text.err.ends_with(miss_end)) << text.err;
+  EXPECT_NE(text.out.find("nec2c runs, no answer: its own check misses\n  NEC-2's check of"),
+            std::string::npos)
+      << text.out;
+
+  const ProgramResult json =
+      run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program, "--json"}));
+  EXPECT_EQ(json.exit_status, 2);
+  EXPECT_EQ(json.err, text.err);
+  const nlohmann::json refine = nlohmann::json::parse(json.out)["nec"]["refine"];
+  EXPECT_EQ(refine["verified"], false);
+  EXPECT_EQ("gamma_tune: " + refine["miss"].get<std::string>() + "\n", text.err);
+
+  // The real nec2c's refinement verifies: status 0, and the JSON says so.
+  const ProgramResult holds = run_tune(joined(DIPOLE, {"--nec-refine", "--json"}));
+  EXPECT_EQ(holds.exit_status, 0) << holds.err;
+  const nlohmann::json verified = nlohmann::json::parse(holds.out)["nec"]["refine"];
+  EXPECT_EQ(verified["verified"], true);
+  EXPECT_TRUE(verified["miss"].is_null());
 }
 
 // The messages of a mistaken --nec2c or a full temporary folder say what

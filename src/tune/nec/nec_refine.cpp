@@ -193,6 +193,7 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
   if (auto s = search.sample(first_lengths(low, high, options.start_length)); !s.ok()) {
     return s.error();
   }
+  bool closed = true;
   for (;;) {
     std::vector<double> next;
     for (Target t : targets) {
@@ -211,8 +212,9 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
         }
       }
     }
-    if (next.empty() ||
-        search.runs() + static_cast<int>(next.size()) + final_runs > MAX_REFINE_RUNS) {
+    if (next.empty()) break;
+    if (search.runs() + static_cast<int>(next.size()) + final_runs > MAX_REFINE_RUNS) {
+      closed = false;  // the budget is spent, the bracket still open
       break;
     }
     if (auto s = search.sample(next); !s.ok()) return s.error();
@@ -293,6 +295,7 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
     refinement.variants.push_back(answer);
   }
   refinement.runs = search.runs();
+  refinement.closed = closed;
   return refinement;
 }
 
