@@ -161,8 +161,9 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
 
 // A refinement whose own verification contradicts it is no answer: the
 // report shows what the search reached, marked so, and the run ends with
-// status 2 and the miss. The stand-in is nec2c itself, except that the
-// verification runs (the decks with the capacitor) come back far off.
+// status 2 and the miss (each miss is a row of RefinementCheck's table).
+// The stand-in is nec2c itself, except that every run with the capacitor
+// comes back far off the line, so that the search never settles.
 TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
   const std::string program =
       stand_in("misleads",
@@ -171,25 +172,22 @@ TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
                "awk 'n>1 {n--; print; next} n==1 && NF>=10 {$7=\"1.8960E+01\"; "
                "$8=\"8.2070E+01\"; n=0} /ANTENNA INPUT PARAMETERS/ {n=3} {print}' \"$out\" > "
                "\"$out.new\" && mv \"$out.new\" \"$out\"");
-  const std::string miss_start = "gamma_tune: NEC-2's check of the refined rod (";
-  const std::string miss_end =
-      " pF) gives 18.96 +82.07j ohms, SWR 10.02 on the 50 ohm line, above 1.1: no answer; NEC-2's "
-      "resistance is not smooth in the rod length for this model: try another spacing, fewer "
-      "segments or a thinner rod\n";
-  const ProgramResult text = run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program}));
-  EXPECT_EQ(text.exit_status, 2);
-  EXPECT_TRUE(text.err.starts_with(miss_start) && text.err.ends_with(miss_end)) << text.err;
-  EXPECT_NE(text.out.find("nec2c runs, no answer: its own check misses\n  NEC-2's check of"),
-            std::string::npos)
-      << text.out;
-
   const ProgramResult json =
       run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program, "--json"}));
   EXPECT_EQ(json.exit_status, 2);
-  EXPECT_EQ(json.err, text.err);
   const nlohmann::json refine = nlohmann::json::parse(json.out)["nec"]["refine"];
   EXPECT_EQ(refine["verified"], false);
-  EXPECT_EQ("gamma_tune: " + refine["miss"].get<std::string>() + "\n", text.err);
+  ASSERT_TRUE(refine["miss"].is_string());
+  const std::string miss = refine["miss"];
+  EXPECT_NE(miss.find(": no answer; "), std::string::npos) << miss;
+  EXPECT_EQ(json.err, "gamma_tune: " + miss + "\n");
+
+  const ProgramResult text = run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program}));
+  EXPECT_EQ(text.exit_status, 2);
+  EXPECT_EQ(text.err, json.err);
+  EXPECT_NE(text.out.find("nec2c runs, no answer: its own check misses\n  " + miss + "\n"),
+            std::string::npos)
+      << text.out;
 
   // The real nec2c's refinement verifies: status 0, and the JSON says so.
   const ProgramResult holds = run_tune(joined(DIPOLE, {"--nec-refine", "--json"}));

@@ -51,9 +51,9 @@ TEST(RefinementCheck, AMissIsNamedWithWhatToTry) {
        "segments, a wider spacing or a thinner rod"},
       {"the run budget spent before the search closed",
        refinement(verified_at({50.1, 0.2}, 0.97), std::nullopt, false),
-       "the NEC-2 refinement spent its 28 runs before the rod length closed on a match to 50 "
-       "ohms: no answer; try fewer segments (a coarser base deck) or a start nearer the match "
-       "(give --rod-length from a first refinement)"},
+       "the NEC-2 refinement spent its 28 runs before the rod length settled on a match to 50 "
+       "ohms: no answer; NEC-2 does not settle for this model: try fewer segments (a coarser "
+       "base deck), another spacing or a thinner rod"},
       {"no impedance at all", refinement(verified_at({NAN, NAN}, 0.97), std::nullopt),
        "NEC-2's check of the refined rod (48.58) and capacitor (79.44 pF) gives nan +nanj ohms, "
        "SWR nan on the 50 ohm line, above 1.1: no answer; NEC-2's resistance is not smooth in "

@@ -23,9 +23,9 @@ std::string refinement_miss(const Refinement& r, double line_impedance) {
   const std::string line = shortest(line_impedance);
   if (!r.closed) {
     return format_text(
-        "the NEC-2 refinement spent its %d runs before the rod length closed on a match to %s "
-        "ohms: no answer; try fewer segments (a coarser base deck) or a start nearer the match "
-        "(give --rod-length from a first refinement)",
+        "the NEC-2 refinement spent its %d runs before the rod length settled on a match to %s "
+        "ohms: no answer; NEC-2 does not settle for this model: try fewer segments (a coarser "
+        "base deck), another spacing or a thinner rod",
         r.runs, line.c_str());
   }
   const MatchCheck& raw = r.raw.check;
