@@ -92,8 +92,7 @@ NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& 
   for (const FrequencyPlan& plan : plans) {
     DeckRequest r = element.request;
     r.frequencies = plan;
-    const NecOutcome<NecDeck> deck =
-        build_element_deck(r, r.gamma.spacing / r.variant.segments_per_spacing);
+    const NecOutcome<NecDeck> deck = build_element_deck(r, gamma_segment_length(r));
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }

@@ -104,7 +104,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
     }
   }
   for (const UncutVariant& v : r.not_cut) {
-    out += "  " + v.name + ": not in the spread, its deck cannot be cut: " + v.reason + "\n";
+    out += "  " + v.name + ": not in the spread, " + v.reason + "\n";
   }
 }
 

@@ -67,7 +67,7 @@ struct VariantAnswer {
 // A modelling variant whose deck could not be built, and why.
 struct UncutVariant {
   std::string name;
-  std::string reason;  // the deck's refusal
+  std::string reason;  // "its deck cannot be cut: " and the deck's refusal, or the like
 };
 
 struct Spread {
