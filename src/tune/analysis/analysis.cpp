@@ -11,6 +11,7 @@
 #include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -33,7 +34,7 @@ Stop nec_failed(const nec::NecError& error) {
 }
 
 std::string impedance_text(Impedance z) {
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 std::string math_fault_text(const engine::MathFaultError& e) {
@@ -406,15 +407,20 @@ class Analyser {
         nec::built_request(element, report.as_built.built,
                            report.sweep ? nec::plan_of(sweep_frequencies(report.sweep->range))
                                         : nec::FrequencyPlan{f_, 0.0, 1});
+    // The builder's own figures as given, the design's to their hundredth.
+    const AsBuilt& a = report.as_built;
+    const std::string rod = a.rod_length_designed
+                                ? length_text(a.built.rod_length_in, q_.unit)
+                                : given_length_text(a.built.rod_length_in, q_.unit);
+    const std::string capacitor = a.capacitance_designed
+                                      ? format_text("%.2f", a.built.capacitance_pf)
+                                      : shortest(a.built.capacitance_pf);
     written.comments = {
         "gamma match for " + shortest(f_) +
             " MHz by gamma_tune: " + nec::element_description(element),
-        format_text("rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
-                    "in inches",
-                    length_text(report.as_built.built.rod_length_in, q_.unit).c_str(),
-                    given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
-                    given_length_text(q_.spacing_in(), q_.unit).c_str(),
-                    report.as_built.built.capacitance_pf)};
+        format_text("rod %s of %s diameter at %s, capacitor %s pF; the deck's lengths in inches",
+                    rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
+                    given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
     const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());

@@ -59,7 +59,7 @@ std::vector<Series> series_of(const SweepReport& sweep) {
   all.push_back(std::move(input));
   if (!sweep.nec.empty()) {
     Series nec{"NEC-2 input", "#8e44ad", {}, {}};
-    for (const SolvedPoint& p : sweep.nec) {
+    for (const SolvedPoint& p : solved_with_refined(sweep)) {
       nec.mhz.push_back(p.frequency_mhz);
       nec.z.push_back(p.input);
     }
