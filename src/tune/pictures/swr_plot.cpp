@@ -246,7 +246,7 @@ void edges_layer(std::string& svg, const Axes& axes, const SwrBand& swr_2, const
   } bands[] = {{swr_2, SVG_SWR_LIMITS[0].colour}, {swr_1_5, SVG_SWR_LIMITS[1].colour}};
   for (const auto& [band, colour] : bands) {
     if (!band.found) continue;
-    const std::string paint = "\"" + std::string(colour) + "\"";
+    const std::string paint = '"' + std::string(colour) + '"';
     const std::string style =
         "stroke=" + paint + " stroke-width=\"1\"" + (nec ? " stroke-dasharray=\"3 3\"" : "");
     const std::string dot =
