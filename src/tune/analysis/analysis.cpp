@@ -13,6 +13,7 @@
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/tower_deck.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -35,7 +36,7 @@ Stop nec_failed(const nec::NecError& error) {
 }
 
 std::string impedance_text(Impedance z) {
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 std::string math_fault_text(const engine::MathFaultError& e) {
