@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -170,6 +171,7 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
         runner, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
     if (!refined.ok()) return refined.error();
     study.refined = refined.value();
+    study.refined->miss = refinement_miss(*study.refined, line_impedance);
   }
   return study;
 }
