@@ -289,17 +289,9 @@ bool above_axis(const Axes& axes, const std::vector<SweepPoint>& points) {
 // coordinates, an SWR above the axis (an infinite one too) at its top edge.
 template <typename Point>
 std::vector<std::vector<SvgPoint>> runs_of(const Axes& axes, const std::vector<Point>& points) {
-  std::vector<std::vector<SvgPoint>> runs(1);
-  for (const Point& p : points) {
-    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
-    if (std::isfinite(at.x) && std::isfinite(at.y)) {
-      runs.back().push_back(at);
-    } else if (!runs.back().empty()) {
-      runs.emplace_back();
-    }
-  }
-  if (runs.back().empty()) runs.pop_back();
-  return runs;
+  std::vector<SvgPoint> at;
+  for (const Point& p : points) at.push_back({axes.x(p.frequency_mhz), axes.y(p.swr)});
+  return svg_finite_runs(at);
 }
 
 // The model's SWR through the refined points, and NEC-2's dashed beside it.
