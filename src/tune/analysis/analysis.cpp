@@ -89,7 +89,7 @@ std::string request_refusal(const AnalysisRequest& q) {
     return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
            "antenna impedance: use one";
   }
-  if (!q.impedance && sources == 0) {
+  if (!q.impedance && sources == 0 && !q.tower) {
     return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
            "element to NEC-2";
   }
@@ -105,6 +105,14 @@ std::string request_refusal(const AnalysisRequest& q) {
   if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
     return "a reading of an omega match needs its shunt capacitor as built";
   }
+  if (q.tower && q.nec) return "a shunt-fed tower is its own element to NEC-2: not both";
+  if (static_cast<int>(q.tower.has_value()) + static_cast<int>(q.omega.has_value()) +
+          static_cast<int>(q.t_match.has_value()) >
+      1) {
+    return "the omega, the T match and the shunt-fed tower are each a match of their own: ask for "
+           "one";
+  }
+  if (q.t_match && q.nec) return "a T match does not take the element to NEC-2 yet";
   if (q.nec && !q.nec->element_length_in && q.nec->base_deck_name.empty()) {
     return "the element to NEC-2 needs its length or a base deck";
   }
@@ -531,7 +539,9 @@ class Analyser {
 
 // The T as its half, then made the T's.
 Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
-  if (std::string refusal = t_match_refusal(request); !refusal.empty()) {
+  std::string refusal = request_refusal(request);
+  if (refusal.empty()) refusal = t_match_refusal(request);
+  if (!refusal.empty()) {
     Analysis analysis;
     analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
     analysis.report.request = request;
