@@ -111,6 +111,13 @@ TEST(DesignFromTheFile, ImpedanceAtTheDesignFrequencyAndTheWarning) {
        2, "",
        "gamma_tune: --frequency 14.5 MHz lies outside " + ANTENNA_CSV +
            ", which covers 14 to 14.4 MHz\n"},
+      // Outside the file with R + jX given: they are used, and a warning says
+      // that the file does not reach the design frequency.
+      {replaced(worked(joined(sweep, {"--antenna", ANTENNA_CSV})), "--frequency", "13"), 0,
+       "Gamma match at 13 MHz: antenna 25 -10j ohms, feed line 50 ohms",
+       "gamma_tune: warning: --frequency 13 MHz lies outside " + ANTENNA_CSV +
+           ", which covers 14 to 14.4 MHz: the design uses --resistance 25 --reactance -10 "
+           "there\n"},
       {joined(WORKED_GEOMETRY, joined(sweep, {"--antenna", ELEMENT_CSV})), 2, "",
        "gamma_tune: no gamma match is possible with these parameters (largest feed line "
        "impedance possible is 37.6090 ohms): give --rod-length and --capacitance\n"},

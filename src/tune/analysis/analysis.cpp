@@ -79,6 +79,7 @@ class Analyser {
       : q_(request), tools_(tools), f_(request.frequency_mhz) {}
 
   TuneReport run() {
+    readings_accepted();
     if (q_.nec) nec_element();
     if (q_.antenna) {
       take_warnings(*q_.antenna);
@@ -155,6 +156,22 @@ class Analyser {
     if (!frequencies.empty()) nec_side_->band = AntennaTable(nec_side_->bare.band);
   }
 
+  // A reading is of the match as built, so the build must be given; and it
+  // gives the antenna behind it, which an antenna file would give again.
+  void readings_accepted() const {
+    if (!q_.reading && !q_.readings) return;
+    if (!q_.rod_length_in || !q_.capacitance_pf) {
+      throw refused(
+          "a reading at the gamma's input needs the rod length and the capacitor as built "
+          "(--rod-length and --capacitance)");
+    }
+    if (q_.antenna) {
+      throw refused(
+          "a reading at the gamma's input and an antenna file both give the antenna's "
+          "impedance: give one of them (--measured or --measured-file, or --antenna)");
+    }
+  }
+
   void covering_sweep(const AntennaFile& file) const {
     const std::vector<double> frequencies = grid();
     if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) return;
@@ -179,6 +196,12 @@ class Analyser {
       if (q_.antenna->table.covers(f_, f_)) {
         found = q_.antenna->table.at(f_);
         found_where = visible_bytes(q_.antenna->name);
+      } else {
+        warn(format_text(
+            "--frequency %s MHz lies outside %s: the design uses --resistance %s "
+            "--reactance %s there",
+            shortest(f_).c_str(), file_range_text(*q_.antenna).c_str(),
+            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str()));
       }
     }
     if (q_.reading || q_.readings) {
