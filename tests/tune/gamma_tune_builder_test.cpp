@@ -624,6 +624,12 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
        {"  Antenna impedance behind the reading (ohms)         30.38 -5.83j\n",
         "  Set the series capacitor to 345.43 pF (45.43 pF more than built).\n",
         "  Set the shunt capacitor to 237.21 pF (37.21 pF more than built).\n"}},
+      {"--t-match",
+       false,
+       {"As built: rod length 64.39 in each side (designed), capacitors 388.00 pF each "
+        "(designed)\n",
+        "  Balanced input impedance (ohms)                    200.00 +0.00j\n",
+        "  Current in each capacitor (A RMS)                    2.74\n"}},
       {"--unit",
        false,
        {"  Gamma length (mm)                                   804.5\n",

@@ -30,6 +30,10 @@ WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
           "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
           "--spacing", "3"]
 BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# A 20 m element for the T match: each side on 17.5 - j5 ohms.
+T_ELEMENT = ["--frequency", "14.2", "--resistance", "35", "--reactance", "-10",
+             "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
+             "--spacing", "6"]
 # A half-wave 20 m dipole, for NEC-2.
 DIPOLE = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
           "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
@@ -122,10 +126,11 @@ def runs(fixtures, scratch):
          {"inputs.length_unit": "cm"}),
         ("NEC-2 check of a dipole", DIPOLE + ["--nec-verify"],
          {"inputs.impedance_source": "nec2c", "nec.refine": None,
-          "nec.element.ground": "free_space"}),
+          "nec.element.ground": "free_space", "bandwidth.nec": None}),
         ("NEC-2 sweep of a dipole over ground", DIPOLE + ["--height", "400",
                                                          "--sweep", "14:14.35:0.05"],
-         {"sweep.antenna_source": "nec2c", "nec.verify": None}),
+         {"sweep.antenna_source": "nec2c", "nec.verify": None,
+          "bandwidth.nec.swr_2.found": True}),
         ("NEC-2 refinement of a Yagi's driven element",
          ["--frequency", "28", "--line", "50", "--element-diameter", "0.5",
           "--rod-diameter", "0.375", "--spacing", "4", "--nec-base",
@@ -161,6 +166,9 @@ def runs(fixtures, scratch):
             "--antenna", os.path.join(fixtures, "antenna.csv"), "--cable-vf", "0.66", "--cable-length", "120"],
          {"feed_line.to": "element", "feed_line.loss_frequency_mhz": None, "feed_line.cable": None,
           "inputs.impedance_source": "antenna_file"}),
+        ("a match for the band on a sharp element", WORKED[:2] + WORKED[6:] + [
+            "--antenna", os.path.join(fixtures, "sharp_element.csv"), "--band", "14:14.35"],
+         {"band_match.frequencies": 101, "band_match.band.swr_2_band.found": False}),
         ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
                                                              "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",
@@ -196,7 +204,14 @@ def runs(fixtures, scratch):
                    "--shunt-capacitance", "200", "--measured", "46.2947,-39.8842"],
          {"omega.correction.fit": "rod_too_long", "omega.correction.series_pf": None,
           "omega.correction.instruction": None}),
-        ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None}),
+        ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None, "t_match": None}),
+        ("T match through a 4:1 balun, swept", T_ELEMENT + ["--t-match", "--sweep", "14:14.35:0.05"],
+         {"match": "t_match", "t_match.balun_ratio": 4, "t_match.balanced_line": False,
+          "as_built.antenna_impedance.r_ohm": 35}),
+        ("T match from a balanced line, corrected", T_ELEMENT + [
+            "--t-match", "--balun", "1", "--rod-length", "60", "--capacitance", "300",
+            "--measured", "90,20"],
+         {"t_match.balanced_line": True, "correction.reading.r_ohm": 90}),
         ("no solution in a quarter wave",
          worked_with({"--resistance": "0.5", "--reactance": "500"}) + BUILT,
          {"design.outcome": "no_solution_in_quarter_wave", "design.capacitance_pf": None}),

@@ -16,6 +16,7 @@
 #include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/pictures/label_layout.h"
+#include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "worked_request.h"
@@ -83,7 +84,7 @@ std::vector<Segment> curve_segments(const std::string& svg) {
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
        it != std::sregex_iterator(); ++it) {
     auto a = attributes_of((*it)[1]);
-    if (a["stroke"] != "#1f4e9c" && a["stroke"] != "#8e44ad") continue;
+    if (a["stroke"] != "#1f4e9c" && a["stroke"] != "#8e44ad" && a["stroke"] != "#a0522d") continue;
     std::vector<SvgPoint> points;
     std::istringstream list(a["points"]);
     std::string pair;
@@ -162,6 +163,8 @@ TEST(PictureLabels, NoneOverlapsAnotherOrACurve) {
       const std::string suffix = width == PictureWidth::Wide ? "wide" : "narrow";
       const std::string swr = render_swr_plot(*r.sweep, 14.2, width);
       const std::string smith = render_smith_chart(*r.sweep, 14.2, 50.0, width);
+      const std::string rx = render_rx_plot(*r.sweep, 14.2, 50.0, width);
+      std::ofstream(std::string("labels_") + c.name + "_rx_" + suffix + ".svg") << rx;
       // Left beside the test for a builder's eye (and rsvg-convert).
       std::ofstream(std::string("labels_") + c.name + "_swr_" + suffix + ".svg") << swr;
       std::ofstream(std::string("labels_") + c.name + "_smith_" + suffix + ".svg") << smith;
@@ -173,6 +176,10 @@ TEST(PictureLabels, NoneOverlapsAnotherOrACurve) {
       {
         SCOPED_TRACE("Smith chart");
         expect_clear(smith);
+      }
+      {
+        SCOPED_TRACE("R and X plot");
+        expect_clear(rx);
       }
     }
   }

@@ -265,6 +265,7 @@ TEST_F(OutputFile, AFileSizeLimitIsAFailedWriteNotASilentEnd) {
       {"--csv", "out.csv", "cannot write out.csv: File too large"},
       {"--svg", "out.svg", "cannot write out.svg: File too large"},
       {"--smith", "out.svg", "cannot write out.svg: File too large"},
+      {"--rx-plot", "out.svg", "cannot write out.svg: File too large"},
   };
   const std::set<std::string> before = names();
   for (const Limited& l : outputs) {

@@ -51,7 +51,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 21> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 22> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -75,6 +75,9 @@ constexpr std::array<NumberOption, 21> NUMBER_OPTIONS{{
      Presence::Optional, Range::Positive, "pF", nullptr, &TuneOptions::shunt_capacitance_pf},
     {"--capacitor-limit", "PF", "Omega: largest capacitor the shortest rod may call for (pF)",
      Presence::Defaulted, Range::Positive, "pF", &TuneOptions::capacitor_limit_pf},
+    {"--balun", "RATIO",
+     "T match: impedance ratio of the balun from the feed line; 1 for a balanced line",
+     Presence::Defaulted, Range::Positive, "", &TuneOptions::balun_ratio},
     {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
     {"--capacitor-tube", "LENGTH",
@@ -115,6 +118,12 @@ bool in_single_range(double value) {
 
 // An empty text when the value is in range, else the reason.
 std::string range_error(double value, Range range) {
+  // A finite double beyond single precision is too large, not infinite: the
+  // limit is the largest single-precision number.
+  if (std::isfinite(value) && !in_single_range(value) && (range == Range::Any || value > 0.0)) {
+    return (value > 0.0 ? "must be at most " : "must be at least -") + shortest_single(FLT_MAX) +
+           ", the largest number the design's single precision holds";
+  }
   // Each test is written so that NaN fails it.
   switch (range) {
     case Range::Positive:
@@ -281,6 +290,21 @@ void add_omega_options(CLI::App& app, TuneOptions& o, CLI::Option* rod_length, C
   limit->needs(omega);
 }
 
+// The T match: two gamma sections fed balanced, through a balun of a ratio.
+void add_t_match_options(CLI::App& app, TuneOptions& o, CLI::Option* balun) {
+  CLI::Option* t_match =
+      app.add_flag("--t-match", o.t_match,
+                   "T match: a gamma section each side of the element's centre, fed balanced")
+          ->excludes("--omega");
+  balun->needs(t_match);
+}
+
+// What the T does not take yet.
+std::string check_t_match_options(const TuneOptions& o) {
+  if (o.t_match && o.nec_element()) return "--t-match does not take the element to NEC-2 yet";
+  return {};
+}
+
 // What the omega does not take yet, and what its reading needs.
 std::string check_omega_options(const TuneOptions& o) {
   if (!o.omega) return {};
@@ -360,6 +384,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
       ->type_name("UNIT")
       ->capture_default_str();
+  app.add_option("--band", o.band_text,
+                 "Match for the band FROM:TO (MHz): the lowest worst-case SWR across it")
+      ->type_name("FROM:TO");
   auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
                            ->type_name("FROM:TO:STEP");
   auto* antenna_option =
@@ -401,11 +428,16 @@ OptionsParse parse_options(int argc, const char* const* argv) {
                  "Draw the input impedance across the sweep on a Smith chart as SVG")
       ->type_name("FILE")
       ->needs(sweep_option);
+  app.add_option("--rx-plot", o.rx_plot_path,
+                 "Draw the antenna's and the gamma input's R and X across the sweep as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
+  add_t_match_options(app, o, number_option("--balun"));
 
   try {
     app.parse(argc, argv);
@@ -484,7 +516,19 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (!o.band_text.empty()) {
+    const std::vector<std::string_view> ends = split_on(o.band_text, ':');
+    const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
+    const std::optional<double> to = ends.size() == 2 ? parse_number(ends[1]) : std::nullopt;
+    if (!from || !to || !(*from > 0.0) || !(*to > *from) || !(*to <= MAX_SWEEP_MHZ)) {
+      return refuse("--band " + visible_bytes(o.band_text) +
+                    ": expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35");
+    }
+    o.band_from_mhz = from;
+    o.band_to_mhz = to;
+  }
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;
@@ -496,6 +540,7 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
   return {{"--csv", o.csv_path},
           {"--svg", o.svg_path},
           {"--smith", o.smith_path},
+          {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
           {"--nec-deck", o.nec_deck_path}};
 }

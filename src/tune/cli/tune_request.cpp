@@ -107,8 +107,10 @@ TuneRequest request_of(const TuneOptions& o) {
     q.nec = std::move(n);
   }
   if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
+  if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
+  if (o.band_from_mhz) q.band = BandRequest{*o.band_from_mhz, *o.band_to_mhz};
   if (o.feed_line()) {
     std::optional<TwoPortTable> two_port;
     if (!o.cable_s2p_path.empty()) {

@@ -209,10 +209,14 @@ void legend_layer(std::string& svg, const Layout& l) {
   svg_append(svg, svg_text({middle + 30, y}, "sweep end", "fill=\"#555\""));
 }
 
-// The first and last points of the sweep with a defined impedance, and the
-// design frequency: their markers, kept clear, and their labels.
-std::vector<Label> marks_layer(std::string& svg, const Layout& l, const SweepReport& sweep,
-                               double design_frequency_mhz, double z0, LabelLayout& labels) {
+// The first and last points of a curve with a defined impedance, and the
+// design frequency: their markers, kept clear, and their labels, the
+// design frequency's first, as it is read first. NEC-2's (when `nec`
+// names it) are in its own colour and labelled as NEC-2's.
+template <typename Point>
+std::vector<Label> curve_marks(std::string& svg, const Layout& l, const std::vector<Point>& points,
+                               const std::optional<Point>& at_design, double design_frequency_mhz,
+                               double z0, LabelLayout& labels, std::string_view nec = {}) {
   std::vector<Label> marks;
   const auto mark = [&](std::complex<double> gamma, const std::string& text,
                         std::string_view colour, Shape shape) {
@@ -222,28 +226,44 @@ std::vector<Label> marks_layer(std::string& svg, const Layout& l, const SweepRep
     marks.emplace_back(p, text, l.f.label_font, "fill=\"" + std::string(colour) + "\"",
                        LabelPlaces::AroundPoint, 9);
   };
-  const SweepPoint* first = nullptr;
-  const SweepPoint* last = nullptr;
-  for (const SweepPoint& p : sweep.points) {
+  const Point* first = nullptr;
+  const Point* last = nullptr;
+  for (const Point& p : points) {
     if (!reflection(p.input, z0)) continue;
     if (first == nullptr) first = &p;
     last = &p;
   }
+  const std::string who = nec.empty() ? std::string() : std::string(nec) + ' ';
+  const std::string_view ends = nec.empty() ? std::string_view("#555") : SVG_NEC_COLOUR;
+  const std::string_view design = nec.empty() ? std::string_view("#27ae60") : SVG_NEC_COLOUR;
   if (first != nullptr) {
-    mark(*reflection(first->input, z0), shortest(first->frequency_mhz) + " MHz", "#555",
+    mark(*reflection(first->input, z0), who + shortest(first->frequency_mhz) + " MHz", ends,
          Shape::Dot);
   }
   if (last != nullptr && last != first) {
-    mark(*reflection(last->input, z0), shortest(last->frequency_mhz) + " MHz", "#555",
+    mark(*reflection(last->input, z0), who + shortest(last->frequency_mhz) + " MHz", ends,
          Shape::Square);
   }
-  if (sweep.at_design) {
-    if (const auto gamma = reflection(sweep.at_design->input, z0)) {
-      mark(*gamma, "design " + shortest(design_frequency_mhz) + " MHz", "#27ae60", Shape::Dot);
+  if (at_design) {
+    if (const auto gamma = reflection(at_design->input, z0)) {
+      mark(*gamma, who + "design " + shortest(design_frequency_mhz) + " MHz", design, Shape::Dot);
     }
   }
-  // The design frequency is read first: its label is placed first.
   std::reverse(marks.begin(), marks.end());
+  return marks;
+}
+
+// The model's marks, then NEC-2's on its curve when it swept the match.
+std::vector<Label> marks_layer(std::string& svg, const Layout& l, const SweepReport& sweep,
+                               double design_frequency_mhz, double z0, LabelLayout& labels) {
+  std::vector<Label> marks =
+      curve_marks(svg, l, sweep.points, sweep.at_design, design_frequency_mhz, z0, labels);
+  if (sweep.nec_findings) {
+    for (Label& label : curve_marks(svg, l, sweep.nec, sweep.nec_findings->at_design,
+                                    design_frequency_mhz, z0, labels, "NEC-2")) {
+      marks.push_back(std::move(label));
+    }
+  }
   return marks;
 }
 
@@ -267,8 +287,9 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   LabelLayout labels(
       {4, l.antenna_y(l.antenna.size() - 1) + 8, l.f.width - 4, l.note_y(0) - l.f.font - 4});
   curve_layer(chart, l, points_with_refined(sweep), line_impedance_ohm, labels);
-  curve_layer(chart, l, sweep.nec, line_impedance_ohm, labels,
-              "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
+  curve_layer(
+      chart, l, solved_with_refined(sweep), line_impedance_ohm, labels,
+      "stroke=\"" + std::string(SVG_NEC_COLOUR) + "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
   std::vector<Label> wanted =
       marks_layer(chart, l, sweep, design_frequency_mhz, line_impedance_ohm, labels);
   for (std::vector<Label> more : {swr_labels(l), grid_labels(l)}) {

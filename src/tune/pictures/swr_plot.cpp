@@ -9,6 +9,7 @@
 
 #include "gamma_match/tune/pictures/amateur_bands.h"
 #include "gamma_match/tune/pictures/label_layout.h"
+#include "gamma_match/tune/pictures/plot_ticks.h"
 #include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -55,43 +56,6 @@ constexpr double SWR_AXIS_BREAK = 2;
 
 constexpr std::string_view CLIP = "clip-path=\"url(#plot-area)\"";
 
-// No axis carries more ticks than this, whatever its span.
-constexpr int MAX_TICKS = 20;
-
-// Ticks at whole multiples of a step of 1, 2 or 5 times a power of ten,
-// about `about` of them across [low, high]. Every count is bounded here, so
-// no drawing loop depends on a step that a collapsed or overflowing span
-// could make 0 or infinite: such a span gets no ticks.
-struct Ticks {
-  double first = 0.0;
-  double step = 0.0;
-  int count = 0;
-  int decimals = 0;  // for the labels: enough to tell the ticks apart
-  double at(int i) const { return first + i * step; }
-};
-
-Ticks ticks_across(double low, double high, int about) {
-  Ticks ticks;
-  const double raw = (high - low) / about;
-  if (!(raw > 0.0 && std::isfinite(raw) && std::isfinite(low))) return ticks;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = 10.0 * power;
-  for (const double factor : {5.0, 2.0, 1.0}) {
-    if (factor * power >= raw) step = factor * power;
-  }
-  const double first = std::ceil(low / step - 1e-9) * step;
-  const double count = std::floor((high - first) / step + 1e-9) + 1;
-  if (!(step > 0.0 && count >= 1 && count <= MAX_TICKS)) return ticks;
-  // log10 of a finite positive step is finite, and the clamp keeps the
-  // conversion to int inside the range of printf's precision.
-  const double decimals = std::clamp(-std::floor(std::log10(step) + 1e-9), 0.0, 17.0);
-  ticks.first = first;
-  ticks.step = step;
-  ticks.count = static_cast<int>(count);
-  ticks.decimals = static_cast<int>(decimals);
-  return ticks;
-}
-
 struct Axes {
   Layout l;
   double f_min, f_max, swr_max;
@@ -131,11 +95,19 @@ struct Heading {
   std::vector<std::string> title, antenna, findings;
 };
 
+// The findings are the model's, and NEC-2's on lines of their own when
+// nec_findings is not empty.
 Heading heading_of(const Frame& f, const std::string& title, const std::string& antenna,
-                   const std::string& findings) {
+                   const std::string& findings, const std::string& nec_findings = {}) {
   const double room = f.width - 20;
-  return {wrap_text(title, f.title_font, room), wrap_text(antenna, f.font, room),
-          wrap_text(findings, f.label_font, room)};
+  Heading h{wrap_text(title, f.title_font, room), wrap_text(antenna, f.font, room),
+            wrap_text(nec_findings.empty() ? findings : "model: " + findings, f.label_font, room)};
+  if (!nec_findings.empty()) {
+    for (std::string& line : wrap_text("NEC-2: " + nec_findings, f.label_font, room)) {
+      h.findings.push_back(std::move(line));
+    }
+  }
+  return h;
 }
 
 // The baselines of the heading's lines, from the top: the title's, then
@@ -264,23 +236,28 @@ void bands_layer(std::string& svg, const Axes& axes) {
 
 // The edges of each band found, where the SWR crosses its limit inside the
 // sweep: a dot on the limit line and a line down to the axis. Each dot is
-// kept clear of the labels.
-void edges_layer(std::string& svg, const Axes& axes, const SweepReport& sweep,
-                 LabelLayout& layout) {
+// kept clear of the labels. NEC-2's edges (nec) are the same marks, hollow
+// on a dashed line.
+void edges_layer(std::string& svg, const Axes& axes, const SwrBand& swr_2, const SwrBand& swr_1_5,
+                 LabelLayout& layout, bool nec = false) {
   const struct {
     const SwrBand& band;
     std::string_view colour;
-  } bands[] = {{sweep.swr_2, SVG_SWR_LIMITS[0].colour}, {sweep.swr_1_5, SVG_SWR_LIMITS[1].colour}};
+  } bands[] = {{swr_2, SVG_SWR_LIMITS[0].colour}, {swr_1_5, SVG_SWR_LIMITS[1].colour}};
   for (const auto& [band, colour] : bands) {
     if (!band.found) continue;
-    const std::string style = "stroke=\"" + std::string(colour) + "\" stroke-width=\"1\"";
+    const std::string paint = "\"" + std::string(colour) + "\"";
+    const std::string style =
+        "stroke=" + paint + " stroke-width=\"1\"" + (nec ? " stroke-dasharray=\"3 3\"" : "");
+    const std::string dot =
+        nec ? "fill=\"white\" stroke=" + paint + " stroke-width=\"1.5\"" : "fill=" + paint;
     for (const auto& [edge, open] :
          {std::pair{band.low_mhz, band.low_open}, std::pair{band.high_mhz, band.high_open}}) {
       if (open) continue;
       const SvgPoint crossing{axes.x(edge), axes.y(band.limit)};
       if (!(std::isfinite(crossing.x) && std::isfinite(crossing.y))) continue;
       svg_append(svg, svg_line(crossing, {crossing.x, axes.l.plot_bottom}, style));
-      svg_append(svg, svg_circle(crossing, 3.5, "fill=\"" + std::string(colour) + "\""));
+      svg_append(svg, svg_circle(crossing, 3.5, dot));
       layout.keep_clear(
           SvgBox{crossing.x - 3.5, crossing.y - 3.5, crossing.x + 3.5, crossing.y + 3.5});
     }
@@ -288,11 +265,11 @@ void edges_layer(std::string& svg, const Axes& axes, const SweepReport& sweep,
 }
 
 // The band edges that the marks stand for, in one line above the plot.
-std::string findings_text(const SweepReport& sweep) {
+std::string findings_text(const SwrBand& swr_2, const SwrBand& swr_1_5) {
   std::string text;
-  for (const SwrBand* band : {&sweep.swr_2, &sweep.swr_1_5}) {
+  for (const SwrBand* band : {&swr_2, &swr_1_5}) {
     if (!text.empty()) text += "; ";
-    text += (band == &sweep.swr_2 ? "2:1" : "1.5:1") + std::string(" band ");
+    text += (band == &swr_2 ? "2:1" : "1.5:1") + std::string(" band ");
     if (!band->found) {
       text += "none";
       continue;
@@ -330,34 +307,37 @@ void curves_layer(std::string& svg, const Axes& axes, const SweepReport& sweep,
                   LabelLayout& layout) {
   const std::string model_style =
       std::string(CLIP) + " fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"2\"";
-  const std::string nec_style = std::string(CLIP) +
-                                " fill=\"none\" stroke=\"#8e44ad\" stroke-width=\"2\" "
-                                "stroke-dasharray=\"8 4\"";
+  const std::string nec_style = std::string(CLIP) + " fill=\"none\" stroke=\"" +
+                                std::string(SVG_NEC_COLOUR) +
+                                "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"";
   for (const auto& run : runs_of(axes, points_with_refined(sweep))) {
     svg_append(svg, svg_polyline(run, model_style));
     layout.keep_clear(run);
   }
-  for (const auto& run : runs_of(axes, sweep.nec)) {
+  for (const auto& run : runs_of(axes, solved_with_refined(sweep))) {
     svg_append(svg, svg_polyline(run, nec_style));
     layout.keep_clear(run);
   }
 }
 
-// The lowest SWR's mark, kept clear of the labels.
+// The lowest SWR's mark, kept clear of the labels: the model's, or NEC-2's
+// in its own colour.
 std::optional<SvgPoint> minimum_mark(std::string& svg, const Axes& axes, const SwrMinimum& minimum,
-                                     LabelLayout& layout) {
+                                     LabelLayout& layout, std::string_view colour = "#1f4e9c") {
   if (!minimum.found) return std::nullopt;
   const SvgPoint p{axes.x(minimum.frequency_mhz), axes.y(minimum.swr)};
   if (!(std::isfinite(p.x) && std::isfinite(p.y))) return std::nullopt;
-  svg_append(svg, svg_circle(p, 5, "fill=\"#1f4e9c\" stroke=\"white\""));
+  svg_append(svg, svg_circle(p, 5, "fill=\"" + std::string(colour) + "\" stroke=\"white\""));
   layout.keep_clear(SvgBox{p.x - 5, p.y - 5, p.x + 5, p.y + 5});
   return p;
 }
 
 // Every label on the plot, placed in order of what a builder reads first:
-// the lowest SWR, the design frequency, the SWR limits, the bands' names.
+// the lowest SWR (the model's, then NEC-2's), the design frequency, the
+// SWR limits, the bands' names.
 std::vector<Label> plot_labels(const Axes& axes, const SweepReport& sweep,
-                               double design_frequency_mhz, std::optional<SvgPoint> minimum) {
+                               double design_frequency_mhz, std::optional<SvgPoint> minimum,
+                               std::optional<SvgPoint> nec_minimum) {
   const Layout& l = axes.l;
   const double size = l.f.label_font;
   std::vector<Label> labels;
@@ -366,6 +346,14 @@ std::vector<Label> plot_labels(const Axes& axes, const SweepReport& sweep,
                       "lowest " + format_text("%.2f", sweep.minimum.swr) + " at " +
                           format_text("%.4f", sweep.minimum.frequency_mhz) + " MHz",
                       size, "fill=\"#1f4e9c\"", LabelPlaces::AroundPoint, 8});
+  }
+  if (nec_minimum) {
+    const SwrMinimum& m = sweep.nec_findings->minimum;
+    labels.push_back({*nec_minimum,
+                      "NEC-2 lowest " + format_text("%.2f", m.swr) + " at " +
+                          format_text("%.4f", m.frequency_mhz) + " MHz",
+                      size, "fill=\"" + std::string(SVG_NEC_COLOUR) + "\"",
+                      LabelPlaces::AroundPoint, 8});
   }
   if (design_in_sweep(axes, design_frequency_mhz)) {
     labels.push_back({{axes.x(design_frequency_mhz), l.plot_top + 4},
@@ -416,8 +404,11 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   const Axes span = axes_of(Layout{WIDE}, sweep.points, sweep.nec);
   const std::string title = "SWR of the gamma match from " + shortest(span.f_min) + " to " +
                             shortest(span.f_max) + " MHz";
-  const Heading heading = heading_of(width == PictureWidth::Wide ? WIDE : NARROW, title,
-                                     antenna_caption(sweep), findings_text(sweep));
+  const std::optional<SolvedFindings>& nec = sweep.nec_findings;
+  const Heading heading =
+      heading_of(width == PictureWidth::Wide ? WIDE : NARROW, title, antenna_caption(sweep),
+                 findings_text(sweep.swr_2, sweep.swr_1_5),
+                 nec ? findings_text(nec->swr_2, nec->swr_1_5) : std::string());
 
   // The labels are placed first, for the legend's height; the plot's
   // vertical measures depend on it only below the plot.
@@ -440,11 +431,14 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
     const double x = axes.x(design_frequency_mhz);
     labels.keep_clear({x, layout.plot_top}, {x, layout.plot_bottom});
   }
-  edges_layer(plot, axes, sweep, labels);
+  edges_layer(plot, axes, sweep.swr_2, sweep.swr_1_5, labels);
+  if (nec) edges_layer(plot, axes, nec->swr_2, nec->swr_1_5, labels, true);
   curves_layer(plot, axes, sweep, labels);
   const auto minimum = minimum_mark(plot, axes, sweep.minimum, labels);
+  const auto nec_minimum =
+      nec ? minimum_mark(plot, axes, nec->minimum, labels, SVG_NEC_COLOUR) : std::nullopt;
   std::vector<std::string> placed;
-  for (const Label& label : plot_labels(axes, sweep, design_frequency_mhz, minimum)) {
+  for (const Label& label : plot_labels(axes, sweep, design_frequency_mhz, minimum, nec_minimum)) {
     if (auto text = labels.place(label)) placed.push_back(std::move(*text));
   }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
@@ -49,6 +50,10 @@ struct TuneOptions {
   double cable_loss_mhz = 0.0;
   std::string cable_loss_text;  // --cable-loss as given
   std::string cable_s2p_path;
+  // --band FROM:TO (MHz): the match with the lowest worst-case SWR across it.
+  std::string band_text;
+  std::optional<double> band_from_mhz;
+  std::optional<double> band_to_mhz;
   // The coaxial capacitor: the tube's bore, the inner conductor (default:
   // the gamma rod), both in inches, and the dielectric by name or by its
   // permittivity.
@@ -59,6 +64,7 @@ struct TuneOptions {
   std::string csv_path;
   std::string svg_path;
   std::string smith_path;
+  std::string rx_plot_path;
   std::string csv_summary_path;
   bool json = false;
   // The element for NEC-2, lengths in inches: its length, or a deck of the
@@ -79,6 +85,10 @@ struct TuneOptions {
   bool omega = false;
   std::optional<double> shunt_capacitance_pf;
   double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;
+  // The T match, fed balanced: through a balun of this impedance ratio
+  // from the feed line, or from a balanced line of --line ohms (ratio 1).
+  bool t_match = false;
+  double balun_ratio = T_MATCH_BALUN_RATIO;
 
   bool feed_line() const {
     return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();

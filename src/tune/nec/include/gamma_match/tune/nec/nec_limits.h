@@ -27,11 +27,10 @@ inline constexpr int MAX_TAG = 99999;
 inline constexpr std::size_t MAX_BASE_DECK_BYTES = 4u << 20;  // 4 MiB
 inline constexpr std::size_t MAX_DECK_LINE_BYTES = 4096;
 
-// The NEC-2 program's output file, read as lines of at most
-// MAX_OUTPUT_LINE_BYTES (the rest of a longer line is passed over); a
-// larger output is refused. A sweep of the most frequencies over the
-// largest deck stays far below it.
-inline constexpr std::size_t MAX_OUTPUT_BYTES = 64u << 20;  // 64 MiB
+// The NEC-2 program's output file: at most this much is read, and a larger
+// output is refused; a line longer than MAX_OUTPUT_LINE_BYTES is no line of
+// nec2c's. A sweep of 501 frequencies over a 302-segment Yagi gives 1 MB.
+inline constexpr std::size_t MAX_OUTPUT_BYTES = 16u << 20;  // 16 MiB
 inline constexpr std::size_t MAX_OUTPUT_LINE_BYTES = 4096;
 
 // What a message quotes of the program's output or messages, or of a card.
