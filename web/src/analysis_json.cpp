@@ -10,6 +10,7 @@
 #include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
+#include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/text/cells.h"
@@ -257,13 +258,20 @@ JsonValue sweep_json(const tune::TuneReport& r) {
     }
     points.push_back(std::move(row));
   }
-  return {{"rows", rows_json(rows)},
-          {"lowestSwr", lowest_text(s.minimum)},
-          {"swr2Band", band_text(s.swr_2, "2:1")},
-          {"points", std::move(points)},
-          {"swrPlot", tune::render_swr_plot(s, r.request.frequency_mhz)},
-          {"smithChart",
-           tune::render_smith_chart(s, r.request.frequency_mhz, r.request.line_impedance)}};
+  JsonValue sweep = {{"rows", rows_json(rows)},
+                     {"lowestSwr", lowest_text(s.minimum)},
+                     {"swr2Band", band_text(s.swr_2, "2:1")},
+                     {"points", std::move(points)}};
+  // Each picture wide, and narrow for a phone (its text at the body's size).
+  const double f = r.request.frequency_mhz;
+  const double z0 = r.request.line_impedance;
+  for (const auto& [suffix, width] :
+       {std::pair{"", tune::PictureWidth::Wide}, std::pair{"Narrow", tune::PictureWidth::Narrow}}) {
+    sweep[std::string("swrPlot") + suffix] = tune::render_swr_plot(s, f, width);
+    sweep[std::string("smithChart") + suffix] = tune::render_smith_chart(s, f, z0, width);
+    sweep[std::string("rxPlot") + suffix] = tune::render_rx_plot(s, f, z0, width);
+  }
+  return sweep;
 }
 
 JsonValue problems_json(const std::vector<SettingProblem>& problems) {
