@@ -169,6 +169,13 @@ def runs(fixtures, scratch):
         ("a match for the band on a sharp element", WORKED[:2] + WORKED[6:] + [
             "--antenna", os.path.join(fixtures, "sharp_element.csv"), "--band", "14:14.35"],
          {"band_match.frequencies": 101, "band_match.band.swr_2_band.found": False}),
+        ("the tuning chart at the design frequency", WORKED + BUILT + ["--measured", "35,2", "--tuning-chart",
+                                                               os.path.join(scratch, "chart.svg")],
+         {"tuning_chart.band": False, "tuning_chart.from_mhz": None, "tuning_chart.points": 61}),
+        ("the tuning chart across the band", WORKED[:2] + WORKED[6:] + [
+            "--antenna", os.path.join(fixtures, "sharp_element.csv"), "--band", "14:14.35",
+            "--tuning-chart", os.path.join(scratch, "chart.svg")],
+         {"tuning_chart.band": True, "tuning_chart.frequency_mhz": None}),
         ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
                                                              "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",

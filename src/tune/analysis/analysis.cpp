@@ -3,6 +3,7 @@
 #include <gamma_match/engine/gamma_engine.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -198,9 +199,10 @@ class Analyser {
         found = q_.antenna->table.at(f_);
         found_where = visible_bytes(q_.antenna->name);
       } else {
+        // R + jX given: they stand for the antenna where the file stops.
         warn(format_text(
-            "--frequency %s MHz lies outside %s: the design uses --resistance %s "
-            "--reactance %s there",
+            "--frequency %s MHz lies outside %s: the design and the match as built use "
+            "--resistance %s --reactance %s there",
             shortest(f_).c_str(), file_range_text(*q_.antenna).c_str(),
             shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str()));
       }
@@ -298,6 +300,7 @@ class Analyser {
                     "; or give --capacitance and --shunt-capacitance to check a build");
     }
     if (q_.band) band_match(report, band);
+    if (q_.tuning_chart) tuning_chart_of(report, band);
     if (report.coax && !report.coax->capacitor.ok()) {
       throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
                     report.coax->capacitor.error);
@@ -339,6 +342,47 @@ class Analyser {
     report.band_match = match_for_band(report.geometry, q_.line_impedance, AntennaSource(table),
                                        designed_match(design_), b.from_mhz, b.to_mhz,
                                        table->first_mhz(), table->last_mhz());
+  }
+
+  // The SWR over strap and capacitor around the build: at the design
+  // frequency on the antenna found there, or the worst case across --band;
+  // the best point is the band's answer, the correction or the design.
+  void tuning_chart_of(TuneReport& report, const AntennaTable* band) const {
+    const BuiltMatch build = report.as_built.built;
+    BuiltMatch best = build;
+    if (report.band_match) {
+      best = report.band_match->band.build;
+    } else if (report.correction && report.correction->at_design.matched()) {
+      best = report.correction->at_design.change.needed;
+    } else if (design_.matched()) {
+      best = designed_match(design_);
+    }
+    const LineGeometry geometry = report.geometry;
+    const double line = q_.line_impedance;
+    std::function<double(const BuiltMatch&)> swr_of;
+    if (report.band_match) {
+      const AntennaTable* table =
+          measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
+      const std::vector<double> frequencies =
+          band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
+      swr_of = [geometry, line, table, frequencies](const BuiltMatch& b) {
+        return worst_swr_across(geometry, line, AntennaSource(table), b, frequencies);
+      };
+    } else {
+      const Impedance antenna = report.as_built.antenna;
+      const double f = f_;
+      swr_of = [geometry, line, antenna, f](const BuiltMatch& b) {
+        return TunedSystem{geometry, b, line, AntennaSource(antenna)}.swr_at(f);
+      };
+    }
+    TuningChart chart = tuning_chart(swr_of, build, best);
+    chart.frequency_mhz = f_;
+    if (report.band_match) {
+      chart.band = true;
+      chart.from_mhz = report.band_match->from_mhz;
+      chart.to_mhz = report.band_match->to_mhz;
+    }
+    report.tuning_chart = std::move(chart);
   }
 
   // The match as built in NEC-2: checked, swept and refined as asked, and

@@ -20,6 +20,7 @@
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/pictures/tuning_chart_svg.h"
 #include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/reports/sweep_csv.h"
@@ -109,6 +110,10 @@ std::vector<std::pair<std::string, std::string>> rendered_files(const TuneOption
                                                                 const TuneReport& report) {
   std::vector<std::pair<std::string, std::string>> files;
   if (report.nec && !o.nec_deck_path.empty()) files.emplace_back(o.nec_deck_path, report.nec->deck);
+  if (report.tuning_chart && !o.tuning_chart_path.empty()) {
+    files.emplace_back(o.tuning_chart_path,
+                       render_tuning_chart(*report.tuning_chart, report.request.unit));
+  }
   if (!report.sweep) return files;
   const SweepReport& sweep = *report.sweep;
   const double f = report.request.frequency_mhz;

@@ -384,6 +384,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
       ->type_name("UNIT")
       ->capture_default_str();
+  app.add_option("--tuning-chart", o.tuning_chart_path,
+                 "Draw the SWR over strap and capacitor around the build as SVG")
+      ->type_name("FILE");
   app.add_option("--band", o.band_text,
                  "Match for the band FROM:TO (MHz): the lowest worst-case SWR across it")
       ->type_name("FROM:TO");
@@ -539,6 +542,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
 std::vector<NamedFile> output_files(const TuneOptions& o) {
   return {{"--csv", o.csv_path},
           {"--svg", o.svg_path},
+          {"--tuning-chart", o.tuning_chart_path},
           {"--smith", o.smith_path},
           {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},

@@ -110,6 +110,7 @@ TuneRequest request_of(const TuneOptions& o) {
   if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
+  q.tuning_chart = !o.tuning_chart_path.empty();
   if (o.band_from_mhz) q.band = BandRequest{*o.band_from_mhz, *o.band_to_mhz};
   if (o.feed_line()) {
     std::optional<TwoPortTable> two_port;

@@ -234,6 +234,39 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
   }
 }
 
+// Every tenth point of the chart's grid, rod lengths down from the longest
+// as the chart draws them.
+void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  const std::string what =
+      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
+             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
+  out += "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)\n";
+  constexpr std::size_t EVERY = 10;
+  const std::string symbol(unit_symbol(unit));
+  out += format_text("  %9s", (symbol + " \\ pF").c_str());
+  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
+    out += format_text(" %7.2f", c.capacitances_pf[j]);
+  }
+  out += '\n';
+  for (std::size_t k = 0; k < c.rods_in.size(); k += EVERY) {
+    const std::size_t i = c.rods_in.size() - 1 - k;
+    out += "  " + fixed(from_inches(c.rods_in[i], unit), unit_decimals(unit), 9);
+    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
+      const double swr = c.at(i, j);
+      out += swr < 10.0 ? format_text(" %7.2f", swr) : std::string("     >10");
+    }
+    out += '\n';
+  }
+  const auto point = [unit](const BuiltMatch& b, double swr) {
+    return format_text("rod %s, %.2f pF, SWR %s", length_text(b.rod_length_in, unit).c_str(),
+                       b.capacitance_pf,
+                       swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
+  };
+  out += "  Build: " + point(c.build, c.build_swr) + "\n";
+  out += "  Best:  " + point(c.best, c.best_swr) + "\n";
+}
+
 void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
@@ -554,6 +587,10 @@ std::string render_text_report(const TuneReport& report) {
   if (report.band_match) {
     out += "\n";
     band_match_section(*report.band_match, report, out);
+  }
+  if (report.tuning_chart) {
+    out += "\n";
+    tuning_chart_section(*report.tuning_chart, report, out);
   }
   if (report.feed_line) {
     out += "\n";

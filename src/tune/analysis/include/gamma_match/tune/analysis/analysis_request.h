@@ -112,6 +112,7 @@ struct AnalysisRequest {
   // element) before anything else.
   std::optional<FeedPath> feed_line;
   std::optional<BandRequest> band;
+  bool tuning_chart = false;  // the SWR over strap and capacitor around the build
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
   std::optional<OmegaMatchRequest> omega;

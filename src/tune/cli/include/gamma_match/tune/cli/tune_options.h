@@ -54,6 +54,7 @@ struct TuneOptions {
   std::string band_text;
   std::optional<double> band_from_mhz;
   std::optional<double> band_to_mhz;
+  std::string tuning_chart_path;  // --tuning-chart
   // The coaxial capacitor: the tube's bore, the inner conductor (default:
   // the gamma rod), both in inches, and the dielectric by name or by its
   // permittivity.
