@@ -157,32 +157,31 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "    raw                                  18.02           41.13\n"
        "  feed wire of the rod's diameter\n"
        "    raw                                  17.52           38.80\n"},
-      {"a variant that cannot be cut is named",
+      {"the 2 m element of S 30 mm, its segments fitted to the wires; the S/4 variant named",
        {"--frequency", "146", "--line", "50", "--element-diameter", "10", "--rod-diameter", "6",
-        "--spacing", "35", "--element-length", "980", "--unit", "mm", "--nec-refine"},
+        "--spacing", "30", "--element-length", "980", "--unit", "mm", "--nec-refine"},
        "NEC-2 model: straight element 980 mm long, 10 mm in diameter, centre-fed, in free space\n"
-       "  Bare element at 146 MHz (ohms)       77.56 +13.93j\n"
+       "  Bare element at 146 MHz (ohms)       77.58 +13.74j\n"
        "\n"
        "NEC-2 refinement at 146 MHz: 8 nec2c runs\n"
        "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
-       "  Model                                  182.1            8.15\n"
-       "  NEC-2 raw (R = 50)                     152.1            9.73       50.00 +0.00j     "
+       "  Model                                  194.2            8.07\n"
+       "  NEC-2 raw (R = 50)                     164.4           10.09       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         153.1            9.68       50.80 +0.00j     "
-       "1.02\n"
+       "  NEC-2 corrected (R x AGT = 50)         165.4           10.05       50.71 +0.00j     "
+       "1.01\n"
        "    its input with R x AGT                                           50.00 +0.00j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9843\n"
+       "    its average gain test (AGT)         0.9859\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-11.6         +/-1.84\n"
-       "    corrected                           +/-0.3         +/-2.15\n"
+       "    raw                                +/-13.9         +/-2.05\n"
+       "    corrected                           +/-0.4         +/-2.39\n"
        "  feed wire of the rod's diameter\n"
-       "    raw                                  140.4            7.89\n"
-       "    corrected                            152.9            7.53\n"
-       "  S/4 segments: not in the spread, its deck cannot be cut: segments of 1.7798754 wire "
-       "radii are too short for NEC-2's thin-wire model (at least 2 are needed): widen the "
-       "spacing or model a thinner element\n"},
+       "    raw                                  150.5            8.04\n"
+       "    corrected                            165.0            7.66\n"
+       "  S/4 segments: not in the spread, its segments, fitted to the wires' radii, would be the "
+       "baseline's\n"},
   };
   for (const Report& r : reports) {
     SCOPED_TRACE(r.name);
@@ -398,9 +397,10 @@ TEST_F(NecSweep, NecsBandsAndLowestSwrAgreeWithItsColumnEverywhere) {
     }
     // Each closed edge lies between the two grid points whose column
     // crosses the limit.
-    for (const auto& [edge, open] : {std::pair{low, band["low_at_sweep_end"].get<bool>()},
-                                     std::pair{high, band["high_at_sweep_end"].get<bool>()}}) {
+    for (const auto& [at, open] : {std::pair{low, band["low_at_sweep_end"].get<bool>()},
+                                   std::pair{high, band["high_at_sweep_end"].get<bool>()}}) {
       if (open) continue;
+      const double edge = at;  // a variable of its own, for the lambda to take
       const auto after =
           std::find_if(column.begin(), column.end(), [edge](auto p) { return p.first >= edge; });
       ASSERT_TRUE(after != column.begin() && after != column.end()) << edge;
@@ -534,13 +534,15 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        2,
        "the designed rod, 442.667 cm, does not fit on the element: it must be positive and end "
        "half a segment short of the element's end, at most 251.46 cm"},
-      {"segments shorter than two radii",
+      {"a feed wire shorter than two radii",
        joined({"--frequency", "14.2", "--line", "50", "--element-diameter", "3", "--rod-diameter",
                "0.375", "--spacing", "2", "--element-length", "384.43"},
               {"--nec-verify"}),
        2,
-       "segments of 0.444170999 wire radii are too short for NEC-2's thin-wire model (at least 2 "
-       "are needed): widen the spacing or model a thinner element"},
+       "segments of 1.33333333 wire radii (feed wire, source and series capacitor on its one "
+       "segment) are too short for NEC-2's thin-wire model, even with its extended kernel: a "
+       "segment must be at least 2 radii of its wire long; widen the spacing or model a thinner "
+       "element"},
       {"a bracket that does not close",
        {"--frequency", "14.2", "--line", "5000", "--element-diameter", "1", "--rod-diameter",
         "0.375", "--spacing", "6", "--element-length", "384.43", "--rod-length", "40",

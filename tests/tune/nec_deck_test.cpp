@@ -151,7 +151,9 @@ struct Refusal {
 
 TEST(GammaDeck, RefusesWhatNecCannotModel) {
   const Refusal cases[] = {
-      {"segments under two radii", 384.43, 1.0, 0.375, 2.0, 40.0, "too short"},
+      {"a feed wire under two radii of its own", 384.43, 3.0, 0.375, 2.0, 40.0,
+       "segments of 1.33333333 wire radii (feed wire, source and series capacitor on its one "
+       "segment) are too short"},
       {"rod and element touch", 384.43, 1.0, 0.375, 0.6875, 40.0, "touch"},
       {"rod beyond the half", 384.43, 1.0, 0.375, 6.0, 192.0, "does not fit"},
       {"no rod", 384.43, 1.0, 0.375, 6.0, 0.0, "does not fit"},

@@ -58,6 +58,11 @@ TEST(Figures, EachAtItsPrecision) {
        joined(DIPOLE_CM, {"--nec-deck", deck}), deck,
        "CM rod 123.30 cm of 0.9525 cm diameter at 15.24 cm, capacitor 79.45 pF; the\n"
        "CM deck's lengths in inches\n"},
+      {"the deck's comment with the rod and capacitor as the builder gave them",
+       joined(DIPOLE_CM, {"--rod-length", "123.456", "--capacitance", "79.4", "--nec-deck", deck}),
+       deck,
+       "CM rod 123.456 cm of 0.9525 cm diameter at 15.24 cm, capacitor 79.4 pF; the\n"
+       "CM deck's lengths in inches\n"},
   };
   for (const FigureCase& c : cases) {
     SCOPED_TRACE(c.figure);

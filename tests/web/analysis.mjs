@@ -130,10 +130,10 @@ const EXPECTED = [
   // corrected capacitor.
   ['a correction with a coaxial capacitor', (a) => a.asBuilt.inputImpedance === '55.94 -3.24j' &&
     a.asBuilt.swr === '1.14' && a.coax.rows[0][1] === '169.33 (corrected)'],
-  ['a reading without the build', (a) => a.message.includes('rod length and the capacitor')],
+  ['a reading without the build', (a) => a.message.includes('needs its rod length and capacitor')],
   ['a reading with no resistance', (a) => a.message.includes('no resistance')],
   ['half a reading', (a) => a.message.includes('both')],
-  ['a reading with an analyzer file', (a) => a.message.includes('give one of them')],
+  ['a reading with an analyzer file', (a) => a.message.includes('use one')],
   ['a design from the file alone', (a) => a.asBuilt.rows[2][1] === '59.31 -21.28j' &&
     a.asBuilt.swr === '1.00' && a.warnings.length === 0],
   ['typed R + jX far from the file', (a) => a.warnings[0]?.includes('59.31 -21.28j')],

@@ -11,6 +11,7 @@
 #include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -33,7 +34,7 @@ Stop nec_failed(const nec::NecError& error) {
 }
 
 std::string impedance_text(Impedance z) {
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 std::string math_fault_text(const engine::MathFaultError& e) {
@@ -75,13 +76,46 @@ struct NecSide {
   std::optional<AntennaTable> band;
 };
 
+// What a request asks that cannot be analysed: a front end that checked
+// its own fields (the command line does) never sends it, but the analysis
+// says so rather than reading what is not there. Empty when it can be.
+std::string request_refusal(const AnalysisRequest& q) {
+  const int sources =
+      static_cast<int>(q.antenna.has_value()) + static_cast<int>(q.reading.has_value()) +
+      static_cast<int>(q.readings.has_value()) + static_cast<int>(q.nec.has_value());
+  if (sources > 1) {
+    return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
+           "antenna impedance: use one";
+  }
+  if (!q.impedance && sources == 0) {
+    return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
+           "element to NEC-2";
+  }
+  for (const std::optional<AntennaFile>* file : {&q.antenna, &q.readings}) {
+    if (*file && (*file)->table.points().empty()) {
+      return visible_bytes((*file)->name) + " holds no frequency";
+    }
+  }
+  if ((q.reading || q.readings) && !(q.rod_length_in && q.capacitance_pf)) {
+    return "a reading of the match as built needs its rod length and capacitor";
+  }
+  if (q.omega && !q.rod_length_in) return "an omega match needs its rod length as built";
+  if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
+    return "a reading of an omega match needs its shunt capacitor as built";
+  }
+  if (q.nec && !q.nec->element_length_in && q.nec->base_deck_name.empty()) {
+    return "the element to NEC-2 needs its length or a base deck";
+  }
+  return {};
+}
+
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
       : q_(request), tools_(tools), f_(request.frequency_mhz) {}
 
   TuneReport run() {
-    readings_accepted();
+    if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
     if (q_.antenna) {
       take_warnings(*q_.antenna);
@@ -156,22 +190,6 @@ class Analyser {
     antenna_ = {z, ImpedanceSource::Nec};
     nec_side_ = NecSide{std::move(element.value()), std::move(bare.value()), {}};
     if (!frequencies.empty()) nec_side_->band = AntennaTable(nec_side_->bare.band);
-  }
-
-  // A reading is of the match as built, so the build must be given; and it
-  // gives the antenna behind it, which an antenna file would give again.
-  void readings_accepted() const {
-    if (!q_.reading && !q_.readings) return;
-    if (!q_.rod_length_in || !q_.capacitance_pf) {
-      throw refused(
-          "a reading at the gamma's input needs the rod length and the capacitor as built "
-          "(--rod-length and --capacitance)");
-    }
-    if (q_.antenna) {
-      throw refused(
-          "a reading at the gamma's input and an antenna file both give the antenna's "
-          "impedance: give one of them (--measured or --measured-file, or --antenna)");
-    }
   }
 
   void covering_sweep(const AntennaFile& file) const {
@@ -423,15 +441,20 @@ class Analyser {
         nec::built_request(element, report.as_built.built,
                            report.sweep ? nec::plan_of(sweep_frequencies(report.sweep->range))
                                         : nec::FrequencyPlan{f_, 0.0, 1});
+    // The builder's own figures as given, the design's to their hundredth.
+    const AsBuilt& a = report.as_built;
+    const std::string rod = a.rod_length_designed
+                                ? length_text(a.built.rod_length_in, q_.unit)
+                                : given_length_text(a.built.rod_length_in, q_.unit);
+    const std::string capacitor = a.capacitance_designed
+                                      ? format_text("%.2f", a.built.capacitance_pf)
+                                      : shortest(a.built.capacitance_pf);
     written.comments = {
         "gamma match for " + shortest(f_) +
             " MHz by gamma_tune: " + nec::element_description(element),
-        format_text("rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
-                    "in inches",
-                    length_text(report.as_built.built.rod_length_in, q_.unit).c_str(),
-                    given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
-                    given_length_text(q_.spacing_in(), q_.unit).c_str(),
-                    report.as_built.built.capacitance_pf)};
+        format_text("rod %s of %s diameter at %s, capacitor %s pF; the deck's lengths in inches",
+                    rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
+                    given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
     const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());

@@ -49,7 +49,7 @@ std::string antenna_text(Impedance z, const AnalysisRequest& q) {
   if (q.impedance && z == *q.impedance) {
     return shortest(z.real()) + " " + signed_text(z.imag()) + "j ohms";
   }
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 // The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
