@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -73,6 +74,7 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.spacing = q.spacing_in();
   e.unit = q.unit;
   e.request.unit = q.unit;
+  if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;
   return e;
 }
 
