@@ -397,9 +397,10 @@ TEST_F(NecSweep, NecsBandsAndLowestSwrAgreeWithItsColumnEverywhere) {
     }
     // Each closed edge lies between the two grid points whose column
     // crosses the limit.
-    for (const auto& [edge, open] : {std::pair{low, band["low_at_sweep_end"].get<bool>()},
-                                     std::pair{high, band["high_at_sweep_end"].get<bool>()}}) {
+    for (const auto& [at, open] : {std::pair{low, band["low_at_sweep_end"].get<bool>()},
+                                   std::pair{high, band["high_at_sweep_end"].get<bool>()}}) {
       if (open) continue;
+      const double edge = at;  // a variable of its own, for the lambda to take
       const auto after =
           std::find_if(column.begin(), column.end(), [edge](auto p) { return p.first >= edge; });
       ASSERT_TRUE(after != column.begin() && after != column.end()) << edge;

@@ -11,6 +11,7 @@
 #include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -33,7 +34,7 @@ Stop nec_failed(const nec::NecError& error) {
 }
 
 std::string impedance_text(Impedance z) {
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 std::string math_fault_text(const engine::MathFaultError& e) {
@@ -75,12 +76,46 @@ struct NecSide {
   std::optional<AntennaTable> band;
 };
 
+// What a request asks that cannot be analysed: a front end that checked
+// its own fields (the command line does) never sends it, but the analysis
+// says so rather than reading what is not there. Empty when it can be.
+std::string request_refusal(const AnalysisRequest& q) {
+  const int sources =
+      static_cast<int>(q.antenna.has_value()) + static_cast<int>(q.reading.has_value()) +
+      static_cast<int>(q.readings.has_value()) + static_cast<int>(q.nec.has_value());
+  if (sources > 1) {
+    return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
+           "antenna impedance: use one";
+  }
+  if (!q.impedance && sources == 0) {
+    return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
+           "element to NEC-2";
+  }
+  for (const std::optional<AntennaFile>* file : {&q.antenna, &q.readings}) {
+    if (*file && (*file)->table.points().empty()) {
+      return visible_bytes((*file)->name) + " holds no frequency";
+    }
+  }
+  if ((q.reading || q.readings) && !(q.rod_length_in && q.capacitance_pf)) {
+    return "a reading of the match as built needs its rod length and capacitor";
+  }
+  if (q.omega && !q.rod_length_in) return "an omega match needs its rod length as built";
+  if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
+    return "a reading of an omega match needs its shunt capacitor as built";
+  }
+  if (q.nec && !q.nec->element_length_in && q.nec->base_deck_name.empty()) {
+    return "the element to NEC-2 needs its length or a base deck";
+  }
+  return {};
+}
+
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
       : q_(request), tools_(tools), f_(request.frequency_mhz) {}
 
   TuneReport run() {
+    if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
     if (q_.antenna) {
       take_warnings(*q_.antenna);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/nec/nec_limits.h"
+#include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -80,6 +82,7 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.spacing = q.spacing_in();
   e.unit = q.unit;
   e.request.unit = q.unit;
+  if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;
   return e;
 }
 
@@ -178,6 +181,7 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
         runner, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
     if (!refined.ok()) return refined.error();
     study.refined = refined.value();
+    study.refined->miss = refinement_miss(*study.refined, line_impedance);
   }
   return study;
 }

@@ -168,7 +168,15 @@ int run(int argc, char** argv) {
   for (const auto& [path, contents] : rendered_files(options, analysis.report)) {
     written = write_file(path, contents) && written;
   }
-  return written ? 0 : EXIT_WRITE_FAILED;
+  if (!written) return EXIT_WRITE_FAILED;
+  // A refinement whose own check misses gives no answer: the report shows
+  // what it reached, and the run ends as one that found no match.
+  if (const auto& nec = analysis.report.nec;
+      nec && nec->study.refined && !nec->study.refined->miss.empty()) {
+    complain(nec->study.refined->miss);
+    return nec::exit_status_of(nec::NecErrorKind::NoMatch);
+  }
+  return 0;
 }
 
 }  // namespace

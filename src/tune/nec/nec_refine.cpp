@@ -376,7 +376,8 @@ struct TargetState {
   std::optional<Job> job;
   NecPoint point;
   bool done = false;
-  Estimate at_answer;  // the slopes there, for the variants
+  bool out_of_runs = false;  // done because the runs were spent, not converged
+  Estimate at_answer;        // the slopes there, for the variants
 };
 
 // The bracket phase: the first round of plain samples, which the
@@ -431,6 +432,7 @@ NecOutcome<std::vector<NecPoint>> converge(
     while (!jobs.empty() && owners.back()->job &&
            search.runs() + static_cast<int>(jobs.size()) > MAX_REFINE_RUNS) {
       owners.back()->done = true;
+      owners.back()->out_of_runs = true;
       owners.pop_back();
       jobs.pop_back();
     }
@@ -573,6 +575,8 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
   }
   spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value());
   refinement.runs = search.runs();
+  refinement.closed = std::none_of(targets.begin(), targets.end(),
+                                   [](const TargetState& t) { return t.out_of_runs; });
   return refinement;
 }
 

@@ -62,6 +62,8 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
   const auto spread = [](const Spread& s) { return match_json(s.rod_length, s.capacitance_pf); };
   return {
       {"runs", r.runs},
+      {"verified", r.miss.empty()},
+      {"miss", r.miss.empty() ? Json() : Json(r.miss)},
       {"model", model.designed ? Json{{"rod_length_in", single(model.designed->rod_length_in)},
                                       {"capacitance_pf", single(model.designed->capacitance_pf)}}
                                : Json()},
