@@ -110,13 +110,22 @@ TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
 TEST_F(NecInput, TooManySegmentsAreRefusedBeforeAnyRun) {
   const std::string ran = path("ran");
   const std::string program = stand_in("records", "touch '" + ran + "'\nexit 1");
+  const auto thin = [&](const char* length, std::vector<std::string> more) {
+    return joined(
+        {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.01", "--rod-diameter",
+         "0.01", "--spacing", "3", "--element-length", length, "--nec2c", program},
+        more);
+  };
+  const std::string limit =
+      " segments, more than the 5000 that NEC-2 is given here: use a wider spacing, a thicker "
+      "element or a base deck of fewer segments\n";
   const std::vector<Row> rows = {
-      {"a long thin element",
-       {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.01", "--rod-diameter",
-        "0.01", "--spacing", "3", "--element-length", "20000", "--nec2c", program},
-       2,
-       "gamma_tune: the NEC-2 deck would hold 20001 segments, more than the 5000 that NEC-2 is "
-       "given here: use a wider spacing, a thicker element or a base deck of fewer segments\n"},
+      {"a long thin element", thin("20000", {}), 2,
+       "gamma_tune: a NEC-2 deck of this run would hold up to 30005" + limit},
+      // The bare element's 3001 segments fit; the refinement's finest
+      // variant, with its longest rod, would not.
+      {"a refinement's finest deck", thin("3000", {"--nec-refine"}), 2,
+       "gamma_tune: a NEC-2 deck of this run would hold up to 6005" + limit},
   };
   expect_rows(rows);
   EXPECT_FALSE(std::filesystem::exists(ran));

@@ -148,7 +148,7 @@ TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
   const NecRunner program = nec2c();
   DeckRequest r = twenty_metres();
   r.element = free_element(384.43, 1.0, 400.0);
-  r.over_average_ground = true;
+  r.ground = ground_named("average");
   const auto verified = verify_match(program, r, 50.0);
   ASSERT_TRUE(verified.ok()) << verified.error().message;
   EXPECT_FALSE(verified.value()[0].agt_applies);
