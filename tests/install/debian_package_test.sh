@@ -40,6 +40,7 @@ diff -u - <(files "$program") <<LIST || fail "program package contents"
 ./usr/share/doc/gamma-match/copyright
 ./usr/share/doc/gamma-match/examples/dipole_20m.s1p
 ./usr/share/doc/gamma-match/examples/gamma_input_20m.csv
+./usr/share/doc/gamma-match/examples/shack_20m.csv
 ./usr/share/gamma-match/gamma_tune.schema.json
 ./usr/share/man/man1/gamma_match.1.gz
 ./usr/share/man/man1/gamma_tune.1.gz
@@ -90,7 +91,7 @@ for page in gamma_match gamma_tune; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | cmp - "$source_dir/docs/$page.1" ||
     fail "packed manual page $page.1 differs"
 done
-for example in dipole_20m.s1p gamma_input_20m.csv; do
+for example in dipole_20m.s1p gamma_input_20m.csv shack_20m.csv; do
   cmp "$work/root/usr/share/doc/gamma-match/examples/$example" "$source_dir/docs/examples/$example" ||
     fail "packed sample file $example differs"
 done

@@ -36,7 +36,8 @@ if [ -x "$build_dir/src/tune/gamma_tune" ]; then
   printf '%s\n' "$bindir/gamma_tune" "$mandir/man1/gamma_tune.1" \
     "$(dirname "$mandir")/gamma-match/gamma_tune.schema.json" \
     share/doc/gamma-match/examples/dipole_20m.s1p \
-    share/doc/gamma-match/examples/gamma_input_20m.csv >>"$work/expected"
+    share/doc/gamma-match/examples/gamma_input_20m.csv \
+    share/doc/gamma-match/examples/shack_20m.csv >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
 # So does the page, when emscripten was there to build it, with its NEC-2

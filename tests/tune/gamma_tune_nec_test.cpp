@@ -15,6 +15,7 @@
 
 #include "gamma_match/tune/nec/nec_refine.h"
 #include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/text/text_fields.h"
 #include "support/program.h"
 #include "support/scratch_dir.h"
 #include "tune_program.h"
@@ -231,8 +232,8 @@ TEST(NecReports, ABaseDeckOfAnotherDiameterIsNamed) {
   const ProgramResult result = run_tune(args);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
-            "gamma_tune: warning: the model uses --element-diameter 0.75 in, but NEC-2 the base "
-            "deck's 0.5 in\n");
+            "gamma_tune: warning: the model uses --element-diameter 0.75 in, but NEC-2 takes the "
+            "base deck's 0.5 in\n");
   EXPECT_NE(result.out.find("  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"),
             std::string::npos);
   EXPECT_EQ(run_tune(YAGI_DRIVER).err, "");
@@ -276,9 +277,10 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   const std::string svg = path("swr.svg");
   const std::string deck = path("dipole.nec");
   const std::string smith = path("smith.svg");
+  const std::string rx = path("rx.svg");
   const std::vector<std::string> args =
       joined(DIPOLE, {"--sweep", "14:14.35:0.05", "--csv", csv, "--svg", svg, "--smith", smith,
-                      "--nec-deck", deck});
+                      "--rx-plot", rx, "--nec-deck", deck});
   const ProgramResult text = run_tune(args);
   ASSERT_EQ(text.exit_status, 0) << text.err;
   EXPECT_EQ(text.err, "");
@@ -316,6 +318,15 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
     EXPECT_NE(drawing.find("stroke-dasharray=\"8 4\""), std::string::npos);  // NEC-2's curve
     EXPECT_NE(drawing.find("solid: the model, dashed: NEC-2"), std::string::npos);
   }
+  // The R and X plot: NEC-2's input in its own colour beside the model's,
+  // and the bare element as the antenna.
+  const std::string rx_drawing = read_file(rx);
+  EXPECT_EQ(xml_check::problem(rx_drawing), "");
+  for (const char* piece :
+       {">NEC-2's bare element R</text>", ">NEC-2 input X</text>", ">gamma input R</text>",
+        "stroke=\"#8e44ad\" stroke-width=\"2\" points="}) {
+    EXPECT_NE(rx_drawing.find(piece), std::string::npos) << piece;
+  }
 
   // The deck written is the one swept: nec2c takes it, over the sweep.
   const std::string written = read_file(deck);
@@ -334,6 +345,119 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   EXPECT_DOUBLE_EQ(j["sweep"]["points"][4]["nec"]["input_impedance"]["r_ohm"].get<double>(),
                    52.097);
   EXPECT_DOUBLE_EQ(j["sweep"]["points"][0]["antenna_impedance"]["r_ohm"].get<double>(), 62.175);
+}
+
+// NEC-2's bands and lowest SWR, found on its own curve, held against its
+// own column of the sweep and written alike in every output.
+TEST_F(NecSweep, NecsBandsAndLowestSwrAgreeWithItsColumnEverywhere) {
+  const std::string summary = path("summary.csv");
+  const std::string svg = path("swr.svg");
+  const std::string smith = path("smith.svg");
+  // A rod shorter than the design's: both curves dip inside the sweep and
+  // NEC-2's differs from the model's.
+  const std::vector<std::string> args =
+      joined(DIPOLE, {"--rod-length", "46", "--sweep", "13.6:14.8:0.05", "--csv-summary", summary,
+                      "--svg", svg, "--smith", smith});
+  const ProgramResult text = run_tune(args);
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  const ProgramResult json =
+      run_tune(joined(DIPOLE, {"--rod-length", "46", "--sweep", "13.6:14.8:0.05", "--json"}));
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  const auto j = nlohmann::json::parse(json.out);
+  const auto& n = j["bandwidth"]["nec"];
+  ASSERT_TRUE(n.is_object()) << j["bandwidth"];
+  const double step = 0.05;
+
+  // NEC-2's own column.
+  std::vector<std::pair<double, double>> column;
+  for (const auto& p : j["sweep"]["points"]) {
+    column.emplace_back(p["frequency_mhz"].get<double>(), p["nec"]["swr"].get<double>());
+  }
+  ASSERT_EQ(column.size(), 25u);
+  const auto lowest = *std::min_element(column.begin(), column.end(),
+                                        [](auto a, auto b) { return a.second < b.second; });
+  const double minimum = n["minimum_swr"].get<double>();
+  const double minimum_mhz = n["minimum_swr_mhz"].get<double>();
+  EXPECT_LE(minimum, lowest.second);
+  EXPECT_GT(minimum, lowest.second - 0.05);
+  EXPECT_LE(std::fabs(minimum_mhz - lowest.first), step) << minimum_mhz;
+  EXPECT_NE(minimum_mhz, j["bandwidth"]["minimum_swr_mhz"].get<double>()) << "the model's";
+  for (const auto& [name, limit] : {std::pair{"swr_2", 2.0}, std::pair{"swr_1_5", 1.5}}) {
+    SCOPED_TRACE(name);
+    const auto& band = n[name];
+    ASSERT_TRUE(band["found"].get<bool>());
+    const double low = band["low_mhz"].get<double>();
+    const double high = band["high_mhz"].get<double>();
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      const auto [f, swr] = column[i];
+      if (f > low && f < high) {
+        EXPECT_LE(swr, limit) << f;
+      } else if (f < low || f > high) {
+        EXPECT_GT(swr, limit) << f;
+      }
+    }
+    // Each closed edge lies between the two grid points whose column
+    // crosses the limit.
+    for (const auto& [edge, open] : {std::pair{low, band["low_at_sweep_end"].get<bool>()},
+                                     std::pair{high, band["high_at_sweep_end"].get<bool>()}}) {
+      if (open) continue;
+      const auto after =
+          std::find_if(column.begin(), column.end(), [edge](auto p) { return p.first >= edge; });
+      ASSERT_TRUE(after != column.begin() && after != column.end()) << edge;
+      const auto before = after - 1;
+      EXPECT_TRUE((before->second - limit) * (after->second - limit) <= 0.0) << edge;
+    }
+  }
+  EXPECT_FALSE(n["swr_1_5"]["low_at_sweep_end"].get<bool>()) << "a closed band to hold";
+
+  // The text, the summary and the pictures give the same figures.
+  const auto band_cell = [&n](const char* name) {
+    const auto& b = n[name];
+    const double low = b["low_mhz"].get<double>();
+    const double high = b["high_mhz"].get<double>();
+    std::string cell = format_text("%10.4f (%.4f to %.4f)", high - low, low, high);
+    if (b["low_at_sweep_end"].get<bool>() || b["high_at_sweep_end"].get<bool>()) {
+      cell += ", at least: the sweep ends inside the band";
+    }
+    return cell;
+  };
+  for (const std::string& line :
+       {format_text("  %-47s%s\n", "NEC-2 SWR 2:1 bandwidth (MHz)", band_cell("swr_2").c_str()),
+        format_text("  %-47s%s\n", "NEC-2 SWR 1.5:1 bandwidth (MHz)", band_cell("swr_1_5").c_str()),
+        format_text("  %-47s%10.2f at %.4f MHz\n", "NEC-2 lowest SWR", minimum, minimum_mhz)}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+  }
+  std::istringstream rows(read_file(summary));
+  std::string header, row;
+  std::getline(rows, header);
+  std::getline(rows, row);
+  const std::vector<std::string_view> names = split_on(header, ',');
+  const std::vector<std::string_view> fields = split_on(row, ',');
+  ASSERT_EQ(names.size(), fields.size());
+  const auto summary_value = [&](std::string_view name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    EXPECT_TRUE(at != names.end()) << name;
+    return at == names.end() ? NAN : *parse_number(fields[at - names.begin()]);
+  };
+  EXPECT_NEAR(summary_value("nec_minimum_swr"), minimum, 1e-6 * minimum);
+  EXPECT_NEAR(summary_value("nec_minimum_swr_mhz"), minimum_mhz, 1e-6 * minimum_mhz);
+  EXPECT_NEAR(summary_value("nec_swr_1_5_low_mhz"), n["swr_1_5"]["low_mhz"].get<double>(), 1e-4);
+  EXPECT_NEAR(summary_value("nec_swr_1_5_high_mhz"), n["swr_1_5"]["high_mhz"].get<double>(), 1e-4);
+  EXPECT_NEAR(summary_value("minimum_swr"), j["bandwidth"]["minimum_swr"].get<double>(), 1e-6);
+
+  const std::string plot = read_file(svg);
+  EXPECT_EQ(xml_check::problem(plot), "");
+  EXPECT_NE(plot.find(format_text("NEC-2 lowest %.2f at %.4f MHz", minimum, minimum_mhz)),
+            std::string::npos);
+  EXPECT_NE(
+      plot.find(format_text("NEC-2: 2:1 band %.4f to %.4f MHz", n["swr_2"]["low_mhz"].get<double>(),
+                            n["swr_2"]["high_mhz"].get<double>())),
+      std::string::npos);
+  const std::string chart = read_file(smith);
+  EXPECT_EQ(xml_check::problem(chart), "");
+  for (const char* label : {"NEC-2 13.6 MHz", "NEC-2 14.8 MHz", "NEC-2 design 14.2 MHz"}) {
+    EXPECT_NE(chart.find(label), std::string::npos) << label;
+  }
 }
 
 struct Refusal {

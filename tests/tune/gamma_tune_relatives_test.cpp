@@ -1,5 +1,6 @@
 // gamma_tune's relatives of the gamma run as a program: the omega match
-// designed, checked as built and corrected, and the runs it refuses.
+// and the T match designed, checked as built and corrected, and the runs
+// each refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,6 +134,91 @@ TEST(Omega, RefusedRunsSayWhy) {
     SCOPED_TRACE(r.line);
     expect_refused(worked(r.args), 2, r.line);
   }
+}
+
+// A 20 m element for the T match: each side a gamma on 17.5 - j5 ohms.
+const std::vector<std::string> T_ELEMENT = {
+    "--frequency",        "14.2", "--resistance",   "35",    "--reactance", "-10", "--line",   "50",
+    "--element-diameter", "1",    "--rod-diameter", "0.375", "--spacing",   "6",   "--t-match"};
+
+// The T through the default 4:1 balun at 1500 W, whole: each side's rod
+// and capacitor, the balanced input of 200 ohms and 50 ohms through the
+// balun, each capacitor's current.
+TEST(TMatch, DesignWhole) {
+  const ProgramResult result = run_tune(joined(T_ELEMENT, {"--power", "1500"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(
+      result.out,
+      "T match at 14.2 MHz: antenna 35 -10j ohms, fed through a 4:1 balun from a 50-ohm line\n"
+      "D = 1 in, d = 0.375 in, S = 6 in\n"
+      "\n"
+      "Design\n"
+      "  Each side a gamma on half the antenna, 17.50 -5.00j ohms, and half the balanced input, "
+      "100 ohms\n"
+      "  Gamma length (deg)                                  27.89\n"
+      "  Gamma length (feet)                                  5.37\n"
+      "  Gamma length (inches)                               64.39\n"
+      "  Gamma length (cm)                                  163.55\n"
+      "  Gamma capacitor (pF)                               388.00\n"
+      "  Gamma capacitor reactance (ohms)                   -28.89j\n"
+      "  Equivalent gamma rod shunt reactance (ohms)        188.56j\n"
+      "  Equivalent gamma rod shunt inductance (microH)     2.1134\n"
+      "  Step Up Value, SU                                    5.72\n"
+      "  Stepped Up Antenna Impedance (ohms)                100.17 -28.62j\n"
+      "\n"
+      "As built: rod length 64.39 in each side (designed), capacitors 388.00 pF each (designed)\n"
+      "  Antenna impedance (ohms)                            35.00 -10.00j\n"
+      "  Both rod sections (ohms)                           200.00 +57.77j\n"
+      "  Each capacitor's reactance (ohms)                  -28.89j\n"
+      "  Balanced input impedance (ohms)                    200.00 +0.00j\n"
+      "  Through the 4:1 balun (ohms)                        50.00 +0.00j\n"
+      "  SWR (against 50 ohms)                                1.00\n"
+      "  Return loss (dB)                                   150.17\n"
+      "At 1500 W\n"
+      "  Current in each capacitor (A RMS)                    2.74\n"
+      "  Voltage across each capacitor (V RMS)                79.1 (111.9 V peak)\n"
+      "\n"
+      "Tuning sensitivity: SWR at 14.2 MHz, both sides changed alike\n"
+      "  rod length      -5 %    -2 %    -1 %    +1 %    +2 %    +5 %\n"
+      "  SWR             1.04    1.01    1.01    1.01    1.01    1.03\n"
+      "  capacitor      -20 %   -10 %    -5 %    +5 %   +10 %   +20 %\n"
+      "  SWR             1.07    1.03    1.02    1.01    1.03    1.05\n");
+}
+
+// A reading through the balun of the build as designed gives the antenna
+// back and leaves both sides as they are; another moves both straps alike.
+TEST(TMatch, CorrectionOnEachSide) {
+  const std::vector<std::string> built =
+      joined(T_ELEMENT, {"--rod-length", "64.39", "--capacitance", "388"});
+  const ProgramResult same = run_tune(joined(built, {"--measured", "50,0"}));
+  EXPECT_EQ(same.exit_status, 0);
+  EXPECT_TRUE(same.out.ends_with(
+      "Correction for the reading 50.00 +0.00j ohms at 14.2 MHz, through the balun\n"
+      "  Antenna impedance behind the reading (ohms)         35.00 -10.00j\n"
+      "  Rod length needed, each side (in)                   64.39\n"
+      "  Each capacitor needed (pF)                         388.00\n"
+      "  On each side: leave the strap where it is (rod 64.39 in).\n"
+      "  On each side: leave the capacitor at 388.00 pF.\n"))
+      << same.out;
+  const ProgramResult moved = run_tune(joined(built, {"--measured", "60,10"}));
+  EXPECT_TRUE(moved.out.ends_with(
+      "  On each side: move the strap 13.33 in towards the feed point (rod 51.06 in).\n"
+      "  On each side: set the capacitor to 177.40 pF (210.60 pF less than built).\n"))
+      << moved.out;
+}
+
+TEST(TMatch, RefusedRunsSayWhy) {
+  expect_refused(worked({"--t-match"}), 2,
+                 "gamma_tune: no T match is possible with these parameters: the two sections "
+                 "reach a balanced input of at most 150.3615 ohms, below the 200 ohms of the 4:1 "
+                 "balun; use a balun of a ratio of at most 3.00, or give --rod-length and "
+                 "--capacitance");
+  expect_refused(worked({"--t-match", "--omega", "--rod-length", "24"}), 2,
+                 "gamma_tune: --omega excludes --t-match");
+  expect_refused(worked({"--balun", "2"}), 2, "gamma_tune: --balun requires --t-match");
+  expect_refused(worked({"--t-match", "--element-length", "384"}), 2,
+                 "gamma_tune: --t-match does not take the element to NEC-2 yet");
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
       {worked_with("--frequency", "-14.2"),
        "gamma_tune: --frequency must be a finite number above 0 (MHz), not -14.2"},
       {worked_with("--frequency", "1e39"),  // beyond single precision
-       "gamma_tune: --frequency must be a finite number above 0 (MHz), not 1e+39"},
+       "gamma_tune: --frequency must be at most 3.4028235e+38, the largest number the design's "
+       "single "
+       "precision holds (MHz), not 1e+39"},
       {worked_with("--resistance", "0"),
        "gamma_tune: --resistance must be a finite number above 0 (ohms), not 0"},
       {worked_with("--reactance", "nan"),
@@ -58,6 +60,12 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
        "gamma_tune: --spacing: S must be greater than D/2 + d/2 (0.375)"},
       {worked({"--power", "0"}),
        "gamma_tune: --power must be a finite number above 0 (watts), not 0"},
+      {worked({"--power", "1e308"}),  // finite, but not in single precision
+       "gamma_tune: --power must be at most 3.4028235e+38, the largest number the design's single "
+       "precision holds (watts), not 1e+308"},
+      {worked_with("--reactance", "-1e300"),
+       "gamma_tune: --reactance must be at least -3.4028235e+38, the largest number the design's "
+       "single precision holds (ohms), not -1e+300"},
       {worked({"--rod-length", "-1"}),
        "gamma_tune: --rod-length must be a finite number above 0 (inches), not -1"},
       {worked({"--capacitance", "inf"}),
@@ -125,6 +133,7 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
                              "--csv",
                              "--svg",
                              "--smith",
+                             "--rx-plot",
                              "--csv-summary",
                              "--json",
                              "--version",
@@ -302,13 +311,20 @@ TEST(NoMatch, BuiltValuesAreRequired) {
 class OutputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    result_ = run_tune(
-        worked({"--rod-length", "31.67", "--capacitance", "158.22", "--power", "1500", "--sweep",
-                "14:14.4:0.02", "--antenna", FIXTURES + "/antenna.csv", "--csv", csv_, "--svg",
-                svg_, "--smith", smith_, "--csv-summary", summary_, "--json"}));
+    result_ = run_tune(worked({"--rod-length",  "31.67",
+                               "--capacitance", "158.22",
+                               "--power",       "1500",
+                               "--sweep",       "14:14.4:0.02",
+                               "--antenna",     FIXTURES + "/antenna.csv",
+                               "--csv",         csv_,
+                               "--svg",         svg_,
+                               "--smith",       smith_,
+                               "--csv-summary", summary_,
+                               "--rx-plot",     rx_,
+                               "--json"}));
   }
   void TearDown() override {
-    for (const std::string* path : {&csv_, &svg_, &smith_, &summary_, &png_}) {
+    for (const std::string* path : {&csv_, &svg_, &smith_, &summary_, &rx_, &png_}) {
       std::filesystem::remove(*path);
     }
   }
@@ -328,6 +344,7 @@ class OutputFiles : public ::testing::Test {
   std::string svg_ = temp_path("swr.svg");
   std::string smith_ = temp_path("smith.svg");
   std::string summary_ = temp_path("summary.csv");
+  std::string rx_ = temp_path("rx.svg");
   std::string png_ = temp_path("swr.png");
   ProgramResult result_;
 };
@@ -392,6 +409,22 @@ TEST_F(OutputFiles, SmithChartWellFormedAndRenders) {
 }
 
 // The lowest SWR and the bandwidths are one set of figures in every output.
+// The R and X plot: the antenna's and the gamma input's curves, resistance
+// solid and reactance dashed, the feed line and the design frequency.
+TEST_F(OutputFiles, RxPlotWellFormedAndRenders) {
+  ASSERT_EQ(result_.exit_status, 0) << result_.err;
+  const std::string drawing = read_all(rx_);
+  EXPECT_EQ(xml_check::problem(drawing), "");
+  for (const char* piece :
+       {">Resistance and reactance from 14 to 14.4 MHz</text>", ">antenna impedance from ",
+        ">antenna R</text>", ">antenna X</text>", ">gamma input R</text>", ">gamma input X</text>",
+        ">feed line 50 ohms</text>", ">design 14.2 MHz</text>", ">20 m band</text>",
+        "stroke=\"#a0522d\" stroke-width=\"2\" stroke-dasharray=\"7 4\""}) {
+    EXPECT_NE(drawing.find(piece), std::string::npos) << piece;
+  }
+  expect_lints_and_renders(rx_);
+}
+
 TEST_F(OutputFiles, MinimumAndBandsAgreeAcrossOutputs) {
   ASSERT_EQ(result_.exit_status, 0) << result_.err;
   const auto bandwidth = nlohmann::json::parse(result_.out)["bandwidth"];

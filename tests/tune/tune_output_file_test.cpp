@@ -251,6 +251,37 @@ TEST_F(OutputFile, ProgramFailuresAreStatus1AndLoseNothing) {
   }
 }
 
+// Under a file-size limit (ulimit -f) the write past it fails as any
+// failed write does, with the system's reason, for each output and for
+// standard output.
+TEST_F(OutputFile, AFileSizeLimitIsAFailedWriteNotASilentEnd) {
+  const std::string long_sweep = " --sweep 14:14.4:0.001 ";
+  struct Limited {
+    const char* option;
+    const char* target;
+    std::string message;
+  };
+  const Limited outputs[] = {
+      {"--csv", "out.csv", "cannot write out.csv: File too large"},
+      {"--svg", "out.svg", "cannot write out.svg: File too large"},
+      {"--smith", "out.svg", "cannot write out.svg: File too large"},
+      {"--rx-plot", "out.svg", "cannot write out.svg: File too large"},
+  };
+  const std::set<std::string> before = names();
+  for (const Limited& l : outputs) {
+    SCOPED_TRACE(l.option);
+    const ProgramResult result =
+        run_tune_in(dir(), "ulimit -f 1;", long_sweep + l.option + " " + l.target);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.err, "gamma_tune: " + l.message + "\n");
+    EXPECT_EQ(names(), before);  // no new file left, and no target made
+  }
+  const ProgramResult to_file = run_tune_in(dir(), "ulimit -f 1;", long_sweep + "> report.txt");
+  EXPECT_EQ(to_file.exit_status, 1);
+  EXPECT_EQ(to_file.err, "gamma_tune: cannot write to standard output: File too large\n");
+}
+
 struct Clash {
   const char* name;
   std::string options;

@@ -46,5 +46,28 @@ TEST(OutsideText, ReplacedForDisplayAndShownByteForByte) {
   }
 }
 
+// A quotation is cut at its bound, never through a character, and shows
+// its bytes as visible_bytes does.
+TEST(OutsideText, QuotedUpToItsBound) {
+  const struct {
+    std::string text;
+    std::size_t most;
+    std::string quoted;
+  } cases[] = {
+      {"short", 10, "short"},
+      {"exactly10!", 10, "exactly10!"},
+      {"eleven byte", 10, "eleven byt..."},
+      {"\x1b]0;title\x07", 40, "\\x1b]0;title\\x07"},  // a terminal's title sequence
+      {"\x1b[2J and more", 4, "\\x1b[2J..."},
+      {"abc\xc3\xa9z", 4, "abc..."},                          // the cut falls inside a character
+      {"ab\xf0\x9f\x93\xa1z", 5, "ab..."},                    // inside a four-byte one
+      {"\x80\x80\x80\x80\x80\x80", 3, "\\x80\\x80\\x80..."},  // no character to keep whole
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(quoted_excerpt(c.text, c.most), c.quoted);
+  }
+}
+
 }  // namespace
 }  // namespace gamma_match::tune

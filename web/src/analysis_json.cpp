@@ -14,6 +14,7 @@
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -29,17 +30,16 @@ using tune::shortest;
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-// A value that prints as zero prints without a sign, and NaN without one.
+// The cells as gamma_tune writes them, without its columns' padding.
+using tune::fixed_cell;
+using tune::impedance_cell;
+
 std::string fixed(double value, int decimals) {
-  if (std::isnan(value)) return "nan";
-  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  return format_text("%.*f", decimals, value);
+  return fixed_cell(value, decimals);
 }
 
-// "R +jX" with the sign of X before the j, as gamma_tune writes it.
 std::string impedance_text(Impedance z) {
-  const std::string x = fixed(z.imag(), 2);
-  return fixed(z.real(), 2) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j";
+  return impedance_cell(z);
 }
 
 void append_rows(std::string& out, const Rows& rows) {
@@ -279,11 +279,8 @@ void append_correction(std::string& out, const tune::TuneReport& r, const Analys
 }
 
 std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
-  if (!band.found) return "none (the SWR is above " + std::string(ratio) + " across the sweep)";
-  std::string text =
-      fixed(band.width_mhz(), 4) + format_text(" (%.4f to %.4f)", band.low_mhz, band.high_mhz);
-  if (band.low_open || band.high_open) text += ", at least: the sweep ends inside the band";
-  return text;
+  return tune::band_cell(band.found, band.low_mhz, band.high_mhz, band.low_open || band.high_open,
+                         ratio);
 }
 
 void append_sweep_error(std::string& out, const std::string& error) {
@@ -307,9 +304,8 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
       {"Antenna impedance",
        table != nullptr ? "from " + tune::displayable(file_name)
                         : "held at " + impedance_text(r.design_antenna.impedance) + " ohms"},
-      {"Lowest SWR", lowest.found
-                         ? fixed(lowest.swr, 2) + format_text(" at %.4f MHz", lowest.frequency_mhz)
-                         : "none: the SWR is undefined across the sweep"},
+      {"Lowest SWR", lowest.found ? tune::minimum_cell(true, lowest.swr, lowest.frequency_mhz)
+                                  : "none: the SWR is undefined across the sweep"},
       {"SWR 2:1 bandwidth (MHz)", band_text(s.swr_2, "2:1")},
       {"SWR 1.5:1 bandwidth (MHz)", band_text(s.swr_1_5, "1.5:1")},
   };

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -128,7 +130,7 @@ class Analyser {
     const double given_diameter = q_.element_diameter_in();
     if (!q_.nec->base_deck_name.empty() &&
         !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
-      warn(format_text("the model uses --element-diameter %s, but NEC-2 the base deck's %s",
+      warn(format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
                        given_length_text(given_diameter, q_.unit).c_str(),
                        given_length_text(deck_diameter, q_.unit).c_str()));
     }
@@ -272,6 +274,7 @@ class Analyser {
       throw refused("--omega: " + omega_misfit_text(*report.omega, f_, q_.line_impedance, q_.unit) +
                     "; or give --capacitance and --shunt-capacitance to check a build");
     }
+    if (q_.band) band_match(report, band);
     if (report.coax && !report.coax->capacitor.ok()) {
       throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
                     report.coax->capacitor.error);
@@ -283,6 +286,36 @@ class Analyser {
                       *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
     }
     return report;
+  }
+
+  // The rod and capacitor with the lowest worst-case SWR across --band, on
+  // the antenna across it: the antenna file's, the readings' or NEC-2's.
+  void band_match(TuneReport& report, const AntennaTable* band) const {
+    const BandRequest& b = *q_.band;
+    const AntennaTable* table =
+        measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
+    if (table == nullptr) {
+      throw refused(
+          "--band needs the antenna across the band: --antenna, --measured-file, or the "
+          "element to NEC-2 with --sweep");
+    }
+    if (!table->covers(b.from_mhz, b.to_mhz)) {
+      const std::string where = q_.antenna    ? visible_bytes(q_.antenna->name)
+                                : q_.readings ? visible_bytes(q_.readings->name)
+                                              : std::string("NEC-2's sweep");
+      throw refused(format_text("--band %s to %s MHz reaches outside %s, which covers %s to %s MHz",
+                                shortest(b.from_mhz).c_str(), shortest(b.to_mhz).c_str(),
+                                where.c_str(), shortest(table->first_mhz()).c_str(),
+                                shortest(table->last_mhz()).c_str()));
+    }
+    if (!design_.matched()) {
+      throw refused(
+          "--band starts from the match at the design frequency, and these parameters have "
+          "none");
+    }
+    report.band_match = match_for_band(report.geometry, q_.line_impedance, AntennaSource(table),
+                                       designed_match(design_), b.from_mhz, b.to_mhz,
+                                       table->first_mhz(), table->last_mhz());
   }
 
   // The match as built in NEC-2: checked, swept and refined as asked, and
@@ -306,6 +339,7 @@ class Analyser {
         report.sweep->nec.push_back(
             {c.nec.frequency_mhz, c.nec.input, c.mismatch.swr, c.nec.average_gain});
       }
+      report.sweep->nec_findings = find_solved_findings(report.sweep->nec, q_.line_impedance, f_);
     }
     if (q_.nec->deck) n.deck = deck_text(report);
     n.model.frequency_mhz = f_;
@@ -348,16 +382,55 @@ class Analyser {
 
 }  // namespace
 
-Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
-  Analyser analyser(request, tools);
-  Analysis analysis;
-  try {
-    analysis.report = analyser.run();
-  } catch (const Stop& stop) {
-    analysis.failure = stop.failure;
+// The T as its half, then made the T's.
+Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
+  if (std::string refusal = t_match_refusal(request); !refusal.empty()) {
+    Analysis analysis;
+    analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
     analysis.report.request = request;
-    analysis.report.warnings = analyser.take_warnings();
+    return analysis;
   }
+  Analysis analysis = analyse(half_of_t_match(request), tools);
+  if (analysis.ok()) {
+    finish_t_match(analysis.report, request);
+  } else {
+    analysis.report.request = request;
+  }
+  return analysis;
+}
+
+Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
+  Analysis analysis;
+  // Readings taken through a feed line are carried back through it first;
+  // the report keeps the request as given.
+  std::optional<FeedLineReport> feed_line;
+  AnalysisRequest carried;
+  if (request.feed_line) {
+    std::string error;
+    feed_line = carry_back(request, carried, error);
+    if (!feed_line) {
+      analysis.failure = AnalysisFailure{error, std::nullopt};
+      analysis.report.request = request;
+      return analysis;
+    }
+  }
+  const AnalysisRequest& q = feed_line ? carried : request;
+  if (q.t_match) {
+    // The T's readings carried back to the balun, then made each side's.
+    AnalysisRequest at_balun = q;
+    at_balun.feed_line.reset();
+    analysis = analyse_t_match(at_balun, tools);
+  } else {
+    Analyser analyser(q, tools);
+    try {
+      analysis.report = analyser.run();
+    } catch (const Stop& stop) {
+      analysis.failure = stop.failure;
+      analysis.report.warnings = analyser.take_warnings();
+    }
+  }
+  analysis.report.request = request;
+  analysis.report.feed_line = std::move(feed_line);
   return analysis;
 }
 

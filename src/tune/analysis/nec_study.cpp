@@ -50,12 +50,7 @@ std::string element_description(const NecElement& e) {
 }
 
 NecOutcome<std::string> read_deck_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return refused("cannot read " + visible_bytes(path) + ": " + std::strerror(errno));
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return refused("cannot read " + visible_bytes(path));
-  return contents.str();
+  return read_base_deck_text(path);
 }
 
 NecOutcome<NecElement> element_of(const AnalysisRequest& q) {

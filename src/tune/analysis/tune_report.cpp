@@ -51,19 +51,10 @@ CoaxReport coax_report(const TuneReport& r) {
 
 // The match at the sweep's refined frequencies, strictly inside the grid.
 std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepReport& s) {
-  std::vector<double> frequencies;
-  if (s.minimum.found) frequencies.push_back(s.minimum.frequency_mhz);
-  for (const SwrBand* band : {&s.swr_2, &s.swr_1_5}) {
-    if (!band->found) continue;
-    if (!band->low_open) frequencies.push_back(band->low_mhz);
-    if (!band->high_open) frequencies.push_back(band->high_mhz);
-  }
-  std::sort(frequencies.begin(), frequencies.end());
-  std::erase_if(frequencies, [&s](double f) {
-    return s.points.empty() || !(f > s.points.front().frequency_mhz) ||
-           !(f < s.points.back().frequency_mhz);
-  });
-  return run_sweep(system, frequencies);
+  if (s.points.empty()) return {};
+  return run_sweep(system,
+                   marked_frequencies(s.minimum, s.swr_2, s.swr_1_5, s.points.front().frequency_mhz,
+                                      s.points.back().frequency_mhz));
 }
 
 // The omega on the rod as built, designed for the engine's R + jX and

@@ -17,6 +17,7 @@
 #include "gamma_match/tune/cli/output_file.h"
 #include "gamma_match/tune/cli/tune_request.h"
 #include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/reports/report_json.h"
@@ -119,6 +120,9 @@ std::vector<std::pair<std::string, std::string>> rendered_files(const TuneOption
   if (!o.smith_path.empty()) {
     files.emplace_back(o.smith_path, render_smith_chart(sweep, f, report.request.line_impedance));
   }
+  if (!o.rx_plot_path.empty()) {
+    files.emplace_back(o.rx_plot_path, render_rx_plot(sweep, f, report.request.line_impedance));
+  }
   return files;
 }
 
@@ -165,6 +169,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   // Every failure the tool foresees ends with its own message and status;
   // anything else still ends with a message, never with an abort.
   try {

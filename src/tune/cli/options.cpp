@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gamma_match/tune/model/dielectric.h"
+#include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -50,7 +51,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 18> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 22> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -74,6 +75,9 @@ constexpr std::array<NumberOption, 18> NUMBER_OPTIONS{{
      Presence::Optional, Range::Positive, "pF", nullptr, &TuneOptions::shunt_capacitance_pf},
     {"--capacitor-limit", "PF", "Omega: largest capacitor the shortest rod may call for (pF)",
      Presence::Defaulted, Range::Positive, "pF", &TuneOptions::capacitor_limit_pf},
+    {"--balun", "RATIO",
+     "T match: impedance ratio of the balun from the feed line; 1 for a balanced line",
+     Presence::Defaulted, Range::Positive, "", &TuneOptions::balun_ratio},
     {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
     {"--capacitor-tube", "LENGTH",
@@ -91,6 +95,15 @@ constexpr std::array<NumberOption, 18> NUMBER_OPTIONS{{
      Range::Positive, "", nullptr, &TuneOptions::height_in, Length::ToInches},
     {"--nec-time-limit", "SECONDS", "Time limit of each nec2c run (seconds)", Presence::Defaulted,
      Range::Positive, "seconds", &TuneOptions::nec_time_limit_s},
+    {"--cable-length", "LENGTH", "Feed line the readings were taken through: its length",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::cable_length_in,
+     Length::ToInches},
+    {"--cable-impedance", "OHMS",
+     "Feed line: characteristic impedance (ohms; default: the --cable's, else --line)",
+     Presence::Optional, Range::Positive, "ohms", nullptr, &TuneOptions::cable_impedance},
+    {"--cable-vf", "VF",
+     "Feed line: velocity factor, above 0 and at most 1 (default: the --cable's)",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::cable_velocity_factor},
 }};
 
 constexpr std::size_t option_index(std::string_view name) {
@@ -105,6 +118,12 @@ bool in_single_range(double value) {
 
 // An empty text when the value is in range, else the reason.
 std::string range_error(double value, Range range) {
+  // A finite double beyond single precision is too large, not infinite: the
+  // limit is the largest single-precision number.
+  if (std::isfinite(value) && !in_single_range(value) && (range == Range::Any || value > 0.0)) {
+    return (value > 0.0 ? "must be at most " : "must be at least -") + shortest_single(FLT_MAX) +
+           ", the largest number the design's single precision holds";
+  }
   // Each test is written so that NaN fails it.
   switch (range) {
     case Range::Positive:
@@ -176,6 +195,88 @@ std::string check_nec_options(const TuneOptions& o) {
   return {};
 }
 
+// The feed line the readings were taken through: a named cable or its
+// figures, or its two-port file.
+void add_cable_options(CLI::App& app, TuneOptions& o) {
+  app.add_option("--cable", o.cable,
+                 "Feed line the readings were taken through: " + cable_choices())
+      ->type_name("NAME");
+  app.add_option("--cable-loss", o.cable_loss_text,
+                 "Feed line: matched loss at a frequency, such as 1.08/100ft@30 or 3.5/100m@30 "
+                 "(default: the --cable's, else none)")
+      ->type_name("DB/100ft@MHZ");
+  app.add_option("--cable-s2p", o.cable_s2p_path,
+                 "Feed line: its two-port Touchstone file, port 1 at the analyzer")
+      ->type_name("FILE");
+}
+
+// "1.08/100ft@30": dB per 100 ft or per 100 m at a frequency in MHz, as dB
+// per 100 m and the frequency; false when the text is not of that form.
+bool parse_cable_loss(std::string_view text, double& db_per_100m, double& mhz) {
+  const std::size_t slash = text.find('/');
+  const std::size_t at = text.find('@');
+  if (slash == std::string_view::npos || at == std::string_view::npos || at < slash) return false;
+  const std::optional<double> db = parse_number(text.substr(0, slash));
+  const std::string_view per = text.substr(slash + 1, at - slash - 1);
+  const std::optional<double> f = parse_number(text.substr(at + 1));
+  if (!db || !f || !(*db >= 0.0) || !(*f > 0.0)) return false;
+  if (per == "100ft") {
+    db_per_100m = *db * 100.0 / METRES_PER_100_FT;
+  } else if (per == "100m") {
+    db_per_100m = *db;
+  } else {
+    return false;
+  }
+  mhz = *f;
+  return true;
+}
+
+// The feed line options go together and need readings to carry back.
+std::string check_cable_options(TuneOptions& o) {
+  if (!o.cable.empty()) {
+    const std::optional<CableType> cable = cable_named(o.cable);
+    if (!cable) return "--cable must be " + cable_choices() + ", not " + visible_bytes(o.cable);
+  }
+  if (!o.cable_loss_text.empty()) {
+    double db = 0.0;
+    double mhz = 0.0;
+    if (!parse_cable_loss(o.cable_loss_text, db, mhz)) {
+      return "--cable-loss " + visible_bytes(o.cable_loss_text) +
+             ": expected DB/100ft@MHZ or DB/100m@MHZ, such as 1.08/100ft@30";
+    }
+    o.cable_loss_db_per_100m = db;
+    o.cable_loss_mhz = mhz;
+  }
+  if (o.cable_velocity_factor && !(*o.cable_velocity_factor <= 1.0)) {
+    return "--cable-vf must be at most 1, not " + shortest(*o.cable_velocity_factor);
+  }
+  const bool line = !o.cable.empty() || o.cable_velocity_factor.has_value();
+  if (!o.cable_s2p_path.empty()) {
+    for (const auto& [given, name] : {std::pair{!o.cable.empty(), "--cable"},
+                                      std::pair{o.cable_velocity_factor.has_value(), "--cable-vf"},
+                                      std::pair{o.cable_length_in.has_value(), "--cable-length"},
+                                      std::pair{o.cable_impedance.has_value(), "--cable-impedance"},
+                                      std::pair{!o.cable_loss_text.empty(), "--cable-loss"}}) {
+      if (given)
+        return std::string("--cable-s2p excludes ") + name + ": the file describes the line";
+    }
+  } else if (line && !o.cable_length_in) {
+    return std::string(o.cable.empty() ? "--cable-vf" : "--cable") + " needs --cable-length";
+  } else if (!line) {
+    for (const auto& [given, name] : {std::pair{o.cable_length_in.has_value(), "--cable-length"},
+                                      std::pair{o.cable_impedance.has_value(), "--cable-impedance"},
+                                      std::pair{!o.cable_loss_text.empty(), "--cable-loss"}}) {
+      if (given) return std::string(name) + " needs --cable or --cable-vf";
+    }
+  }
+  if (o.feed_line() && !o.measured && o.measured_path.empty() && o.antenna_path.empty()) {
+    return std::string(o.cable_s2p_path.empty() ? (o.cable.empty() ? "--cable-vf" : "--cable")
+                                                : "--cable-s2p") +
+           " needs the readings taken through it: --measured, --measured-file or --antenna";
+  }
+  return {};
+}
+
 // The omega match: a rod as built, strapped where it is; its own capacitor
 // options; nothing yet that the omega does not model.
 void add_omega_options(CLI::App& app, TuneOptions& o, CLI::Option* rod_length, CLI::Option* shunt,
@@ -187,6 +288,21 @@ void add_omega_options(CLI::App& app, TuneOptions& o, CLI::Option* rod_length, C
           ->needs(rod_length);
   shunt->needs(omega);
   limit->needs(omega);
+}
+
+// The T match: two gamma sections fed balanced, through a balun of a ratio.
+void add_t_match_options(CLI::App& app, TuneOptions& o, CLI::Option* balun) {
+  CLI::Option* t_match =
+      app.add_flag("--t-match", o.t_match,
+                   "T match: a gamma section each side of the element's centre, fed balanced")
+          ->excludes("--omega");
+  balun->needs(t_match);
+}
+
+// What the T does not take yet.
+std::string check_t_match_options(const TuneOptions& o) {
+  if (o.t_match && o.nec_element()) return "--t-match does not take the element to NEC-2 yet";
+  return {};
 }
 
 // What the omega does not take yet, and what its reading needs.
@@ -268,6 +384,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_option("--unit", unit_text, "Unit of every length: in, cm, mm or m")
       ->type_name("UNIT")
       ->capture_default_str();
+  app.add_option("--band", o.band_text,
+                 "Match for the band FROM:TO (MHz): the lowest worst-case SWR across it")
+      ->type_name("FROM:TO");
   auto* sweep_option = app.add_option("--sweep", sweep_text, "Band sweep FROM:TO:STEP (MHz)")
                            ->type_name("FROM:TO:STEP");
   auto* antenna_option =
@@ -309,10 +428,16 @@ OptionsParse parse_options(int argc, const char* const* argv) {
                  "Draw the input impedance across the sweep on a Smith chart as SVG")
       ->type_name("FILE")
       ->needs(sweep_option);
+  app.add_option("--rx-plot", o.rx_plot_path,
+                 "Draw the antenna's and the gamma input's R and X across the sweep as SVG")
+      ->type_name("FILE")
+      ->needs(sweep_option);
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
+  add_cable_options(app, o);
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
+  add_t_match_options(app, o, number_option("--balun"));
 
   try {
     app.parse(argc, argv);
@@ -390,7 +515,20 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     o.sweep = range.range;
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (!o.band_text.empty()) {
+    const std::vector<std::string_view> ends = split_on(o.band_text, ':');
+    const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
+    const std::optional<double> to = ends.size() == 2 ? parse_number(ends[1]) : std::nullopt;
+    if (!from || !to || !(*from > 0.0) || !(*to > *from) || !(*to <= MAX_SWEEP_MHZ)) {
+      return refuse("--band " + visible_bytes(o.band_text) +
+                    ": expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35");
+    }
+    o.band_from_mhz = from;
+    o.band_to_mhz = to;
+  }
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;
@@ -402,6 +540,7 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
   return {{"--csv", o.csv_path},
           {"--svg", o.svg_path},
           {"--smith", o.smith_path},
+          {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
           {"--nec-deck", o.nec_deck_path}};
 }
@@ -409,7 +548,8 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
 std::vector<NamedFile> input_files(const TuneOptions& o) {
   return {{"--antenna", o.antenna_path},
           {"--measured-file", o.measured_path},
-          {"--nec-base", o.nec_base_path}};
+          {"--nec-base", o.nec_base_path},
+          {"--cable-s2p", o.cable_s2p_path}};
 }
 
 }  // namespace gamma_match::tune

@@ -293,6 +293,13 @@ bool write_all(int fd, std::string_view text, const FileCalls& calls) {
   return true;
 }
 
+void ignore_file_size_signal() {
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  (void)::sigaction(SIGXFSZ, &ignored, nullptr);
+}
+
 FileCalls system_file_calls() {
   return {::write, ::fsync, ::close, ::rename};
 }

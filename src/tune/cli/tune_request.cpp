@@ -7,6 +7,9 @@
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/files/antenna_file.h"
+#include "gamma_match/tune/model/feed_line.h"
+#include "gamma_match/tune/text/length_unit.h"
+#include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
 
@@ -28,6 +31,39 @@ std::optional<AntennaFile> read_antenna_file(const std::string& path, std::strin
     return std::nullopt;
   }
   return AntennaFile{path, std::move(load.table), std::move(load.warnings)};
+}
+
+// The feed line of the options: a named cable or one described by its
+// figures (the impedance defaults to the named cable's, else to --line; the
+// loss to the named cable's, else none), or the two-port file's table.
+FeedPath feed_path_of(const TuneOptions& o, const TwoPortTable* two_port) {
+  FeedPath path;
+  if (two_port != nullptr) {
+    path.two_port = *two_port;
+    path.two_port_path = o.cable_s2p_path;
+    return path;
+  }
+  const double length_m = o.cable_length_in.value_or(0.0) * metres_per_inch();
+  FeedLine line;
+  if (const std::optional<CableType> cable = cable_named(o.cable)) {
+    line = line_of(*cable, length_m);
+    path.cable_name = cable->name;
+    path.loss_text =
+        format_text("%s dB/100 ft at %s MHz", shortest(cable->loss_db_per_100ft).c_str(),
+                    shortest(cable->loss_mhz).c_str());
+  } else {
+    line.impedance = o.line_impedance;
+    line.length_m = length_m;
+  }
+  if (o.cable_impedance) line.impedance = *o.cable_impedance;
+  if (o.cable_velocity_factor) line.velocity_factor = *o.cable_velocity_factor;
+  if (o.cable_loss_db_per_100m) {
+    line.loss_db_per_100m = *o.cable_loss_db_per_100m;
+    line.loss_mhz = o.cable_loss_mhz;
+    path.loss_text = o.cable_loss_text;
+  }
+  path.line = line;
+  return path;
 }
 
 }  // namespace
@@ -71,8 +107,23 @@ TuneRequest request_of(const TuneOptions& o) {
     q.nec = std::move(n);
   }
   if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
+  if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
+  if (o.band_from_mhz) q.band = BandRequest{*o.band_from_mhz, *o.band_to_mhz};
+  if (o.feed_line()) {
+    std::optional<TwoPortTable> two_port;
+    if (!o.cable_s2p_path.empty()) {
+      TwoPortLoad load = load_two_port_file(o.cable_s2p_path);
+      if (!load.ok()) {
+        t.error = load.error;
+        t.exit_status = EXIT_USAGE;
+        return t;
+      }
+      two_port = std::move(load.table);
+    }
+    q.feed_line = feed_path_of(o, two_port ? &*two_port : nullptr);
+  }
   for (const auto& [path, file] :
        {std::pair{&o.antenna_path, &q.antenna}, std::pair{&o.measured_path, &q.readings}}) {
     if (path->empty()) continue;

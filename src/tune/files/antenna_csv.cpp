@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -195,6 +196,16 @@ AntennaLoad parse_antenna_csv(LineReader& lines) {
     if (rows.size() == MAX_ANTENNA_POINTS) {
       return fail(line_number,
                   "more than " + std::to_string(MAX_ANTENNA_POINTS) + " frequency points");
+    }
+    // The design is computed in single precision: a value beyond it would
+    // end in a math failure that could name neither the line nor the value.
+    for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
+      if (!(std::fabs(numbers[i]) <= FLT_MAX)) {
+        return fail(line_number, std::string(i == 1 ? "the resistance " : "the reactance ") +
+                                     visible_bytes(fields[i]) +
+                                     " ohms is beyond the design's single precision (at most " +
+                                     shortest_single(FLT_MAX) + ")");
+      }
     }
     if (numbers[1] < 0.0) {
       warnings.add("negative", line_number,

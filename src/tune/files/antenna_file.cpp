@@ -12,6 +12,7 @@
 #include "gamma_match/tune/files/antenna_csv.h"
 #include "gamma_match/tune/files/antenna_lines.h"
 #include "gamma_match/tune/files/touchstone.h"
+#include "gamma_match/tune/files/touchstone_two_port.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -53,10 +54,10 @@ AntennaLoad read_lines(std::string_view path, LineReader& lines) {
   return touchstone ? parse_touchstone(lines) : parse_antenna_csv(lines);
 }
 
-}  // namespace
-
-AntennaLoad load_antenna_file(const std::string& path) {
-  AntennaLoad load;
+// The file read as a stream by parse; errors name the file.
+template <typename Load, typename Parse>
+Load load_file(const std::string& path, Parse parse) {
+  Load load;
   const OpenFile file(path);
   if (file.fd() < 0) {
     load.error = "cannot read " + visible_bytes(path) + ": " + std::strerror(errno);
@@ -64,18 +65,25 @@ AntennaLoad load_antenna_file(const std::string& path) {
   }
   try {
     LineReader lines(file.fd());
-    load = read_lines(path, lines);
+    load = parse(lines);
     if (lines.error_number() != 0) {
       load.error =
           "cannot read " + visible_bytes(path) + ": " + std::strerror(lines.error_number());
       return load;
     }
   } catch (const std::bad_alloc&) {
-    load = AntennaLoad();
+    load = Load();
     load.error = "not enough memory";
   }
   if (!load.ok()) load.error = visible_bytes(path) + ": " + load.error;
   return load;
+}
+
+}  // namespace
+
+AntennaLoad load_antenna_file(const std::string& path) {
+  return load_file<AntennaLoad>(path,
+                                [&path](LineReader& lines) { return read_lines(path, lines); });
 }
 
 AntennaLoad load_antenna_text(std::string_view name, std::string_view text) {
@@ -89,6 +97,10 @@ AntennaLoad load_antenna_text(std::string_view name, std::string_view text) {
   }
   if (!load.ok()) load.error = visible_bytes(name) + ": " + load.error;
   return load;
+}
+
+TwoPortLoad load_two_port_file(const std::string& path) {
+  return load_file<TwoPortLoad>(path, [](LineReader& lines) { return parse_two_port(lines); });
 }
 
 }  // namespace gamma_match::tune

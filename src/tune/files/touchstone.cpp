@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/files/touchstone_options.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -17,103 +18,24 @@ namespace gamma_match::tune {
 
 namespace {
 
-enum class Parameter { S, Y, Z };
-enum class ValueFormat { MagnitudeAngle, DecibelAngle, RealImaginary };
-
-struct FrequencyUnit {
-  std::string_view name;
-  double mhz;  // MHz per unit
-};
-
-constexpr std::array<FrequencyUnit, 4> FREQUENCY_UNITS{{
-    {"HZ", 1e-6},
-    {"KHZ", 1e-3},
-    {"MHZ", 1.0},
-    {"GHZ", 1e3},
-}};
-
-struct Options {
-  double mhz_per_unit = 1e3;
-  Parameter parameter = Parameter::S;
-  ValueFormat format = ValueFormat::MagnitudeAngle;
-  double reference = 50.0;
-};
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string quoted(std::string_view text) {
-  return '"' + visible_bytes(text) + '"';
-}
-
-// Reads the option line's fields after "#"; returns an error text or "".
-std::string read_options(std::string_view fields_text, Options& options) {
-  const auto fields = split_blanks(fields_text);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string field = upper(fields[i]);
-    const auto unit = std::find_if(FREQUENCY_UNITS.begin(), FREQUENCY_UNITS.end(),
-                                   [&](const FrequencyUnit& u) { return u.name == field; });
-    if (unit != FREQUENCY_UNITS.end()) {
-      options.mhz_per_unit = unit->mhz;
-    } else if (field == "S") {
-      options.parameter = Parameter::S;
-    } else if (field == "Y") {
-      options.parameter = Parameter::Y;
-    } else if (field == "Z") {
-      options.parameter = Parameter::Z;
-    } else if (field == "G" || field == "H") {
-      return "the parameter " + visible_bytes(fields[i]) + " describes a two-port, not an antenna";
-    } else if (field == "MA") {
-      options.format = ValueFormat::MagnitudeAngle;
-    } else if (field == "DB") {
-      options.format = ValueFormat::DecibelAngle;
-    } else if (field == "RI") {
-      options.format = ValueFormat::RealImaginary;
-    } else if (field == "R") {
-      const auto reference = i + 1 < fields.size() ? parse_number(fields[i + 1]) : std::nullopt;
-      if (!reference || !(*reference > 0.0)) {
-        return "R must be followed by a reference resistance above 0";
-      }
-      options.reference = *reference;
-      ++i;
-    } else {
-      return "unknown option field " + quoted(fields[i]);
-    }
-  }
-  return {};
-}
-
-std::complex<double> value_of(double a, double b, ValueFormat format) {
-  constexpr double RADIANS_PER_DEGREE = std::numbers::pi / 180.0;
-  switch (format) {
-    case ValueFormat::MagnitudeAngle:
-      return std::polar(a, b * RADIANS_PER_DEGREE);
-    case ValueFormat::DecibelAngle:
-      return std::polar(std::pow(10.0, a / 20.0), b * RADIANS_PER_DEGREE);
-    case ValueFormat::RealImaginary:
-      break;
-  }
-  return {a, b};
-}
-
 // The impedance the data value stands for, or nullopt where it has none.
-std::optional<Impedance> impedance_of(std::complex<double> value, const Options& options,
+std::optional<Impedance> impedance_of(std::complex<double> value, const TouchstoneOptions& options,
                                       bool normalised) {
   const double scale = normalised ? options.reference : 1.0;
   Impedance z;
   switch (options.parameter) {
-    case Parameter::S:
+    case TouchstoneParameter::S:
       z = options.reference * (1.0 + value) / (1.0 - value);
       break;
-    case Parameter::Y:
+    case TouchstoneParameter::Y:
       z = scale / value;
       break;
-    case Parameter::Z:
+    case TouchstoneParameter::Z:
       z = scale * value;
       break;
+    case TouchstoneParameter::G:
+    case TouchstoneParameter::H:
+      return std::nullopt;  // refused with the option line
   }
   if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) return std::nullopt;
   return z;
@@ -202,7 +124,7 @@ class TouchstoneParser {
         if (rows_ > 0) return fail("the option line must come before the data");
         options_seen_ = true;
         const double file_reference = options_.reference;
-        const std::string error = read_options(line.substr(1), options_);
+        const std::string error = read_touchstone_options(line.substr(1), options_, true);
         if (!error.empty()) return fail(error);
         if (reference_given_) options_.reference = file_reference;
       }
@@ -219,7 +141,7 @@ class TouchstoneParser {
     if (name == "version") {
       if (version_2_ || significant_seen_) return fail("[Version] must come first in the file");
       if (keyword->argument != "2.0") {
-        return fail("Touchstone version " + quoted(keyword->argument) +
+        return fail("Touchstone version " + quoted_text(keyword->argument) +
                     " is not read; versions 1.x and 2.0 are");
       }
       version_2_ = true;
@@ -262,7 +184,7 @@ class TouchstoneParser {
       }
       return take_reference(keyword->argument);
     } else if (name == "matrix format") {
-      const std::string format = upper(keyword->argument);
+      const std::string format = upper_case(keyword->argument);
       if (format != "FULL" && format != "LOWER" && format != "UPPER") {
         return fail("[Matrix Format] must be Full, Lower or Upper");
       }
@@ -311,7 +233,7 @@ class TouchstoneParser {
     if (++rows_ > MAX_ANTENNA_POINTS) {
       return fail("more than " + std::to_string(MAX_ANTENNA_POINTS) + " frequency points");
     }
-    const std::complex<double> value = value_of(numbers[1], numbers[2], options_.format);
+    const std::complex<double> value = touchstone_value(numbers[1], numbers[2], options_.format);
     const auto z = impedance_of(value, options_, !version_2_);
     if (!z) {
       warnings_.add("infinite", line_, "the value gives no finite impedance; the row is skipped");
@@ -320,8 +242,8 @@ class TouchstoneParser {
     // A hair of slack keeps a reading of exactly 1 (0 dB, an open or a
     // short) from a warning that rounding alone would give.
     constexpr double SLACK = 1e-9;
-    if (options_.parameter == Parameter::S && std::abs(value) > 1.0 + SLACK) {
-      const std::string magnitude = options_.format == ValueFormat::DecibelAngle
+    if (options_.parameter == TouchstoneParameter::S && std::abs(value) > 1.0 + SLACK) {
+      const std::string magnitude = options_.format == TouchstoneFormat::DecibelAngle
                                         ? format_text("%+.6g dB, above 0 dB", numbers[1])
                                         : format_text("%.6g, above 1", std::abs(value));
       warnings_.add("above one", line_,
@@ -355,7 +277,7 @@ class TouchstoneParser {
   AntennaLoad load_;
   LineWarnings warnings_;
   std::vector<NumberedPoint> points_;
-  Options options_;
+  TouchstoneOptions options_;
   std::uint64_t line_ = 0;
   std::uint64_t rows_ = 0;
   std::uint64_t frequencies_expected_ = 0;

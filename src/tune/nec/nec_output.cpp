@@ -4,21 +4,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "gamma_match/tune/nec/nec_limits.h"
+#include "gamma_match/tune/text/line_reader.h"
+#include "gamma_match/tune/text/utf8_text.h"
+
 namespace gamma_match::tune::nec {
 
 namespace {
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-  }
-  return lines;
-}
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -55,28 +47,58 @@ std::optional<double> value_after(std::string_view line, std::string_view label)
   return v;
 }
 
-// nec2c ends a failed run at once, with its message as the last lines.
-std::string error_block(const std::vector<std::string_view>& lines) {
-  std::string block;
-  int taken = 0;
-  for (std::size_t i = lines.size(); i-- > 0 && taken < 2;) {
-    const std::string_view line = trimmed(lines[i]);
-    if (line.empty()) continue;
-    block = taken == 0 ? std::string(line) : std::string(line) + " / " + block;
-    ++taken;
+// nec2c ends a failed run at once, with its message as the last lines:
+// the last two that hold anything are kept, as a message quotes them.
+class LastLines {
+ public:
+  void take(std::string_view line) {
+    line = trimmed(line);
+    if (line.empty()) return;
+    before_ = std::move(last_);
+    last_ = quoted_excerpt(line, MAX_QUOTED_BYTES);
   }
-  return block;
-}
+  std::string block() const { return before_.empty() ? last_ : before_ + " / " + last_; }
+
+ private:
+  std::string before_;
+  std::string last_;
+};
 
 }  // namespace
 
 NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
-  const std::vector<std::string_view> lines = lines_of(text);
+  LineReader lines(text, MAX_OUTPUT_LINE_BYTES);
   std::vector<NecPoint> points;
   bool complete = false;
   bool impedance_missing = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  // After the heading of the input parameters: its two heading lines, then
+  // one line per source: tag, segment, voltage, current, impedance,
+  // admittance, power.
+  int headings_left = -1;
+  LastLines last;
+  std::string_view line;
+  for (;;) {
+    const LineReader::Status status = lines.next(line);
+    if (status == LineReader::Status::End) break;
+    if (status != LineReader::Status::Line) {
+      return nec_error(NecErrorKind::ProgramFailed,
+                       "nec2c's output has a line longer than " +
+                           std::to_string(MAX_OUTPUT_LINE_BYTES) + " bytes (line " +
+                           std::to_string(lines.line_number()) +
+                           "), which nec2c never writes; check the program named with --nec2c");
+    }
+    last.take(line);
+    if (headings_left > 0) {
+      --headings_left;
+      continue;
+    }
+    if (headings_left == 0) {
+      if (trimmed(line).empty()) continue;
+      headings_left = -1;
+      const std::vector<double> v = numbers_in(line);
+      if (v.size() >= 8) points.back().input = {v[6], v[7]};
+      continue;
+    }
     if (line.find("TOTAL RUN TIME") != std::string_view::npos) complete = true;
     if (const auto f = value_after(line, "FREQUENCY :"); f && line.find("MHz") != line.npos) {
       if (!points.empty() && std::isnan(points.back().input.real())) impedance_missing = true;
@@ -85,14 +107,7 @@ NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
     }
     if (points.empty()) continue;
     if (line.find("ANTENNA INPUT PARAMETERS") != std::string_view::npos) {
-      // Two heading lines, then one line per source: tag, segment, voltage,
-      // current, impedance, admittance, power.
-      for (std::size_t j = i + 3; j < lines.size(); ++j) {
-        if (trimmed(lines[j]).empty()) continue;
-        const std::vector<double> v = numbers_in(lines[j]);
-        if (v.size() >= 8) points.back().input = {v[6], v[7]};
-        break;
-      }
+      headings_left = 2;
       continue;
     }
     if (const auto g = value_after(line, "AVERAGE POWER GAIN:")) {
@@ -104,7 +119,7 @@ NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
     }
   }
   if (!complete) {
-    const std::string block = error_block(lines);
+    const std::string block = last.block();
     return nec_error(
         NecErrorKind::ProgramFailed,
         "nec2c stopped with an error" +

@@ -9,20 +9,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
 
 extern char** environ;
 
@@ -38,9 +43,22 @@ bool executable_file(const std::string& path) {
 }
 
 std::string missing_message(const std::string& program) {
-  return program +
+  return visible_bytes(program) +
          " was not found: install nec2c (Debian: apt install nec2c) or name the program with "
          "--nec2c PROGRAM";
+}
+
+// Why a path named with --nec2c does not run: it is missing, or it is
+// there but is no program this user may run.
+std::string unfit_program_message(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return missing_message(path);
+  const std::string shown = visible_bytes(path);
+  if (S_ISDIR(st.st_mode))
+    return shown + " is a folder, not a program: name nec2c itself with --nec2c PROGRAM";
+  if (!S_ISREG(st.st_mode))
+    return shown + " is not a program file: name nec2c with --nec2c PROGRAM";
+  return shown + " is not executable: make it so (chmod +x) or name nec2c with --nec2c PROGRAM";
 }
 
 // The signals that end a run unasked: the terminal's interrupt and quit
@@ -247,11 +265,49 @@ class PrivateFolder {
   int error_ = 0;
 };
 
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// At most `most` bytes of the file, and whether it holds more.
+struct Bounded {
+  std::string text;
+  bool over = false;
+};
+
+Bounded read_bounded(const std::string& path, std::size_t most) {
+  Bounded read;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return read;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const std::size_t room = most - read.text.size();
+    if (static_cast<std::size_t>(got) > room) {
+      read.text.append(buffer, room);
+      read.over = true;
+      break;
+    }
+    read.text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return read;
+}
+
+// Writes the deck as the file at path; 0, or the error number of the
+// failed step (a full disk: ENOSPC).
+int write_deck(const std::string& path, std::string_view deck) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  while (!deck.empty()) {
+    const ssize_t put = ::write(fd, deck.data(), deck.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const int error = put < 0 ? errno : EIO;
+      ::close(fd);
+      return error;
+    }
+    deck.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return ::close(fd) == 0 ? 0 : errno;
 }
 
 enum class Ended { Exited, Killed, TimedOut };
@@ -304,9 +360,9 @@ ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
   return end;
 }
 
+// The first line of the program's messages, as a message quotes it.
 std::string first_line(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  return line;
+  return quoted_excerpt(std::string_view(text).substr(0, text.find('\n')), MAX_QUOTED_BYTES);
 }
 
 }  // namespace
@@ -323,7 +379,7 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
   };
   if (name.find('/') != std::string::npos) {
     if (executable_file(name)) return whole(name);
-    return nec_error(NecErrorKind::ProgramMissing, missing_message(name));
+    return nec_error(NecErrorKind::ProgramMissing, unfit_program_message(name));
   }
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -344,6 +400,7 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
 NecOutcome<std::string> run_program(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
+  if (auto error = segment_limit_fault({deck})) return *error;
   const SignalWatch watch;
   PrivateFolder folder;
   if (!folder.made()) {
@@ -354,13 +411,12 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
   const std::string input = folder.file("antenna.nec");
   const std::string output = folder.file("antenna.out");
   const std::string messages = folder.file("messages");
-  {
-    std::ofstream out(input, std::ios::binary);
-    out << deck;
-    if (!out.flush()) {
-      return nec_error(NecErrorKind::ProgramFailed,
-                       "the deck could not be written to the temporary folder; check TMPDIR");
-    }
+  if (const int error = write_deck(input, deck); error != 0) {
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "cannot write NEC-2's deck in the temporary folder " +
+                         visible_bytes(folder.path().substr(0, folder.path().rfind('/'))) + ": " +
+                         std::strerror(error) +
+                         "; make room there or set TMPDIR to another folder");
   }
 
   posix_spawn_file_actions_t actions;
@@ -402,7 +458,7 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     return nec_error(NecErrorKind::ProgramMissing,
-                     path + " could not be started: " + std::strerror(spawned) +
+                     visible_bytes(path) + " could not be started: " + std::strerror(spawned) +
                          "; install nec2c or name a working program with --nec2c PROGRAM");
   }
   const ChildEnd end = wait_for(pid, program.time_limit);
@@ -417,15 +473,21 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
                      "nec2c was ended by signal " + std::to_string(end.status) + " (" +
                          strsignal(end.status) + "); run it on the deck by hand to see why");
   }
-  const std::string text = read_whole(output);
-  if (end.status != 0 && (text.empty() || parse_nec_output(text).ok())) {
-    const std::string said = first_line(read_whole(messages));
+  const Bounded text = read_bounded(output, MAX_OUTPUT_BYTES);
+  if (end.status != 0 && (text.text.empty() || text.over || parse_nec_output(text.text).ok())) {
+    const std::string said = first_line(read_bounded(messages, MAX_OUTPUT_LINE_BYTES).text);
     return nec_error(NecErrorKind::ProgramFailed, "nec2c failed with exit status " +
                                                       std::to_string(end.status) +
                                                       (said.empty() ? std::string() : ": " + said) +
                                                       "; run it on the deck by hand to see why");
   }
-  return text;
+  if (text.over) {
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "nec2c's output is larger than " + std::to_string(MAX_OUTPUT_BYTES >> 20) +
+                         " MiB, more than gamma_tune reads: NEC-2 gives far less for any deck "
+                         "written here; check the program named with --nec2c");
+  }
+  return text.text;
 }
 
 NecRunner process_runner(const NecProgram& program) {

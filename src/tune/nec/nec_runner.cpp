@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "gamma_match/tune/nec/nec_limits.h"
+
 namespace gamma_match::tune::nec {
 
 NecOutcome<std::vector<NecPoint>> run_deck(const NecRunner& runner, const std::string& deck) {
@@ -19,8 +21,13 @@ std::vector<NecOutcome<std::vector<NecPoint>>> run_decks(const NecRunner& runner
                                                          const std::function<void()>& on_done) {
   std::vector<NecOutcome<std::vector<NecPoint>>> results(
       decks.size(), NecOutcome<std::vector<NecPoint>>(NecError{}));
-  const unsigned jobs =
-      std::max(1U, std::min<unsigned>(runner.jobs, static_cast<unsigned>(decks.size())));
+  // No deck runs when one of them is too large to.
+  if (auto error = segment_limit_fault(decks)) {
+    for (auto& result : results) result = *error;
+    return results;
+  }
+  const unsigned jobs = std::max(1U, std::min<unsigned>(jobs_within_memory(runner.jobs, decks),
+                                                        static_cast<unsigned>(decks.size())));
   const std::shared_ptr<void> held = runner.hold ? runner.hold() : nullptr;
   std::atomic<std::size_t> next{0};
   std::mutex report;

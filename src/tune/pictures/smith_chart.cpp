@@ -1,11 +1,13 @@
 #include "gamma_match/tune/pictures/smith_chart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "gamma_match/tune/pictures/label_layout.h"
 #include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -13,12 +15,6 @@
 namespace gamma_match::tune {
 
 namespace {
-
-constexpr double WIDTH = 640;
-constexpr double HEIGHT = 680;
-constexpr double CENTRE_X = WIDTH / 2;  // the chart's centre and radius, in SVG user units
-constexpr double CENTRE_Y = 330;
-constexpr double RADIUS = 250;
 
 // Normalised resistances of the grid's circles and reactances of its arcs.
 constexpr double GRID_VALUES[] = {0.2, 0.5, 1.0, 2.0, 5.0};
@@ -29,9 +25,47 @@ constexpr double OPEN_CIRCUIT = 1e12;
 
 constexpr std::string_view CLIP = "clip-path=\"url(#chart-area)\"";
 
-// The chart's point of a reflection coefficient: up is positive reactance.
-SvgPoint at(std::complex<double> gamma) {
-  return {CENTRE_X + RADIUS * gamma.real(), CENTRE_Y - RADIUS * gamma.imag()};
+// The chart's measures in user units, wide and narrow.
+struct Frame {
+  double width;
+  double radius;
+  double font;        // the caption, the notes and the legend
+  double title_font;  // the heading
+  double grid_font;   // the values on the circles and the arcs
+  double label_font;  // the marks' labels
+};
+
+constexpr Frame WIDE = {640, 250, 13, 16, 11, 12};
+constexpr Frame NARROW = {320, 128, 16, 18, 16, 16};
+
+struct Layout {
+  Frame f;
+  std::vector<std::string> title, antenna, note;
+  double centre_y = 0;
+  double height = 0;
+  SvgPoint centre() const { return {f.width / 2, centre_y}; }
+  // The chart's point of a reflection coefficient: up is positive reactance.
+  SvgPoint at(std::complex<double> gamma) const {
+    return {f.width / 2 + f.radius * gamma.real(), centre_y - f.radius * gamma.imag()};
+  }
+  double title_y(std::size_t i) const { return f.title_font * 1.75 + i * (f.title_font + 4); }
+  double antenna_y(std::size_t i) const {
+    return title_y(title.size() - 1) + f.font + 5 + i * (f.font + 5);
+  }
+  double note_y(std::size_t i) const { return centre_y + f.radius + 60 + i * (f.font + 5); }
+  double legend_y() const { return note_y(note.size() - 1) + 20; }
+};
+
+Layout layout_of(PictureWidth width, const std::string& title, const std::string& antenna,
+                 const std::string& note) {
+  Layout l{width == PictureWidth::Wide ? WIDE : NARROW, {}, {}, {}};
+  const double room = l.f.width - 20;
+  l.title = wrap_text(title, l.f.title_font, room);
+  l.antenna = wrap_text(antenna, l.f.font, room);
+  l.note = wrap_text(note, l.f.font, room);
+  l.centre_y = l.antenna_y(l.antenna.size() - 1) + 34 + l.f.radius;
+  l.height = l.legend_y() + 20;
+  return l;
 }
 
 // The reflection coefficient of z ohms against a line of z0 ohms, or none
@@ -53,65 +87,94 @@ std::optional<std::complex<double>> reflection(Impedance z, double z0) {
 }
 
 // The white page and the clip path that keeps the arcs inside the chart.
-void background_layer(std::string& svg) {
-  svg_append(svg, svg_rect({0, 0}, WIDTH, HEIGHT, "fill=\"white\""));
-  svg_append(svg, "<defs><clipPath id=\"chart-area\">" + svg_circle({CENTRE_X, CENTRE_Y}, RADIUS) +
+void background_layer(std::string& svg, const Layout& l) {
+  svg_append(svg, svg_rect({0, 0}, l.f.width, l.height, "fill=\"white\""));
+  svg_append(svg, "<defs><clipPath id=\"chart-area\">" + svg_circle(l.centre(), l.f.radius) +
                       "</clipPath></defs>");
 }
 
 // Circles of constant resistance, arcs of constant reactance, the real
-// axis and the rim, with the normalised values written beside them.
-void grid_layer(std::string& svg) {
+// axis and the rim; the values that name them are labels placed after the
+// curves.
+void grid_layer(std::string& svg, const Layout& l) {
+  const double radius = l.f.radius;
+  const SvgPoint c = l.centre();
   std::vector<std::string> lines;
-  std::vector<std::string> labels;
   for (const double r : GRID_VALUES) {
-    lines.push_back(svg_circle({CENTRE_X + RADIUS * r / (1 + r), CENTRE_Y}, RADIUS / (1 + r)));
-    labels.push_back(svg_text({CENTRE_X + RADIUS * (r - 1) / (r + 1) + 3, CENTRE_Y - 4},
-                              shortest(r), "font-size=\"11\" fill=\"#777\""));
+    lines.push_back(svg_circle({c.x + radius * r / (1 + r), c.y}, radius / (1 + r)));
+  }
+  for (const double x : GRID_VALUES) {
+    for (const double sign : {1.0, -1.0}) {
+      lines.push_back(svg_circle({c.x + radius, c.y - radius / (sign * x)}, radius / x));
+    }
+  }
+  lines.push_back(svg_line(l.at({-1, 0}), l.at({1, 0})));
+  svg_append(svg, svg_group(std::string(CLIP) + " fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"",
+                            lines));
+  svg_append(svg, svg_circle(c, radius, "fill=\"none\" stroke=\"black\""));
+}
+
+// The grid's values: each resistance above the real axis where its circle
+// crosses it, each reactance outside the rim where its arc meets it.
+std::vector<Label> grid_labels(const Layout& l) {
+  std::vector<Label> labels;
+  const std::string style = "fill=\"#777\"";
+  for (const double r : GRID_VALUES) {
+    labels.emplace_back(l.at({(r - 1) / (r + 1), 0}), shortest(r), l.f.grid_font, style,
+                        LabelPlaces::AroundPoint, 3);
+    labels.back().legend = "resistance circle " + shortest(r);
   }
   for (const double x : GRID_VALUES) {
     for (const double sign : {1.0, -1.0}) {
       const double reactance = sign * x;
-      lines.push_back(svg_circle({CENTRE_X + RADIUS, CENTRE_Y - RADIUS / reactance}, RADIUS / x));
       // Where the arc meets the rim: the reflection coefficient of j x.
       const std::complex<double> rim =
           (std::complex<double>(0, reactance) - 1.0) / (std::complex<double>(0, reactance) + 1.0);
-      const SvgPoint label = at(rim * 1.07);
-      labels.push_back(svg_text({label.x, label.y + 4}, (sign > 0 ? "+j" : "-j") + shortest(x),
-                                "text-anchor=\"middle\" font-size=\"11\" fill=\"#777\""));
+      labels.emplace_back(l.at(rim * 1.07), (sign > 0 ? "+j" : "-j") + shortest(x), l.f.grid_font,
+                          style, LabelPlaces::Centred, 0, 0, l.centre());
+      labels.back().legend = "reactance arc " + labels.back().text;
     }
   }
-  lines.push_back(svg_line(at({-1, 0}), at({1, 0})));
-  svg_append(svg, svg_group(std::string(CLIP) + " fill=\"none\" stroke=\"#ccc\" stroke-width=\"1\"",
-                            lines));
-  svg_append(svg, svg_circle({CENTRE_X, CENTRE_Y}, RADIUS, "fill=\"none\" stroke=\"black\""));
-  for (const std::string& label : labels) svg_append(svg, label);
+  return labels;
 }
 
-// The circles on which the SWR is 2 and 1.5, labelled at their foot.
-void swr_layer(std::string& svg) {
+// The circles on which the SWR is 2 and 1.5; their labels go below their
+// foot where there is room.
+void swr_layer(std::string& svg, const Layout& l) {
   for (const SvgSwrLimit& c : SVG_SWR_LIMITS) {
     const double magnitude = (c.swr - 1) / (c.swr + 1);
-    const std::string colour(c.colour);
-    svg_append(svg, svg_circle({CENTRE_X, CENTRE_Y}, RADIUS * magnitude,
-                               "fill=\"none\" stroke=\"" + colour +
+    svg_append(svg, svg_circle(l.centre(), l.f.radius * magnitude,
+                               "fill=\"none\" stroke=\"" + std::string(c.colour) +
                                    "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\""));
-    const SvgPoint foot = at({0, -magnitude});
-    svg_append(svg, svg_text({foot.x, foot.y + 14}, c.label,
-                             "text-anchor=\"middle\" font-size=\"12\" fill=\"" + colour + "\" " +
-                                 std::string(SVG_LABEL_HALO)));
   }
+}
+
+std::vector<Label> swr_labels(const Layout& l) {
+  std::vector<Label> labels;
+  for (const SvgSwrLimit& c : SVG_SWR_LIMITS) {
+    const double magnitude = (c.swr - 1) / (c.swr + 1);
+    const SvgPoint foot = l.at({0, -magnitude});
+    labels.emplace_back(SvgPoint{foot.x, foot.y + 0.5 * l.f.label_font + 4}, std::string(c.label),
+                        l.f.label_font, "fill=\"" + std::string(c.colour) + "\"",
+                        LabelPlaces::Centred, 0, 0, l.centre());
+  }
+  return labels;
 }
 
 // An impedance curve, the model's through the refined points between the
-// sweep's, or NEC-2's: one polyline per run of defined points.
+// sweep's, or NEC-2's: one polyline per run of defined points, each kept
+// clear of the labels.
 template <typename Point>
-void curve_layer(std::string& svg, const std::vector<Point>& points, double z0,
+void curve_layer(std::string& svg, const Layout& l, const std::vector<Point>& points, double z0,
+                 LabelLayout& labels,
                  std::string_view stroke = "stroke=\"#1f4e9c\" stroke-width=\"2\"") {
   const std::string style = "fill=\"none\" " + std::string(stroke);
   std::vector<SvgPoint> run;
   const auto flush = [&] {
-    if (run.size() > 1) svg_append(svg, svg_polyline(run, style));
+    if (run.size() > 1) {
+      svg_append(svg, svg_polyline(run, style));
+      labels.keep_clear(run);
+    }
     run.clear();
   };
   for (const Point& p : points) {
@@ -120,7 +183,7 @@ void curve_layer(std::string& svg, const std::vector<Point>& points, double z0,
       flush();
       continue;
     }
-    run.push_back(at(*gamma));
+    run.push_back(l.at(*gamma));
   }
   flush();
 }
@@ -136,82 +199,143 @@ void marker(std::string& svg, SvgPoint p, std::string_view colour, Shape shape) 
   }
 }
 
-// A marked point with its label to the side away from the chart's centre,
-// so that the label stays clear of the curve's middle.
-void mark(std::string& svg, std::complex<double> gamma, const std::string& label,
-          std::string_view colour, Shape shape) {
-  const SvgPoint p = at(gamma);
-  marker(svg, p, colour, shape);
-  const bool left = gamma.real() < 0;
-  svg_append(svg, svg_text({p.x + (left ? -9 : 9), p.y - 7}, label,
-                           std::string(left ? "text-anchor=\"end\"" : "text-anchor=\"start\"") +
-                               " font-size=\"12\" fill=\"" + std::string(colour) + "\" " +
-                               std::string(SVG_LABEL_HALO)));
-}
-
 // What the two shapes of the sweep's ends stand for.
-void legend_layer(std::string& svg) {
-  constexpr double Y = HEIGHT - 20;
-  marker(svg, {WIDTH / 2 - 100, Y - 4}, "#555", Shape::Dot);
-  svg_append(svg, svg_text({WIDTH / 2 - 90, Y}, "sweep start", "fill=\"#555\""));
-  marker(svg, {WIDTH / 2 + 20, Y - 4}, "#555", Shape::Square);
-  svg_append(svg, svg_text({WIDTH / 2 + 30, Y}, "sweep end", "fill=\"#555\""));
+void legend_layer(std::string& svg, const Layout& l) {
+  const double y = l.legend_y();
+  const double middle = l.f.width / 2;
+  marker(svg, {middle - 100, y - 4}, "#555", Shape::Dot);
+  svg_append(svg, svg_text({middle - 90, y}, "sweep start", "fill=\"#555\""));
+  marker(svg, {middle + 20, y - 4}, "#555", Shape::Square);
+  svg_append(svg, svg_text({middle + 30, y}, "sweep end", "fill=\"#555\""));
 }
 
-// The first and last points of the sweep with a defined impedance, and the
-// design frequency.
-void marks_layer(std::string& svg, const SweepReport& sweep, double design_frequency_mhz,
-                 double z0) {
-  const SweepPoint* first = nullptr;
-  const SweepPoint* last = nullptr;
-  for (const SweepPoint& p : sweep.points) {
+// The first and last points of a curve with a defined impedance, and the
+// design frequency: their markers, kept clear, and their labels, the
+// design frequency's first, as it is read first. NEC-2's (when `nec`
+// names it) are in its own colour and labelled as NEC-2's.
+template <typename Point>
+std::vector<Label> curve_marks(std::string& svg, const Layout& l, const std::vector<Point>& points,
+                               const std::optional<Point>& at_design, double design_frequency_mhz,
+                               double z0, LabelLayout& labels, std::string_view nec = {}) {
+  std::vector<Label> marks;
+  const auto mark = [&](std::complex<double> gamma, const std::string& text,
+                        std::string_view colour, Shape shape) {
+    const SvgPoint p = l.at(gamma);
+    marker(svg, p, colour, shape);
+    labels.keep_clear(SvgBox{p.x - 5, p.y - 5, p.x + 5, p.y + 5});
+    marks.emplace_back(p, text, l.f.label_font, "fill=\"" + std::string(colour) + "\"",
+                       LabelPlaces::AroundPoint, 9);
+  };
+  const Point* first = nullptr;
+  const Point* last = nullptr;
+  for (const Point& p : points) {
     if (!reflection(p.input, z0)) continue;
     if (first == nullptr) first = &p;
     last = &p;
   }
+  const std::string who = nec.empty() ? std::string() : std::string(nec) + ' ';
+  const std::string_view ends = nec.empty() ? std::string_view("#555") : SVG_NEC_COLOUR;
+  const std::string_view design = nec.empty() ? std::string_view("#27ae60") : SVG_NEC_COLOUR;
   if (first != nullptr) {
-    mark(svg, *reflection(first->input, z0), shortest(first->frequency_mhz) + " MHz", "#555",
+    mark(*reflection(first->input, z0), who + shortest(first->frequency_mhz) + " MHz", ends,
          Shape::Dot);
   }
   if (last != nullptr && last != first) {
-    mark(svg, *reflection(last->input, z0), shortest(last->frequency_mhz) + " MHz", "#555",
+    mark(*reflection(last->input, z0), who + shortest(last->frequency_mhz) + " MHz", ends,
          Shape::Square);
   }
-  if (sweep.at_design) {
-    if (const auto gamma = reflection(sweep.at_design->input, z0)) {
-      mark(svg, *gamma, "design " + shortest(design_frequency_mhz) + " MHz", "#27ae60", Shape::Dot);
+  if (at_design) {
+    if (const auto gamma = reflection(at_design->input, z0)) {
+      mark(*gamma, who + "design " + shortest(design_frequency_mhz) + " MHz", design, Shape::Dot);
     }
   }
+  std::reverse(marks.begin(), marks.end());
+  return marks;
+}
+
+// The model's marks, then NEC-2's on its curve when it swept the match.
+std::vector<Label> marks_layer(std::string& svg, const Layout& l, const SweepReport& sweep,
+                               double design_frequency_mhz, double z0, LabelLayout& labels) {
+  std::vector<Label> marks =
+      curve_marks(svg, l, sweep.points, sweep.at_design, design_frequency_mhz, z0, labels);
+  if (sweep.nec_findings) {
+    for (Label& label : curve_marks(svg, l, sweep.nec, sweep.nec_findings->at_design,
+                                    design_frequency_mhz, z0, labels, "NEC-2")) {
+      marks.push_back(std::move(label));
+    }
+  }
+  return marks;
 }
 
 }  // namespace
 
 std::string render_smith_chart(const SweepReport& sweep, double design_frequency_mhz,
-                               double line_impedance_ohm) {
+                               double line_impedance_ohm, PictureWidth width) {
   std::string range = "no frequency";
   if (!sweep.points.empty()) {
     range = shortest(sweep.points.front().frequency_mhz) + " to " +
             shortest(sweep.points.back().frequency_mhz) + " MHz";
   }
   const std::string title = "Input impedance of the gamma match from " + range;
-  const std::string antenna = antenna_caption(sweep);
+  const std::string note = "normalised to the feed line of " + shortest(line_impedance_ohm) +
+                           " ohms; resistance on the circles, reactance on the arcs";
+  Layout l = layout_of(width, title, antenna_caption(sweep), note);
+
+  std::string chart;
+  grid_layer(chart, l);
+  swr_layer(chart, l);
+  LabelLayout labels(
+      {4, l.antenna_y(l.antenna.size() - 1) + 8, l.f.width - 4, l.note_y(0) - l.f.font - 4});
+  curve_layer(chart, l, points_with_refined(sweep), line_impedance_ohm, labels);
+  curve_layer(
+      chart, l, solved_with_refined(sweep), line_impedance_ohm, labels,
+      "stroke=\"" + std::string(SVG_NEC_COLOUR) + "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
+  std::vector<Label> wanted =
+      marks_layer(chart, l, sweep, design_frequency_mhz, line_impedance_ohm, labels);
+  for (std::vector<Label> more : {swr_labels(l), grid_labels(l)}) {
+    wanted.insert(wanted.end(), more.begin(), more.end());
+  }
+  std::vector<std::string> placed;
+  for (const Label& label : wanted) {
+    if (auto text = labels.place(label)) placed.push_back(std::move(*text));
+  }
+  // The labels with no room, one a line below the legend.
+  std::vector<std::string> legend;
+  double y = l.legend_y();
+  for (const Label& label : labels.left_out()) {
+    for (const std::string& line : wrap_text(label.legend.empty() ? label.text : label.legend,
+                                             label.font_size, l.f.width - 20)) {
+      y += label.font_size + 6;
+      legend.push_back(svg_text(
+          {10, y}, line, label.attributes + " font-size=\"" + svg_number(label.font_size) + "\""));
+    }
+  }
+  l.height = std::max(l.height, y + 20);
+
   std::string svg;
-  svg_append(svg, svg_document_start(WIDTH, HEIGHT, "font-family=\"sans-serif\" font-size=\"13\""));
+  svg_append(svg,
+             svg_document_start(l.f.width, l.height,
+                                "font-family=\"" + std::string(PICTURE_FONT) +
+                                    ", sans-serif\" font-size=\"" + svg_number(l.f.font) + "\""));
   svg_append(svg, svg_title(title));
-  background_layer(svg);
-  svg_append(svg, svg_text({WIDTH / 2, 28}, title, "text-anchor=\"middle\" font-size=\"16\""));
-  svg_append(svg, svg_text({WIDTH / 2, 46}, antenna, "text-anchor=\"middle\" fill=\"#555\""));
-  grid_layer(svg);
-  swr_layer(svg);
-  curve_layer(svg, points_with_refined(sweep), line_impedance_ohm);
-  curve_layer(svg, sweep.nec, line_impedance_ohm,
-              "stroke=\"#8e44ad\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
-  marks_layer(svg, sweep, design_frequency_mhz, line_impedance_ohm);
-  svg_append(svg, svg_text({WIDTH / 2, HEIGHT - 40},
-                           "normalised to the feed line of " + shortest(line_impedance_ohm) +
-                               " ohms; resistance on the circles, reactance on the arcs",
-                           "text-anchor=\"middle\" fill=\"#555\""));
-  legend_layer(svg);
+  background_layer(svg, l);
+  for (std::size_t i = 0; i < l.title.size(); ++i) {
+    svg_append(svg,
+               svg_text({l.f.width / 2, l.title_y(i)}, l.title[i],
+                        "text-anchor=\"middle\" font-size=\"" + svg_number(l.f.title_font) + "\""));
+  }
+  for (std::size_t i = 0; i < l.antenna.size(); ++i) {
+    svg_append(svg, svg_text({l.f.width / 2, l.antenna_y(i)}, l.antenna[i],
+                             "text-anchor=\"middle\" fill=\"#555\""));
+  }
+  svg += chart;
+  for (const std::string& text : placed) svg_append(svg, text);
+  for (std::size_t i = 0; i < l.note.size(); ++i) {
+    svg_append(svg, svg_text({l.f.width / 2, l.note_y(i)}, l.note[i],
+                             "text-anchor=\"middle\" fill=\"#555\""));
+  }
+  legend_layer(svg, l);
+  for (const std::string& text : legend) svg_append(svg, text);
   svg_append(svg, svg_document_end());
   return svg;
 }

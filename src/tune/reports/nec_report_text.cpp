@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -11,17 +12,13 @@ namespace {
 
 constexpr int LABEL = 34;
 
-// A number in a column, "nan" for an undefined one and no sign on a zero.
 std::string column(double value, int decimals, int width) {
-  if (std::isnan(value)) return format_text("%*s", width, "nan");
-  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  return format_text("%*.*f", width, decimals, value);
+  return fixed_cell(value, decimals, width);
 }
 
+// "R +jX" right-aligned in a column of `width`.
 std::string ohms(Impedance z, int width) {
-  std::string x = column(z.imag(), 2, 0);
-  if (!x.starts_with('-') && x != "nan") x = "+" + x;
-  return format_text("%*s", width, (column(z.real(), 2, 0) + " " + x + "j").c_str());
+  return format_text("%*s", width, impedance_cell(z).c_str());
 }
 
 std::string line(const std::string& label, const std::string& values) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamma_match/tune/reports/nec_report_json.h"
+#include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 #ifndef GAMMA_TUNE_VERSION
@@ -226,6 +227,58 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   return j;
 }
 
+Json feed_line_json(const FeedLineReport& l) {
+  Json j;
+  j["through"] = l.option == "--measured"        ? "measured"
+                 : l.option == "--measured-file" ? "measured_file"
+                                                 : "antenna";
+  j["to"] = l.to_element ? "element" : "gamma";
+  const FeedLine* line = l.path.line ? &*l.path.line : nullptr;
+  j["cable"] = text_or_null(l.path.cable_name);
+  j["two_port_file"] = text_or_null(l.path.two_port_path);
+  j["impedance_ohm"] = line != nullptr ? number(line->impedance) : Json(nullptr);
+  j["velocity_factor"] = line != nullptr ? number(line->velocity_factor) : Json(nullptr);
+  j["length_in"] = line != nullptr ? number(line->length_m / metres_per_inch()) : Json(nullptr);
+  j["loss_db_per_100m"] = line != nullptr ? number(line->loss_db_per_100m) : Json(nullptr);
+  j["loss_frequency_mhz"] =
+      line != nullptr && line->loss_db_per_100m > 0.0 ? number(line->loss_mhz) : Json(nullptr);
+  j["frequency_mhz"] = l.frequency_mhz;
+  j["reading"] = impedance(l.reading);
+  j["carried_back"] = impedance(l.carried);
+  j["loss_db"] = line != nullptr ? number(line->loss_db(l.frequency_mhz)) : Json(nullptr);
+  j["electrical_length_deg"] =
+      line != nullptr ? number(line->electrical_degrees(l.frequency_mhz)) : Json(nullptr);
+  return j;
+}
+
+Json band_edges_json(const SwrBand& band) {
+  return {{"found", band.found},
+          {"low_mhz", band.found ? number(band.low_mhz) : Json(nullptr)},
+          {"high_mhz", band.found ? number(band.high_mhz) : Json(nullptr)},
+          {"low_open", band.low_open},
+          {"high_open", band.high_open}};
+}
+
+Json band_answer_json(const BandAnswer& a, const BuiltMatch& built, LengthUnit unit) {
+  const Instruction instruction = instruction_for(BuildChange{built, a.build}, unit);
+  return {{"rod_length_in", number(a.build.rod_length_in)},
+          {"capacitance_pf", number(a.build.capacitance_pf)},
+          {"worst_swr", number(a.worst_swr)},
+          {"worst_swr_mhz", number(a.worst_mhz)},
+          {"swr_at_low_end", number(a.swr_at_low_end)},
+          {"swr_at_high_end", number(a.swr_at_high_end)},
+          {"swr_2_band", band_edges_json(a.swr_2)},
+          {"instruction", {{"strap", instruction.strap}, {"capacitor", instruction.capacitor}}}};
+}
+
+Json band_match_json(const BandMatch& m, const TuneReport& r) {
+  return {{"from_mhz", m.from_mhz},
+          {"to_mhz", m.to_mhz},
+          {"frequencies", BAND_MATCH_POINTS},
+          {"single_frequency", band_answer_json(m.single, r.as_built.built, r.request.unit)},
+          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)}};
+}
+
 Json coax_json(const CoaxReport& c) {
   const CoaxCapacitorBuild& b = c.build;
   const CoaxCapacitor& k = c.capacitor;
@@ -287,10 +340,10 @@ Json sweep_json(const SweepReport& s) {
           {"points", std::move(points)}};
 }
 
-Json bandwidth_json(const std::optional<SweepReport>& sweep) {
-  const SwrBand* swr_2 = sweep ? &sweep->swr_2 : nullptr;
-  const SwrBand* swr_1_5 = sweep ? &sweep->swr_1_5 : nullptr;
-  const SwrMinimum* minimum = sweep && sweep->minimum.found ? &sweep->minimum : nullptr;
+// A curve's bands and lowest SWR; null edges and figures where there is
+// none (no sweep, no band found).
+Json findings_json(const SwrBand* swr_2, const SwrBand* swr_1_5, const SwrMinimum* minimum) {
+  if (minimum != nullptr && !minimum->found) minimum = nullptr;
   const auto width = [](const SwrBand* band) {
     return band != nullptr && band->found ? number(band->width_mhz()) : Json(nullptr);
   };
@@ -300,6 +353,19 @@ Json bandwidth_json(const std::optional<SweepReport>& sweep) {
           {"swr_1_5", band_json(swr_1_5)},
           {"minimum_swr", minimum != nullptr ? number(minimum->swr) : Json(nullptr)},
           {"minimum_swr_mhz", minimum != nullptr ? number(minimum->frequency_mhz) : Json(nullptr)}};
+}
+
+// The model's findings, and NEC-2's on its own curve when it swept.
+Json bandwidth_json(const std::optional<SweepReport>& sweep) {
+  if (!sweep) {
+    Json j = findings_json(nullptr, nullptr, nullptr);
+    j["nec"] = nullptr;
+    return j;
+  }
+  Json j = findings_json(&sweep->swr_2, &sweep->swr_1_5, &sweep->minimum);
+  const std::optional<SolvedFindings>& n = sweep->nec_findings;
+  j["nec"] = n ? findings_json(&n->swr_2, &n->swr_1_5, &n->minimum) : Json(nullptr);
+  return j;
 }
 
 const char* omega_fit_name(OmegaFit fit) {
@@ -344,6 +410,16 @@ Json omega_correction_json(const OmegaCorrection& c, const OmegaBuild& built) {
                   {"shunt", capacitor_instruction("shunt", built.shunt_pf, c.needed.shunt_pf)}}
            : Json(nullptr);
   return j;
+}
+
+Json t_match_json(const TMatchReport& t, const AsBuilt& a) {
+  return {{"balun_ratio", number(t.balun_ratio)},
+          {"balanced_line", t.balanced_line()},
+          {"line_impedance_ohm", number(t.line_impedance)},
+          {"balanced_impedance_ohm", number(t.balanced_impedance())},
+          {"power_w", number(t.power_w)},
+          {"balanced_input_impedance", impedance(a.point.input)},
+          {"line_input_impedance", impedance(a.point.input / t.balun_ratio)}};
 }
 
 Json omega_json(const OmegaReport& w) {
@@ -397,6 +473,8 @@ JsonValue report_json(const TuneReport& r) {
       {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
   };
   j["correction"] = r.correction ? correction_json(*r.correction, r.request.unit) : Json(nullptr);
+  j["feed_line"] = r.feed_line ? feed_line_json(*r.feed_line) : Json(nullptr);
+  j["band_match"] = r.band_match ? band_match_json(*r.band_match, r) : Json(nullptr);
   j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);
@@ -405,7 +483,8 @@ JsonValue report_json(const TuneReport& r) {
   Json warnings = Json::array();
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
-  j["match"] = r.omega ? "omega" : "gamma";
+  j["match"] = r.omega ? "omega" : (r.t_match ? "t_match" : "gamma");
+  j["t_match"] = r.t_match ? t_match_json(*r.t_match, r.as_built) : Json(nullptr);
   j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
   return j;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -19,15 +20,11 @@ std::string row(std::string_view label, const std::string& value) {
                      value.c_str());
 }
 
-// A value that prints as zero prints without a sign: a residue of -1e-9
-// ohms after the capacitor is no negative reactance.
-double unsigned_zero(double value, int decimals) {
-  return std::fabs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
-}
+// The report's figures end in one column, ten characters in.
+constexpr int FIGURE_WIDTH = 10;
 
-std::string fixed(double value, int decimals, int width = 10) {
-  if (std::isnan(value)) return format_text("%*s", width, "nan");  // never "-nan"
-  return format_text("%*.*f", width, decimals, unsigned_zero(value, decimals));
+std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
+  return fixed_cell(value, decimals, width);
 }
 
 // A figure with words after it, its number ending where fixed() ends one:
@@ -38,10 +35,8 @@ std::string first_word_at(const std::string& text, int width = 10) {
   return std::string(static_cast<std::size_t>(pad), ' ') + text;
 }
 
-// "R +jX" as the dialog writes an impedance: the sign of X before the j.
-std::string complex_text(Impedance z, int width = 10) {
-  const std::string x = fixed(z.imag(), 2, 0);
-  return fixed(z.real(), 2, width) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j";
+std::string complex_text(Impedance z, int width = FIGURE_WIDTH) {
+  return impedance_cell(z, width);
 }
 
 std::string signed_text(double value) {
@@ -57,17 +52,18 @@ std::string antenna_text(Impedance z, const AnalysisRequest& q) {
   return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
 }
 
-std::string band_text(const SwrBand& band, std::string_view ratio) {
-  std::string label = "SWR " + std::string(ratio) + " bandwidth (MHz)";
-  if (!band.found) {
-    return row(label, "      none (the SWR is above " + std::string(ratio) + " across the sweep)");
+// The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
+// labels start with "NEC-2").
+void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimum& minimum,
+                   std::string_view curve, std::string& out) {
+  const std::string who = curve.empty() ? std::string() : std::string(curve) + ' ';
+  for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
+    out += row(who + "SWR " + ratio + " bandwidth (MHz)",
+               band_cell(band->found, band->low_mhz, band->high_mhz,
+                         band->low_open || band->high_open, ratio, FIGURE_WIDTH));
   }
-  std::string text =
-      fixed(band.width_mhz(), 4) + format_text(" (%.4f to %.4f)", band.low_mhz, band.high_mhz);
-  if (band.low_open || band.high_open) {
-    text += format_text(", at least: the sweep ends inside the band");
-  }
-  return row(label, text);
+  out += row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
+             minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH));
 }
 
 void no_match_lines(const EngineDesign& d, std::string& out) {
@@ -81,6 +77,13 @@ void no_match_lines(const EngineDesign& d, std::string& out) {
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
   out += "Design\n";
+  if (r.t_match) {
+    const Impedance half = 0.5 * r.design_antenna.impedance;
+    out += format_text(
+        "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
+        "input, %s ohms\n",
+        complex_text(half, 0).c_str(), shortest(r.t_match->balanced_impedance() / 2.0).c_str());
+  }
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
     if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
@@ -109,6 +112,49 @@ void design_section(const TuneReport& r, std::string& out) {
              complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
 }
 
+// How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
+// "fed from a balanced line of 450 ohms".
+std::string t_feed_text(const TMatchReport& t) {
+  if (t.balanced_line()) {
+    return "fed from a balanced line of " + shortest(t.line_impedance) + " ohms";
+  }
+  return "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
+         shortest(t.line_impedance) + "-ohm line";
+}
+
+std::string lowercase_first(std::string text, bool lower) {
+  if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// The T as built: the impedances are the whole element's and the balanced
+// input's; each capacitor carries the balanced feed current.
+void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string& out) {
+  const AsBuilt& a = r.as_built;
+  out += format_text("As built: rod length %s each side (%s), capacitors %.2f pF each (%s)\n",
+                     length_text(a.built.rod_length_in, r.request.unit).c_str(),
+                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                     a.capacitance_designed ? "designed" : "given");
+  out += row("Antenna impedance (ohms)", complex_text(a.antenna));
+  out += row("Both rod sections (ohms)", complex_text(a.point.rod_section));
+  out += row("Each capacitor's reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
+  out += row("Balanced input impedance (ohms)", complex_text(a.point.input));
+  if (!t.balanced_line()) {
+    out += row("Through the " + shortest(t.balun_ratio) + ":1 balun (ohms)",
+               complex_text(a.point.input / t.balun_ratio));
+  }
+  out += row(format_text("SWR (against %s ohms)", shortest(t.line_impedance).c_str()),
+             fixed(a.mismatch.swr, 2));
+  out += row("Return loss (dB)", fixed(a.mismatch.return_loss_db, 2));
+  out += format_text("At %s W\n", shortest(t.power_w).c_str());
+  out += row("Current in each capacitor (A RMS)", fixed(a.capacitor_current_a, 2));
+  out += row(
+      "Voltage across each capacitor (V RMS)",
+      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+}
+
 void as_built_section(const TuneReport& r, std::string& out) {
   const AsBuilt& a = r.as_built;
   out += format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)\n",
@@ -131,12 +177,70 @@ void as_built_section(const TuneReport& r, std::string& out) {
       fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
 }
 
+void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string& out) {
+  out += format_text("Feed line: %s, carried back from %s\n",
+                     feed_path_description(l.path, r.request.unit).c_str(), l.option.c_str());
+  const std::string at = format_text(" at %s MHz", shortest(l.frequency_mhz).c_str());
+  out += row("Reading at the analyzer (ohms)", complex_text(l.reading));
+  out +=
+      row(l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", complex_text(l.carried));
+  if (l.path.line) {
+    out += row("Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2));
+    out += row("Electrical length" + at + " (deg)",
+               fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1));
+  }
+  if (l.option != "--measured") {
+    out += "  (every reading of the file is carried back at its own frequency)\n";
+  }
+}
+
+std::string band_edges_text(const SwrBand& band) {
+  if (!band.found) return "none";
+  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
+                     band.high_open ? "above " : "", band.high_mhz);
+}
+
+void band_match_section(const BandMatch& m, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  out += format_text("Match for the band %s to %s MHz: the lowest worst-case SWR across it\n",
+                     shortest(m.from_mhz).c_str(), shortest(m.to_mhz).c_str());
+  out += format_text("  %-38s %18s %18s\n", "", "single frequency", "band");
+  const auto pair_row = [&out](std::string_view label, const std::string& a, const std::string& b) {
+    out += format_text("  %-38.*s %18s %18s\n", static_cast<int>(label.size()), label.data(),
+                       a.c_str(), b.c_str());
+  };
+  const std::string symbol(unit_symbol(unit));
+  pair_row("Rod length (" + symbol + ")",
+           fixed(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
+           fixed(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
+  pair_row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2, 0),
+           fixed(m.band.build.capacitance_pf, 2, 0));
+  pair_row("Worst-case SWR", fixed(m.single.worst_swr, 2, 0), fixed(m.band.worst_swr, 2, 0));
+  pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
+           format_text("%.4f", m.band.worst_mhz));
+  pair_row("SWR at " + shortest(m.from_mhz) + " MHz", fixed(m.single.swr_at_low_end, 2, 0),
+           fixed(m.band.swr_at_low_end, 2, 0));
+  pair_row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2, 0),
+           fixed(m.band.swr_at_high_end, 2, 0));
+  out += "  SWR 2:1 band, single frequency: " + band_edges_text(m.single.swr_2) + "\n";
+  out += "  SWR 2:1 band, band:             " + band_edges_text(m.band.swr_2) + "\n";
+  for (const auto& [name, answer] :
+       {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
+    const Instruction instruction =
+        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    out += std::string("  ") + name + ":\n";
+    out += "    " + instruction.strap + "\n";
+    out += "    " + instruction.capacitor + "\n";
+  }
+}
+
 void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
   if (c.readings_path.empty()) {
-    out += format_text("Correction for the reading %s at %s MHz\n", reading.c_str(),
-                       shortest(r.request.frequency_mhz).c_str());
+    out += format_text("Correction for the reading %s at %s MHz%s\n", reading.c_str(),
+                       shortest(r.request.frequency_mhz).c_str(),
+                       r.t_match && !r.t_match->balanced_line() ? ", through the balun" : "");
   } else {
     out += format_text("Correction for the readings in %s: %s at %s MHz\n",
                        displayable(c.readings_path).c_str(), reading.c_str(),
@@ -150,12 +254,15 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     return;
   }
   const std::string symbol(unit_symbol(unit));
-  out += row("Gamma length needed (" + symbol + ")",
-             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
-  out += row("Gamma capacitor needed (pF)", fixed(k.change.needed.capacitance_pf, 2));
+  out +=
+      row((r.t_match ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
+          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  out += row(r.t_match ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
+             fixed(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit);
-  out += "  " + instruction.strap + "\n";
-  out += "  " + instruction.capacitor + "\n";
+  const std::string each_side = r.t_match ? "On each side: " : "";
+  out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
+  out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
   if (c.each.empty()) return;
   out += "Correction at each reading\n";
   out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
@@ -218,8 +325,9 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
 }
 
 void sensitivity_section(const TuneReport& r, std::string& out) {
-  out +=
-      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.request.frequency_mhz).c_str());
+  out += format_text("Tuning sensitivity: SWR at %s MHz%s\n",
+                     shortest(r.request.frequency_mhz).c_str(),
+                     r.t_match ? ", both sides changed alike" : "");
   sensitivity_table("rod length", r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
@@ -369,12 +477,11 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
     }
     out += "\n";
   }
-  out += band_text(s.swr_2, "2:1");
-  out += band_text(s.swr_1_5, "1.5:1");
-  out += row("Lowest SWR",
-             s.minimum.found
-                 ? fixed(s.minimum.swr, 2) + format_text(" at %.4f MHz", s.minimum.frequency_mhz)
-                 : "      none (no frequency has a defined SWR)");
+  findings_rows(s.swr_2, s.swr_1_5, s.minimum, "", out);
+  if (s.nec_findings) {
+    const SolvedFindings& n = *s.nec_findings;
+    findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", out);
+  }
 }
 
 // The omega in place of the gamma's build, sensitivity and correction.
@@ -414,10 +521,16 @@ std::string render_text_report(const TuneReport& report) {
       source = " (behind the reading)";
       break;
   }
-  out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
-                     report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
-                     antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
-                     shortest(o.line_impedance).c_str());
+  if (report.t_match) {
+    out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
+                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
+                       t_feed_text(*report.t_match).c_str());
+  } else {
+    out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
+                       report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
+                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
+                       shortest(o.line_impedance).c_str());
+  }
   const std::string_view symbol = unit_symbol(o.unit);
   out +=
       format_text("D = %s %.*s, d = %s %.*s, S = %s %.*s\n", shortest(o.element_diameter).c_str(),
@@ -431,9 +544,21 @@ std::string render_text_report(const TuneReport& report) {
     return out;
   }
   out += "\n";
-  as_built_section(report, out);
+  if (report.t_match) {
+    t_as_built_section(*report.t_match, report, out);
+  } else {
+    as_built_section(report, out);
+  }
   out += "\n";
   sensitivity_section(report, out);
+  if (report.band_match) {
+    out += "\n";
+    band_match_section(*report.band_match, report, out);
+  }
+  if (report.feed_line) {
+    out += "\n";
+    feed_line_section(*report.feed_line, report, out);
+  }
   if (report.correction) {
     out += "\n";
     correction_section(*report.correction, report, out);

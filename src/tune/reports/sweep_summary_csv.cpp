@@ -27,13 +27,21 @@ std::string band_fields(const SwrBand& band) {
          flag(band.found, band.high_open);
 }
 
+// The lowest SWR and the two bands of one curve.
+std::string findings_fields(const SwrMinimum& m, const SwrBand& swr_2, const SwrBand& swr_1_5) {
+  return field(m.found, m.swr) + "," + field(m.found, m.frequency_mhz) + "," + band_fields(swr_2) +
+         "," + band_fields(swr_1_5);
+}
+
 }  // namespace
 
 std::string render_sweep_summary_csv(const SweepReport& sweep) {
-  const SwrMinimum& m = sweep.minimum;
-  return std::string(SWEEP_SUMMARY_CSV_HEADER) + "\n" + field(m.found, m.swr) + "," +
-         field(m.found, m.frequency_mhz) + "," + band_fields(sweep.swr_2) + "," +
-         band_fields(sweep.swr_1_5) + "\n";
+  const std::optional<SolvedFindings>& n = sweep.nec_findings;
+  std::string out = std::string(SWEEP_SUMMARY_CSV_HEADER) +
+                    (n ? SWEEP_SUMMARY_CSV_NEC_COLUMNS : "") + "\n" +
+                    findings_fields(sweep.minimum, sweep.swr_2, sweep.swr_1_5);
+  if (n) out += "," + findings_fields(n->minimum, n->swr_2, n->swr_1_5);
+  return out + "\n";
 }
 
 }  // namespace gamma_match::tune

@@ -100,4 +100,16 @@ std::string visible_bytes(std::string_view text) {
   return out;
 }
 
+std::string quoted_excerpt(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return visible_bytes(text);
+  std::size_t cut = most;
+  // Back to the start of the sequence the cut falls in, if it falls in one.
+  for (std::size_t back = 0; back < 3 && cut > 0; ++back) {
+    if ((static_cast<std::uint8_t>(text[cut]) & 0xc0) != 0x80) break;
+    --cut;
+  }
+  if ((static_cast<std::uint8_t>(text[cut]) & 0xc0) == 0x80) cut = most;  // not UTF-8 there
+  return visible_bytes(text.substr(0, cut)) + "...";
+}
+
 }  // namespace gamma_match::tune

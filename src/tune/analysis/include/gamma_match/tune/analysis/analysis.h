@@ -40,4 +40,8 @@ struct Analysis {
 // tools.nec, and only when the request gives it an element.
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools = {});
 
+// The T match of a request that asks for one: the analysis of one side
+// (half_of_t_match), made the T's (finish_t_match). analyse calls it.
+Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools = {});
+
 }  // namespace gamma_match::tune

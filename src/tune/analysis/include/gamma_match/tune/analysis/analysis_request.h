@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
@@ -64,6 +65,22 @@ struct OmegaMatchRequest {
   double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;  // for the shortest rod
 };
 
+// A band to match across: the rod and capacitor with the lowest worst-case
+// SWR from from_mhz to to_mhz, beside the single-frequency match.
+struct BandRequest {
+  double from_mhz = 0.0;
+  double to_mhz = 0.0;
+};
+
+// A T match in place of the gamma: a gamma section each side of the
+// element's centre, both alike, fed balanced through a balun of this
+// impedance ratio, or from a balanced line of line_impedance (ratio 1).
+inline constexpr double T_MATCH_BALUN_RATIO = 4.0;
+
+struct TMatchRequest {
+  double balun_ratio = T_MATCH_BALUN_RATIO;
+};
+
 struct AnalysisRequest {
   // The design values as given. D, d and S are in `unit`; every other
   // length is in inches.
@@ -90,9 +107,15 @@ struct AnalysisRequest {
   // and not with an antenna file).
   std::optional<Impedance> reading;
   std::optional<AntennaFile> readings;
+  // The feed line the reading, the readings or the antenna file were taken
+  // through: they are carried back through it to the gamma's input (or the
+  // element) before anything else.
+  std::optional<FeedPath> feed_line;
+  std::optional<BandRequest> band;
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
   std::optional<OmegaMatchRequest> omega;
+  std::optional<TMatchRequest> t_match;
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/omega_report.h"
+#include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/sensitivity.h"
 #include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/sweep/band_match.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
 
@@ -115,10 +118,15 @@ struct TuneReport {
   // alone (the rod and series capacitor, without the shunt capacitor).
   std::optional<OmegaReport> omega;
   std::optional<NecReport> nec;
+  std::optional<BandMatch> band_match;      // --band
+  std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
   // What the user should know of the run: files that disagree with the
   // design's R + jX, lines of a file that looked wrong, a capacitor close
   // to breakdown. In the order found.
   std::vector<std::string> warnings;
+  // With --t-match: the T, of which every other section is each half's
+  // (see finish_t_match for which figures are the whole T's).
+  std::optional<TMatchReport> t_match;
 };
 
 // The model's part of the report of a design for `antenna`. A design

@@ -43,6 +43,13 @@ struct FileCalls {
   int (*rename)(const char* from, const char* to);
 };
 
+// Ignores SIGXFSZ for the rest of the run, so that a write past the
+// file-size limit (ulimit -f) fails with EFBIG and takes the path of every
+// failed write ("cannot write PATH: File too large", status 1, the new file
+// removed) instead of ending the run without a word. Called once, first
+// thing in main.
+void ignore_file_size_signal();
+
 // ::write, ::fsync, ::close and ::rename.
 FileCalls system_file_calls();
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep.h"
@@ -37,6 +38,22 @@ struct TuneOptions {
   // the design frequency, or a file of readings across the band.
   std::optional<Impedance> measured;
   std::string measured_path;
+  // The feed line between the analyzer and the point that --measured,
+  // --measured-file or --antenna was read at: a named cable, or a cable's
+  // figures (impedance, velocity factor, matched loss in dB per 100 m at a
+  // frequency), and its length in inches; or the cable's own two-port file.
+  std::string cable;
+  std::optional<double> cable_impedance;
+  std::optional<double> cable_velocity_factor;
+  std::optional<double> cable_length_in;
+  std::optional<double> cable_loss_db_per_100m;
+  double cable_loss_mhz = 0.0;
+  std::string cable_loss_text;  // --cable-loss as given
+  std::string cable_s2p_path;
+  // --band FROM:TO (MHz): the match with the lowest worst-case SWR across it.
+  std::string band_text;
+  std::optional<double> band_from_mhz;
+  std::optional<double> band_to_mhz;
   // The coaxial capacitor: the tube's bore, the inner conductor (default:
   // the gamma rod), both in inches, and the dielectric by name or by its
   // permittivity.
@@ -47,6 +64,7 @@ struct TuneOptions {
   std::string csv_path;
   std::string svg_path;
   std::string smith_path;
+  std::string rx_plot_path;
   std::string csv_summary_path;
   bool json = false;
   // The element for NEC-2, lengths in inches: its length, or a deck of the
@@ -67,6 +85,14 @@ struct TuneOptions {
   bool omega = false;
   std::optional<double> shunt_capacitance_pf;
   double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;
+  // The T match, fed balanced: through a balun of this impedance ratio
+  // from the feed line, or from a balanced line of --line ohms (ratio 1).
+  bool t_match = false;
+  double balun_ratio = T_MATCH_BALUN_RATIO;
+
+  bool feed_line() const {
+    return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();
+  }
 
   bool nec_element() const { return element_length_in.has_value() || !nec_base_path.empty(); }
 

@@ -25,12 +25,25 @@ struct BaseDeck {
   bool has_ground = false;
 };
 
-// Reads the deck's text; coordinates are scaled by its GS card and given in
-// a unit of metres_per_unit metres. DeckRefused for a missing or unsuitable
-// driven wire, for a card this reader does not take, and for a malformed card
-// (naming its line).
+// Reads the deck's cards in order, as NEC-2 reads them: each GS card scales
+// the wires before it (two GS cards multiply), and the coordinates are given
+// in a unit of metres_per_unit metres. A load by absolute segment number
+// (LD with tag 0) becomes loads by tag and segment, since the gamma's wires
+// take other numbers; a load that would fall on the driven wire is refused.
+// DeckRefused for a missing or unsuitable driven wire, for a card this
+// reader does not take, for a malformed card or a whole-number field out of
+// its range (naming its line and card), for more than MAX_SEGMENTS
+// segments, and for a line or a deck beyond the bounds of nec_limits.h.
+// Lines end at LF, CR LF or a lone CR.
 NecOutcome<BaseDeck> parse_base_deck(std::string_view text, int driven_tag,
                                      double metres_per_unit = METRES_PER_INCH);
+
+// The text of the deck at path, read as a stream a line at a time within
+// the bounds of nec_limits.h, so that memory stays bounded whatever the
+// file (an endless /dev/zero, a huge deck); its lines end in LF however
+// the file ends them. DeckRefused, naming the path, for a folder, a file
+// that cannot be read, a line too long or a deck too large.
+NecOutcome<std::string> read_base_deck_text(const std::string& path);
 
 // The request for the array with the gamma on its driven wire, the rest of
 // the request (rod, frequencies, variant) left for the caller to fill.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
 
 namespace gamma_match::tune {
@@ -16,7 +17,9 @@ namespace gamma_match::tune {
 // infinite impedance) lies at the right-hand end of the chart, and a point
 // outside the chart (a negative resistance) is drawn on its rim. The design
 // frequency is marked at sweep.at_design when that is set.
+// Every label is placed clear of the others and of the curves
+// (label_layout.h); one with no room is written below the legend.
 std::string render_smith_chart(const SweepReport& sweep, double design_frequency_mhz,
-                               double line_impedance_ohm);
+                               double line_impedance_ohm, PictureWidth width = PictureWidth::Wide);
 
 }  // namespace gamma_match::tune

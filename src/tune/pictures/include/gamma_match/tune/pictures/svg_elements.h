@@ -58,6 +58,15 @@ inline constexpr SvgSwrLimit SVG_SWR_LIMITS[] = {
     {SWR_LIMIT_1_5, "SWR 1.5:1", "#e67e22"},
 };
 
+// NEC-2's curve and its marks in every picture, beside the model's.
+inline constexpr std::string_view SVG_NEC_COLOUR = "#8e44ad";
+// The two sizes every picture is drawn at: wide for a desktop and for the
+// files of the command line, narrow for a phone, where the picture takes
+// the screen's width at its own scale and its text is at least the page's
+// body text (16 px): fewer ticks, wrapped headings, and labels that do not
+// fit moved to the legend.
+enum class PictureWidth { Wide, Narrow };
+
 // Adds the element to the document on a line of its own.
 void svg_append(std::string& document, const std::string& element);
 

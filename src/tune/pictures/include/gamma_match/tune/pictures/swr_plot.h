@@ -7,10 +7,15 @@
 
 #include <string>
 
+#include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
 
 namespace gamma_match::tune {
 
-std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz);
+// Every label is placed clear of the others and of the curves
+// (label_layout.h); one with no room is written in the legend below the
+// plot.
+std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz,
+                            PictureWidth width = PictureWidth::Wide);
 
 }  // namespace gamma_match::tune

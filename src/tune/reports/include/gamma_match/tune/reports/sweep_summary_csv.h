@@ -17,6 +17,15 @@ inline constexpr const char* SWEEP_SUMMARY_CSV_HEADER =
     "swr_1_5_low_mhz,swr_1_5_high_mhz,swr_1_5_mhz,swr_1_5_low_at_sweep_end,"
     "swr_1_5_high_at_sweep_end";
 
+// Added to the header, and NEC-2's own findings to the row, when NEC-2
+// swept the match too.
+inline constexpr const char* SWEEP_SUMMARY_CSV_NEC_COLUMNS =
+    ",nec_minimum_swr,nec_minimum_swr_mhz,"
+    "nec_swr_2_low_mhz,nec_swr_2_high_mhz,nec_swr_2_mhz,nec_swr_2_low_at_sweep_end,"
+    "nec_swr_2_high_at_sweep_end,"
+    "nec_swr_1_5_low_mhz,nec_swr_1_5_high_mhz,nec_swr_1_5_mhz,nec_swr_1_5_low_at_sweep_end,"
+    "nec_swr_1_5_high_at_sweep_end";
+
 std::string render_sweep_summary_csv(const SweepReport& sweep);
 
 }  // namespace gamma_match::tune

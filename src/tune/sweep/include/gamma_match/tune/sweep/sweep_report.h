@@ -21,6 +21,22 @@ enum class SweepAntenna {
   Nec,       // NEC-2's bare element at each frequency
 };
 
+// What NEC-2's curve shows, found as the model's is: its lowest SWR, its
+// 2:1 and 1.5:1 bands (around the design frequency when that meets the
+// limit), and its match at the design frequency and at each of those
+// marks. Between the grid's frequencies NEC-2's input impedance is taken
+// as the straight line between its neighbours, R and X apart; its SWR
+// follows from that impedance.
+struct SolvedFindings {
+  SwrMinimum minimum;
+  SwrBand swr_2;
+  SwrBand swr_1_5;
+  std::optional<SolvedPoint> at_design;  // when the sweep reaches the design frequency
+  // At the lowest SWR and each band edge inside the sweep, in increasing
+  // frequency (average gain NaN: NEC-2 formed none there).
+  std::vector<SolvedPoint> refined;
+};
+
 struct SweepReport {
   SweepRange range;
   SweepAntenna source = SweepAntenna::Held;
@@ -31,6 +47,7 @@ struct SweepReport {
   std::vector<SweepPoint> points;
   SwrMinimum minimum;            // refined between the grid points
   std::vector<SolvedPoint> nec;  // the match as built in NEC-2, at the same frequencies
+  std::optional<SolvedFindings> nec_findings;  // from nec, when it holds every frequency
   SwrBand swr_2;
   SwrBand swr_1_5;
   // The match at the design frequency, evaluated there, when the sweep
@@ -47,6 +64,22 @@ struct SweepReport {
 // marks; a point on a frequency of the grid is not repeated. The sweep's
 // points as they stand when their frequencies do not increase.
 std::vector<SweepPoint> points_with_refined(const SweepReport& sweep);
+
+// The frequencies of the lowest SWR and of each band edge that is not a
+// sweep's end, strictly between from_mhz and to_mhz, in increasing order:
+// where a curve is refined between the grid's points.
+std::vector<double> marked_frequencies(const SwrMinimum& minimum, const SwrBand& swr_2,
+                                       const SwrBand& swr_1_5, double from_mhz, double to_mhz);
+
+// NEC-2's findings on its points (in increasing frequency, one per grid
+// frequency), against a line of line_impedance ohms; none when a point's
+// impedance is not finite.
+std::optional<SolvedFindings> find_solved_findings(const std::vector<SolvedPoint>& points,
+                                                   double line_impedance, double design_mhz);
+
+// NEC-2's points with its refined ones and the one at the design frequency
+// put in their places, as points_with_refined does for the model's.
+std::vector<SolvedPoint> solved_with_refined(const SweepReport& sweep);
 
 // What the sweep's antenna impedance is, for a picture's caption: held at
 // a value, from a file, behind readings or NEC-2's (saying which curve is

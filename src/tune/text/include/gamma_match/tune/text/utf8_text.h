@@ -26,4 +26,9 @@ std::string valid_utf8(std::string_view text);
 // (a NUL shows as \x00, not as nothing).
 std::string visible_bytes(std::string_view text);
 
+// Text quoted from outside in a message (a program's output line, a card of
+// a deck): at most `most` bytes of it, cut before a UTF-8 sequence rather
+// than through one and then marked "...", written as visible_bytes does.
+std::string quoted_excerpt(std::string_view text, std::size_t most);
+
 }  // namespace gamma_match::tune

@@ -1,0 +1,57 @@
+// The T match: two gamma sections, one each side of the centre of an
+// unbroken element, each with its series capacitor, fed balanced.
+//
+// Each half is the gamma's own line model on half the element: the centre
+// of the element is a virtual ground, so each section sees half the
+// element's feed-point impedance, Za / 2, and the two sections in series
+// give the balanced input Zt = 2 Zhalf. A T that matches a balanced input
+// of Zb (the feed line's Zf through a balun of impedance ratio n, Zb = n
+// Zf; or a balanced line of Zf, n = 1) is then two gammas, each designed by
+// the engine for Za / 2 on a line of Zb / 2. The reflection coefficient
+// does not change when every impedance is scaled alike, so the SWR, the
+// bandwidths and the sensitivity of the half are the T's. Each section
+// takes half the power.
+//
+// The analysis of a T is therefore the analysis of its half:
+// half_of_t_match turns the T's request into the half's, and
+// finish_t_match turns the half's report back into the T's.
+#pragma once
+
+#include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/model/antenna_table.h"
+
+namespace gamma_match::tune {
+
+struct TuneReport;
+
+struct TMatchReport {
+  double balun_ratio = T_MATCH_BALUN_RATIO;  // 1: a balanced line of line_impedance
+  double line_impedance = 0.0;               // the feed line, as given
+  double power_w = 0.0;                      // into the whole match
+  double balanced_impedance() const { return balun_ratio * line_impedance; }
+  bool balanced_line() const { return balun_ratio == 1.0; }
+};
+
+// The request of one half: the antenna's impedance (given, from its file)
+// halved; a reading at the feed line's end of the balun, and a file of
+// them, times n / 2; the line the half of the balanced input; half the
+// power. It asks for no T.
+AnalysisRequest half_of_t_match(const AnalysisRequest& t);
+
+// Each impedance of the table times `factor`.
+AntennaTable scaled_table(const AntennaTable& table, double factor);
+
+// The half's report made the T's, `t` the T's request as given: the
+// request, the design's antenna and every impedance of the as-built
+// section, the correction and the sweep become the whole element's and
+// the balanced input's (the sweep's input is the feed line's, through the
+// balun); the engine's design (of one side), the rod and capacitor (of
+// each side), the currents (each capacitor's) and the SWR stay.
+void finish_t_match(TuneReport& half, const AnalysisRequest& t);
+
+// Empty when a T can be designed or is given as built, else why not: the
+// largest balanced input the two sections reach and the balun that would
+// serve. Needs the request's R + jX; empty without it.
+std::string t_match_refusal(const AnalysisRequest& t);
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,103 @@
+#include "gamma_match/tune/analysis/t_match_report.h"
+
+#include <gamma_match/engine/gamma_engine.h>
+
+#include <cmath>
+
+#include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+constexpr double HALF_ANTENNA = 0.5;
+
+// From the half's reading to the reading at the feed line's end.
+double half_reading_factor(const AnalysisRequest& t) {
+  return t.t_match->balun_ratio / 2.0;
+}
+
+}  // namespace
+
+AnalysisRequest half_of_t_match(const AnalysisRequest& t) {
+  AnalysisRequest half = t;
+  half.t_match.reset();
+  if (t.impedance) half.impedance = *t.impedance * HALF_ANTENNA;
+  half.line_impedance = t.line_impedance * half_reading_factor(t);
+  half.power_w = t.power_w / 2.0;
+  if (t.reading) half.reading = *t.reading * half_reading_factor(t);
+  if (t.antenna) half.antenna->table = scaled_table(t.antenna->table, HALF_ANTENNA);
+  if (t.readings) half.readings->table = scaled_table(t.readings->table, half_reading_factor(t));
+  return half;
+}
+
+AntennaTable scaled_table(const AntennaTable& table, double factor) {
+  std::vector<AntennaPoint> points = table.points();
+  for (AntennaPoint& p : points) p.impedance *= factor;
+  return AntennaTable(std::move(points));
+}
+
+std::string t_match_refusal(const AnalysisRequest& t) {
+  if (!t.impedance || (t.rod_length_in && t.capacitance_pf)) return {};
+  const AnalysisRequest half = half_of_t_match(t);
+  EngineDesign design;
+  try {
+    design = run_engine_design(
+        {static_cast<float>(half.frequency_mhz), static_cast<float>(half.impedance->real()),
+         static_cast<float>(half.impedance->imag()), static_cast<float>(half.line_impedance),
+         static_cast<float>(half.element_diameter), static_cast<float>(half.rod_diameter),
+         static_cast<float>(half.spacing)});
+  } catch (const engine::MathFaultError&) {
+    return {};  // the half's analysis says so in its own words
+  }
+  if (design.matched()) return {};
+  const double ratio = t.t_match->balun_ratio;
+  const double largest = 2.0 * static_cast<double>(design.outcome.largest_feed_impedance);
+  const std::string feed =
+      ratio == 1.0 ? std::string("the balanced line") : "the " + shortest(ratio) + ":1 balun";
+  return format_text(
+      "no T match is possible with these parameters: the two sections reach a balanced input "
+      "of at most %.4f ohms, below the %s ohms of %s; use a balun of a ratio of at most %.2f, "
+      "or give --rod-length and --capacitance",
+      largest, shortest(ratio * t.line_impedance).c_str(), feed.c_str(),
+      std::floor(largest / t.line_impedance * 100.0) / 100.0);
+}
+
+void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
+  const double whole = 1.0 / HALF_ANTENNA;
+  const double feed = whole / t.t_match->balun_ratio;  // from the half to the feed line's end
+  r.request = t;
+  r.t_match = TMatchReport{t.t_match->balun_ratio, t.line_impedance, t.power_w};
+  r.design_antenna.impedance *= whole;
+
+  AsBuilt& a = r.as_built;
+  a.antenna *= whole;
+  a.point.stepped_up *= whole;
+  a.point.rod_section *= whole;
+  a.point.input *= whole;
+  a.power_w = t.power_w;
+  if (r.correction) {
+    CorrectionReport& c = *r.correction;
+    c.reading *= feed;
+    c.at_design.antenna *= whole;
+    c.corrected.stepped_up *= whole;
+    c.corrected.rod_section *= whole;
+    c.corrected.input *= whole;
+    for (Correction& e : c.each) e.antenna *= whole;
+  }
+  if (r.sweep) {
+    SweepReport& s = *r.sweep;
+    s.held *= whole;
+    const auto to_feed = [whole, feed](SweepPoint& p) {
+      p.antenna *= whole;
+      p.input *= feed;
+    };
+    for (SweepPoint& p : s.points) to_feed(p);
+    for (SweepPoint& p : s.refined) to_feed(p);
+    if (s.at_design) to_feed(*s.at_design);
+  }
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,150 @@
+#include "gamma_match/tune/sweep/band_match.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace gamma_match::tune {
+
+namespace {
+
+constexpr int EDGE_POINTS = 401;  // the grid the 2:1 band is looked for on
+
+std::vector<double> even_grid(double from_mhz, double to_mhz, int points) {
+  std::vector<double> grid;
+  grid.reserve(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    grid.push_back(i + 1 == points ? to_mhz : from_mhz + (to_mhz - from_mhz) * i / (points - 1));
+  }
+  return grid;
+}
+
+class WorstCase {
+ public:
+  WorstCase(const LineGeometry& geometry, double line_impedance, const AntennaSource& antenna,
+            std::vector<double> frequencies)
+      : geometry_(geometry),
+        line_(line_impedance),
+        antenna_(antenna),
+        frequencies_(std::move(frequencies)) {}
+
+  double swr(const BuiltMatch& build, double frequency_mhz) const {
+    const TunedSystem system{geometry_, build, line_, antenna_};
+    const double value = system.swr_at(frequency_mhz);
+    return std::isfinite(value) ? value : std::numeric_limits<double>::infinity();
+  }
+
+  // The highest SWR across the band, and where.
+  std::pair<double, double> worst(const BuiltMatch& build) {
+    ++evaluations;
+    double highest = -1.0;
+    double where = frequencies_.front();
+    for (const double f : frequencies_) {
+      const double value = swr(build, f);
+      if (value > highest) {
+        highest = value;
+        where = f;
+      }
+    }
+    return {highest, where};
+  }
+
+  const std::vector<double>& frequencies() const { return frequencies_; }
+  int evaluations = 0;
+
+ private:
+  LineGeometry geometry_;
+  double line_;
+  AntennaSource antenna_;
+  std::vector<double> frequencies_;
+};
+
+BandAnswer answer_of(WorstCase& worst, const BuiltMatch& build, double range_from_mhz,
+                     double range_to_mhz) {
+  BandAnswer a;
+  a.build = build;
+  std::tie(a.worst_swr, a.worst_mhz) = worst.worst(build);
+  a.swr_at_low_end = worst.swr(build, worst.frequencies().front());
+  a.swr_at_high_end = worst.swr(build, worst.frequencies().back());
+  double lowest = std::numeric_limits<double>::infinity();
+  double anchor = worst.frequencies().front();
+  for (const double f : worst.frequencies()) {
+    const double value = worst.swr(build, f);
+    if (value < lowest) {
+      lowest = value;
+      anchor = f;
+    }
+  }
+  const auto swr_at = [&worst, &build](double f) { return worst.swr(build, f); };
+  a.swr_2 = find_swr_band(swr_at, even_grid(range_from_mhz, range_to_mhz, EDGE_POINTS), anchor,
+                          SWR_LIMIT_2);
+  return a;
+}
+
+}  // namespace
+
+std::vector<double> band_frequencies(double from_mhz, double to_mhz) {
+  return even_grid(from_mhz, to_mhz, BAND_MATCH_POINTS);
+}
+
+BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
+                         const AntennaSource& antenna, const BuiltMatch& single, double from_mhz,
+                         double to_mhz, double range_from_mhz, double range_to_mhz) {
+  WorstCase worst(geometry, line_impedance, antenna, band_frequencies(from_mhz, to_mhz));
+  const double rod_low = single.rod_length_in * (1.0 - BAND_ROD_RANGE);
+  const double rod_high = single.rod_length_in * (1.0 + BAND_ROD_RANGE);
+  const double log_c = std::log(single.capacitance_pf);
+  const double log_low = log_c - std::log(BAND_CAPACITOR_RANGE);
+  const double log_high = log_c + std::log(BAND_CAPACITOR_RANGE);
+
+  BuiltMatch best = single;
+  double best_worst = worst.worst(single).first;
+  const auto consider = [&](double rod, double log_cap) {
+    rod = std::clamp(rod, rod_low, rod_high);
+    log_cap = std::clamp(log_cap, log_low, log_high);
+    const BuiltMatch candidate{rod, std::exp(log_cap)};
+    const double value = worst.worst(candidate).first;
+    if (value < best_worst) {
+      best_worst = value;
+      best = candidate;
+      return true;
+    }
+    return false;
+  };
+  for (int i = 0; i <= BAND_GRID_STEPS; ++i) {
+    for (int j = 0; j <= BAND_GRID_STEPS; ++j) {
+      consider(rod_low + (rod_high - rod_low) * i / BAND_GRID_STEPS,
+               log_low + (log_high - log_low) * j / BAND_GRID_STEPS);
+    }
+  }
+  double rod_step = (rod_high - rod_low) / BAND_GRID_STEPS;
+  double log_step = (log_high - log_low) / BAND_GRID_STEPS;
+  for (int moves = 0; moves < BAND_MAX_MOVES; ++moves) {
+    const double cap_step_pf = best.capacitance_pf * (std::exp(log_step) - 1.0);
+    if (rod_step < BAND_STOP_IN && cap_step_pf < BAND_STOP_PF) break;
+    const BuiltMatch from = best;
+    bool moved = false;
+    constexpr std::array<std::array<int, 2>, 8> DIRECTIONS{
+        {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
+    for (const auto& d : DIRECTIONS) {
+      moved = consider(from.rod_length_in + d[0] * rod_step,
+                       std::log(from.capacitance_pf) + d[1] * log_step) ||
+              moved;
+    }
+    if (!moved) {
+      rod_step /= 2.0;
+      log_step /= 2.0;
+    }
+  }
+
+  BandMatch m;
+  m.from_mhz = from_mhz;
+  m.to_mhz = to_mhz;
+  m.single = answer_of(worst, single, range_from_mhz, range_to_mhz);
+  m.band = answer_of(worst, best, range_from_mhz, range_to_mhz);
+  m.evaluations = worst.evaluations;
+  return m;
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,65 @@
+// The match for a band: the rod length (the strap) and the capacitor that
+// give the lowest worst-case SWR across it, beside the match for one
+// frequency.
+//
+// The worst case is the highest SWR at BAND_MATCH_POINTS frequencies evenly
+// spread from the band's lower end to its upper end, both included. The
+// search starts from the single-frequency match and stays within
+// BAND_ROD_RANGE of its rod length and BAND_CAPACITOR_RANGE of its
+// capacitor: first a grid of BAND_GRID_STEPS + 1 rod lengths (evenly
+// spread) by BAND_GRID_STEPS + 1 capacitors (in even ratios), then a
+// compass search from the best point of the grid or the single-frequency
+// match, whichever is lower: it tries a step up and down in each of the
+// two values and both together, moves to the lowest point found, and
+// halves the steps when none is lower, until the rod's step is below
+// BAND_STOP_IN and the capacitor's below BAND_STOP_PF, or after
+// BAND_MAX_MOVES moves. Its answer is never worse than the
+// single-frequency match, which the search holds as a candidate
+// throughout. A SWR that is not finite counts as worse than any.
+#pragma once
+
+#include <vector>
+
+#include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/sweep/bandwidth.h"
+#include "gamma_match/tune/sweep/sweep.h"
+
+namespace gamma_match::tune {
+
+inline constexpr int BAND_MATCH_POINTS = 101;
+inline constexpr double BAND_ROD_RANGE = 0.5;        // 0.5 to 1.5 times the rod
+inline constexpr double BAND_CAPACITOR_RANGE = 2.0;  // half to twice the capacitor
+inline constexpr int BAND_GRID_STEPS = 40;
+inline constexpr double BAND_STOP_IN = 1e-4;
+inline constexpr double BAND_STOP_PF = 1e-4;
+inline constexpr int BAND_MAX_MOVES = 2000;
+
+// One answer, on the antenna across the band.
+struct BandAnswer {
+  BuiltMatch build;
+  double worst_swr = 0.0;  // the highest SWR across the band
+  double worst_mhz = 0.0;  // where it is
+  double swr_at_low_end = 0.0;
+  double swr_at_high_end = 0.0;
+  SwrBand swr_2;  // the 2:1 band around the band's lowest SWR, across the antenna's range
+};
+
+struct BandMatch {
+  double from_mhz = 0.0;
+  double to_mhz = 0.0;
+  BandAnswer single;    // the match for the design frequency
+  BandAnswer band;      // the lowest worst case
+  int evaluations = 0;  // worst cases computed by the search
+};
+
+// The frequencies the worst case is taken at.
+std::vector<double> band_frequencies(double from_mhz, double to_mhz);
+
+// The band's match on the antenna, from the single-frequency match.
+// range_mhz is the span the 2:1 band is looked for in (the antenna's own
+// range, which holds the band).
+BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
+                         const AntennaSource& antenna, const BuiltMatch& single, double from_mhz,
+                         double to_mhz, double range_from_mhz, double range_to_mhz);
+
+}  // namespace gamma_match::tune

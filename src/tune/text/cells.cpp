@@ -1,0 +1,47 @@
+#include "gamma_match/tune/text/cells.h"
+
+#include <cmath>
+
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+// Text right-aligned in width, or as it is when that is wider.
+std::string aligned(const std::string& text, int width) {
+  return format_text("%*s", width, text.c_str());
+}
+
+}  // namespace
+
+std::string fixed_cell(double value, int decimals, int width) {
+  if (std::isnan(value)) return aligned("nan", width);
+  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
+  return format_text("%*.*f", width, decimals, value);
+}
+
+std::string impedance_cell(std::complex<double> z, int r_width) {
+  const std::string x = fixed_cell(z.imag(), 2);
+  return fixed_cell(z.real(), 2, r_width) + " " + (x.starts_with('-') || x == "nan" ? "" : "+") +
+         x + "j";
+}
+
+std::string band_cell(bool found, double low_mhz, double high_mhz, bool at_sweep_end,
+                      std::string_view ratio, int width) {
+  if (!found) {
+    return aligned("none", width) + " (the SWR is above " + std::string(ratio) +
+           " across the sweep)";
+  }
+  std::string text =
+      fixed_cell(high_mhz - low_mhz, 4, width) + format_text(" (%.4f to %.4f)", low_mhz, high_mhz);
+  if (at_sweep_end) text += ", at least: the sweep ends inside the band";
+  return text;
+}
+
+std::string minimum_cell(bool found, double swr, double frequency_mhz, int width) {
+  if (!found) return aligned("none", width) + " (no frequency has a defined SWR)";
+  return fixed_cell(swr, 2, width) + format_text(" at %.4f MHz", frequency_mhz);
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,138 @@
+// gamma_tune --band: the rod and capacitor with the lowest worst-case SWR
+// across a band, beside the single-frequency match, on a sharp element
+// where the two differ.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tune_program.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::ProgramResult;
+using Json = nlohmann::json;
+
+std::string exact(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+const std::string SHARP = FIXTURES + "/sharp_element.csv";
+
+std::vector<std::string> sharp_design(std::vector<std::string> more) {
+  return joined({"--frequency", "14.175", "--line", "50", "--element-diameter", "0.5",
+                 "--rod-diameter", "0.25", "--spacing", "3", "--antenna", SHARP},
+                more);
+}
+
+Json run_json(const std::vector<std::string>& args) {
+  const ProgramResult result = run_tune(joined(args, {"--json"}));
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  return Json::parse(result.out, nullptr, false);
+}
+
+// The highest SWR of a sweep of the build across 14 to 14.35 MHz at the
+// band's own 101 frequencies, from the sweep's CSV.
+double swept_worst(double rod_in, double capacitance_pf) {
+  const std::string csv = temp_path("band_sweep.csv");
+  const ProgramResult result =
+      run_tune(sharp_design({"--rod-length", exact(rod_in), "--capacitance", exact(capacitance_pf),
+                             "--sweep", "14:14.35:0.0035", "--csv", csv}));
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::istringstream rows(read_all(csv));
+  std::filesystem::remove(csv);
+  std::string line;
+  std::getline(rows, line);
+  double worst = 0.0;
+  int count = 0;
+  while (std::getline(rows, line)) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    worst = std::max(worst, std::stod(fields.back()));
+    ++count;
+  }
+  EXPECT_EQ(count, 101);
+  return worst;
+}
+
+// The report's row of the two worst cases.
+std::string format_worst(double single, double band) {
+  char text[128];
+  std::snprintf(text, sizeof text, "  %-38s %18.2f %18.2f\n", "Worst-case SWR", single, band);
+  return text;
+}
+
+// On the sharp element the band's answer lowers the worst case over 14 to
+// 14.35 MHz below the single-frequency match's; a sweep of each build says
+// the same worst case; and no step of 1 % in the rod or the capacitor from
+// the band's answer lowers it.
+TEST(BandMatch, SharpElementTheBandAnswerLowersTheWorstCase) {
+  const Json j = run_json(sharp_design({"--band", "14:14.35"}));
+  const Json& m = j["band_match"];
+  ASSERT_TRUE(m.is_object()) << j.dump();
+  const Json& single = m["single_frequency"];
+  const Json& band = m["band"];
+  EXPECT_LT(band["worst_swr"].get<double>(), single["worst_swr"].get<double>());
+  // The design's figures are single precision, written to their own digits.
+  EXPECT_NEAR(single["rod_length_in"].get<double>(), j["design"]["rod_length_in"].get<double>(),
+              1e-6 * single["rod_length_in"].get<double>());
+  for (const Json* answer : {&single, &band}) {
+    const double rod = (*answer)["rod_length_in"].get<double>();
+    const double pf = (*answer)["capacitance_pf"].get<double>();
+    const double worst = (*answer)["worst_swr"].get<double>();
+    EXPECT_NEAR(swept_worst(rod, pf), worst, 5e-3 * worst);  // the CSV's figures are rounded
+  }
+  const double rod = band["rod_length_in"].get<double>();
+  const double pf = band["capacitance_pf"].get<double>();
+  const double worst = band["worst_swr"].get<double>();
+  for (const auto& [r, c] :
+       {std::pair{1.01, 1.0}, std::pair{0.99, 1.0}, std::pair{1.0, 1.01}, std::pair{1.0, 0.99}}) {
+    SCOPED_TRACE(r * 100 + c);
+    EXPECT_GE(swept_worst(rod * r, pf * c), worst - 5e-3 * worst);
+  }
+  // The text report carries both answers, with an instruction for each.
+  const ProgramResult text = run_tune(sharp_design({"--band", "14:14.35"}));
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  const std::size_t at = text.out.find("Match for the band 14 to 14.35 MHz");
+  ASSERT_NE(at, std::string::npos) << text.out;
+  const std::string section = text.out.substr(at);
+  for (const std::string& line :
+       {std::string("single frequency               band\n"),
+        format_worst(single["worst_swr"].get<double>(), band["worst_swr"].get<double>()),
+        std::string("  For the single frequency:\n    Leave the strap where it is"),
+        std::string("  For the band:\n    Move the strap ")}) {
+    EXPECT_NE(section.find(line), std::string::npos) << line << "\nin\n" << section;
+  }
+}
+
+TEST(BandMatch, Refusals) {
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Refusal& r : std::vector<Refusal>{
+           {sharp_design({"--band", "14.35:14"}),
+            "--band 14.35:14: expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35"},
+           {sharp_design({"--band", "14"}),
+            "--band 14: expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35"},
+           {sharp_design({"--band", "13.5:14.35"}), "--band 13.5 to 14.35 MHz reaches outside " +
+                                                        SHARP + ", which covers 13.9 to 14.5 MHz"},
+           {joined(WORKED, {"--band", "14:14.35"}),
+            "--band needs the antenna across the band: --antenna, --measured-file, or the "
+            "element to NEC-2 with --sweep"},
+       }) {
+    SCOPED_TRACE(r.err);
+    expect_refused(r.args, 2, "gamma_tune: " + r.err);
+  }
+}
+
+}  // namespace
+}  // namespace gamma_match::tune

@@ -1,0 +1,183 @@
+// gamma_tune with readings taken in the shack, through the feed line: the
+// reading carried back to the gamma (or the element) gives the same
+// correction as the reading made there, and the feed line options refuse
+// what does not go together.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gamma_match/tune/model/feed_line.h"
+#include "tune_program.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::ProgramResult;
+
+// A double as text that reads back as the same double.
+std::string exact(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string reading_text(std::complex<double> z) {
+  return exact(z.real()) + "," + exact(z.imag());
+}
+
+// The block of the text report that starts with the line beginning with
+// `heading`, up to the blank line after it.
+std::string section(const std::string& text, const std::string& heading) {
+  const std::size_t start = text.find(heading);
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find("\n\n", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
+// 30 m in inches, the unit of the worked design.
+const std::string THIRTY_M = exact(30.0 / 0.0254);
+const std::vector<std::string> BUILT = {"--rod-length", "31.67", "--capacitance", "158.22"};
+
+FeedPath rg213_30m() {
+  FeedPath path;
+  path.line = line_of(*cable_named("RG-213"), 30.0);
+  return path;
+}
+
+// The correction from a reading made at the gamma, and from the reading an
+// analyzer makes at the far end of 30 m of RG-213: the same strap and
+// capacitor instruction, digit for digit; the feed line section shows both
+// impedances.
+TEST(ReadingThroughTheFeedLine, SameInstructionAsTheReadingAtTheGamma) {
+  const std::complex<double> at_gamma(35.0, 2.0);
+  const double f = 14.2;
+  const std::complex<double> in_shack = rg213_30m().forward(f, at_gamma);
+  const ProgramResult direct =
+      run_tune(joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "35,2"}));
+  const ProgramResult through = run_tune(joined(
+      joined(WORKED_GEOMETRY, BUILT),
+      {"--measured", reading_text(in_shack), "--cable", "RG-213", "--cable-length", THIRTY_M}));
+  ASSERT_EQ(direct.exit_status, 0) << direct.err;
+  ASSERT_EQ(through.exit_status, 0) << through.err;
+  EXPECT_EQ(through.err, "");
+  const std::string correction = section(direct.out, "Correction for the reading");
+  ASSERT_FALSE(correction.empty());
+  EXPECT_EQ(section(through.out, "Correction for the reading"), correction);
+  EXPECT_EQ(section(through.out, "Feed line:"),
+            "Feed line: 1181.1 in of RG-213 (50 ohms, VF 0.66, 1.08 dB/100 ft at 30 MHz), "
+            "carried back from --measured\n"
+            "  Reading at the analyzer (ohms)                      55.77 +15.00j\n"
+            "  At the gamma (ohms)                                 35.00 +2.00j\n"
+            "  Matched loss at 14.2 MHz (dB)                        0.73\n"
+            "  Electrical length at 14.2 MHz (deg)                 775.1\n");
+}
+
+// A file of readings across the band, each made through the cable: the
+// correction at the design frequency and at each reading are those of the
+// readings made at the gamma.
+TEST(ReadingThroughTheFeedLine, FileOfReadingsAndTheAntennaFile) {
+  const FeedPath cable = rg213_30m();
+  std::string at_gamma = "MHz,R,X\n";
+  std::string in_shack = "MHz,R,X\n";
+  for (int i = 0; i <= 8; ++i) {
+    const double f = 14.0 + 0.05 * i;
+    const std::complex<double> z(30.0 + 1.5 * i, -8.0 + 2.5 * i);
+    at_gamma += exact(f) + "," + exact(z.real()) + "," + exact(z.imag()) + "\n";
+    const std::complex<double> read = cable.forward(f, z);
+    in_shack += exact(f) + "," + exact(read.real()) + "," + exact(read.imag()) + "\n";
+  }
+  const std::string gamma_path = temp_path("at_gamma.csv");
+  const std::string shack_path = temp_path("in_shack.csv");
+  std::ofstream(gamma_path) << at_gamma;
+  std::ofstream(shack_path) << in_shack;
+  const std::vector<std::string> cable_args = {"--cable", "rg-213", "--cable-length", THIRTY_M};
+  for (const char* option : {"--measured-file", "--antenna"}) {
+    SCOPED_TRACE(option);
+    // Built off the design, so that no figure is the residue of a perfect match.
+    const std::vector<std::string> common =
+        joined(joined(WORKED_GEOMETRY, BUILT), {"--sweep", "14:14.4:0.05"});
+    const ProgramResult direct = run_tune(joined(common, {option, gamma_path}));
+    const ProgramResult through =
+        run_tune(joined(joined(common, {option, shack_path}), cable_args));
+    ASSERT_EQ(direct.exit_status, 0) << direct.err;
+    ASSERT_EQ(through.exit_status, 0) << through.err;
+    // The whole report but the feed line's section, the file named apart.
+    const std::string feed = section(through.out, "Feed line:");
+    ASSERT_FALSE(feed.empty());
+    std::string rest = through.out;
+    rest.erase(rest.find(feed), feed.size() + 1);
+    for (std::size_t at; (at = rest.find(shack_path)) != std::string::npos;) {
+      rest.replace(at, shack_path.size(), gamma_path);
+    }
+    EXPECT_EQ(rest, direct.out);
+    EXPECT_NE(feed.find(std::string("carried back from ") + option), std::string::npos) << feed;
+    EXPECT_NE(feed.find(std::string(option) == "--antenna" ? "At the element" : "At the gamma"),
+              std::string::npos)
+        << feed;
+  }
+  std::filesystem::remove(gamma_path);
+  std::filesystem::remove(shack_path);
+}
+
+// The feed line options that do not go together, and two-port files that
+// cannot describe the line, each refused with one line and status 2.
+TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
+  const std::string dir = FIXTURES + "/feed_line";
+  const std::vector<std::string> reading =
+      joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "50,0"});
+  const std::string bad = temp_path("bad.s2p");
+  std::ofstream(bad) << "# MHz S MA R 50\n14 0 0 1 0 1 0\n";
+  const std::string z_params = temp_path("z.s2p");
+  std::ofstream(z_params) << "# MHz Z RI R 50\n14 1 0 0 0 0 0 1 0\n";
+  struct Refusal {
+    std::vector<std::string> more;
+    std::string err;
+  };
+  for (const Refusal& r : std::vector<Refusal>{
+           {{"--cable", "RG-999", "--cable-length", "100"},
+            "--cable must be RG-58, RG-59, RG-174, RG-213, RG-8, RG-8X or 9913, not RG-999"},
+           {{"--cable", "RG-58"}, "--cable needs --cable-length"},
+           {{"--cable-vf", "0.66"}, "--cable-vf needs --cable-length"},
+           {{"--cable-vf", "1.2", "--cable-length", "100"},
+            "--cable-vf must be at most 1, not 1.2"},
+           {{"--cable-vf", "0", "--cable-length", "100"},
+            "--cable-vf must be a finite number above 0, not 0"},
+           {{"--cable-length", "100"}, "--cable-length needs --cable or --cable-vf"},
+           {{"--cable-loss", "1/100ft@30"}, "--cable-loss needs --cable or --cable-vf"},
+           {{"--cable", "RG-58", "--cable-length", "100", "--cable-loss", "1.2/100yd@30"},
+            "--cable-loss 1.2/100yd@30: expected DB/100ft@MHZ or DB/100m@MHZ, such as "
+            "1.08/100ft@30"},
+           {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--cable", "RG-58"},
+            "--cable-s2p excludes --cable: the file describes the line"},
+           {{"--cable-s2p", bad},
+            bad + ": line 2: expected a frequency and S11, S21, S12, S22 (9 numbers), found 7 "
+                  "fields"},
+           {{"--cable-s2p", z_params},
+            z_params + ": line 1: a feed line's two-port file must give S parameters"},
+           {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--frequency", "14.6"},
+            dir + "/cable_ma_mhz.s2p covers 13.9 to 14.5 MHz, not the reading's 14.6 MHz"},
+       }) {
+    SCOPED_TRACE(r.err);
+    std::vector<std::string> args = reading;
+    for (std::size_t i = 0; i < r.more.size(); i += 2) {
+      if (r.more[i] == "--frequency") {
+        args = replaced(args, "--frequency", r.more[i + 1]);
+      } else {
+        args.push_back(r.more[i]);
+        if (i + 1 < r.more.size()) args.push_back(r.more[i + 1]);
+      }
+    }
+    expect_refused(args, 2, "gamma_tune: " + r.err);
+  }
+  expect_refused(joined(WORKED, {"--cable", "RG-58", "--cable-length", "100"}), 2,
+                 "gamma_tune: --cable needs the readings taken through it: --measured, "
+                 "--measured-file or --antenna");
+  std::filesystem::remove(bad);
+  std::filesystem::remove(z_params);
+}
+
+}  // namespace
+}  // namespace gamma_match::tune

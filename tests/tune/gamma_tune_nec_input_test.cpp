@@ -1,0 +1,208 @@
+// gamma_tune given hostile or mistaken NEC-2 input end to end: base decks
+// that NEC-2 reads otherwise than a naive reader would, decks and outputs
+// beyond their bounds, and the messages in the user's terms.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "support/scratch_dir.h"
+#include "tune_program.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::ProgramResult;
+
+const std::string NEC_FIXTURES = std::string(TUNE_FIXTURES) + "/nec";
+const std::string YAGI = NEC_FIXTURES + "/yagi28.nec";
+
+const std::vector<std::string> YAGI_GEOMETRY = {
+    "--frequency",    "28",    "--line",    "50", "--element-diameter", "0.5",
+    "--rod-diameter", "0.375", "--spacing", "4"};
+
+// The Yagi with its driver first: the driver's segments are 1 to 143.
+const std::string DRIVER_FIRST =
+    "CE\nGW 2 143 0 -95.35 0 0 95.35 0 0.25\nGW 1 159 -50.58 -105.95 0 -50.58 105.95 0 0.25\n"
+    "GS 0 0 0.0254\nGE 0\nEX 0 2 72 0 1 0\n";
+
+// The 20 m dipole: one bare-element run of the NEC-2 program.
+const std::vector<std::string> DIPOLE = {
+    "--frequency",    "14.2",  "--line",    "50", "--element-diameter", "1",
+    "--rod-diameter", "0.375", "--spacing", "6",  "--element-length",   "384.43"};
+
+struct Row {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string err;  // the whole of standard error
+};
+
+class NecInput : public gamma_match::testing::ScratchDir {
+ protected:
+  std::vector<std::string> base(const std::string& deck) const {
+    return joined(YAGI_GEOMETRY, {"--nec-base", deck, "--driven-tag", "2"});
+  }
+  std::string deck(const std::string& name, const std::string& cards) const {
+    return file(name, cards);
+  }
+  std::string stand_in(const std::string& name, const std::string& body) const {
+    const std::string at = file(name, "#!/bin/sh\n" + body + "\n");
+    ::chmod(at.c_str(), 0700);
+    return at;
+  }
+  void expect_rows(const std::vector<Row>& rows) const {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      const ProgramResult result = run_tune(r.args);
+      EXPECT_EQ(result.exit_status, r.status);
+      EXPECT_EQ(result.err, r.err);
+      if (r.status != 0) {
+        EXPECT_EQ(result.out, "");
+      }
+    }
+  }
+};
+
+TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
+  const std::string driver_first =
+      deck("driver-first.nec", DRIVER_FIRST + "LD 0 0 72 72 1000 0 0\nFR 0 1 0 0 28 0\nEN\n");
+  const std::string every_segment =
+      deck("every.nec", DRIVER_FIRST + "LD 0 0 0 0 1e6\nFR 0 1 0 0 28 0\nEN\n");
+  std::string text = read_all(YAGI);
+  std::string cr_only = text;
+  for (char& c : cr_only) c = c == '\n' ? '\r' : c;
+  const std::string huge_tag =
+      deck("tag.nec", std::string(text).replace(text.find("GW 1 159"), 8, "GW 1e308 159"));
+  const std::vector<Row> rows = {
+      {"a load by number on the driver's feed segment", base(driver_first), 2,
+       "gamma_tune: " + driver_first +
+           ": base deck, line 7 (LD): segments 72 to 72 include the driven wire's (1 to 143), "
+           "which cannot keep a load once it carries the gamma\n"},
+      {"a load on every segment", base(every_segment), 2,
+       "gamma_tune: " + every_segment +
+           ": base deck, line 7 (LD): a load on every segment (tag 0, segment 0) falls on the "
+           "driven wire too, which cannot keep it once it carries the gamma: load the other wires "
+           "by their tags\n"},
+      {"a tag beyond any integer", base(huge_tag), 2,
+       "gamma_tune: " + huge_tag +
+           ": base deck, line 3 (GW): the tag 1e308 is not a whole number from 0 to 99999\n"},
+      {"a folder", base(dir()), 2,
+       "gamma_tune: " + dir() + " is a folder: --nec-base names a NEC-2 deck file\n"},
+      {"an endless line", base("/dev/zero"), 2,
+       "gamma_tune: /dev/zero: base deck, line 1 is longer than 4096 bytes: not a NEC-2 deck\n"},
+  };
+  expect_rows(rows);
+
+  // Lines ended by a lone carriage return read as the antenna files' do.
+  const ProgramResult cr = run_tune(base(deck("cr-only.nec", cr_only)));
+  EXPECT_EQ(cr.exit_status, 0) << cr.err;
+  EXPECT_NE(cr.out.find("Bare element at 28 MHz (ohms)        30.06 -24.95j\n"), std::string::npos)
+      << cr.out;
+}
+
+// More segments than the bound are refused before any run: the stand-in
+// would leave a file behind if it ran.
+TEST_F(NecInput, TooManySegmentsAreRefusedBeforeAnyRun) {
+  const std::string ran = path("ran");
+  const std::string program = stand_in("records", "touch '" + ran + "'\nexit 1");
+  const std::vector<Row> rows = {
+      {"a long thin element",
+       {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.01", "--rod-diameter",
+        "0.01", "--spacing", "3", "--element-length", "20000", "--nec2c", program},
+       2,
+       "gamma_tune: the NEC-2 deck would hold 20001 segments, more than the 5000 that NEC-2 is "
+       "given here: use a wider spacing, a thicker element or a base deck of fewer segments\n"},
+  };
+  expect_rows(rows);
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+// What the NEC-2 program gives back is read within its bounds, and what a
+// message quotes of it is cut and shows control bytes as \xNN.
+TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
+  const std::string writes = "out=${2#-o}\n";
+  auto with = [&](const char* name, const std::string& body) {
+    return joined(DIPOLE, {"--nec2c", stand_in(name, writes + body)});
+  };
+  const std::string long_line(200, 'x');
+  const std::vector<Row> rows = {
+      {"an output past its bound",
+       with("floods", "head -c 17000000 /dev/zero | tr '\\0' '\\n' > \"$out\""), 3,
+       "gamma_tune: nec2c's output is larger than 16 MiB, more than gamma_tune reads: NEC-2 gives "
+       "far less for any deck written here; check the program named with --nec2c\n"},
+      {"a failure with a flood of messages",
+       with("chatters", "head -c 5000000 /dev/zero | tr '\\0' 'x'\nexit 3"), 3,
+       "gamma_tune: nec2c failed with exit status 3: " + std::string(160, 'x') +
+           "...; run it on the deck by hand to see why\n"},
+      {"a message that retitles and clears the terminal",
+       with("escapes", "printf '\\033]0;owned\\007\\033[2J\\n'\nexit 3"), 3,
+       "gamma_tune: nec2c failed with exit status 3: \\x1b]0;owned\\x07\\x1b[2J; run it on "
+       "the deck by hand to see why\n"},
+      {"an error block with control bytes",
+       with("stops", "printf 'CARD ERROR\\n\\033[2J' > \"$out\""), 3,
+       "gamma_tune: nec2c stopped with an error: CARD ERROR / \\x1b[2J; check the deck (write it "
+       "with --nec-deck FILE and open it in a NEC-2 viewer)\n"},
+      {"an error block of long lines",
+       with("long-error", "printf '" + long_line + "\\n' > \"$out\""), 3,
+       "gamma_tune: nec2c stopped with an error: " + std::string(160, 'x') +
+           "...; check the deck (write it with --nec-deck FILE and open it in a NEC-2 viewer)\n"},
+      {"a line longer than nec2c writes",
+       with("one-line", "head -c 5000 /dev/zero | tr '\\0' 'x' > \"$out\""), 3,
+       "gamma_tune: nec2c's output has a line longer than 4096 bytes (line 1), which nec2c never "
+       "writes; check the program named with --nec2c\n"},
+  };
+  expect_rows(rows);
+}
+
+// The messages of a mistaken --nec2c or a full temporary folder say what
+// happened, with the names as they are.
+TEST_F(NecInput, MessagesSayWhatHappened) {
+  const std::string not_executable = file("not-executable", "#!/bin/sh\n");
+  const std::string odd_name = path("nec2c\x1b[2J");
+  const std::vector<Row> rows = {
+      {"a file that is not executable", joined(DIPOLE, {"--nec2c", not_executable}), 3,
+       "gamma_tune: " + not_executable +
+           " is not executable: make it so (chmod +x) or name nec2c with --nec2c PROGRAM\n"},
+      {"a folder", joined(DIPOLE, {"--nec2c", dir()}), 3,
+       "gamma_tune: " + dir() +
+           " is a folder, not a program: name nec2c itself with --nec2c PROGRAM\n"},
+      {"a missing program with control bytes in its name", joined(DIPOLE, {"--nec2c", odd_name}), 3,
+       "gamma_tune: " + dir() +
+           "/nec2c\\x1b[2J was not found: install nec2c (Debian: apt install nec2c) or name the "
+           "program with --nec2c PROGRAM\n"},
+  };
+  expect_rows(rows);
+
+  // A reading beyond single precision is named by its file and line, not
+  // by the function it would have failed in.
+  const std::string readings = file("readings.csv", "MHz,R,X\n14.0,1e50,0\n14.2,30,5\n14.4,31,6\n");
+  const Row reading = {
+      "a reading beyond single precision",
+      {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
+       "--spacing", "3", "--rod-length", "30", "--capacitance", "150", "--measured-file", readings,
+       "--sweep", "14:14.4:0.2"},
+      2,
+      "gamma_tune: " + readings +
+          ": line 2: the resistance 1e50 ohms is beyond the design's single "
+          "precision (at most 3.4028235e+38)\n"};
+  expect_rows({reading});
+
+  // A temporary folder that takes no more (here a file-size limit of
+  // nothing) is named, not the deck.
+  gamma_match::testing::RunOptions options;
+  options.program = "/bin/sh";
+  options.args = joined({"-c", "ulimit -f 0; exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"}, DIPOLE);
+  options.env = {{"TMPDIR", dir()}};
+  const ProgramResult full =
+      gamma_match::testing::run_program("", gamma_match::testing::InputMode::File, options);
+  EXPECT_EQ(full.exit_status, 3);
+  EXPECT_EQ(full.err, "gamma_tune: cannot write NEC-2's deck in the temporary folder " + dir() +
+                          ": File too large; make room there or set TMPDIR to another folder\n");
+}
+
+}  // namespace
+}  // namespace gamma_match::tune
