@@ -14,13 +14,13 @@ Transfer read_some(int fd, char* buffer, std::size_t capacity) {
   }
 }
 
-Transfer write_all(int fd, std::string_view bytes) {
+Transfer write_all(int fd, std::string_view bytes, WriteCall write) {
   Transfer done;
   while (done.count < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done.count, bytes.size() - done.count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      done.system_error = errno;
+    const ssize_t written = write(fd, bytes.data() + done.count, bytes.size() - done.count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      done.system_error = written == 0 ? EIO : errno;
       return done;
     }
     done.count += static_cast<std::size_t>(written);

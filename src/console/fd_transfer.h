@@ -2,6 +2,7 @@
 // interrupts it.
 #pragma once
 
+#include <gamma_match/console/fd_write.h>
 #include <gamma_match/console/transfer.h>
 
 #include <string_view>
@@ -10,9 +11,5 @@ namespace gamma_match::console {
 
 // Up to capacity bytes from fd.
 Transfer read_some(int fd, char* buffer, std::size_t capacity);
-
-// All of bytes to fd, however many writes that takes; on a refusal, the
-// count written before it.
-Transfer write_all(int fd, std::string_view bytes);
 
 }  // namespace gamma_match::console

@@ -8,6 +8,7 @@ set(GAMMA_CONSOLE_TEXT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/memory_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fd_transfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fd_transfer.h
+  ${CMAKE_CURRENT_LIST_DIR}/include/gamma_match/console/fd_write.h
   ${CMAKE_CURRENT_LIST_DIR}/include/gamma_match/console/fault_number.h
   ${CMAKE_CURRENT_LIST_DIR}/include/gamma_match/console/transfer.h
   ${CMAKE_CURRENT_LIST_DIR}/include/gamma_match/console/byte_source.h

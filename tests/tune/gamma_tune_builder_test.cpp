@@ -111,6 +111,14 @@ TEST(DesignFromTheFile, ImpedanceAtTheDesignFrequencyAndTheWarning) {
        2, "",
        "gamma_tune: --frequency 14.5 MHz lies outside " + ANTENNA_CSV +
            ", which covers 14 to 14.4 MHz\n"},
+      // Outside the file with R + jX given: they are used, and a warning
+      // says where the file stops.
+      {joined(worked_with("--frequency", "14.5"),
+              {"--sweep", "14:14.4:0.1", "--antenna", ANTENNA_CSV}),
+       0, "Gamma match at 14.5 MHz: antenna 25 -10j ohms, feed line 50 ohms",
+       "gamma_tune: warning: --frequency 14.5 MHz lies outside " + ANTENNA_CSV +
+           ", which covers 14 to 14.4 MHz: the design and the match as built use --resistance 25 "
+           "--reactance -10 there\n"},
       {joined(WORKED_GEOMETRY, joined(sweep, {"--antenna", ELEMENT_CSV})), 2, "",
        "gamma_tune: no gamma match is possible with these parameters (largest feed line "
        "impedance possible is 37.6090 ohms): give --rod-length and --capacitance\n"},
@@ -128,6 +136,30 @@ TEST(DesignFromTheFile, ImpedanceAtTheDesignFrequencyAndTheWarning) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out.substr(0, result.out.find('\n')), c.first_line);
   }
+}
+
+// A design frequency the file does not reach, with R + jX given: the match
+// as built is on that R + jX, not on the file's nearest end (which the
+// sample dipole gives as 53.39 -j49.41 at 13.9 MHz), in the text and the JSON.
+TEST(FileDesigns, BeyondTheFileTheGivenImpedanceStands) {
+  const std::vector<std::string> args =
+      joined(worked_with("--frequency", "13"), {"--antenna", TUNE_SAMPLES "/dipole_20m.s1p"});
+  const ProgramResult text = run_tune(args);
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_NE(text.out.find("  Antenna impedance (ohms)                            25.00 -10.00j\n"
+                          "  Rod section impedance (ohms)                        50.00 +70.84j\n"),
+            std::string::npos)
+      << text.out;
+  const ProgramResult json = run_tune(joined(args, {"--json"}));
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  EXPECT_EQ(json.err, text.err);
+  const auto j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["as_built"]["antenna_impedance"]["r_ohm"], 25.0);
+  EXPECT_EQ(j["as_built"]["antenna_impedance"]["x_ohm"], -10.0);
+  EXPECT_EQ(j["inputs"]["impedance_source"], "given");
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_EQ("gamma_tune: warning: " + j["warnings"][0].get<std::string>() + "\n", text.err);
+  EXPECT_NE(text.err.find("which covers 13.9 to 14.45 MHz"), std::string::npos) << text.err;
 }
 
 // The design from the file is the design of the impedance it gives at the

@@ -112,26 +112,26 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "NEC-2 model: wire 2 of " TUNE_FIXTURES "/nec/yagi28.nec, in free space\n"
        "  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"
        "\n"
-       "NEC-2 refinement at 28 MHz: 21 nec2c runs\n"
+       "NEC-2 refinement at 28 MHz: 10 nec2c runs\n"
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  15.69           60.84\n"
        "  NEC-2 raw (R = 50)                     17.90           40.29       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         18.34           39.15       53.03 +0.00j     "
+       "  NEC-2 corrected (R x AGT = 50)         18.34           39.15       53.03 +0.01j     "
        "1.06\n"
-       "    its input with R x AGT                                           50.00 +0.00j     "
+       "    its input with R x AGT                                           50.00 +0.01j     "
        "1.00\n"
        "    its average gain test (AGT)         0.9429\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-0.38         +/-2.27\n"
-       "    corrected                          +/-0.03         +/-3.18\n"
+       "    raw                                +/-0.36         +/-2.30\n"
+       "    corrected                          +/-0.03         +/-3.11\n"
        "  S/4 segments\n"
-       "    raw                                  18.02           40.27\n"
-       "    corrected                            18.34           39.38\n"
+       "    raw                                  18.02           40.26\n"
+       "    corrected                            18.33           39.48\n"
        "  feed wire of the rod's diameter\n"
-       "    raw                                  17.52           38.02\n"
-       "    corrected                            18.37           35.97\n"},
+       "    raw                                  17.53           37.99\n"
+       "    corrected                            18.36           36.03\n"},
       {"a base deck of GE 0 with a GN card is over ground, as nec2c solves it",
        {"--frequency", "28", "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.375",
         "--spacing", "4", "--nec-base", NEC_FIXTURES + "/yagi28_ge0_gn2.nec", "--driven-tag", "2",
@@ -145,25 +145,25 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  SWR (against 50 ohms)                         1.00             1.96\n"
        "  Average gain test (AGT)                         no test over ground\n"
        "\n"
-       "NEC-2 refinement at 28 MHz: 14 nec2c runs\n"
+       "NEC-2 refinement at 28 MHz: 7 nec2c runs\n"
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  15.99           61.20\n"
-       "  NEC-2 raw (R = 50)                     17.89           41.17       50.00 +0.00j     "
+       "  NEC-2 raw (R = 50)                     17.89           41.17       49.99 +0.00j     "
        "1.00\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-0.38         +/-2.35\n"
+       "    raw                                +/-0.37         +/-2.37\n"
        "  S/4 segments\n"
-       "    raw                                  18.02           41.14\n"
+       "    raw                                  18.02           41.13\n"
        "  feed wire of the rod's diameter\n"
-       "    raw                                  17.51           38.82\n"},
+       "    raw                                  17.52           38.80\n"},
       {"a variant that cannot be cut is named",
        {"--frequency", "146", "--line", "50", "--element-diameter", "10", "--rod-diameter", "6",
         "--spacing", "35", "--element-length", "980", "--unit", "mm", "--nec-refine"},
        "NEC-2 model: straight element 980 mm long, 10 mm in diameter, centre-fed, in free space\n"
        "  Bare element at 146 MHz (ohms)       77.56 +13.93j\n"
        "\n"
-       "NEC-2 refinement at 146 MHz: 18 nec2c runs\n"
+       "NEC-2 refinement at 146 MHz: 8 nec2c runs\n"
        "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  182.1            8.15\n"
@@ -175,12 +175,12 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "1.00\n"
        "    its average gain test (AGT)         0.9843\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-12.7         +/-1.81\n"
-       "    corrected                           +/-0.3         +/-2.16\n"
+       "    raw                                +/-11.6         +/-1.84\n"
+       "    corrected                           +/-0.3         +/-2.15\n"
        "  feed wire of the rod's diameter\n"
-       "    raw                                  139.3            7.92\n"
-       "    corrected                            152.9            7.52\n"
-       "  S/4 segments: not in the spread, its deck cannot be cut: segments of 1.77852222 wire "
+       "    raw                                  140.4            7.89\n"
+       "    corrected                            152.9            7.53\n"
+       "  S/4 segments: not in the spread, its deck cannot be cut: segments of 1.7798754 wire "
        "radii are too short for NEC-2's thin-wire model (at least 2 are needed): widen the "
        "spacing or model a thinner element\n"},
   };
@@ -614,9 +614,13 @@ TEST(NecProgress, ALineOnATerminalOnly) {
   const ProgramResult result = session.finish();
   EXPECT_EQ(result.exit_status, 0);
   const std::string& shown = session.output();
-  EXPECT_NE(shown.find("\rgamma_tune: NEC-2 refinement, run 1 of at most 30"), std::string::npos)
+  EXPECT_NE(shown.find("\rgamma_tune: NEC-2 refinement, run 1 of at most 10"), std::string::npos)
       << shown;
-  const std::string cleared = "\r" + std::string(50, ' ') + "\rGamma match at 14.2 MHz";
+  // Cleared with as many spaces as the last line had.
+  const std::size_t last = shown.rfind("\rgamma_tune: NEC-2 refinement");
+  ASSERT_NE(last, std::string::npos) << shown;
+  const std::size_t width = shown.find('\r', last + 1) - (last + 1);
+  const std::string cleared = "\r" + std::string(width, ' ') + "\rGamma match at 14.2 MHz";
   EXPECT_NE(shown.find(cleared), std::string::npos) << shown;
 }
 

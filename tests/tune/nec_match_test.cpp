@@ -107,7 +107,7 @@ TEST(NecMatch, TwentyMetreElementRefined) {
   EXPECT_NEAR(r.corrected->capacitance_pf, 79.752, CAPACITOR_HELD);
   EXPECT_NEAR(r.corrected->check.corrected_resistance, 50.0, 0.1);
   EXPECT_NEAR(r.corrected->check.nec.input.imag(), 0.0, 0.1);
-  EXPECT_LE(r.runs, MAX_REFINE_RUNS);
+  EXPECT_LE(r.runs, 10);
   EXPECT_EQ(calls, r.runs);
   ASSERT_EQ(r.variants.size(), 2u);
   // The average gain correction brings the variants together on the rod.
@@ -141,6 +141,7 @@ TEST(NecMatch, YagiDriverRefinedInItsArray) {
   ASSERT_TRUE(refined.value().corrected.has_value());
   EXPECT_NEAR(refined.value().corrected->rod_length, 18.338, LENGTH_HELD);
   EXPECT_NEAR(refined.value().corrected->capacitance_pf, 39.146, CAPACITOR_HELD);
+  EXPECT_LE(refined.value().runs, 10);
 }
 
 TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
@@ -159,6 +160,7 @@ TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
   ASSERT_TRUE(refined.ok()) << refined.error().message;
   EXPECT_FALSE(refined.value().corrected.has_value());
   EXPECT_NEAR(refined.value().raw.check.nec.input.real(), 50.0, 0.1);
+  EXPECT_LE(refined.value().runs, 10);
 }
 
 TEST(NecMatch, OneSweepRunAgreesWithSingleRuns) {

@@ -156,6 +156,41 @@ def check_analysis(driver, page_url, analyzer_file):
         failures.append("the address holds the file: " + driver.current_url)
 
 
+def check_pictures(driver, width, narrow):
+    """Each picture drawn at the width the screen asks for: on a phone the
+    narrow one, shown at least at its own size so that its text is at least
+    the body's; and a table wider than its box says that it scrolls."""
+    if not wait_for(driver, "the pictures at %d pixels" % width,
+                    lambda d: all(picture_drawn(d, i)
+                                  for i in ["swr-plot", "smith-chart", "rx-plot"])):
+        return
+    for image in ["swr-plot", "smith-chart", "rx-plot"]:
+        natural, shown_width, classes = driver.execute_script(
+            "const i = document.getElementById(arguments[0]);"
+            "return [i.naturalWidth, i.getBoundingClientRect().width, i.className];", image)
+        if narrow and (natural != 320 or shown_width < natural or "narrow" not in classes):
+            failures.append("at %d pixels %s is %s wide, drawn %s wide (class %r): not the "
+                            "narrow picture at its own size" % (width, image, natural,
+                                                                shown_width, classes))
+        if not narrow and natural < 600:
+            failures.append("at %d pixels %s is the narrow picture (%s wide)" %
+                            (width, image, natural))
+    wrong = driver.execute_script(
+        "return [...document.querySelectorAll('.scroll')].filter((box) => {"
+        "  const hint = box.previousElementSibling;"
+        "  if (!hint || !hint.classList.contains('scroll-hint') || box.offsetParent === null)"
+        "    return false;"
+        "  return hint.hidden === (box.scrollWidth > box.clientWidth + 1);"
+        "}).map((box) => box.firstElementChild.id)")
+    if wrong:
+        failures.append("at %d pixels these tables do not say whether they scroll: %s" %
+                        (width, wrong))
+    if narrow and not driver.execute_script(
+            "return !document.getElementById('sensitivity-table').closest('.scroll')"
+            ".previousElementSibling.hidden"):
+        failures.append("at %d pixels the sensitivity table does not say that it scrolls" % width)
+
+
 def check_keyboard_and_labels(driver):
     """Every control has a label; the analysis is reached and answered by
     the keyboard alone, tabbing from the top of the page."""
@@ -307,7 +342,7 @@ def check_long_field(driver, page_url):
 
 
 def check_page(driver, page_url, console, screenshots, analyzer_file):
-    driver.set_window_size(1280, 900)
+    driver.set_window_size(1366, 900)
     driver.get(page_url)
     if not wait_for(driver, "the module to start",
                     lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")):
@@ -349,12 +384,14 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     check_keyboard_and_labels(driver)
     check_analysis(driver, page_url, analyzer_file)
     wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
+    check_pictures(driver, 1366, narrow=False)
     full_page_screenshot(driver, screenshots / "desktop.png")
     driver.set_window_size(390, 844)
     overflow = driver.execute_script(
         "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
     if overflow > 0:
         failures.append("at phone width the page is %d pixels too wide" % overflow)
+    check_pictures(driver, 390, narrow=True)
     full_page_screenshot(driver, screenshots / "phone.png")
     check_large_file(driver, analyzer_file)
     check_dropped_file(driver)

@@ -189,15 +189,48 @@
     return rows.find(([name]) => name.startsWith(label))?.[1] ?? '';
   }
 
-  function showSweep(sweep) {
-    showSection('sweep', sweep);
+  // On a phone's screen the pictures are drawn narrow, at its width with
+  // their text at the size of the body's; elsewhere wide.
+  const narrowScreen = window.matchMedia('(max-width: 40rem)');
+  let picturedSweep = null;
+
+  function showPictures() {
+    const sweep = picturedSweep;
     if (sweep === null) return;
+    const narrow = narrowScreen.matches;
+    const pick = (name) => sweep[narrow ? name + 'Narrow' : name] ?? null;
     const lowest = rowValue(sweep.rows, 'Lowest SWR');
     const band = rowValue(sweep.rows, 'SWR 2:1');
-    showPicture('swr-figure', 'swr-plot', sweep.swrPlot,
+    showPicture('swr-figure', 'swr-plot', pick('swrPlot'),
                 'SWR plot: lowest SWR ' + lowest + '; 2:1 bandwidth ' + band + ' MHz.');
-    showPicture('smith-figure', 'smith-chart', sweep.smithChart,
+    showPicture('smith-figure', 'smith-chart', pick('smithChart'),
                 'Smith chart of the input impedance across the sweep: lowest SWR ' + lowest + '.');
+    showPicture('rx-figure', 'rx-plot', pick('rxPlot'),
+                "Resistance and reactance of the antenna and of the gamma's input across the " +
+                'sweep.');
+    for (const id of ['swr-plot', 'smith-chart', 'rx-plot']) {
+      document.getElementById(id).classList.toggle('narrow', narrow);
+    }
+  }
+
+  // A table wider than its box says that it scrolls.
+  function markScrolling() {
+    for (const box of document.querySelectorAll('.scroll')) {
+      const hint = box.previousElementSibling;
+      if (hint === null || !hint.classList.contains('scroll-hint')) continue;
+      hint.hidden = !(box.scrollWidth > box.clientWidth + 1);
+    }
+  }
+
+  narrowScreen.addEventListener('change', showPictures);
+  window.addEventListener('resize', markScrolling);
+  document.getElementById('sweep-points').addEventListener('toggle', markScrolling);
+
+  function showSweep(sweep) {
+    showSection('sweep', sweep);
+    picturedSweep = sweep;
+    if (sweep === null) return;
+    showPictures();
     const points = document.getElementById('sweep-points');
     points.hidden = sweep.pointCount === 0;
     const shown = sweep.points;
@@ -235,6 +268,7 @@
     showSection('coax', analysis.coax);
     showSection('correction', analysis.correction);
     showSweep(analysis.sweep);
+    markScrolling();
     for (const unit of document.querySelectorAll('.length-unit')) unit.textContent = input('unit').value;
 
     const summary = document.getElementById('analysis-summary');

@@ -12,6 +12,7 @@
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/text/cells.h"
@@ -290,8 +291,10 @@ void append_sweep_error(std::string& out, const std::string& error) {
   append_rows(out, {});
   append_json_member(out, "points");
   out += "[]";
-  append_json_null(out, "swrPlot");
-  append_json_null(out, "smithChart");
+  for (const char* picture :
+       {"swrPlot", "swrPlotNarrow", "smithChart", "smithChartNarrow", "rxPlot", "rxPlotNarrow"}) {
+    append_json_null(out, picture);
+  }
   out += '}';
 }
 
@@ -327,9 +330,16 @@ void append_sweep(std::string& out, const tune::TuneReport& r, const tune::Anten
     out += ']';
   }
   out += ']';
-  append_json_text(out, "swrPlot", tune::render_swr_plot(s, r.request.frequency_mhz));
-  append_json_text(out, "smithChart",
-                   tune::render_smith_chart(s, r.request.frequency_mhz, r.request.line_impedance));
+  // Each picture wide, and narrow for a phone (its text at the body's size).
+  const double f = r.request.frequency_mhz;
+  const double z0 = r.request.line_impedance;
+  for (const auto& [suffix, width] :
+       {std::pair{"", tune::PictureWidth::Wide}, std::pair{"Narrow", tune::PictureWidth::Narrow}}) {
+    append_json_text(out, std::string("swrPlot") + suffix, tune::render_swr_plot(s, f, width));
+    append_json_text(out, std::string("smithChart") + suffix,
+                     tune::render_smith_chart(s, f, z0, width));
+    append_json_text(out, std::string("rxPlot") + suffix, tune::render_rx_plot(s, f, z0, width));
+  }
   out += '}';
 }
 

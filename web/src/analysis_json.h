@@ -29,7 +29,9 @@ struct AnalyzerFile {
 //      SECTION = {"error":text or null, "rows":[...], "notes":[text,...]},
 //    "sweep":{"error":text or null, "rows":[...], "points":[[MHz, antenna R,
 //      antenna X, input R, input X, SWR],...], "swrPlot":SVG or null,
-//      "smithChart":SVG or null} or null}
+//      "smithChart":SVG or null, "rxPlot":SVG or null, and each picture
+//      narrow, for a phone: "swrPlotNarrow", "smithChartNarrow",
+//      "rxPlotNarrow"} or null}
 // A section is null when nothing asks for it: the coaxial capacitor without
 // a tube, the correction without a reading, the sweep without a range or a
 // file.

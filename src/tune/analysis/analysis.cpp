@@ -180,6 +180,13 @@ class Analyser {
       if (q_.antenna->table.covers(f_, f_)) {
         found = q_.antenna->table.at(f_);
         found_where = visible_bytes(q_.antenna->name);
+      } else {
+        // R + jX given: they stand for the antenna where the file stops.
+        warn(format_text(
+            "--frequency %s MHz lies outside %s: the design and the match as built use "
+            "--resistance %s --reactance %s there",
+            shortest(f_).c_str(), file_range_text(*q_.antenna).c_str(),
+            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str()));
       }
     }
     if (q_.reading || q_.readings) {

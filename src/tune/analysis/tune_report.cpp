@@ -115,7 +115,11 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
   a.rod_length_designed = !options.rod_length_in.has_value();
   a.capacitance_designed = !options.capacitance_pf.has_value();
   a.antenna = design_antenna.impedance;
-  if (antenna != nullptr) a.antenna = antenna->at(options.frequency_mhz);
+  // A table that stops short of the design frequency leaves the antenna
+  // there at the design's R + jX, never at the table's nearest end.
+  if (antenna != nullptr && antenna->covers(options.frequency_mhz, options.frequency_mhz)) {
+    a.antenna = antenna->at(options.frequency_mhz);
+  }
   if (measured != nullptr) a.antenna = measured->antenna;
   a.point = evaluate_model(r.geometry, a.built, options.frequency_mhz, a.antenna);
   a.mismatch = mismatch_against(a.point.input, options.line_impedance);

@@ -1,6 +1,7 @@
 #include "gamma_match/tune/cli/output_file.h"
 
 #include <fcntl.h>
+#include <gamma_match/console/fd_write.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,16 +282,10 @@ std::string find_file_clash(const std::vector<NamedFile>& outputs,
 }
 
 bool write_all(int fd, std::string_view text, const FileCalls& calls) {
-  while (!text.empty()) {
-    const ssize_t put = calls.write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
+  const console::Transfer done = console::write_all(fd, text, calls.write);
+  if (done.system_error == 0) return true;
+  errno = done.system_error;
+  return false;
 }
 
 void ignore_file_size_signal() {

@@ -140,7 +140,9 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
 
   // One segment length along element and rod, set by the gamma section, so
   // that each of the rod's segments lies beside one of the element's.
-  const int gamma_segments = segments_for(g.rod_length, segment);
+  const FixedSegments& fixed = g.segments;
+  const int gamma_segments =
+      fixed.gamma_section > 0 ? fixed.gamma_section : segments_for(g.rod_length, segment);
   const double equal = g.rod_length / gamma_segments;
   const double element_radius = e.diameter / 2.0;
   const double rod_radius = g.rod_diameter / 2.0;
@@ -153,12 +155,15 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   int tag = request.driven_tag;
   for (const NecWire& w : request.base_wires) tag = std::max(tag, w.tag);
   auto next_tag = [&tag] { return ++tag; };
-  deck.wires.push_back({request.driven_tag, segments_for(half, equal), e.from, centre,
-                        element_radius, "element, far half"});
+  deck.wires.push_back({request.driven_tag,
+                        fixed.far_half > 0 ? fixed.far_half : segments_for(half, equal), e.from,
+                        centre, element_radius, "element, far half"});
   deck.wires.push_back({next_tag(), gamma_segments, centre, strap_foot, element_radius,
                         "element, gamma section beside the rod"});
-  deck.wires.push_back({next_tag(), segments_for(half - g.rod_length, equal), strap_foot, e.to,
-                        element_radius, "element, beyond the strap"});
+  deck.wires.push_back(
+      {next_tag(),
+       fixed.beyond_strap > 0 ? fixed.beyond_strap : segments_for(half - g.rod_length, equal),
+       strap_foot, e.to, element_radius, "element, beyond the strap"});
   deck.wires.push_back({next_tag(), gamma_segments, feed_top, strap_top, rod_radius, "gamma rod"});
   deck.wires.push_back({next_tag(), FEED_SEGMENTS, centre, feed_top, feed_radius,
                         "feed wire, source and series capacitor on its middle segment"});
@@ -169,6 +174,13 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   deck.source_segment = FEED_SEGMENTS / 2 + 1;
   deck.load_pf = g.capacitance_pf;
   return deck;
+}
+
+FixedSegments element_segments(const NecDeck& gamma_deck) {
+  // The gamma's own six wires follow the base deck's: element first.
+  const std::size_t own = gamma_deck.wires.size() - 6;
+  return {gamma_deck.wires[own].segments, gamma_deck.wires[own + 1].segments,
+          gamma_deck.wires[own + 2].segments};
 }
 
 NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segment_length) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "gamma_match/tune/model/tune_model.h"
 
@@ -9,55 +10,31 @@ namespace gamma_match::tune::nec {
 
 namespace {
 
-// NEC at one rod length, without the capacitor.
+// NEC at one rod length. The series capacitor only adds its reactance on the
+// source segment, so every run, with a capacitor or without, is a sample of
+// the rod's own impedance.
 struct Sample {
   double length = 0.0;
   double resistance = 0.0;
-  double reactance = 0.0;
+  double reactance = 0.0;  // without the capacitor
   double average_gain = NAN;
+  FixedSegments segments{};  // held by a target's search; zero: from the segment length
 };
+
+bool same(const FixedSegments& a, const FixedSegments& b) {
+  return a.far_half == b.far_half && a.gamma_section == b.gamma_section &&
+         a.beyond_strap == b.beyond_strap;
+}
 
 enum class Target { Raw, Corrected };
 
+// The target's resistance against the line's, as the logarithm of their
+// ratio: the resistance grows about exponentially with the rod, so that its
+// logarithm is nearly straight and the interpolations hold over a wider
+// span.
 double mismatch_of(const Sample& s, Target target, double line) {
-  return (target == Target::Raw ? s.resistance : s.resistance * s.average_gain) - line;
-}
-
-struct Bracket {
-  Sample low;   // below the line's resistance
-  Sample high;  // at or above it
-};
-
-// The first crossing from below, counted from the shortest rod: past the
-// resistance peak the curve comes down again through the same level.
-std::optional<Bracket> bracket_of(const std::vector<Sample>& samples, Target target, double line) {
-  for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
-    if (mismatch_of(samples[i], target, line) < 0.0 &&
-        mismatch_of(samples[i + 1], target, line) >= 0.0) {
-      return Bracket{samples[i], samples[i + 1]};
-    }
-  }
-  return std::nullopt;
-}
-
-struct Crossing {
-  double length = 0.0;
-  double reactance = 0.0;  // without the capacitor
-  double slope = 0.0;      // of the mismatch, ohms per unit length
-  double reactance_slope = 0.0;
-};
-
-Crossing interpolate(const Bracket& b, Target target, double line) {
-  const double g0 = mismatch_of(b.low, target, line);
-  const double g1 = mismatch_of(b.high, target, line);
-  const double width = b.high.length - b.low.length;
-  const double t = g1 == g0 ? 0.5 : -g0 / (g1 - g0);
-  Crossing c;
-  c.length = b.low.length + t * width;
-  c.reactance = b.low.reactance + t * (b.high.reactance - b.low.reactance);
-  c.slope = (g1 - g0) / width;
-  c.reactance_slope = (b.high.reactance - b.low.reactance) / width;
-  return c;
+  const double r = target == Target::Raw ? s.resistance : s.resistance * s.average_gain;
+  return std::log(std::max(r, 1e-9 * line) / line);
 }
 
 // The series capacitor whose reactance cancels NEC's inductive reactance.
@@ -65,40 +42,42 @@ double capacitor_for(double frequency_mhz, double reactance) {
   return -capacitor_reactance(frequency_mhz, 1.0) / reactance;
 }
 
-// One nec2c run: the rod length, the modelling variant, and the capacitor
-// (none: shorted out, which leaves NEC's resistance as it is).
+// One nec2c run: the rod length, the modelling variant, the capacitor
+// (none: shorted out, which leaves NEC's resistance as it is) and the
+// element's segments where a target holds them.
 struct Job {
   double length = 0.0;
   ModelVariant variant;
   std::optional<double> capacitance_pf;
+  FixedSegments segments{};
 };
 
+// The runs of one refinement, the baseline's samples sorted by length.
 class Search {
  public:
   Search(const NecRunner& runner, const DeckRequest& request, const RefineOptions& options)
       : runner_(runner), request_(request), options_(options) {}
 
-  // Runs the jobs side by side and gives their first points.
+  // Runs the jobs side by side and gives their first points; the
+  // baseline's runs also become samples.
   NecOutcome<std::vector<NecPoint>> run(const std::vector<Job>& jobs) {
     std::vector<std::string> decks;
     for (const Job& job : jobs) {
-      DeckRequest r = request_;
-      r.frequencies.count = 1;
-      r.variant = job.variant;
-      r.gamma.rod_length = job.length;
-      r.gamma.capacitance_pf = job.capacitance_pf;
-      const NecOutcome<NecDeck> deck = build_gamma_deck(r);
+      const NecOutcome<NecDeck> deck = build_gamma_deck(request_for(job));
       if (!deck.ok()) return deck.error();
       decks.push_back(deck_text(deck.value()));
     }
     auto done = [this] {
       ++runs_;
-      if (options_.progress) options_.progress(runs_, MAX_REFINE_RUNS);
+      if (options_.progress) options_.progress(runs_, std::max(runs_, MAX_REFINE_RUNS));
     };
     std::vector<NecPoint> points;
     for (auto& outcome : run_decks(runner_, decks, done)) {
       if (!outcome.ok()) return outcome.error();
       points.push_back(outcome.value().front());
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs[i].variant.name == request_.variant.name) add(sample_of(jobs[i], points[i]));
     }
     return points;
   }
@@ -108,19 +87,64 @@ class Search {
     for (double l : lengths) jobs.push_back({l, request_.variant, std::nullopt});
     const auto points = run(jobs);
     if (!points.ok()) return points.error();
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-      const NecPoint& p = points.value()[i];
-      samples_.push_back({lengths[i], p.input.real(), p.input.imag(), p.average_gain});
-    }
-    std::sort(samples_.begin(), samples_.end(),
-              [](const Sample& a, const Sample& b) { return a.length < b.length; });
     return 0;
   }
 
+  DeckRequest request_for(const Job& job) const {
+    DeckRequest r = request_;
+    r.frequencies.count = 1;
+    r.variant = job.variant;
+    r.gamma.rod_length = job.length;
+    r.gamma.capacitance_pf = job.capacitance_pf;
+    r.gamma.segments = job.segments;
+    return r;
+  }
+
+  Sample sample_of(const Job& job, const NecPoint& p) const {
+    const double capacitor =
+        job.capacitance_pf
+            ? capacitor_reactance(request_.frequencies.start_mhz, *job.capacitance_pf)
+            : 0.0;
+    return {job.length, p.input.real(), p.input.imag() - capacitor, p.average_gain, job.segments};
+  }
+
+  // The segments the baseline's deck has at `length`, for a target to hold.
+  NecOutcome<FixedSegments> segments_at(double length) const {
+    const NecOutcome<NecDeck> deck =
+        build_gamma_deck(request_for({length, request_.variant, std::nullopt, {}}));
+    if (!deck.ok()) return deck.error();
+    return element_segments(deck.value());
+  }
+
+  // The baseline's sample at a length it was run at.
+  Sample sample_at(double length) const {
+    for (const Sample& s : samples_) {
+      if (s.length == length) return s;
+    }
+    return {length, NAN, NAN, NAN, {}};
+  }
+
   const std::vector<Sample>& samples() const { return samples_; }
+
+  // The samples of one held segmentation.
+  std::vector<Sample> held(const FixedSegments& segments) const {
+    std::vector<Sample> held;
+    for (const Sample& s : samples_) {
+      if (same(s.segments, segments)) held.push_back(s);
+    }
+    return held;
+  }
+  const ModelVariant& baseline() const { return request_.variant; }
   int runs() const { return runs_; }
 
  private:
+  void add(const Sample& s) {
+    const auto at =
+        std::lower_bound(samples_.begin(), samples_.end(), s.length,
+                         [](const Sample& a, double length) { return a.length < length; });
+    samples_.insert(at, s);
+  }
+
   const NecRunner& runner_;
   const DeckRequest& request_;
   const RefineOptions& options_;
@@ -128,21 +152,115 @@ class Search {
   int runs_ = 0;
 };
 
-std::vector<double> first_lengths(double low, double high, std::optional<double> start) {
-  std::vector<double> lengths{low, high};
-  if (start && *start > low && *start < high) {
-    // Around the model's answer, which NEC's is usually within a fifth of.
-    for (double f : {0.8, 0.9, 1.0, 1.1, 1.2}) lengths.push_back(std::clamp(*start * f, low, high));
-  } else {
-    for (int i = 1; i <= 5; ++i) lengths.push_back(low + (high - low) * i / 6.0);
+// The search's range and its tolerance, in the request's length unit.
+struct Range {
+  double frequency_mhz = 0.0;
+  double line = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  double tolerance = 0.0;
+};
+
+// Where the first crossing of the line's resistance lies, counted from the
+// shortest rod (past the resistance peak the curve comes down again
+// through the same level), and what NEC says there.
+struct Estimate {
+  double length = 0.0;
+  double reactance = 0.0;  // without the capacitor
+  double slope = 0.0;      // of the mismatch, per unit length
+  double reactance_slope = 0.0;
+};
+
+// The quadratic through three samples, in length: its value and slope.
+struct Quadratic {
+  double x[3];
+  double y[3];
+  double value(double at) const {
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      double term = y[i];
+      for (int j = 0; j < 3; ++j) {
+        if (j != i) term *= (at - x[j]) / (x[i] - x[j]);
+      }
+      sum += term;
+    }
+    return sum;
   }
-  std::sort(lengths.begin(), lengths.end());
-  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-  return lengths;
+  double slope(double at) const {
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      double denominator = 1.0;
+      for (int j = 0; j < 3; ++j) {
+        if (j != i) denominator *= x[i] - x[j];
+      }
+      double numerator = 0.0;
+      for (int j = 0; j < 3; ++j) {
+        if (j == i) continue;
+        double product = 1.0;
+        for (int k = 0; k < 3; ++k) {
+          if (k != i && k != j) product *= at - x[k];
+        }
+        numerator += product;
+      }
+      sum += y[i] * numerator / denominator;
+    }
+    return sum;
+  }
+};
+
+// The bracket phase's estimate: the crossing within the first bracket,
+// by inverse quadratic interpolation through its ends and their nearer
+// neighbour, else by the secant of the bracket. None without a bracket.
+std::optional<Estimate> estimate_of(const std::vector<Sample>& s, Target target, double line) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    const double g0 = mismatch_of(s[i], target, line);
+    const double g1 = mismatch_of(s[i + 1], target, line);
+    if (!(g0 < 0.0 && g1 >= 0.0)) continue;
+    const double width = s[i + 1].length - s[i].length;
+    Estimate e;
+    e.length = s[i].length + (g1 == g0 ? 0.5 : -g0 / (g1 - g0)) * width;
+    e.slope = (g1 - g0) / width;
+    e.reactance =
+        s[i].reactance + (e.length - s[i].length) / width * (s[i + 1].reactance - s[i].reactance);
+    e.reactance_slope = (s[i + 1].reactance - s[i].reactance) / width;
+    if (s.size() < 3) return e;
+    // The third sample: the neighbour on the side of the smaller mismatch.
+    std::size_t k = 0;
+    if (i == 0) {
+      k = 2;
+    } else if (i + 2 >= s.size()) {
+      k = i - 1;
+    } else {
+      k = std::abs(g0) < std::abs(g1) ? i - 1 : i + 2;
+    }
+    const std::size_t a = std::min(i, k);
+    const std::size_t b = a == i ? i + 1 : i;
+    const std::size_t c = std::max(i + 1, k);
+    const Sample* p[3] = {&s[a], &s[b], &s[c]};
+    Quadratic g{}, x{};
+    for (int j = 0; j < 3; ++j) {
+      g.x[j] = x.x[j] = p[j]->length;
+      g.y[j] = mismatch_of(*p[j], target, line);
+      x.y[j] = p[j]->reactance;
+    }
+    // The inverse quadratic: length as a function of the mismatch.
+    const double y[3] = {g.y[0], g.y[1], g.y[2]};
+    if (y[0] == y[1] || y[1] == y[2] || y[0] == y[2]) return e;
+    const Quadratic inverse{{y[0], y[1], y[2]}, {g.x[0], g.x[1], g.x[2]}};
+    const double l = inverse.value(0.0);
+    if (!(l > s[i].length && l < s[i + 1].length)) return e;
+    e.length = l;
+    e.slope = g.slope(l);
+    e.reactance = x.value(l);
+    e.reactance_slope = x.slope(l);
+    if (!(e.slope > 0.0)) e.slope = (g1 - g0) / width;
+    return e;
+  }
+  return std::nullopt;
 }
 
-NecError no_crossing(const DeckRequest& request, const std::vector<Sample>& samples, double line,
-                     double low, double high) {
+NecError no_crossing(const DeckRequest& request, const std::vector<Sample>& samples,
+                     const Range& range) {
   double peak = 0.0;
   for (const Sample& s : samples) peak = std::max(peak, s.resistance);
   char text[320];
@@ -150,139 +268,216 @@ NecError no_crossing(const DeckRequest& request, const std::vector<Sample>& samp
                 "NEC's input resistance does not reach %.4g ohms for any rod from %s to %s "
                 "(0.01 to 0.12 wavelength; the highest seen is %.4g ohms): no gamma match of "
                 "this rod and spacing; try a wider spacing or a thinner rod",
-                line, message_length(request, low).c_str(), message_length(request, high).c_str(),
-                peak);
+                range.line, message_length(request, range.low).c_str(),
+                message_length(request, range.high).c_str(), peak);
   return nec_error(NecErrorKind::NoMatch, text);
 }
 
-}  // namespace
+NecError too_high_at_once(const DeckRequest& request, const Sample& shortest, const Range& range) {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "NEC's input resistance is %.4g ohms, above %.4g, already for the shortest rod of "
+                "%s (0.01 wavelength): no gamma match of this rod and spacing; try a closer "
+                "spacing or a thicker rod",
+                shortest.resistance, range.line, message_length(request, range.low).c_str());
+  return nec_error(NecErrorKind::NoMatch, text);
+}
 
-NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
-                                    const RefineOptions& options) {
-  const double f = request.frequencies.start_mhz;
-  const double line = options.line_impedance;
-  const double wavelength = wavelength_in(f) * METRES_PER_INCH / request.metres_per_unit;
-  const double half = std::hypot(request.element.to[0] - request.element.from[0],
-                                 request.element.to[1] - request.element.from[1],
-                                 request.element.to[2] - request.element.from[2]) /
-                      2.0;
-  const double segment = request.gamma.spacing / request.variant.segments_per_spacing;
-  const double low = SHORTEST_ROD_WAVELENGTHS * wavelength;
-  const double high = std::min(LONGEST_ROD_WAVELENGTHS * wavelength, half - segment);
-  const double tolerance = LENGTH_TOLERANCE_WAVELENGTHS * wavelength;
-  if (!(low < high)) {
-    return nec_error(NecErrorKind::DeckRefused,
-                     "the element is too short for a gamma rod of 0.01 wavelength (" +
-                         message_length(request, low) +
-                         "): the rod must end a segment short "
-                         "of the element's end, at most " +
-                         message_length(request, half - segment));
-  }
+NecError capacitive(const DeckRequest& request, double length, double reactance) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "NEC's reactance at the matching rod (%s) is %.4g ohms, capacitive: no "
+                "series capacitor cancels it; try a longer element or another spacing",
+                message_length(request, length).c_str(), reactance);
+  return nec_error(NecErrorKind::NoMatch, text);
+}
 
-  const bool free_space = !(request.over_average_ground || request.base_has_ground);
-  std::vector<Target> targets{Target::Raw};
-  if (free_space && request.average_gain) targets.push_back(Target::Corrected);
-  std::vector<ModelVariant> others;
-  if (options.variants) {
-    others = model_variants();
-    others.erase(others.begin());
+// The first round's lengths: around the model's answer, which NEC's is
+// usually within a fifth of, so that the three bracket it; else across the
+// whole range.
+std::vector<double> first_lengths(const Range& range, std::optional<double> start) {
+  std::vector<double> lengths;
+  if (start && *start > range.low && *start < range.high) {
+    for (double f : {0.85, 1.0, 1.15}) {
+      lengths.push_back(std::clamp(*start * f, range.low, range.high));
+    }
+  } else {
+    for (int i = 0; i <= 4; ++i) lengths.push_back(range.low + (range.high - range.low) * i / 4.0);
   }
-  const int final_runs = static_cast<int>(targets.size() * (1 + others.size()));
+  lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+  return lengths;
+}
 
-  Search search(runner, request, options);
-  if (auto s = search.sample(first_lengths(low, high, options.start_length)); !s.ok()) {
-    return s.error();
+// Where to look when the samples hold no crossing: the secant of the two
+// samples nearest the end of the range the crossing must lie towards (the
+// long end when even the shortest rod is below the line, the short end
+// otherwise), kept within the range; or the
+// error that says there is no crossing.
+NecOutcome<Estimate> extrapolate(const DeckRequest& request, const std::vector<Sample>& s,
+                                 Target target, const Range& range) {
+  const bool upwards = mismatch_of(s.front(), target, range.line) < 0.0;
+  if (upwards && !(range.high - s.back().length > range.tolerance)) {
+    return no_crossing(request, s, range);
   }
+  if (!upwards && !(s.front().length - range.low > range.tolerance)) {
+    return too_high_at_once(request, s.front(), range);
+  }
+  Estimate e;
+  const Sample& a = upwards ? s[s.size() - 2] : s[0];
+  const Sample& b = upwards ? s[s.size() - 1] : s[1];
+  const double ga = mismatch_of(a, target, range.line);
+  const double gb = mismatch_of(b, target, range.line);
+  const double width = b.length - a.length;
+  e.slope = (gb - ga) / width;
+  e.reactance_slope = (b.reactance - a.reactance) / width;
+  const Sample& from = upwards ? b : a;
+  const double g = upwards ? gb : ga;
+  double step = e.slope > 0.0 ? -g / e.slope : (upwards ? 1.0 : -1.0) * width;
+  if (upwards) {
+    step = std::max(step, range.tolerance);
+  } else {
+    step = std::min(step, -range.tolerance);
+  }
+  e.length = std::clamp(from.length + step, range.low, range.high);
+  e.reactance = from.reactance + e.reactance_slope * (e.length - from.length);
+  return e;
+}
+
+NecOutcome<Estimate> next_estimate(const DeckRequest& request, const std::vector<Sample>& s,
+                                   Target target, const Range& range) {
+  if (const std::optional<Estimate> e = estimate_of(s, target, range.line)) return *e;
+  return extrapolate(request, s, target, range);
+}
+
+// The estimate on a held segmentation: from its own samples once there
+// are two; from one, a Newton step on the slopes of the first round's
+// samples (which the step of a segment more or less leaves nearly as they
+// are).
+NecOutcome<Estimate> held_estimate(const DeckRequest& request, const Search& search,
+                                   const FixedSegments& segments, Target target,
+                                   const Range& range) {
+  const std::vector<Sample> held = search.held(segments);
+  if (held.size() >= 2) return next_estimate(request, held, target, range);
+  NecOutcome<Estimate> e = next_estimate(request, search.held({}), target, range);
+  if (!e.ok() || held.empty()) return e;
+  const Sample& h = held.front();
+  Estimate& x = e.value();
+  x.length =
+      std::clamp(h.length - mismatch_of(h, target, range.line) / x.slope, range.low, range.high);
+  x.reactance = h.reactance + x.reactance_slope * (x.length - h.length);
+  return e;
+}
+
+// One target's answer: the last run made at its estimate, with the
+// capacitor that estimate asked for.
+struct TargetState {
+  Target target = Target::Raw;
+  FixedSegments segments{};  // held from the first estimate on
+  std::optional<Job> job;
+  NecPoint point;
+  bool done = false;
+  Estimate at_answer;  // the slopes there, for the variants
+};
+
+// The bracket phase: the first round of plain samples, which the
+// estimates interpolate (or, failing a bracket, extrapolate) from.
+NecOutcome<int> bracket(Search& search, const Range& range, std::optional<double> start) {
+  return search.sample(first_lengths(range, start));
+}
+
+// The capacitor phase: rounds of runs at each target's estimate, each with
+// the capacitor for NEC's reactance there, until the estimate stays within
+// the tolerance of the run made at it (which is then the answer and its
+// verification) or the runs run out. Each target holds the segments its
+// first estimate has, so that NEC's figures move smoothly as its rod
+// does. The first round also runs `extra` (the variants) at the raw rod's
+// first estimate.
+NecOutcome<std::vector<NecPoint>> converge(
+    Search& search, const DeckRequest& request, const Range& range,
+    std::vector<TargetState>& targets,
+    const std::function<std::vector<Job>(double raw_length)>& extra) {
+  std::vector<NecPoint> extra_points;
+  bool first = true;
   for (;;) {
-    std::vector<double> next;
-    for (Target t : targets) {
-      const std::optional<Bracket> b = bracket_of(search.samples(), t, line);
-      if (!b) return no_crossing(request, search.samples(), line, low, high);
-      const double width = b->high.length - b->low.length;
-      if (width <= tolerance) continue;
-      // Two lengths a twentieth of the bracket either side of the secant's
-      // estimate: the crossing is then bracketed ten times closer, or lies
-      // in the small remainder beside them.
-      const double e = interpolate(*b, t, line).length;
-      const double d = std::max(width / 20.0, tolerance / 2.0);
-      for (double x : {e - d, e + d}) {
-        if (x - b->low.length > tolerance / 4.0 && b->high.length - x > tolerance / 4.0) {
-          next.push_back(x);
-        }
+    std::vector<Job> jobs;
+    std::vector<TargetState*> owners;
+    for (TargetState& t : targets) {
+      if (t.done) continue;
+      const NecOutcome<Estimate> next =
+          t.job ? held_estimate(request, search, t.segments, t.target, range)
+                : next_estimate(request, search.samples(), t.target, range);
+      if (!next.ok()) return next.error();
+      const Estimate& e = next.value();
+      const std::optional<double> pf =
+          e.reactance > 0.0 ? std::optional(capacitor_for(range.frequency_mhz, e.reactance))
+                            : std::nullopt;
+      if (t.job && std::abs(e.length - t.job->length) <= range.tolerance && pf &&
+          t.job->capacitance_pf &&
+          std::abs(*pf - *t.job->capacitance_pf) <= CAPACITOR_TOLERANCE_PF) {
+        t.done = true;
+        continue;
       }
+      if (!t.job) {
+        const NecOutcome<FixedSegments> held = search.segments_at(e.length);
+        if (!held.ok()) return held.error();
+        t.segments = held.value();
+      }
+      const Job job{e.length, search.baseline(), pf, t.segments};
+      jobs.push_back(job);
+      owners.push_back(&t);
     }
-    if (next.empty() ||
-        search.runs() + static_cast<int>(next.size()) + final_runs > MAX_REFINE_RUNS) {
-      break;
+    // Out of runs, the raw answer goes first; a target that has had its
+    // run keeps its last one.
+    while (!jobs.empty() && owners.back()->job &&
+           search.runs() + static_cast<int>(jobs.size()) > MAX_REFINE_RUNS) {
+      owners.back()->done = true;
+      owners.pop_back();
+      jobs.pop_back();
     }
-    if (auto s = search.sample(next); !s.ok()) return s.error();
+    if (jobs.empty()) return extra_points;
+    std::size_t own = jobs.size();
+    if (first) {
+      for (const Job& j : extra(jobs.front().length)) jobs.push_back(j);
+      first = false;
+    }
+    const auto points = search.run(jobs);
+    if (!points.ok()) return points.error();
+    for (std::size_t i = 0; i < own; ++i) {
+      owners[i]->job = jobs[i];
+      owners[i]->point = points.value()[i];
+    }
+    extra_points.insert(extra_points.end(), points.value().begin() + static_cast<long>(own),
+                        points.value().end());
   }
+}
 
-  std::vector<Crossing> crossings;
-  std::vector<double> lengths, capacitors;
-  for (Target t : targets) {
-    const Crossing c = interpolate(*bracket_of(search.samples(), t, line), t, line);
-    if (!(c.reactance > 0.0)) {
-      char text[256];
-      std::snprintf(text, sizeof text,
-                    "NEC's reactance at the matching rod (%s) is %.4g ohms, capacitive: no "
-                    "series capacitor cancels it; try a longer element or another spacing",
-                    message_length(request, c.length).c_str(), c.reactance);
-      return nec_error(NecErrorKind::NoMatch, text);
-    }
-    crossings.push_back(c);
-    lengths.push_back(c.length);
-    capacitors.push_back(capacitor_for(f, c.reactance));
-  }
-  // The verification runs and the variants' runs are independent: one round.
-  std::vector<Job> jobs;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    jobs.push_back({lengths[i], request.variant, capacitors[i]});
-  }
-  // A variant that cannot be cut (its segments too short for its wires, say)
-  // cannot speak to the answer's uncertainty: it is named with the reason
-  // and left out of the spread.
-  Refinement refinement;
-  std::erase_if(others, [&](const ModelVariant& v) {
-    for (double l : lengths) {
-      DeckRequest r = request;
-      r.variant = v;
-      r.gamma.rod_length = l;
-      if (const NecOutcome<NecDeck> deck = build_gamma_deck(r); !deck.ok()) {
-        refinement.not_cut.push_back({v.name, deck.error().message});
-        return true;
-      }
-    }
-    return false;
-  });
-  for (const ModelVariant& v : others) {
-    for (double l : lengths) jobs.push_back({l, v, std::nullopt});
-  }
-  const auto points = search.run(jobs);
-  if (!points.ok()) return points.error();
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    RefinedMatch m{lengths[i], capacitors[i], check_point(points.value()[i], line, free_space)};
-    if (targets[i] == Target::Raw) {
-      refinement.raw = m;
-    } else {
-      refinement.corrected = m;
-    }
-  }
-  for (std::size_t k = 0; k < others.size(); ++k) {
+// The variants and spread phase: each variant's departure from the
+// baseline at one rod length, both run there, carried to each target's
+// answer on the baseline's slopes there.
+void spread_of(Refinement& refinement, const Search& search, const Range& range,
+               const std::vector<TargetState>& targets, const std::vector<ModelVariant>& variants,
+               const std::vector<Job>& jobs, const std::vector<NecPoint>& points) {
+  for (std::size_t k = 0; k < variants.size(); ++k) {
+    const Sample v = search.sample_of(jobs[k], points[k]);
+    const Sample b = search.sample_at(jobs[k].length);
     VariantAnswer answer;
-    answer.name = others[k].name;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      const NecPoint& p = points.value()[targets.size() * (k + 1) + i];
-      const Sample s{lengths[i], p.input.real(), p.input.imag(), p.average_gain};
-      // One Newton step on the baseline's slopes.
-      const double step = -mismatch_of(s, targets[i], line) / crossings[i].slope;
-      const double length = lengths[i] + step;
-      const double pf = capacitor_for(f, s.reactance + crossings[i].reactance_slope * step);
+    answer.name = variants[k].name;
+    for (const TargetState& t : targets) {
+      const RefinedMatch& m = t.target == Target::Raw ? refinement.raw : *refinement.corrected;
+      const Estimate& e = t.at_answer;
+      const Sample at = search.sample_at(m.rod_length);
+      const double offset =
+          mismatch_of(v, t.target, range.line) - mismatch_of(b, t.target, range.line);
+      const double step = -offset / e.slope;
+      const double length = m.rod_length + step;
+      const double reactance =
+          at.reactance + (v.reactance - b.reactance) + e.reactance_slope * step;
+      const double pf = capacitor_for(range.frequency_mhz, reactance);
       Spread& spread =
-          targets[i] == Target::Raw ? refinement.raw_spread : refinement.corrected_spread;
-      spread.rod_length = std::max(spread.rod_length, std::abs(length - lengths[i]));
-      spread.capacitance_pf = std::max(spread.capacitance_pf, std::abs(pf - capacitors[i]));
-      if (targets[i] == Target::Raw) {
+          t.target == Target::Raw ? refinement.raw_spread : refinement.corrected_spread;
+      spread.rod_length = std::max(spread.rod_length, std::abs(length - m.rod_length));
+      spread.capacitance_pf = std::max(spread.capacitance_pf, std::abs(pf - m.capacitance_pf));
+      if (t.target == Target::Raw) {
         answer.rod_length = length;
         answer.capacitance_pf = pf;
       } else {
@@ -292,6 +487,82 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
     }
     refinement.variants.push_back(answer);
   }
+}
+
+}  // namespace
+
+NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
+                                    const RefineOptions& options) {
+  Range range;
+  range.frequency_mhz = request.frequencies.start_mhz;
+  range.line = options.line_impedance;
+  const double wavelength =
+      wavelength_in(range.frequency_mhz) * METRES_PER_INCH / request.metres_per_unit;
+  const double half = std::hypot(request.element.to[0] - request.element.from[0],
+                                 request.element.to[1] - request.element.from[1],
+                                 request.element.to[2] - request.element.from[2]) /
+                      2.0;
+  const double segment = request.gamma.spacing / request.variant.segments_per_spacing;
+  range.low = SHORTEST_ROD_WAVELENGTHS * wavelength;
+  range.high = std::min(LONGEST_ROD_WAVELENGTHS * wavelength, half - segment);
+  range.tolerance = LENGTH_TOLERANCE_WAVELENGTHS * wavelength;
+  if (!(range.low < range.high)) {
+    return nec_error(NecErrorKind::DeckRefused,
+                     "the element is too short for a gamma rod of 0.01 wavelength (" +
+                         message_length(request, range.low) +
+                         "): the rod must end a segment short of the element's end, at most " +
+                         message_length(request, half - segment));
+  }
+
+  const bool free_space = !(request.over_average_ground || request.base_has_ground);
+  std::vector<TargetState> targets(free_space && request.average_gain ? 2 : 1);
+  if (targets.size() == 2) targets[1].target = Target::Corrected;
+
+  Search search(runner, request, options);
+  if (auto b = bracket(search, range, options.start_length); !b.ok()) {
+    return b.error();
+  }
+
+  // A variant that cannot be cut (its segments too short for its wires, say)
+  // cannot speak to the answer's uncertainty: it is named with the reason
+  // and left out of the spread.
+  Refinement refinement;
+  std::vector<ModelVariant> variants;
+  std::vector<Job> variant_jobs;
+  const auto extra = [&](double raw_length) {
+    if (!options.variants) return variant_jobs;
+    for (const ModelVariant& v : model_variants()) {
+      if (v.name == request.variant.name) continue;
+      const Job job{raw_length, v, std::nullopt};
+      if (const auto deck = build_gamma_deck(search.request_for(job)); !deck.ok()) {
+        refinement.not_cut.push_back({v.name, deck.error().message});
+        continue;
+      }
+      variants.push_back(v);
+      variant_jobs.push_back(job);
+    }
+    return variant_jobs;
+  };
+  const auto variant_points = converge(search, request, range, targets, extra);
+  if (!variant_points.ok()) return variant_points.error();
+
+  for (TargetState& t : targets) {
+    const NecOutcome<Estimate> e = held_estimate(request, search, t.segments, t.target, range);
+    if (!e.ok()) return e.error();
+    t.at_answer = e.value();
+    const Sample s = search.sample_at(t.job->length);
+    if (!(s.reactance > 0.0) || !t.job->capacitance_pf) {
+      return capacitive(request, t.job->length, s.reactance);
+    }
+    RefinedMatch m{t.job->length, *t.job->capacitance_pf,
+                   check_point(t.point, range.line, free_space)};
+    if (t.target == Target::Raw) {
+      refinement.raw = m;
+    } else {
+      refinement.corrected = m;
+    }
+  }
+  spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value());
   refinement.runs = search.runs();
   return refinement;
 }

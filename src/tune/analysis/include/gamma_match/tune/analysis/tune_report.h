@@ -25,7 +25,8 @@ namespace gamma_match::tune {
 
 // The gamma match as built, at the design frequency, on the antenna as the
 // run knows it: the --antenna file's impedance there, the impedance behind
-// the reading, or else the design's R + jX.
+// the reading, or else (a file that does not reach the design frequency
+// too) the design's R + jX.
 struct AsBuilt {
   BuiltMatch built;
   Impedance antenna;

@@ -53,8 +53,10 @@ void ignore_file_size_signal();
 // ::write, ::fsync, ::close and ::rename.
 FileCalls system_file_calls();
 
-// Writes all of text to fd, again after a short write or an interruption;
-// false with errno set when a write fails (EIO when one takes nothing).
+// Writes all of text to fd through the console's one write loop
+// (gamma_match/console/fd_write.h), again after a short write or an
+// interruption; false with errno set when a write fails (EIO when one
+// takes nothing).
 bool write_all(int fd, std::string_view text, const FileCalls& calls = system_file_calls());
 
 // Writes contents as the file at path and gives an empty text, or the

@@ -76,11 +76,22 @@ struct ModelVariant {
 // The baseline and the two variants the refinement compares.
 std::vector<ModelVariant> model_variants();
 
+// The segments of the element's three wires, where a search holds them
+// fixed: NEC's impedance then moves smoothly with the rod length, without
+// the small steps that a segment more or less gives. Zero: from the
+// segment length.
+struct FixedSegments {
+  int far_half = 0;
+  int gamma_section = 0;  // and the rod, beside it
+  int beyond_strap = 0;
+};
+
 struct GammaGeometry {
   double rod_diameter = 0.0;
   double spacing = 0.0;                  // centre to centre
   double rod_length = 0.0;               // from the feed wire to the strap
   std::optional<double> capacitance_pf;  // none: the capacitor shorted out
+  FixedSegments segments{};
 };
 
 // Average ground under the antenna: relative permittivity 13 and
@@ -140,6 +151,9 @@ struct NecDeck {
 // cannot be modelled (a rod beyond the element's half, a spacing that lets
 // rod and element touch, segments too short for the wire's radius).
 NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request);
+
+// The segments of the element's three wires in a deck of the gamma.
+FixedSegments element_segments(const NecDeck& gamma_deck);
 
 // The bare element, centre-fed, in segments of about `segment_length` (an
 // odd number of them, so the source is at the centre).

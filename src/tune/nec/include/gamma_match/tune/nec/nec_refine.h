@@ -2,10 +2,13 @@
 //
 // NEC's input resistance depends on the rod length alone (the series
 // capacitor adds only reactance on the source segment), so the rod is found
-// by a bracketed search on the resistance over 0.01 to 0.12 wavelength, and
-// the capacitor follows in closed form from NEC's reactance there. Each
-// round runs its lengths side by side; one verification run of the answer,
-// capacitor and all, ends the search.
+// on the resistance, in phases: a bracket round of three rods around the
+// model's answer; then rounds of one run per answer at the estimate that
+// interpolation within the bracket (or the secant beyond it) gives, each
+// run carrying the capacitor for NEC's reactance there, until the estimate
+// stays where the last run was made, which is then the answer and its
+// verification; and the modelling variants, run beside the first of those
+// rounds, give the spread.
 #pragma once
 
 #include <functional>
@@ -20,13 +23,17 @@
 
 namespace gamma_match::tune::nec {
 
-// At most this many nec2c runs for one refinement, variants included.
-inline constexpr int MAX_REFINE_RUNS = 30;
+// At most this many nec2c runs for one refinement, variants included
+// (unless the search has not yet run an answer at all).
+inline constexpr int MAX_REFINE_RUNS = 10;
 
-// The search stops once the matching rod length is bracketed this closely,
-// in wavelengths (about 0.08 in at 14 MHz); the answer is interpolated
-// within the bracket.
-inline constexpr double LENGTH_TOLERANCE_WAVELENGTHS = 1e-4;
+// The search stops once the next estimate lies this close to the rod of
+// the last run, in wavelengths (about 0.004 in at 14 MHz).
+inline constexpr double LENGTH_TOLERANCE_WAVELENGTHS = 5e-6;
+
+// And once the capacitor for NEC's reactance there moves by no more than
+// this, in pF: half the last printed digit.
+inline constexpr double CAPACITOR_TOLERANCE_PF = 0.005;
 
 inline constexpr double SHORTEST_ROD_WAVELENGTHS = 0.01;
 inline constexpr double LONGEST_ROD_WAVELENGTHS = 0.12;
