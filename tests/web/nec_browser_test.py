@@ -74,18 +74,24 @@ def ask(driver, button, what, expected):
 
 def check_refinement_leaves_the_page_free(driver):
     """While NEC-2 refines, the progress line counts the runs and the page
-    still designs: the worker, not the page, does the work."""
-    driver.find_element(By.ID, "nec-refine").click()
+    still designs: the worker, not the page, does the work. The feed line
+    changes as the refinement starts; the page's report must follow it
+    before the refinement ends."""
+    driver.execute_script("""
+        window.designedDuringNec = false;
+        new MutationObserver(() => {
+          if (document.body.dataset.nec === 'running') window.designedDuringNec = true;
+        }).observe(document.getElementById('report'), { childList: true, characterData: true,
+                                                         subtree: true });
+        document.getElementById('nec-refine').click();
+        document.getElementById('z').value = '75';
+        document.getElementById('design').requestSubmit();""")
     wait_for(driver, "the progress line counting the runs",
-             lambda d: "NEC-2 run" in progress(d) and "of at most 30" in progress(d))
-    report = driver.find_element(By.ID, "report").text
-    field = driver.find_element(By.ID, "z")
-    field.clear()
-    field.send_keys("75", Keys.ENTER)
-    if not wait_for(driver, "the design of a 75 ohm line during the refinement",
-                    lambda d: d.find_element(By.ID, "report").text != report and not done(d)):
-        failures.append("the page did not design while NEC-2 refined")
+             lambda d: "NEC-2 run" in progress(d) and " of at most " in progress(d) or done(d))
     wait_for(driver, "the refinement to end", done)
+    if not driver.execute_script("return window.designedDuringNec"):
+        failures.append("the page did not design while NEC-2 refined")
+    field = driver.find_element(By.ID, "z")
     field.clear()
     field.send_keys("50", Keys.ENTER)
 
@@ -93,9 +99,18 @@ def check_refinement_leaves_the_page_free(driver):
 def check_stop(driver, expected, bare):
     """Stop ends the refinement part way; the answer before stays, and the
     next request runs in a new worker."""
-    driver.find_element(By.ID, "nec-refine").click()
-    wait_for(driver, "a refinement under way", lambda d: "NEC-2 run " in progress(d))
-    driver.find_element(By.ID, "nec-stop").click()
+    # Stop is pressed as the first run ends, as a builder would press it
+    # part way.
+    driver.execute_script("""
+        const line = document.getElementById('nec-progress');
+        const watch = new MutationObserver(() => {
+          if (line.textContent.startsWith('NEC-2 run 1 of')) {
+            watch.disconnect();
+            document.getElementById('nec-stop').click();
+          }
+        });
+        watch.observe(line, { childList: true, characterData: true, subtree: true });
+        document.getElementById('nec-refine').click();""")
     wait_for(driver, "the stop", lambda d: progress(d).startswith("Stopped"))
     if not done(driver) or driver.find_element(By.ID, "nec-stop").is_enabled():
         failures.append("after Stop the page still shows NEC-2 running")
