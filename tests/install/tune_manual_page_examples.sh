@@ -34,7 +34,7 @@ while read -r -a words; do
   words=("${words[@]/#$installed_samples\//$sample_dir/}")
   outputs=()
   for ((i = 1; i + 1 < ${#words[@]}; ++i)); do
-    case ${words[i]} in --csv | --svg | --smith | --csv-summary) outputs+=("${words[i + 1]}") ;; esac
+    case ${words[i]} in --csv | --svg | --smith | --csv-summary | --tuning-chart) outputs+=("${words[i + 1]}") ;; esac
   done
   rm -f "${outputs[@]}"
   status=0

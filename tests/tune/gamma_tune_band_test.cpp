@@ -2,9 +2,11 @@
 // across a band, beside the single-frequency match, on a sharp element
 // where the two differ.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -17,12 +19,6 @@ namespace {
 
 using gamma_match::testing::ProgramResult;
 using Json = nlohmann::json;
-
-std::string exact(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 const std::string SHARP = FIXTURES + "/sharp_element.csv";
 
@@ -111,6 +107,51 @@ TEST(BandMatch, SharpElementTheBandAnswerLowersTheWorstCase) {
         std::string("  For the band:\n    Move the strap ")}) {
     EXPECT_NE(section.find(line), std::string::npos) << line << "\nin\n" << section;
   }
+}
+
+// The tuning chart of a reading at the design frequency and across the
+// band: the file lints and renders, the build's SWR is the as-built SWR,
+// the best point is the correction (or the band's answer), and the text
+// report carries the table.
+TEST(TuningChart, FileJsonAndTable) {
+  const std::string chart = temp_path("chart.svg");
+  const std::string png = temp_path("chart.png");
+  const std::vector<std::string> reading =
+      joined(WORKED_GEOMETRY, {"--rod-length", "31.67", "--capacitance", "158.22", "--measured",
+                               "35,2", "--tuning-chart", chart});
+  const Json j = run_json(reading);
+  const Json& c = j["tuning_chart"];
+  ASSERT_TRUE(c.is_object()) << j.dump();
+  EXPECT_FALSE(c["band"].get<bool>());
+  EXPECT_DOUBLE_EQ(c["build"]["swr"].get<double>(), j["as_built"]["swr"].get<double>());
+  EXPECT_EQ(c["best"]["rod_length_in"], j["correction"]["rod_length_in"]);
+  EXPECT_EQ(c["best"]["capacitance_pf"], j["correction"]["capacitance_pf"]);
+  EXPECT_LT(c["best"]["swr"].get<double>(), 1.005);
+  const std::string xmllint = find_tool("xmllint");
+  const std::string rsvg = find_tool("rsvg-convert");
+  ASSERT_FALSE(xmllint.empty() || rsvg.empty()) << "xmllint or rsvg-convert is not installed";
+  EXPECT_EQ(run_tune({"--noout", chart}, xmllint).exit_status, 0);
+  ASSERT_EQ(run_tune({"--format", "png", "--output", png, chart}, rsvg).exit_status, 0);
+  EXPECT_TRUE(read_all(png).starts_with("\x89PNG\r\n\x1a\n"));
+
+  const ProgramResult text = run_tune(reading);
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  const std::size_t at = text.out.find("Tuning chart: SWR at 14.2 MHz by rod length");
+  ASSERT_NE(at, std::string::npos) << text.out;
+  const std::string table = text.out.substr(at, text.out.find("\n\n", at) - at);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + 1 + 7 + 1) << table;
+  EXPECT_NE(table.find("  Build: rod 31.67 in, 158.22 pF, SWR 1.43\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("  Best:  rod 38.72 in, 135.63 pF, SWR 1.00"), std::string::npos) << table;
+
+  const Json band = run_json(sharp_design({"--band", "14:14.35", "--tuning-chart", chart}));
+  const Json& b = band["tuning_chart"];
+  EXPECT_TRUE(b["band"].get<bool>());
+  EXPECT_EQ(b["best"]["rod_length_in"], band["band_match"]["band"]["rod_length_in"]);
+  EXPECT_DOUBLE_EQ(b["best"]["swr"].get<double>(),
+                   band["band_match"]["band"]["worst_swr"].get<double>());
+  EXPECT_EQ(run_tune({"--noout", chart}, xmllint).exit_status, 0);
+  std::filesystem::remove(chart);
+  std::filesystem::remove(png);
 }
 
 TEST(BandMatch, Refusals) {

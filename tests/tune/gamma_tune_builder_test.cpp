@@ -25,13 +25,6 @@ using Json = nlohmann::json;
 // The engine's inch, 2.54 cm in single precision.
 constexpr double ENGINE_CM_PER_INCH = 2.5399999618530273;
 
-// A double as text that reads back as the same double.
-std::string exact(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 std::complex<double> impedance_of(const Json& j) {
   return {j["r_ohm"].get<double>(), j["x_ohm"].get<double>()};
 }
@@ -630,6 +623,13 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
         "  At the gamma (ohms)                                 46.51 -7.24j\n",
         "  Move the strap 1.71 in away from the feed point (rod 48.14 in).\n",
         "  Set the capacitor to 94.88 pF (2.92 pF more than built).\n"}},
+      {"--band",
+       true,
+       {"  Rod length (in)                                     46.43              48.37\n",
+        "  Capacitor (pF)                                      91.96              86.77\n",
+        "  Worst-case SWR                                       1.30               1.26\n",
+        "  SWR at 14.35 MHz                                     1.21               1.26\n",
+        "  Best:  rod 48.37 in, 86.77 pF, SWR 1.26\n"}},
       {"--capacitor-tube",
        false,
        {"  Rod inside the tube (in)                            11.90\n",
@@ -668,12 +668,20 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
     });
     ASSERT_NE(example, examples.end());
     std::vector<std::string> args(example->begin() + 1, example->end());
-    for (std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::string& arg = args[i];
       if (arg.starts_with(installed)) arg = TUNE_SAMPLES "/" + arg.substr(installed.size());
+      if (i > 0 && args[i - 1] == "--tuning-chart") arg = temp_path(arg);  // not in the cwd
     }
     const ProgramResult result = run_tune(args);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (args[i - 1] == "--tuning-chart") {
+        EXPECT_TRUE(read_all(args[i]).starts_with("<?xml")) << args[i];
+        std::filesystem::remove(args[i]);
+      }
+    }
     for (std::string line : e.lines) {
       const std::size_t at = line.find(installed);
       if (at != std::string::npos) line.replace(at, installed.size(), TUNE_SAMPLES "/");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,22 @@ TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
 TEST_F(NecInput, TooManySegmentsAreRefusedBeforeAnyRun) {
   const std::string ran = path("ran");
   const std::string program = stand_in("records", "touch '" + ran + "'\nexit 1");
+  const auto thin = [&](const char* length, std::vector<std::string> more) {
+    return joined(
+        {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.01", "--rod-diameter",
+         "0.01", "--spacing", "3", "--element-length", length, "--nec2c", program},
+        more);
+  };
+  const std::string limit =
+      " segments, more than the 5000 that NEC-2 is given here: use a wider spacing, a thicker "
+      "element or a base deck of fewer segments\n";
   const std::vector<Row> rows = {
-      {"a long thin element",
-       {"--frequency", "14.2", "--line", "50", "--element-diameter", "0.01", "--rod-diameter",
-        "0.01", "--spacing", "3", "--element-length", "20000", "--nec2c", program},
-       2,
-       "gamma_tune: the NEC-2 deck would hold 20001 segments, more than the 5000 that NEC-2 is "
-       "given here: use a wider spacing, a thicker element or a base deck of fewer segments\n"},
+      {"a long thin element", thin("20000", {}), 2,
+       "gamma_tune: a NEC-2 deck of this run would hold up to 30005" + limit},
+      // The bare element's 3001 segments fit; the refinement's finest
+      // variant, with its longest rod, would not.
+      {"a refinement's finest deck", thin("3000", {"--nec-refine"}), 2,
+       "gamma_tune: a NEC-2 deck of this run would hold up to 6005" + limit},
   };
   expect_rows(rows);
   EXPECT_FALSE(std::filesystem::exists(ran));
@@ -156,6 +166,44 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
        "writes; check the program named with --nec2c\n"},
   };
   expect_rows(rows);
+}
+
+// A refinement whose own verification contradicts it is no answer: the
+// report shows what the search reached, marked so, and the run ends with
+// status 2 and the miss (each miss is a row of RefinementCheck's table).
+// The stand-in is nec2c itself, except that every run with the capacitor
+// comes back far off the line, so that the search never settles.
+TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
+  const std::string program =
+      stand_in("misleads",
+               "in=${1#-i}\nout=${2#-o}\nnec2c \"$@\" || exit $?\n"
+               "grep -q '^LD 0 ' \"$in\" || exit 0\n"
+               "awk 'n>1 {n--; print; next} n==1 && NF>=10 {$7=\"1.8960E+01\"; "
+               "$8=\"8.2070E+01\"; n=0} /ANTENNA INPUT PARAMETERS/ {n=3} {print}' \"$out\" > "
+               "\"$out.new\" && mv \"$out.new\" \"$out\"");
+  const ProgramResult json =
+      run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program, "--json"}));
+  EXPECT_EQ(json.exit_status, 2);
+  const nlohmann::json refine = nlohmann::json::parse(json.out)["nec"]["refine"];
+  EXPECT_EQ(refine["verified"], false);
+  ASSERT_TRUE(refine["miss"].is_string());
+  const std::string miss = refine["miss"];
+  EXPECT_NE(miss.find(": no answer; "), std::string::npos) << miss;
+  EXPECT_EQ(json.err, "gamma_tune: " + miss + "\n");
+
+  const ProgramResult text = run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program}));
+  EXPECT_EQ(text.exit_status, 2);
+  EXPECT_EQ(text.err, json.err);
+  EXPECT_NE(text.out.find("nec2c runs, no answer: its own check misses\n  " + miss + "\n"),
+            std::string::npos)
+      << text.out;
+
+  // The real nec2c's refinement verifies: status 0, and the JSON says so.
+  const ProgramResult holds = run_tune(joined(DIPOLE, {"--nec-refine", "--json"}));
+  EXPECT_EQ(holds.exit_status, 0) << holds.err;
+  const nlohmann::json verified = nlohmann::json::parse(holds.out)["nec"]["refine"];
+  EXPECT_EQ(verified["verified"], true);
+  EXPECT_TRUE(verified["miss"].is_null());
 }
 
 // The messages of a mistaken --nec2c or a full temporary folder say what

@@ -136,6 +136,13 @@ def runs(fixtures, scratch):
           "--rod-diameter", "0.375", "--spacing", "4", "--nec-base",
           os.path.join(fixtures, "nec", "yagi28.nec"), "--driven-tag", "2", "--nec-refine"],
          {"nec.element.driven_tag": 2, "nec.element.height_in": None}),
+        ("design frequency beyond the antenna file, R and X given",
+         worked_with({"--frequency": "14.5"}) + ["--antenna", os.path.join(fixtures, "antenna.csv")],
+         {"inputs.impedance_source": "given", "as_built.antenna_impedance.r_ohm": 25,
+          "design_impedance.x_ohm": -10,
+          "warnings.0": "--frequency 14.5 MHz lies outside " + os.path.join(fixtures, "antenna.csv")
+                        + ", which covers 14 to 14.4 MHz: the design and the match as built use"
+                        " --resistance 25 --reactance -10 there"}),
         ("peak below the feed line", worked_with({"--line": "5000"}) + BUILT,
          {"design.outcome": "peak_below_feed", "design.rod_length_in": None,
           "design.converged": None}),
@@ -169,6 +176,13 @@ def runs(fixtures, scratch):
         ("a match for the band on a sharp element", WORKED[:2] + WORKED[6:] + [
             "--antenna", os.path.join(fixtures, "sharp_element.csv"), "--band", "14:14.35"],
          {"band_match.frequencies": 101, "band_match.band.swr_2_band.found": False}),
+        ("the tuning chart at the design frequency", WORKED + BUILT + ["--measured", "35,2", "--tuning-chart",
+                                                               os.path.join(scratch, "chart.svg")],
+         {"tuning_chart.band": False, "tuning_chart.from_mhz": None, "tuning_chart.points": 61}),
+        ("the tuning chart across the band", WORKED[:2] + WORKED[6:] + [
+            "--antenna", os.path.join(fixtures, "sharp_element.csv"), "--band", "14:14.35",
+            "--tuning-chart", os.path.join(scratch, "chart.svg")],
+         {"tuning_chart.band": True, "tuning_chart.frequency_mhz": None}),
         ("coaxial capacitor of a named dielectric", WORKED + ["--power", "1500", "--unit", "cm",
                                                              "--capacitor-tube", "0.7", "--dielectric", "ptfe"],
          {"inputs.length_unit": "cm", "coax_capacitor.dielectric": "ptfe",

@@ -151,7 +151,9 @@ struct Refusal {
 
 TEST(GammaDeck, RefusesWhatNecCannotModel) {
   const Refusal cases[] = {
-      {"segments under two radii", 384.43, 1.0, 0.375, 2.0, 40.0, "too short"},
+      {"a feed wire under two radii of its own", 384.43, 3.0, 0.375, 2.0, 40.0,
+       "segments of 1.33333333 wire radii (feed wire, source and series capacitor on its one "
+       "segment) are too short"},
       {"rod and element touch", 384.43, 1.0, 0.375, 0.6875, 40.0, "touch"},
       {"rod beyond the half", 384.43, 1.0, 0.375, 6.0, 192.0, "does not fit"},
       {"no rod", 384.43, 1.0, 0.375, 6.0, 0.0, "does not fit"},
@@ -313,7 +315,7 @@ TEST(GammaDeck, Nec2cAcceptsEveryDeck) {
   for (const Design& d : DESIGNS) {
     DeckRequest r = request_for(d);
     decks.push_back(deck_text(build_gamma_deck(r).value()));
-    r.over_average_ground = true;
+    r.ground = ground_named("average");
     r.element = free_element(d.element_length, d.element_diameter, 400.0);
     decks.push_back(deck_text(build_gamma_deck(r).value()));
     decks.push_back(deck_text(build_element_deck(r, d.spacing / 3.0).value()));

@@ -148,7 +148,7 @@ TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
   const NecRunner program = nec2c();
   DeckRequest r = twenty_metres();
   r.element = free_element(384.43, 1.0, 400.0);
-  r.over_average_ground = true;
+  r.ground = ground_named("average");
   const auto verified = verify_match(program, r, 50.0);
   ASSERT_TRUE(verified.ok()) << verified.error().message;
   EXPECT_FALSE(verified.value()[0].agt_applies);
@@ -161,6 +161,47 @@ TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {
   EXPECT_FALSE(refined.value().corrected.has_value());
   EXPECT_NEAR(refined.value().raw.check.nec.input.real(), 50.0, 0.1);
   EXPECT_LE(refined.value().runs, 10);
+}
+
+// The 2 m element whose S / 3 is one element diameter: D 10 mm, d 6 mm,
+// S 30 mm at 146 MHz, its segments fitted to the wires' radii (10 mm, the
+// two radii NEC-2 allows at the least). A convergence run from segments of
+// 12 and 11 mm moves neither answer's rod by more than 0.5 % nor its
+// capacitor by more than 1 %.
+TEST(NecMatch, TwoMetreElementFittedAndConverged) {
+  const NecRunner program = nec2c();
+  constexpr double MM = 1.0 / 25.4;
+  DeckRequest r;
+  r.element = free_element(980.0 * MM, 10.0 * MM);
+  r.gamma = {6.0 * MM, 30.0 * MM, 180.0 * MM, 8.0};
+  r.frequencies = {146.0, 0.0, 1};
+  EXPECT_TRUE(fitted_segments(r));
+  EXPECT_DOUBLE_EQ(gamma_segment_length(r), 10.0 * MM);
+  const auto deck = build_gamma_deck(r);
+  ASSERT_TRUE(deck.ok()) << deck.error().message;
+  EXPECT_GE(deck.value().smallest_segment_ratio, REFUSED_SEGMENT_RATIO);
+  EXPECT_TRUE(deck.value().extended_kernel);
+  RefineOptions options;
+  options.start_length = 194.2 * MM;
+  options.variants = false;
+  const auto fitted = refine_match(program, r, options);
+  ASSERT_TRUE(fitted.ok()) << fitted.error().message;
+  EXPECT_LE(fitted.value().runs, 10);
+  ASSERT_TRUE(fitted.value().corrected.has_value());
+  for (double segment_mm : {12.0, 11.0}) {
+    SCOPED_TRACE(segment_mm);
+    DeckRequest coarser = r;
+    coarser.variant = {30.0 / segment_mm, false, "coarser"};
+    EXPECT_NEAR(gamma_segment_length(coarser), segment_mm * MM, 1e-12);
+    const auto x = refine_match(program, coarser, options);
+    ASSERT_TRUE(x.ok()) << x.error().message;
+    const std::pair<RefinedMatch, RefinedMatch> answers[] = {
+        {fitted.value().raw, x.value().raw}, {*fitted.value().corrected, *x.value().corrected}};
+    for (const auto& [a, b] : answers) {
+      EXPECT_LE(std::abs(a.rod_length - b.rod_length), 0.005 * a.rod_length);
+      EXPECT_LE(std::abs(a.capacitance_pf - b.capacitance_pf), 0.01 * a.capacitance_pf);
+    }
+  }
 }
 
 TEST(NecMatch, OneSweepRunAgreesWithSingleRuns) {

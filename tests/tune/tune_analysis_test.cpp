@@ -149,5 +149,57 @@ TEST(AnalysisRequests, RefusalsKeepTheWarningsFoundBefore) {
             std::vector<std::string>{"element.csv: line 3: a warning of the reader"});
 }
 
+// A request the command line would have refused, from another front end:
+// refused with its reason, never read where it holds nothing.
+TEST(AnalysisRequests, WhatCannotBeAnalysedIsRefused) {
+  const AntennaFile file{
+      "element.csv", AntennaTable({{14.0, {40.0, -20.0}}, {14.4, {60.0, 0.0}}}), {}};
+  struct Case {
+    const char* name;
+    std::function<void(AnalysisRequest&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a reading with an antenna file",
+       [&](AnalysisRequest& q) {
+         q.antenna = file;
+         q.reading = Impedance(45.0, 8.0);
+       },
+       "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
+       "antenna impedance: use one"},
+      {"no antenna impedance at all", [](AnalysisRequest& q) { q.impedance.reset(); },
+       "the antenna impedance R + jX is needed without an antenna file, a reading or the "
+       "element to NEC-2"},
+      {"an empty file",
+       [](AnalysisRequest& q) {
+         q.antenna = AntennaFile{"empty.csv", {}, {}};
+       },
+       "empty.csv holds no frequency"},
+      {"a reading without the build", [](AnalysisRequest& q) { q.reading = Impedance(45.0, 8.0); },
+       "a reading of the match as built needs its rod length and capacitor"},
+      {"an omega without its rod", [](AnalysisRequest& q) { q.omega = OmegaMatchRequest{}; },
+       "an omega match needs its rod length as built"},
+      {"an omega's reading without its shunt capacitor",
+       [](AnalysisRequest& q) {
+         q.rod_length_in = 40.0;
+         q.capacitance_pf = 100.0;
+         q.omega = OmegaMatchRequest{};
+         q.reading = Impedance(45.0, 8.0);
+       },
+       "a reading of an omega match needs its shunt capacitor as built"},
+      {"NEC-2 without an element", [](AnalysisRequest& q) { q.nec = NecRequest{}; },
+       "the element to NEC-2 needs its length or a base deck"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisRequest q = worked_request();
+    c.change(q);
+    const Analysis analysis = analyse(q);
+    ASSERT_FALSE(analysis.ok());
+    EXPECT_EQ(analysis.failure->message, c.message);
+    EXPECT_FALSE(analysis.failure->nec.has_value());
+  }
+}
+
 }  // namespace
 }  // namespace gamma_match::tune

@@ -142,6 +142,8 @@ TuneReport report_of(const SweepCase& c) {
       const double swr = g < 1 ? (1 + g) / (1 - g) : std::numeric_limits<double>::infinity();
       r.sweep->nec.push_back({p.frequency_mhz, input, swr, 2.1});
     }
+    // NEC-2's own band edges, lowest SWR and design point, with their labels.
+    r.sweep->nec_findings = find_solved_findings(r.sweep->nec, 50.0, 14.2);
   }
   return r;
 }

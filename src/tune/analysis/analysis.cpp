@@ -3,6 +3,7 @@
 #include <gamma_match/engine/gamma_engine.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -32,7 +34,7 @@ Stop nec_failed(const nec::NecError& error) {
 }
 
 std::string impedance_text(Impedance z) {
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 std::string math_fault_text(const engine::MathFaultError& e) {
@@ -74,12 +76,46 @@ struct NecSide {
   std::optional<AntennaTable> band;
 };
 
+// What a request asks that cannot be analysed: a front end that checked
+// its own fields (the command line does) never sends it, but the analysis
+// says so rather than reading what is not there. Empty when it can be.
+std::string request_refusal(const AnalysisRequest& q) {
+  const int sources =
+      static_cast<int>(q.antenna.has_value()) + static_cast<int>(q.reading.has_value()) +
+      static_cast<int>(q.readings.has_value()) + static_cast<int>(q.nec.has_value());
+  if (sources > 1) {
+    return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
+           "antenna impedance: use one";
+  }
+  if (!q.impedance && sources == 0) {
+    return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
+           "element to NEC-2";
+  }
+  for (const std::optional<AntennaFile>* file : {&q.antenna, &q.readings}) {
+    if (*file && (*file)->table.points().empty()) {
+      return visible_bytes((*file)->name) + " holds no frequency";
+    }
+  }
+  if ((q.reading || q.readings) && !(q.rod_length_in && q.capacitance_pf)) {
+    return "a reading of the match as built needs its rod length and capacitor";
+  }
+  if (q.omega && !q.rod_length_in) return "an omega match needs its rod length as built";
+  if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
+    return "a reading of an omega match needs its shunt capacitor as built";
+  }
+  if (q.nec && !q.nec->element_length_in && q.nec->base_deck_name.empty()) {
+    return "the element to NEC-2 needs its length or a base deck";
+  }
+  return {};
+}
+
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
       : q_(request), tools_(tools), f_(request.frequency_mhz) {}
 
   TuneReport run() {
+    if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
     if (q_.antenna) {
       take_warnings(*q_.antenna);
@@ -282,6 +318,7 @@ class Analyser {
                     "; or give --capacitance and --shunt-capacitance to check a build");
     }
     if (q_.band) band_match(report, band);
+    if (q_.tuning_chart) tuning_chart_of(report, band);
     if (report.coax && !report.coax->capacitor.ok()) {
       throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
                     report.coax->capacitor.error);
@@ -325,11 +362,52 @@ class Analyser {
                                        table->first_mhz(), table->last_mhz());
   }
 
+  // The SWR over strap and capacitor around the build: at the design
+  // frequency on the antenna found there, or the worst case across --band;
+  // the best point is the band's answer, the correction or the design.
+  void tuning_chart_of(TuneReport& report, const AntennaTable* band) const {
+    const BuiltMatch build = report.as_built.built;
+    BuiltMatch best = build;
+    if (report.band_match) {
+      best = report.band_match->band.build;
+    } else if (report.correction && report.correction->at_design.matched()) {
+      best = report.correction->at_design.change.needed;
+    } else if (design_.matched()) {
+      best = designed_match(design_);
+    }
+    const LineGeometry geometry = report.geometry;
+    const double line = q_.line_impedance;
+    std::function<double(const BuiltMatch&)> swr_of;
+    if (report.band_match) {
+      const AntennaTable* table =
+          measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
+      const std::vector<double> frequencies =
+          band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
+      swr_of = [geometry, line, table, frequencies](const BuiltMatch& b) {
+        return worst_swr_across(geometry, line, AntennaSource(table), b, frequencies);
+      };
+    } else {
+      const Impedance antenna = report.as_built.antenna;
+      const double f = f_;
+      swr_of = [geometry, line, antenna, f](const BuiltMatch& b) {
+        return TunedSystem{geometry, b, line, AntennaSource(antenna)}.swr_at(f);
+      };
+    }
+    TuningChart chart = tuning_chart(swr_of, build, best);
+    chart.frequency_mhz = f_;
+    if (report.band_match) {
+      chart.band = true;
+      chart.from_mhz = report.band_match->from_mhz;
+      chart.to_mhz = report.band_match->to_mhz;
+    }
+    report.tuning_chart = std::move(chart);
+  }
+
   // The match as built in NEC-2: checked, swept and refined as asked, and
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
-    n.element = std::move(nec_side_->element);
+    n.element = nec_side_->element;  // a copy: the deck below is built from it too
     nec::StudyRequest request;
     request.built = report.as_built.built;
     if (design_.matched()) request.model_rod = designed_match(design_).rod_length_in;
@@ -363,15 +441,20 @@ class Analyser {
         nec::built_request(element, report.as_built.built,
                            report.sweep ? nec::plan_of(sweep_frequencies(report.sweep->range))
                                         : nec::FrequencyPlan{f_, 0.0, 1});
+    // The builder's own figures as given, the design's to their hundredth.
+    const AsBuilt& a = report.as_built;
+    const std::string rod = a.rod_length_designed
+                                ? length_text(a.built.rod_length_in, q_.unit)
+                                : given_length_text(a.built.rod_length_in, q_.unit);
+    const std::string capacitor = a.capacitance_designed
+                                      ? format_text("%.2f", a.built.capacitance_pf)
+                                      : shortest(a.built.capacitance_pf);
     written.comments = {
         "gamma match for " + shortest(f_) +
             " MHz by gamma_tune: " + nec::element_description(element),
-        format_text("rod %s of %s diameter at %s, capacitor %.2f pF; the deck's lengths "
-                    "in inches",
-                    length_text(report.as_built.built.rod_length_in, q_.unit).c_str(),
-                    given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
-                    given_length_text(q_.spacing_in(), q_.unit).c_str(),
-                    report.as_built.built.capacitance_pf)};
+        format_text("rod %s of %s diameter at %s, capacitor %s pF; the deck's lengths in inches",
+                    rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
+                    given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
     const nec::NecOutcome<nec::NecDeck> built = nec::build_gamma_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());

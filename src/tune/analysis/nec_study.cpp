@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "gamma_match/tune/nec/nec_base_deck.h"
+#include "gamma_match/tune/nec/nec_limits.h"
+#include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -27,12 +29,17 @@ NecError wrong_count(std::size_t got, std::size_t asked) {
 }
 
 std::string ground_text(const NecElement& e) {
-  if (!e.base_path.empty()) return e.free_space ? "in free space" : "over the deck's ground";
-  if (e.free_space) return "in free space";
-  return format_text("at %s over average ground (relative permittivity %s, %s S/m)",
-                     given_length_text(e.height_in, e.unit).c_str(),
-                     shortest(AVERAGE_GROUND_PERMITTIVITY).c_str(),
-                     shortest(AVERAGE_GROUND_CONDUCTIVITY).c_str());
+  const std::optional<Ground>& g = e.request.ground;
+  std::string text;
+  if (!e.base_path.empty() && e.height_in > 0.0) {
+    text = "raised " + given_length_text(e.height_in, e.unit) + ", ";
+  } else if (e.base_path.empty() && !e.free_space) {
+    text = "at " + given_length_text(e.height_in, e.unit) + " ";
+  }
+  if (!g) return text + (e.free_space ? "in free space" : "over the deck's ground");
+  text += g->kind == GroundKind::Free ? "in free space" : "over " + ground_description(*g);
+  if (e.replaces_deck_ground) text += ", in place of the deck's ground card";
+  return text;
 }
 
 }  // namespace
@@ -61,17 +68,21 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
     if (!base.ok()) return refused(visible_bytes(n.base_deck_name) + ": " + base.error().message);
     e.request = base_deck_request(base.value());
     e.base_path = n.base_deck_name;
-    e.free_space = !base.value().has_ground;
+    e.height_in = n.height_in.value_or(0.0);
+    if (n.height_in) raise(e.request, *n.height_in);
+    e.request.ground = n.ground;
+    e.replaces_deck_ground = n.ground && base.value().has_ground;
   } else {
     e.height_in = n.height_in.value_or(0.0);
     e.request.element = free_element(*n.element_length_in, q.element_diameter_in(), e.height_in);
-    e.request.over_average_ground = n.height_in.has_value();
-    e.free_space = !n.height_in.has_value();
+    e.request.ground = n.ground ? n.ground : n.height_in ? ground_named("average") : std::nullopt;
   }
+  e.free_space = !over_ground(e.request);
   e.request.gamma.rod_diameter = q.rod_diameter_in();
   e.request.gamma.spacing = q.spacing_in();
   e.unit = q.unit;
   e.request.unit = q.unit;
+  if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;
   return e;
 }
 
@@ -91,8 +102,7 @@ NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& 
   for (const FrequencyPlan& plan : plans) {
     DeckRequest r = element.request;
     r.frequencies = plan;
-    const NecOutcome<NecDeck> deck =
-        build_element_deck(r, r.gamma.spacing / r.variant.segments_per_spacing);
+    const NecOutcome<NecDeck> deck = build_element_deck(r, gamma_segment_length(r));
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }
@@ -171,6 +181,7 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
         runner, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
     if (!refined.ok()) return refined.error();
     study.refined = refined.value();
+    study.refined->miss = refinement_miss(*study.refined, line_impedance);
   }
   return study;
 }

@@ -1,5 +1,6 @@
 #include "gamma_match/tune/analysis/omega_report.h"
 
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -62,8 +63,7 @@ std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, do
   const OmegaCapacitors& c = omega.designed;
   const std::string rod = "the rod of " + length_text(omega.rod_length_in, unit);
   const std::string at = " at " + shortest(frequency_mhz) + " MHz";
-  const std::string section =
-      format_text("%.2f %+.2fj ohms", c.rod_section.real(), c.rod_section.imag());
+  const std::string section = impedance_cell(c.rod_section) + " ohms";
   std::string text;
   switch (c.fit) {
     case OmegaFit::Fits:

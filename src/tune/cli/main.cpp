@@ -20,6 +20,7 @@
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/pictures/tuning_chart_svg.h"
 #include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/reports/sweep_csv.h"
@@ -109,6 +110,10 @@ std::vector<std::pair<std::string, std::string>> rendered_files(const TuneOption
                                                                 const TuneReport& report) {
   std::vector<std::pair<std::string, std::string>> files;
   if (report.nec && !o.nec_deck_path.empty()) files.emplace_back(o.nec_deck_path, report.nec->deck);
+  if (report.tuning_chart && !o.tuning_chart_path.empty()) {
+    files.emplace_back(o.tuning_chart_path,
+                       render_tuning_chart(*report.tuning_chart, report.request.unit));
+  }
   if (!report.sweep) return files;
   const SweepReport& sweep = *report.sweep;
   const double f = report.request.frequency_mhz;
@@ -163,7 +168,15 @@ int run(int argc, char** argv) {
   for (const auto& [path, contents] : rendered_files(options, analysis.report)) {
     written = write_file(path, contents) && written;
   }
-  return written ? 0 : EXIT_WRITE_FAILED;
+  if (!written) return EXIT_WRITE_FAILED;
+  // A refinement whose own check misses gives no answer: the report shows
+  // what it reached, and the run ends as one that found no match.
+  if (const auto& nec = analysis.report.nec;
+      nec && nec->study.refined && !nec->study.refined->miss.empty()) {
+    complain(nec->study.refined->miss);
+    return nec::exit_status_of(nec::NecErrorKind::NoMatch);
+  }
+  return 0;
 }
 
 }  // namespace

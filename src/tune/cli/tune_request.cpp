@@ -90,6 +90,12 @@ TuneRequest request_of(const TuneOptions& o) {
     NecRequest n;
     n.element_length_in = o.element_length_in;
     n.height_in = o.height_in;
+    if (!o.ground.empty()) {
+      n.ground = nec::ground_named(o.ground);
+    } else if (o.ground_permittivity && o.ground_conductivity) {
+      n.ground =
+          nec::Ground{nec::GroundKind::Real, *o.ground_permittivity, *o.ground_conductivity, ""};
+    }
     n.driven_tag = o.driven_tag;
     n.verify = o.nec_verify;
     n.refine = o.nec_refine;
@@ -110,6 +116,7 @@ TuneRequest request_of(const TuneOptions& o) {
   if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
+  q.tuning_chart = !o.tuning_chart_path.empty();
   if (o.band_from_mhz) q.band = BandRequest{*o.band_from_mhz, *o.band_to_mhz};
   if (o.feed_line()) {
     std::optional<TwoPortTable> two_port;

@@ -1,8 +1,10 @@
 #include "gamma_match/tune/nec/nec_deck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace gamma_match::tune::nec {
 
@@ -33,6 +35,11 @@ int segments_for(double length, double segment) {
   return n < 1 ? 1 : static_cast<int>(n);
 }
 
+int segments_within(double length, double segment) {
+  const double n = std::floor(length / segment * (1.0 + 1e-12));
+  return n < 1.0 ? 1 : static_cast<int>(n);
+}
+
 bool finite_positive(double value) {
   return std::isfinite(value) && value > 0.0;
 }
@@ -46,18 +53,54 @@ NecError refused(std::string message) {
 std::optional<NecError> choose_kernel(NecDeck& deck, std::size_t own_wires_from) {
   double own = INFINITY;
   double all = INFINITY;
+  std::string shortest;
   for (std::size_t i = 0; i < deck.wires.size(); ++i) {
     const double ratio = deck.wires[i].segment_length() / deck.wires[i].radius;
     all = std::min(all, ratio);
-    if (i >= own_wires_from) own = std::min(own, ratio);
+    if (i >= own_wires_from && !(ratio >= own)) {
+      own = ratio;
+      shortest = deck.wires[i].name;
+    }
   }
   deck.smallest_segment_ratio = own;
   deck.extended_kernel = all < EXTENDED_KERNEL_RATIO;
   if (!(own >= REFUSED_SEGMENT_RATIO)) {
-    return refused("segments of " + number(own) +
-                   " wire radii are too short for NEC-2's thin-wire model (at least " +
+    return refused("segments of " + number(own) + " wire radii (" + shortest +
+                   ") are too short for NEC-2's thin-wire model, even with its extended kernel: "
+                   "a segment must be at least " +
                    number(REFUSED_SEGMENT_RATIO) +
-                   " are needed): widen the spacing or model a thinner element");
+                   " radii of its wire long; widen the spacing or model a thinner element");
+  }
+  return std::nullopt;
+}
+
+// Where two of the gamma's wires meet, NEC-2 wants their segments of
+// about one length: within MAX_JUNCTION_RATIO of each other.
+std::optional<NecError> check_junctions(const NecDeck& deck, std::size_t own_wires_from) {
+  const auto meets = [](const NecWire& a, const NecWire& b) {
+    const double near = 1e-9 * std::max(a.length(), b.length());
+    for (const Point& p : {a.from, a.to}) {
+      for (const Point& q : {b.from, b.to}) {
+        if (distance(p, q) <= near) return true;
+      }
+    }
+    return false;
+  };
+  for (std::size_t i = own_wires_from; i < deck.wires.size(); ++i) {
+    for (std::size_t j = i + 1; j < deck.wires.size(); ++j) {
+      const NecWire& a = deck.wires[i];
+      const NecWire& b = deck.wires[j];
+      if (!meets(a, b)) continue;
+      const double longer = std::max(a.segment_length(), b.segment_length());
+      const double shorter = std::min(a.segment_length(), b.segment_length());
+      if (longer > MAX_JUNCTION_RATIO * shorter) {
+        return refused("segments of " + number(a.segment_length()) + " (" + a.name + ") and " +
+                       number(b.segment_length()) + " (" + b.name +
+                       ") meet at a junction: NEC-2 needs neighbouring segments within a factor "
+                       "of " +
+                       number(MAX_JUNCTION_RATIO) + " of each other");
+      }
+    }
   }
   return std::nullopt;
 }
@@ -67,12 +110,19 @@ void take_environment(NecDeck& deck, const DeckRequest& request) {
   deck.frequencies = request.frequencies;
   deck.average_gain = request.average_gain;
   deck.comments = request.comments;
-  deck.over_ground = request.over_average_ground || request.base_has_ground;
-  if (request.over_average_ground) {
-    deck.environment_cards.push_back("GN 2 0 0 0 " + number(AVERAGE_GROUND_PERMITTIVITY) + " " +
-                                     number(AVERAGE_GROUND_CONDUCTIVITY));
+  deck.over_ground = over_ground(request);
+  if (request.ground && request.ground->kind == GroundKind::Perfect) {
+    deck.environment_cards.push_back("GN 1");
+  } else if (request.ground && request.ground->kind == GroundKind::Real) {
+    deck.environment_cards.push_back("GN 2 0 0 0 " + number(request.ground->permittivity) + " " +
+                                     number(request.ground->conductivity));
   }
-  for (const std::string& card : request.base_cards) deck.environment_cards.push_back(card);
+  for (const std::string& card : request.base_cards) {
+    // A ground of the request's own replaces the base deck's GN card.
+    const bool gn = card.size() >= 2 && std::toupper(static_cast<unsigned char>(card[0])) == 'G' &&
+                    std::toupper(static_cast<unsigned char>(card[1])) == 'N';
+    if (!(request.ground && gn)) deck.environment_cards.push_back(card);
+  }
 }
 
 std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
@@ -84,6 +134,77 @@ std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NamedGround {
+  const char* name;
+  GroundKind kind;
+  double permittivity;
+  double conductivity;
+};
+
+// The usual figures for common grounds at HF, as antenna handbooks tabulate
+// them (see the manual for the source).
+constexpr NamedGround GROUNDS[] = {
+    {"free", GroundKind::Free, 0.0, 0.0},
+    {"perfect", GroundKind::Perfect, 0.0, 0.0},
+    {"average", GroundKind::Real, AVERAGE_GROUND_PERMITTIVITY, AVERAGE_GROUND_CONDUCTIVITY},
+    {"poor", GroundKind::Real, 13.0, 0.002},
+    {"good", GroundKind::Real, 20.0, 0.0303},
+    {"sea", GroundKind::Real, 81.0, 5.0},
+    {"fresh", GroundKind::Real, 80.0, 0.001},
+    {"city", GroundKind::Real, 5.0, 0.001},
+};
+
+}  // namespace
+
+std::optional<Ground> ground_named(const std::string& name) {
+  for (const NamedGround& g : GROUNDS) {
+    if (name == g.name) return Ground{g.kind, g.permittivity, g.conductivity, g.name};
+  }
+  return std::nullopt;
+}
+
+std::string ground_choices() {
+  std::string text;
+  const std::size_t n = std::size(GROUNDS);
+  for (std::size_t i = 0; i < n; ++i) {
+    text += GROUNDS[i].name;
+    if (i + 2 < n) text += ", ";
+    if (i + 2 == n) text += " or ";
+  }
+  return text;
+}
+
+std::string ground_description(const Ground& ground) {
+  char text[160];
+  switch (ground.kind) {
+    case GroundKind::Free:
+      return "free space";
+    case GroundKind::Perfect:
+      return "perfect ground";
+    case GroundKind::Real:
+      break;
+  }
+  std::snprintf(text, sizeof text, "%s%sground (relative permittivity %.6g, %.6g S/m)",
+                ground.name.c_str(), ground.name.empty() ? "" : " ", ground.permittivity,
+                ground.conductivity);
+  return text;
+}
+
+bool over_ground(const DeckRequest& request) {
+  return request.ground ? request.ground->kind != GroundKind::Free : request.base_has_ground;
+}
+
+void raise(DeckRequest& request, double height) {
+  for (NecWire& w : request.base_wires) {
+    w.from[2] += height;
+    w.to[2] += height;
+  }
+  request.element.from[2] += height;
+  request.element.to[2] += height;
+}
 
 std::string message_length(const DeckRequest& request, double length) {
   return given_length_text(length * request.metres_per_unit / METRES_PER_INCH, request.unit);
@@ -105,6 +226,19 @@ std::vector<ModelVariant> model_variants() {
   };
 }
 
+double gamma_segment_length(const DeckRequest& request) {
+  const double nominal = request.gamma.spacing / request.variant.segments_per_spacing;
+  return std::max(
+      nominal,
+      REFUSED_SEGMENT_RATIO * std::max(request.element.diameter, request.gamma.rod_diameter) / 2.0);
+}
+
+bool fitted_segments(const DeckRequest& request) {
+  const double nominal = request.gamma.spacing / request.variant.segments_per_spacing;
+  return nominal < FITTED_SEGMENT_RATIO *
+                       std::max(request.element.diameter, request.gamma.rod_diameter) / 2.0;
+}
+
 NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   const ElementLine& e = request.element;
   const GammaGeometry& g = request.gamma;
@@ -124,7 +258,10 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
     return refused("the capacitor must be positive");
   }
   if (auto error = check_frequencies(request.frequencies)) return *error;
-  const double segment = g.spacing / request.variant.segments_per_spacing;
+  const double segment = gamma_segment_length(request);
+  // Fitted to the wires, the counts are rounded down, so that no segment
+  // is shorter than the length chosen.
+  const auto count = fitted_segments(request) ? segments_within : segments_for;
   if (!finite_positive(g.rod_length) || !(g.rod_length <= half - segment / 2.0)) {
     return refused(request.rod_name + ", " + message_length(request, g.rod_length) +
                    ", does not fit on the element: it must be positive and end half a segment "
@@ -142,7 +279,7 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   // that each of the rod's segments lies beside one of the element's.
   const FixedSegments& fixed = g.segments;
   const int gamma_segments =
-      fixed.gamma_section > 0 ? fixed.gamma_section : segments_for(g.rod_length, segment);
+      fixed.gamma_section > 0 ? fixed.gamma_section : count(g.rod_length, segment);
   const double equal = g.rod_length / gamma_segments;
   const double element_radius = e.diameter / 2.0;
   const double rod_radius = g.rod_diameter / 2.0;
@@ -156,22 +293,28 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   for (const NecWire& w : request.base_wires) tag = std::max(tag, w.tag);
   auto next_tag = [&tag] { return ++tag; };
   deck.wires.push_back({request.driven_tag,
-                        fixed.far_half > 0 ? fixed.far_half : segments_for(half, equal), e.from,
-                        centre, element_radius, "element, far half"});
+                        fixed.far_half > 0 ? fixed.far_half : count(half, equal), e.from, centre,
+                        element_radius, "element, far half"});
   deck.wires.push_back({next_tag(), gamma_segments, centre, strap_foot, element_radius,
                         "element, gamma section beside the rod"});
   deck.wires.push_back(
-      {next_tag(),
-       fixed.beyond_strap > 0 ? fixed.beyond_strap : segments_for(half - g.rod_length, equal),
+      {next_tag(), fixed.beyond_strap > 0 ? fixed.beyond_strap : count(half - g.rod_length, equal),
        strap_foot, e.to, element_radius, "element, beyond the strap"});
   deck.wires.push_back({next_tag(), gamma_segments, feed_top, strap_top, rod_radius, "gamma rod"});
-  deck.wires.push_back({next_tag(), FEED_SEGMENTS, centre, feed_top, feed_radius,
-                        "feed wire, source and series capacitor on its middle segment"});
+  // Three segments where they are long enough for the wire's radius, else
+  // one: the source then sits on the feed wire's only segment.
+  const int feed_segments =
+      g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * feed_radius ? FEED_SEGMENTS : 1;
+  deck.wires.push_back({next_tag(), feed_segments, centre, feed_top, feed_radius,
+                        feed_segments == 1
+                            ? "feed wire, source and series capacitor on its one segment"
+                            : "feed wire, source and series capacitor on its middle segment"});
   deck.wires.push_back(
-      {next_tag(), FEED_SEGMENTS, strap_foot, strap_top, feed_radius, "shorting strap"});
+      {next_tag(), feed_segments, strap_foot, strap_top, feed_radius, "shorting strap"});
   if (auto error = choose_kernel(deck, own)) return *error;
+  if (auto error = check_junctions(deck, own)) return *error;
   deck.source_tag = deck.wires[own + 4].tag;
-  deck.source_segment = FEED_SEGMENTS / 2 + 1;
+  deck.source_segment = feed_segments / 2 + 1;
   deck.load_pf = g.capacitance_pf;
   return deck;
 }
@@ -193,6 +336,12 @@ NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segmen
   if (auto error = check_frequencies(request.frequencies)) return *error;
   int segments = segments_for(length, segment_length);
   if (segments % 2 == 0) ++segments;
+  // An odd count, one fewer rather than one more where one more would be
+  // too short for the wire's radius.
+  if (length / segments < REFUSED_SEGMENT_RATIO * e.diameter / 2.0 && segments > 1) {
+    segments = segments_within(length, segment_length);
+    if (segments % 2 == 0) --segments;
+  }
   NecDeck deck;
   take_environment(deck, request);
   deck.wires = request.base_wires;

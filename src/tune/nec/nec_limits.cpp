@@ -8,6 +8,15 @@
 
 namespace gamma_match::tune::nec {
 
+namespace {
+
+double element_half_length(const DeckRequest& r) {
+  const ElementLine& e = r.element;
+  return std::hypot(e.to[0] - e.from[0], e.to[1] - e.from[1], e.to[2] - e.from[2]) / 2.0;
+}
+
+}  // namespace
+
 long long deck_segments(std::string_view deck) {
   long long total = 0;
   while (!deck.empty()) {
@@ -28,10 +37,30 @@ std::optional<NecError> segment_limit_fault(const std::vector<std::string>& deck
     const long long segments = deck_segments(deck);
     if (segments > MAX_SEGMENTS) {
       return nec_error(NecErrorKind::DeckRefused,
-                       "the NEC-2 deck would hold " + std::to_string(segments) +
+                       "a NEC-2 deck of this run would hold up to " + std::to_string(segments) +
                            " segments, more than the " + std::to_string(MAX_SEGMENTS) +
                            " that NEC-2 is given here: use a wider spacing, a thicker element or a "
                            "base deck of fewer segments");
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<NecError> segment_limit_fault(const DeckRequest& element, double frequency_mhz,
+                                            bool every_variant) {
+  const std::vector<ModelVariant> variants =
+      every_variant ? model_variants() : std::vector<ModelVariant>{element.variant};
+  for (const ModelVariant& variant : variants) {
+    DeckRequest r = element;
+    r.variant = variant;
+    r.frequencies = {frequency_mhz, 0.0, 1};
+    const double half = element_half_length(r);
+    r.gamma.rod_length = half - gamma_segment_length(r);
+    const NecOutcome<NecDeck> deck = build_gamma_deck(r);
+    // A deck that cannot be built is refused for its own reason later.
+    if (!deck.ok()) continue;
+    if (auto error = segment_limit_fault(std::vector<std::string>{deck_text(deck.value())})) {
+      return error;
     }
   }
   return std::nullopt;

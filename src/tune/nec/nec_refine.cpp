@@ -376,7 +376,8 @@ struct TargetState {
   std::optional<Job> job;
   NecPoint point;
   bool done = false;
-  Estimate at_answer;  // the slopes there, for the variants
+  bool out_of_runs = false;  // done because the runs were spent, not converged
+  Estimate at_answer;        // the slopes there, for the variants
 };
 
 // The bracket phase: the first round of plain samples, which the
@@ -431,6 +432,7 @@ NecOutcome<std::vector<NecPoint>> converge(
     while (!jobs.empty() && owners.back()->job &&
            search.runs() + static_cast<int>(jobs.size()) > MAX_REFINE_RUNS) {
       owners.back()->done = true;
+      owners.back()->out_of_runs = true;
       owners.pop_back();
       jobs.pop_back();
     }
@@ -502,7 +504,7 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
                                  request.element.to[1] - request.element.from[1],
                                  request.element.to[2] - request.element.from[2]) /
                       2.0;
-  const double segment = request.gamma.spacing / request.variant.segments_per_spacing;
+  const double segment = gamma_segment_length(request);
   range.low = SHORTEST_ROD_WAVELENGTHS * wavelength;
   range.high = std::min(LONGEST_ROD_WAVELENGTHS * wavelength, half - segment);
   range.tolerance = LENGTH_TOLERANCE_WAVELENGTHS * wavelength;
@@ -514,7 +516,7 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
                          message_length(request, half - segment));
   }
 
-  const bool free_space = !(request.over_average_ground || request.base_has_ground);
+  const bool free_space = !over_ground(request);
   std::vector<TargetState> targets(free_space && request.average_gain ? 2 : 1);
   if (targets.size() == 2) targets[1].target = Target::Corrected;
 
@@ -531,11 +533,20 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
   std::vector<Job> variant_jobs;
   const auto extra = [&](double raw_length) {
     if (!options.variants) return variant_jobs;
+    const DeckRequest& baseline = request;
     for (const ModelVariant& v : model_variants()) {
       if (v.name == request.variant.name) continue;
+      DeckRequest r = baseline;
+      r.variant = v;
+      if (v.feed_of_rod_diameter == baseline.variant.feed_of_rod_diameter &&
+          gamma_segment_length(r) == gamma_segment_length(baseline)) {
+        refinement.not_cut.push_back(
+            {v.name, "its segments, fitted to the wires' radii, would be the baseline's"});
+        continue;
+      }
       const Job job{raw_length, v, std::nullopt};
       if (const auto deck = build_gamma_deck(search.request_for(job)); !deck.ok()) {
-        refinement.not_cut.push_back({v.name, deck.error().message});
+        refinement.not_cut.push_back({v.name, "its deck cannot be cut: " + deck.error().message});
         continue;
       }
       variants.push_back(v);
@@ -564,6 +575,8 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
   }
   spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value());
   refinement.runs = search.runs();
+  refinement.closed = std::none_of(targets.begin(), targets.end(),
+                                   [](const TargetState& t) { return t.out_of_runs; });
   return refinement;
 }
 

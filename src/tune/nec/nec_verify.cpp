@@ -32,8 +32,7 @@ NecOutcome<std::vector<MatchCheck>> verify_match(const NecRunner& runner,
 
 NecOutcome<std::vector<NecPoint>> element_impedance(const NecRunner& runner,
                                                     const DeckRequest& request) {
-  const NecOutcome<NecDeck> deck =
-      build_element_deck(request, request.gamma.spacing / request.variant.segments_per_spacing);
+  const NecOutcome<NecDeck> deck = build_element_deck(request, gamma_segment_length(request));
   if (!deck.ok()) return deck.error();
   return run_deck(runner, deck_text(deck.value()));
 }

@@ -59,7 +59,7 @@ std::vector<Series> series_of(const SweepReport& sweep) {
   all.push_back(std::move(input));
   if (!sweep.nec.empty()) {
     Series nec{"NEC-2 input", "#8e44ad", {}, {}};
-    for (const SolvedPoint& p : sweep.nec) {
+    for (const SolvedPoint& p : solved_with_refined(sweep)) {
       nec.mhz.push_back(p.frequency_mhz);
       nec.z.push_back(p.input);
     }
@@ -114,17 +114,11 @@ std::pair<double, double> ohm_span(const std::vector<Series>& series, double z0,
 }
 
 std::vector<std::vector<SvgPoint>> runs_of(const Axes& axes, const Series& s, bool reactance) {
-  std::vector<std::vector<SvgPoint>> runs(1);
+  std::vector<SvgPoint> at;
   for (std::size_t i = 0; i < s.z.size(); ++i) {
-    const SvgPoint at{axes.x(s.mhz[i]), axes.y(reactance ? s.z[i].imag() : s.z[i].real())};
-    if (std::isfinite(at.x) && std::isfinite(at.y)) {
-      runs.back().push_back(at);
-    } else if (!runs.back().empty()) {
-      runs.emplace_back();
-    }
+    at.push_back({axes.x(s.mhz[i]), axes.y(reactance ? s.z[i].imag() : s.z[i].real())});
   }
-  if (runs.back().empty()) runs.pop_back();
-  return runs;
+  return svg_finite_runs(at);
 }
 
 struct LegendItem {

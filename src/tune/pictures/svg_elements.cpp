@@ -1,5 +1,7 @@
 #include "gamma_match/tune/pictures/svg_elements.h"
 
+#include <cmath>
+
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -107,6 +109,19 @@ std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view a
     last = written;
   }
   return with_attributes("<polyline", attributes) + " points=\"" + list + "\"/>";
+}
+
+std::vector<std::vector<SvgPoint>> svg_finite_runs(const std::vector<SvgPoint>& points) {
+  std::vector<std::vector<SvgPoint>> runs(1);
+  for (const SvgPoint& p : points) {
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+      runs.back().push_back(p);
+    } else if (!runs.back().empty()) {
+      runs.emplace_back();
+    }
+  }
+  if (runs.back().empty()) runs.pop_back();
+  return runs;
 }
 
 void svg_append(std::string& document, const std::string& element) {

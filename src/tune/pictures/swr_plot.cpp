@@ -246,7 +246,7 @@ void edges_layer(std::string& svg, const Axes& axes, const SwrBand& swr_2, const
   } bands[] = {{swr_2, SVG_SWR_LIMITS[0].colour}, {swr_1_5, SVG_SWR_LIMITS[1].colour}};
   for (const auto& [band, colour] : bands) {
     if (!band.found) continue;
-    const std::string paint = "\"" + std::string(colour) + "\"";
+    const std::string paint = '"' + std::string(colour) + '"';
     const std::string style =
         "stroke=" + paint + " stroke-width=\"1\"" + (nec ? " stroke-dasharray=\"3 3\"" : "");
     const std::string dot =
@@ -289,17 +289,9 @@ bool above_axis(const Axes& axes, const std::vector<SweepPoint>& points) {
 // coordinates, an SWR above the axis (an infinite one too) at its top edge.
 template <typename Point>
 std::vector<std::vector<SvgPoint>> runs_of(const Axes& axes, const std::vector<Point>& points) {
-  std::vector<std::vector<SvgPoint>> runs(1);
-  for (const Point& p : points) {
-    const SvgPoint at{axes.x(p.frequency_mhz), axes.y(p.swr)};
-    if (std::isfinite(at.x) && std::isfinite(at.y)) {
-      runs.back().push_back(at);
-    } else if (!runs.back().empty()) {
-      runs.emplace_back();
-    }
-  }
-  if (runs.back().empty()) runs.pop_back();
-  return runs;
+  std::vector<SvgPoint> at;
+  for (const Point& p : points) at.push_back({axes.x(p.frequency_mhz), axes.y(p.swr)});
+  return svg_finite_runs(at);
 }
 
 // The model's SWR through the refined points, and NEC-2's dashed beside it.

@@ -57,8 +57,12 @@ std::string match_row(const std::string& label, double rod_in, double pf, Length
 }
 
 void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {
-  out += format_text("NEC-2 refinement at %s MHz: %d nec2c runs\n",
-                     shortest(m.frequency_mhz).c_str(), r.runs);
+  out += format_text("NEC-2 refinement at %s MHz: %d nec2c runs%s\n",
+                     shortest(m.frequency_mhz).c_str(), r.runs,
+                     r.miss.empty() ? "" : ", no answer: its own check misses");
+  // The figures the search reached stay, for the builder to judge; they are
+  // not the answer.
+  if (!r.miss.empty()) out += "  " + r.miss + "\n";
   const std::string rod_heading = "rod (" + std::string(unit_symbol(unit)) + ")";
   out += line("", format_text("%10s%16s %18s %8s", rod_heading.c_str(), "capacitor (pF)",
                               "NEC-2 input (ohms)", "its SWR"));
@@ -100,7 +104,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
     }
   }
   for (const UncutVariant& v : r.not_cut) {
-    out += "  " + v.name + ": not in the spread, its deck cannot be cut: " + v.reason + "\n";
+    out += "  " + v.name + ": not in the spread, " + v.reason + "\n";
   }
 }
 

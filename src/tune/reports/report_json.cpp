@@ -279,6 +279,28 @@ Json band_match_json(const BandMatch& m, const TuneReport& r) {
           {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)}};
 }
 
+Json tuning_chart_json(const TuningChart& c) {
+  const auto point = [](const BuiltMatch& b, double swr) {
+    return Json{{"rod_length_in", number(b.rod_length_in)},
+                {"capacitance_pf", number(b.capacitance_pf)},
+                {"swr", number(swr)}};
+  };
+  Json levels = Json::array();
+  for (const double level : TUNING_CHART_LEVELS) levels.push_back(level);
+  return {{"band", c.band},
+          {"frequency_mhz", c.band ? Json(nullptr) : number(c.frequency_mhz)},
+          {"from_mhz", c.band ? number(c.from_mhz) : Json(nullptr)},
+          {"to_mhz", c.band ? number(c.to_mhz) : Json(nullptr)},
+          {"build", point(c.build, c.build_swr)},
+          {"best", point(c.best, c.best_swr)},
+          {"rod_from_in", number(c.rods_in.front())},
+          {"rod_to_in", number(c.rods_in.back())},
+          {"capacitance_from_pf", number(c.capacitances_pf.front())},
+          {"capacitance_to_pf", number(c.capacitances_pf.back())},
+          {"points", TUNING_CHART_POINTS},
+          {"levels", std::move(levels)}};
+}
+
 Json coax_json(const CoaxReport& c) {
   const CoaxCapacitorBuild& b = c.build;
   const CoaxCapacitor& k = c.capacitor;
@@ -475,6 +497,7 @@ JsonValue report_json(const TuneReport& r) {
   j["correction"] = r.correction ? correction_json(*r.correction, r.request.unit) : Json(nullptr);
   j["feed_line"] = r.feed_line ? feed_line_json(*r.feed_line) : Json(nullptr);
   j["band_match"] = r.band_match ? band_match_json(*r.band_match, r) : Json(nullptr);
+  j["tuning_chart"] = r.tuning_chart ? tuning_chart_json(*r.tuning_chart) : Json(nullptr);
   j["coax_capacitor"] = r.coax ? coax_json(*r.coax) : Json(nullptr);
   j["sweep"] = r.sweep ? sweep_json(*r.sweep) : Json(nullptr);
   j["bandwidth"] = bandwidth_json(r.sweep);

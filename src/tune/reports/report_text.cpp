@@ -49,7 +49,7 @@ std::string antenna_text(Impedance z, const AnalysisRequest& q) {
   if (q.impedance && z == *q.impedance) {
     return shortest(z.real()) + " " + signed_text(z.imag()) + "j ohms";
   }
-  return format_text("%.2f %+.2fj ohms", z.real(), z.imag());
+  return impedance_cell(z) + " ohms";
 }
 
 // The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
@@ -234,6 +234,39 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
   }
 }
 
+// Every tenth point of the chart's grid, rod lengths down from the longest
+// as the chart draws them.
+void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  const std::string what =
+      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
+             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
+  out += "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)\n";
+  constexpr std::size_t EVERY = 10;
+  const std::string symbol(unit_symbol(unit));
+  out += format_text("  %9s", (symbol + " \\ pF").c_str());
+  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
+    out += format_text(" %7.2f", c.capacitances_pf[j]);
+  }
+  out += '\n';
+  for (std::size_t k = 0; k < c.rods_in.size(); k += EVERY) {
+    const std::size_t i = c.rods_in.size() - 1 - k;
+    out += "  " + fixed(from_inches(c.rods_in[i], unit), unit_decimals(unit), 9);
+    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
+      const double swr = c.at(i, j);
+      out += swr < 10.0 ? format_text(" %7.2f", swr) : std::string("     >10");
+    }
+    out += '\n';
+  }
+  const auto point = [unit](const BuiltMatch& b, double swr) {
+    return format_text("rod %s, %.2f pF, SWR %s", length_text(b.rod_length_in, unit).c_str(),
+                       b.capacitance_pf,
+                       swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
+  };
+  out += "  Build: " + point(c.build, c.build_swr) + "\n";
+  out += "  Best:  " + point(c.best, c.best_swr) + "\n";
+}
+
 void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
@@ -267,9 +300,15 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
   out += "Correction at each reading\n";
   out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
                      ("rod " + symbol).c_str(), "pF");
+  // The readings' frequencies with the decimals the file gives the most
+  // precise of them, so that the column lines up.
+  int decimals = 0;
   for (const Correction& e : c.each) {
-    out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
-           fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
+    decimals = std::max(decimals, std::min(typed_decimals(shortest(e.frequency_mhz)), 9));
+  }
+  for (const Correction& e : c.each) {
+    out += format_text("  %12.*f", decimals, e.frequency_mhz) + " " + fixed(e.antenna.real(), 2) +
+           " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
       out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
              ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
@@ -554,6 +593,10 @@ std::string render_text_report(const TuneReport& report) {
   if (report.band_match) {
     out += "\n";
     band_match_section(*report.band_match, report, out);
+  }
+  if (report.tuning_chart) {
+    out += "\n";
+    tuning_chart_section(*report.tuning_chart, report, out);
   }
   if (report.feed_line) {
     out += "\n";

@@ -40,8 +40,12 @@ std::string render_sweep_summary_csv(const SweepReport& sweep) {
   std::string out = std::string(SWEEP_SUMMARY_CSV_HEADER) +
                     (n ? SWEEP_SUMMARY_CSV_NEC_COLUMNS : "") + "\n" +
                     findings_fields(sweep.minimum, sweep.swr_2, sweep.swr_1_5);
-  if (n) out += "," + findings_fields(n->minimum, n->swr_2, n->swr_1_5);
-  return out + "\n";
+  if (n) {
+    out += ',';
+    out += findings_fields(n->minimum, n->swr_2, n->swr_1_5);
+  }
+  out += '\n';
+  return out;
 }
 
 }  // namespace gamma_match::tune

@@ -84,6 +84,13 @@ BandAnswer answer_of(WorstCase& worst, const BuiltMatch& build, double range_fro
 
 }  // namespace
 
+double worst_swr_across(const LineGeometry& geometry, double line_impedance,
+                        const AntennaSource& antenna, const BuiltMatch& build,
+                        const std::vector<double>& frequencies) {
+  WorstCase worst(geometry, line_impedance, antenna, frequencies);
+  return worst.worst(build).first;
+}
+
 std::vector<double> band_frequencies(double from_mhz, double to_mhz) {
   return even_grid(from_mhz, to_mhz, BAND_MATCH_POINTS);
 }

@@ -20,6 +20,7 @@
 #include "gamma_match/tune/sweep/band_match.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
+#include "gamma_match/tune/sweep/tuning_chart.h"
 
 namespace gamma_match::tune {
 
@@ -120,6 +121,7 @@ struct TuneReport {
   std::optional<OmegaReport> omega;
   std::optional<NecReport> nec;
   std::optional<BandMatch> band_match;      // --band
+  std::optional<TuningChart> tuning_chart;  // --tuning-chart
   std::optional<FeedLineReport> feed_line;  // the readings were taken through a feed line
   // What the user should know of the run: files that disagree with the
   // design's R + jX, lines of a file that looked wrong, a capacitor close

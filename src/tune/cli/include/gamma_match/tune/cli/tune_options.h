@@ -54,6 +54,7 @@ struct TuneOptions {
   std::string band_text;
   std::optional<double> band_from_mhz;
   std::optional<double> band_to_mhz;
+  std::string tuning_chart_path;  // --tuning-chart
   // The coaxial capacitor: the tube's bore, the inner conductor (default:
   // the gamma rod), both in inches, and the dielectric by name or by its
   // permittivity.
@@ -70,7 +71,10 @@ struct TuneOptions {
   // The element for NEC-2, lengths in inches: its length, or a deck of the
   // array and the tag of its driven wire.
   std::optional<double> element_length_in;
-  std::optional<double> height_in;  // over average ground; none: free space
+  std::optional<double> height_in;  // over the ground (average unless given); none: free space
+  std::string ground;               // --ground's name; empty: none given
+  std::optional<double> ground_permittivity;
+  std::optional<double> ground_conductivity;  // S/m
   std::string nec_base_path;
   int driven_tag = 0;
   std::string nec_deck_path;

@@ -3,10 +3,12 @@
 // The element is split into three wires (the far half, the gamma section
 // beside the rod, and the remainder beyond the strap), so that the rod can
 // have exactly the gamma section's segments and every junction lines up.
-// Segments are about S/3 long and of one length along element and rod; the
-// feed wire (element to rod, at the feed point) and the strap have three
-// segments each, with the source on the feed wire's middle segment, clear of
-// both junctions, and the series capacitor as a load on that same segment.
+// Segments are about S/3 long and of one length along element and rod (or
+// fitted to the wires' radii where S/3 is too short for them, see
+// gamma_segment_length); the feed wire (element to rod, at the feed point)
+// and the strap have three segments each (one where a third of S is under
+// two radii of their wire), with the source on the feed wire's middle
+// segment and the series capacitor as a load on that same segment.
 //
 // Lengths are in one length unit of the caller's choice (inches unless told
 // otherwise); the deck scales them to metres with its GS card. Nothing here
@@ -31,6 +33,15 @@ inline constexpr double METRES_PER_INCH = 0.0254;
 // model does not hold at all and no deck is written.
 inline constexpr double EXTENDED_KERNEL_RATIO = 8.0;
 inline constexpr double REFUSED_SEGMENT_RATIO = 2.0;
+
+// Where S / segments_per_spacing would give segments under this many radii
+// of the thicker of element and rod, the segments along them are fitted to
+// the wires instead: REFUSED_SEGMENT_RATIO radii at the least, the counts
+// rounded down.
+inline constexpr double FITTED_SEGMENT_RATIO = 2.5;
+
+// Segments that meet at a junction differ in length by at most this factor.
+inline constexpr double MAX_JUNCTION_RATIO = 5.0;
 
 // Segments of the feed wire and of the strap: odd, so the source sits on
 // a middle segment with a segment between it and either junction.
@@ -68,13 +79,23 @@ ElementLine free_element(double length, double diameter, double height = 0.0);
 // How finely, and with which feed wire, the match is modelled. The answer
 // of NEC-2 depends a little on both; comparing variants shows how much.
 struct ModelVariant {
-  int segments_per_spacing = 3;       // segment length S / segments_per_spacing
+  double segments_per_spacing = 3.0;  // segment length S / segments_per_spacing
   bool feed_of_rod_diameter = false;  // feed wire as thick as the rod, not the element
   std::string name = "S/3 segments, feed and strap of the element's diameter";
 };
 
 // The baseline and the two variants the refinement compares.
 std::vector<ModelVariant> model_variants();
+
+struct DeckRequest;
+
+// The segment length along element and rod: S / segments_per_spacing, or
+// where that is under FITTED_SEGMENT_RATIO radii of the thicker wire, at
+// least REFUSED_SEGMENT_RATIO radii of it.
+double gamma_segment_length(const DeckRequest& request);
+
+// Whether the segments are fitted to the wires' radii rather than to S.
+bool fitted_segments(const DeckRequest& request);
 
 // The segments of the element's three wires, where a search holds them
 // fixed: NEC's impedance then moves smoothly with the rod length, without
@@ -100,6 +121,30 @@ struct GammaGeometry {
 inline constexpr double AVERAGE_GROUND_PERMITTIVITY = 13.0;
 inline constexpr double AVERAGE_GROUND_CONDUCTIVITY = 0.005;
 
+enum class GroundKind {
+  Free,     // no ground: free space
+  Perfect,  // a perfectly conducting ground (GN 1)
+  Real,     // NEC's Sommerfeld-Norton ground of the given constants (GN 2)
+};
+
+struct Ground {
+  GroundKind kind = GroundKind::Free;
+  double permittivity = 0.0;  // relative; Real only
+  double conductivity = 0.0;  // S/m; Real only
+  std::string name;           // "poor", ...; empty for constants given as such
+};
+
+// The grounds by name: free, perfect, average, poor, good, sea, fresh and
+// city; nullopt for another name.
+std::optional<Ground> ground_named(const std::string& name);
+
+// The names, for a message: "free, perfect, average, ... or city".
+std::string ground_choices();
+
+// "poor ground (relative permittivity 13, 0.002 S/m)", "perfect ground",
+// "ground of relative permittivity 20, 0.01 S/m", "free space".
+std::string ground_description(const Ground& ground);
+
 struct FrequencyPlan {
   double start_mhz = 0.0;
   double step_mhz = 0.0;
@@ -114,7 +159,9 @@ struct DeckRequest {
   GammaGeometry gamma;
   FrequencyPlan frequencies;
   ModelVariant variant;
-  bool over_average_ground = false;  // otherwise free space, unless the base has a ground
+  // The ground the deck is solved over, in place of the base deck's own;
+  // none: the base deck's (free space without one).
+  std::optional<Ground> ground;
   double metres_per_unit = METRES_PER_INCH;
   int driven_tag = 1;  // the far half keeps it; the other wires follow the base's tags
   std::vector<NecWire> base_wires;
@@ -127,6 +174,14 @@ struct DeckRequest {
   LengthUnit unit = LengthUnit::Inch;
   std::string rod_name = "the rod";
 };
+
+// Whether the request's deck is solved over a ground: its own, else the
+// base deck's.
+bool over_ground(const DeckRequest& request);
+
+// The array raised by `height` (in the deck's unit): the base deck's wires
+// and the element.
+void raise(DeckRequest& request, double height);
 
 // A length of the request's deck unit as its messages write it, with the
 // unit's symbol: "191.215 in", "4856.86 mm".

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/nec_error.h"
 
 namespace gamma_match::tune::nec {
@@ -43,6 +44,14 @@ long long deck_segments(std::string_view deck);
 // DeckRefused, naming the bound, when one of the decks holds more than
 // MAX_SEGMENTS: checked for a whole set of decks before any of them runs.
 std::optional<NecError> segment_limit_fault(const std::vector<std::string>& decks);
+
+// DeckRefused, naming the bound, when a deck of the element with its gamma
+// could hold more than MAX_SEGMENTS with the longest rod that fits, in the
+// request's modelling variant or (for a refinement, which runs them all) in
+// any: checked once the element is known, so that no run goes ahead of a
+// refusal.
+std::optional<NecError> segment_limit_fault(const DeckRequest& element, double frequency_mhz,
+                                            bool every_variant);
 
 // Of `jobs` runs at once, as many as fit: NEC-2 holds a matrix of
 // 16 x N^2 bytes for N segments, and the runs side by side keep theirs

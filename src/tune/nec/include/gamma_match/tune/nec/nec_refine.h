@@ -67,7 +67,7 @@ struct VariantAnswer {
 // A modelling variant whose deck could not be built, and why.
 struct UncutVariant {
   std::string name;
-  std::string reason;  // the deck's refusal
+  std::string reason;  // "its deck cannot be cut: " and the deck's refusal, or the like
 };
 
 struct Spread {
@@ -83,6 +83,12 @@ struct Refinement {
   Spread raw_spread;
   Spread corrected_spread;
   int runs = 0;
+  // False when the run budget was spent before the bracket closed to
+  // LENGTH_TOLERANCE_WAVELENGTHS: the answer is then no answer.
+  bool closed = true;
+  // What the refinement's own check contradicts (nec_refine_check.h);
+  // empty when its answer holds.
+  std::string miss;
 };
 
 // Refines the match of the request's element and rod (its rod length and

@@ -36,7 +36,7 @@ NecOutcome<std::vector<MatchCheck>> verify_match(const NecRunner& runner,
                                                  const DeckRequest& request, double line_impedance);
 
 // The bare element's own centre-fed impedance at the request's frequencies,
-// segmented as the gamma's deck would be (S / segments_per_spacing), so that
+// segmented as the gamma's deck would be (gamma_segment_length), so that
 // model and NEC see one element.
 NecOutcome<std::vector<NecPoint>> element_impedance(const NecRunner& runner,
                                                     const DeckRequest& request);

@@ -41,6 +41,11 @@ std::string svg_text(SvgPoint at, std::string_view text, std::string_view attrib
 // point a hair from its neighbour does not change the document.
 std::string svg_polyline(const std::vector<SvgPoint>& points, std::string_view attributes = {});
 
+// The points of a curve split into runs at each point whose coordinates
+// are not finite (a value with no place on the picture), for one polyline
+// per run; empty runs are left out.
+std::vector<std::vector<SvgPoint>> svg_finite_runs(const std::vector<SvgPoint>& points);
+
 // Attributes for a label: a white outline under its letters, so that it
 // reads where it crosses a line.
 inline constexpr std::string_view SVG_LABEL_HALO =

@@ -55,6 +55,11 @@ struct BandMatch {
 // The frequencies the worst case is taken at.
 std::vector<double> band_frequencies(double from_mhz, double to_mhz);
 
+// The worst case of a build across the frequencies (not finite: infinity).
+double worst_swr_across(const LineGeometry& geometry, double line_impedance,
+                        const AntennaSource& antenna, const BuiltMatch& build,
+                        const std::vector<double>& frequencies);
+
 // The band's match on the antenna, from the single-frequency match.
 // range_mhz is the span the 2:1 band is looked for in (the antenna's own
 // range, which holds the band).

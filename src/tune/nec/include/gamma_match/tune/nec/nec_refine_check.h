@@ -1,0 +1,28 @@
+// Whether a refinement's answer is one: the refinement's own verification
+// run must bear it out, apart from how the search found it. An answer whose
+// check contradicts it is reported as a miss, never as an answer.
+#pragma once
+
+#include <string>
+
+#include "gamma_match/tune/nec/nec_refine.h"
+
+namespace gamma_match::tune::nec {
+
+// The raw answer's verification must show the line matched to within this
+// SWR; the answer is interpolated within a bracket of 1e-4 wavelength, so a
+// real match verifies far closer.
+inline constexpr double MAX_VERIFIED_SWR = 1.1;
+
+// The average gain test of a model that NEC-2 solved well lies near 1; the
+// R x AGT correction is trusted only within this range.
+inline constexpr double LOWEST_PLAUSIBLE_AGT = 0.8;
+inline constexpr double HIGHEST_PLAUSIBLE_AGT = 1.25;
+
+// What of the refinement misses, in the user's terms with what to try, or
+// an empty text when its answer holds: the raw answer's verification above
+// MAX_VERIFIED_SWR, an average gain test outside the plausible range where
+// it applies, or the run budget spent before the search closed.
+std::string refinement_miss(const Refinement& refinement, double line_impedance);
+
+}  // namespace gamma_match::tune::nec
