@@ -126,8 +126,9 @@ def check_analysis(driver, page_url, analyzer_file):
     """The analysis of the worked design, settings from the address, the
     sweep from an analyzer file chosen in the file field."""
     driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) + ANALYSIS))
+    # The match as built on the antenna behind the reading: the reading's SWR.
     if not wait_for(driver, "the analysis of the build",
-                    lambda d: "SWR 1.19" in d.find_element(By.ID, "analysis-summary").text):
+                    lambda d: "SWR 1.58" in d.find_element(By.ID, "analysis-summary").text):
         failures.append("  summary: %r" % driver.find_element(By.ID, "analysis-summary").text)
         return
     summary = driver.find_element(By.ID, "analysis-summary").text
@@ -141,6 +142,12 @@ def check_analysis(driver, page_url, analyzer_file):
     if "Rod inside the tube" not in driver.find_element(By.ID, "coax-table").text:
         failures.append("the coaxial capacitor's length is missing")
 
+    # A reading gives the antenna, so the sweep from a file is of the build
+    # without one.
+    without_reading = [(key, value) for key, value in ANALYSIS if key not in ("mr", "mx")]
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) + without_reading))
+    wait_for(driver, "the analysis of the build without the reading",
+             lambda d: "SWR 1.19" in d.find_element(By.ID, "analysis-summary").text)
     driver.find_element(By.ID, "file").send_keys(str(analyzer_file.resolve()))
     if not wait_for(driver, "the SWR plot and the Smith chart",
                     lambda d: picture_drawn(d, "swr-plot") and picture_drawn(d, "smith-chart")):
@@ -326,7 +333,7 @@ def check_file_warnings(driver):
         zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                    cancelable: true }));""")
     wait_for(driver, "the UTF-16 file's refusal",
-             lambda d: "wide.csv" in d.find_element(By.ID, "sweep-error").text)
+             lambda d: "wide.csv" in d.find_element(By.ID, "analysis-summary").text)
 
 
 def check_long_field(driver, page_url):

@@ -162,9 +162,6 @@
     const box = document.getElementById(id);
     box.hidden = section === null;
     if (section === null) return;
-    const error = document.getElementById(id + '-error');
-    error.textContent = section.error ?? '';
-    error.hidden = section.error === null;
     fillRows(document.getElementById(id + '-table'), section.rows);
     const notes = document.getElementById(id + '-notes');
     if (notes) fillList(notes, section.notes);
@@ -185,10 +182,6 @@
     image.alt = description;
   }
 
-  function rowValue(rows, label) {
-    return rows.find(([name]) => name.startsWith(label))?.[1] ?? '';
-  }
-
   // On a phone's screen the pictures are drawn narrow, at its width with
   // their text at the size of the body's; elsewhere wide.
   const narrowScreen = window.matchMedia('(max-width: 40rem)');
@@ -199,8 +192,8 @@
     if (sweep === null) return;
     const narrow = narrowScreen.matches;
     const pick = (name) => sweep[narrow ? name + 'Narrow' : name] ?? null;
-    const lowest = rowValue(sweep.rows, 'Lowest SWR');
-    const band = rowValue(sweep.rows, 'SWR 2:1');
+    const lowest = sweep.lowestSwr;
+    const band = sweep.swr2Band;
     showPicture('swr-figure', 'swr-plot', pick('swrPlot'),
                 'SWR plot: lowest SWR ' + lowest + '; 2:1 bandwidth ' + band + ' MHz.');
     showPicture('smith-figure', 'smith-chart', pick('smithChart'),
@@ -275,17 +268,15 @@
     if (asBuilt === null) {
       summary.textContent = analysis.message;
     } else {
-      const parts = ['As built: input impedance ' + rowValue(asBuilt.rows, 'Input impedance') +
-                     ' ohms, SWR ' + rowValue(asBuilt.rows, 'SWR') + '.'];
-      if (analysis.correction?.error === null) parts.push(analysis.correction.notes.join(' '));
-      if (analysis.sweep?.error === null) {
-        parts.push('Sweep: lowest SWR ' + rowValue(analysis.sweep.rows, 'Lowest SWR') + '.');
-      }
-      for (const section of [analysis.coax, analysis.correction, analysis.sweep]) {
-        if (section?.error) parts.push(section.error);
-      }
+      const parts = ['As built: input impedance ' + asBuilt.inputImpedance + ' ohms, SWR ' +
+                     asBuilt.swr + '.'];
+      if (analysis.correction !== null) parts.push(analysis.correction.notes.join(' '));
+      if (analysis.sweep !== null) parts.push('Sweep: lowest SWR ' + analysis.sweep.lowestSwr + '.');
       summary.textContent = parts.join(' ');
     }
+    const warnings = document.getElementById('analysis-warnings');
+    fillList(warnings, analysis.warnings.map((text) => 'Warning: ' + text));
+    warnings.hidden = analysis.warnings.length === 0;
   }
 
   // The module runs in a worker of its own, so that no design, file or sweep
