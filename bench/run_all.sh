@@ -199,6 +199,20 @@ else
   echo "the page is not built here (it needs emscripten)"
 fi
 
+# The page's NEC-2 refinement of the 20 m dipole in headless Chromium beside
+# gamma_tune --nec-refine, in the same run, where the page has its NEC-2
+# module and the browser is installed.
+section "page: NEC-2 refinement in headless Chromium beside gamma_tune [ratio <= 3]"
+if [ -f "$build/web/page/site/gamma_nec.js" ] && command -v chromium >/dev/null &&
+  command -v chromedriver >/dev/null && cmake --build "$build" -j 4 --target gamma_tune \
+  >/dev/null 2>&1; then
+  /usr/bin/python3 "$root/bench/web/nec_refine_time.py" --page "$build/web/page/site/index.html" \
+    --gamma-tune "$build/src/tune/gamma_tune" --chromium "$(command -v chromium)" \
+    --chromedriver "$(command -v chromedriver)"
+else
+  echo "the page's NEC-2 module or the browser is not here"
+fi
+
 # ---------------------------------------------------------------------------
 # Hostile input through a pipe, never stored: the peak resident set of the
 # program while it reads it.

@@ -24,7 +24,9 @@ set(GAMMA_MATCH_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/gamma-match")
 set(GAMMA_MATCH_INSTALL_DEV_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/gamma-match-dev")
 
 # The copyright file in Debian's machine-readable form, made from LICENSE so
-# that the terms are written in one place.
+# that the terms are written in one place. With a second argument, the
+# source package and version of nec2c ("nec2c 1.3-4"), it also gives the
+# status of the page's NEC-2 module, nec2c compiled from that source.
 function(gamma_match_copyright_file output)
   file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
@@ -36,6 +38,18 @@ function(gamma_match_copyright_file output)
   # A field's continuation lines start with a blank; an empty line is a lone dot.
   string(REPLACE "\n\n" "\n.\n" terms "${terms}")
   string(REPLACE "\n" "\n " terms "${terms}")
+  set(nec2c "")
+  if(ARGC GREATER 1)
+    set(nec2c "
+Files: usr/share/gamma-match/web/gamma_nec.js
+Copyright: none: nec2c is in the public domain
+License: public-domain
+ nec2c, a translation to C of the NEC-2 code, is in the public domain, as
+ that code is.
+Comment: The page's NEC-2 module holds nec2c compiled to WebAssembly from
+ Debian's source package ${ARGV1}, with the page's patches.
+")
+  endif()
   file(CONFIGURE OUTPUT "${output}" @ONLY CONTENT "\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${PROJECT_NAME}
@@ -44,7 +58,7 @@ Files: *
 Copyright: ${holder}
 License: Expat
  ${terms}
-")
+${nec2c}")
 endfunction()
 gamma_match_copyright_file("${PROJECT_BINARY_DIR}/copyright")
 

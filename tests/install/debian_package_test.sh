@@ -33,7 +33,14 @@ done
 files() {
   dpkg-deb --contents "$1" | awk '$1 !~ /^d/ { print $NF }' | sort
 }
-diff -u - <(files "$program") <<LIST || fail "program package contents"
+# The page is packed with the programs when emscripten was there to build
+# it, with its NEC-2 module when nec2c's source could be fetched.
+site=$build_dir/web/page/site
+page_files=()
+if [ -f "$site/index.html" ]; then
+  for page_file in "$site"/*; do page_files+=("./usr/share/gamma-match/web/${page_file##*/}"); done
+fi
+sort <<LIST | diff -u - <(files "$program") || fail "program package contents"
 ./usr/bin/gamma_match
 ./usr/bin/gamma_tune
 ./usr/share/doc/gamma-match/changelog.Debian.gz
@@ -44,6 +51,7 @@ diff -u - <(files "$program") <<LIST || fail "program package contents"
 ./usr/share/gamma-match/gamma_tune.schema.json
 ./usr/share/man/man1/gamma_match.1.gz
 ./usr/share/man/man1/gamma_tune.1.gz
+$(printf '%s\n' "${page_files[@]}")
 LIST
 diff -u - <(files "$development" | grep -v '/gamma_matchTargets-[a-z]*\.cmake$') <<LIST ||
 ./usr/include/gamma_match/engine/gamma_engine.h
@@ -82,7 +90,7 @@ for package in gamma-match gamma-match-dev; do
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
     fail "$package: the copyright file is not in the machine-readable format"
   diff -u <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") \
-    <(sed -n '/^ Permission/,$p' "$copyright" | sed -e 's/^ //' -e 's/^\.$//') ||
+    <(sed -n '/^ Permission/,/^$/p' "$copyright" | sed -e '/^$/d' -e 's/^ //' -e 's/^\.$//') ||
     fail "$package: the copyright file's terms are not those of LICENSE"
 done
 
@@ -97,6 +105,15 @@ for example in dipole_20m.s1p gamma_input_20m.csv shack_20m.csv; do
 done
 cmp "$work/root/usr/share/gamma-match/gamma_tune.schema.json" "$source_dir/docs/gamma_tune.schema.json" ||
   fail "packed JSON Schema differs"
+for page_file in "${page_files[@]}"; do
+  cmp "$work/root/${page_file#./}" "$site/${page_file##*/}" || fail "packed page file $page_file differs"
+done
+# With the NEC-2 module the copyright file gives nec2c's status.
+if [ -f "$site/gamma_nec.js" ]; then
+  grep -qx 'Files: usr/share/gamma-match/web/gamma_nec.js' \
+    "$work/root/usr/share/doc/gamma-match/copyright" ||
+    fail "the copyright file does not give the NEC-2 module's status"
+fi
 sample=$work/root/usr/share/doc/gamma-match/examples/dipole_20m.s1p
 
 # Each packed program runs, and writes what the one in the build tree writes.

@@ -20,12 +20,6 @@ namespace {
 using gamma_match::testing::ProgramResult;
 using Json = nlohmann::json;
 
-std::string exact(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 const std::string SHARP = FIXTURES + "/sharp_element.csv";
 
 std::vector<std::string> sharp_design(std::vector<std::string> more) {
@@ -113,16 +107,6 @@ TEST(BandMatch, SharpElementTheBandAnswerLowersTheWorstCase) {
         std::string("  For the band:\n    Move the strap ")}) {
     EXPECT_NE(section.find(line), std::string::npos) << line << "\nin\n" << section;
   }
-}
-
-std::string find_tool(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
 }
 
 // The tuning chart of a reading at the design frequency and across the

@@ -25,13 +25,6 @@ using Json = nlohmann::json;
 // The engine's inch, 2.54 cm in single precision.
 constexpr double ENGINE_CM_PER_INCH = 2.5399999618530273;
 
-// A double as text that reads back as the same double.
-std::string exact(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 std::complex<double> impedance_of(const Json& j) {
   return {j["r_ohm"].get<double>(), j["x_ohm"].get<double>()};
 }

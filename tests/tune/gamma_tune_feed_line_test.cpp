@@ -17,13 +17,6 @@ namespace {
 
 using gamma_match::testing::ProgramResult;
 
-// A double as text that reads back as the same double.
-std::string exact(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 std::string reading_text(std::complex<double> z) {
   return exact(z.real()) + "," + exact(z.imag());
 }

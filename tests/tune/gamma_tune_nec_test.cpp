@@ -491,7 +491,21 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        joined(design, {"--resistance", "65", "--reactance", "-29", "--nec-deck", "x.nec"}), 2,
        "--nec-deck needs the element: give --element-length or --nec-base"},
       {"a height without the element", joined(design, {"--height", "400"}), 2,
-       "--height requires --element-length"},
+       "--height requires --element-length or --nec-base"},
+      {"a ground of no such name", joined(DIPOLE, {"--height", "400", "--ground", "marsh"}), 2,
+       "--ground must be free, perfect, average, poor, good, sea, fresh or city, not marsh"},
+      {"a permittivity alone", joined(DIPOLE, {"--height", "400", "--ground-permittivity", "13"}),
+       2, "--ground-permittivity needs --ground-conductivity"},
+      {"a name and constants", joined(DIPOLE, {"--ground", "poor", "--ground-conductivity", "1"}),
+       2, "--ground-conductivity excludes --ground"},
+      {"a ground under an element with no height", joined(DIPOLE, {"--ground", "poor"}), 2,
+       "--ground needs --height: the element would lie on the ground"},
+      {"a strap without the element",
+       joined(design, {"--resistance", "65", "--reactance", "-29", "--strap-diameter", "1"}), 2,
+       "--strap-diameter needs the element: give --element-length or --nec-base"},
+      {"a ground without the element",
+       joined(design, {"--resistance", "65", "--reactance", "-29", "--ground", "sea"}), 2,
+       "--ground needs the element: give --element-length or --nec-base"},
       {"a base deck without its tag", joined(design, {"--nec-base", YAGI}), 2,
        "--nec-base requires --driven-tag"},
       {"two elements", joined(YAGI_DRIVER, {"--element-length", "190"}), 2,
@@ -553,6 +567,96 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        "spacing; try a wider spacing or a thinner rod"},
   };
   expect_each(refusals);
+}
+
+// The ground as given: the deck gamma_tune writes holds its card, and
+// nec2c run on that deck by itself gives the impedance the report gives.
+// Poor ground, sea water, perfect ground and given constants each move
+// NEC-2's answer; a base deck's own GN card gives way to the one given.
+class NecGround : public gamma_match::testing::ScratchDir {};
+
+TEST_F(NecGround, EachGroundIsTheDecksAndMovesTheAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* card;  // the deck's ground card; empty: none
+    const char* described;
+  };
+  const std::vector<std::string> built = {"--nec-verify",  "--rod-length", "48.54",
+                                          "--capacitance", "79.45",        "--json"};
+  const std::string deck_ground = NEC_FIXTURES + "/yagi28_ge0_gn2.nec";
+  const std::vector<std::string> yagi = {
+      "--frequency",    "28",    "--line",        "50",   "--element-diameter", "0.5",
+      "--rod-diameter", "0.375", "--spacing",     "4",    "--driven-tag",       "2",
+      "--rod-length",   "17.9",  "--capacitance", "40.3", "--nec-verify",       "--json"};
+  const Case cases[] = {
+      {"free space", joined(DIPOLE, built), "", "in free space"},
+      {"average under a height", joined(DIPOLE, joined({"--height", "400"}, built)),
+       "GN 2 0 0 0 13 0.005",
+       "at 400 in over average ground (relative permittivity 13, 0.005 S/m)"},
+      {"poor", joined(DIPOLE, joined({"--height", "400", "--ground", "poor"}, built)),
+       "GN 2 0 0 0 13 0.002", "at 400 in over poor ground (relative permittivity 13, 0.002 S/m)"},
+      {"sea", joined(DIPOLE, joined({"--height", "400", "--ground", "sea"}, built)),
+       "GN 2 0 0 0 81 5", "at 400 in over sea ground (relative permittivity 81, 5 S/m)"},
+      {"perfect", joined(DIPOLE, joined({"--height", "400", "--ground", "perfect"}, built)), "GN 1",
+       "at 400 in over perfect ground"},
+      {"constants given",
+       joined(DIPOLE, joined({"--height", "400", "--ground-permittivity", "20",
+                              "--ground-conductivity", "0.01"},
+                             built)),
+       "GN 2 0 0 0 20 0.01", "at 400 in over ground (relative permittivity 20, 0.01 S/m)"},
+      {"the base deck's own ground", joined(yagi, {"--nec-base", deck_ground}),
+       "GN 2 0 0 0 13 0.005", "over the deck's ground"},
+      {"the base deck's ground replaced",
+       joined(yagi, {"--nec-base", deck_ground, "--ground", "city"}), "GN 2 0 0 0 5 0.001",
+       "over city ground (relative permittivity 5, 0.001 S/m), in place of the deck's ground "
+       "card"},
+      {"the base deck's ground taken away",
+       joined(yagi, {"--nec-base", deck_ground, "--ground", "free"}), "",
+       "in free space, in place of the deck's ground card"},
+      {"a strap of its own diameter", joined(DIPOLE, joined({"--strap-diameter", "0.125"}, built)),
+       "", "in free space; the strap 0.125 in in diameter"},
+      {"a free-space deck raised over perfect ground",
+       joined(yagi, {"--nec-base", YAGI, "--height", "400", "--ground", "perfect"}), "GN 1",
+       "raised 400 in, over perfect ground"},
+  };
+  const nec::NecProgram program;
+  std::vector<std::complex<double>> inputs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string deck = path(std::string(c.name) + ".nec");
+    const ProgramResult result = run_tune(joined(c.args, {"--nec-deck", deck}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const auto j = nlohmann::json::parse(result.out);
+    EXPECT_NE(j["nec"]["element"]["description"].get<std::string>().find(c.described),
+              std::string::npos)
+        << j["nec"]["element"]["description"];
+    EXPECT_EQ(j["nec"]["element"]["ground"], std::string(c.card).empty() ? "free_space" : "ground");
+    const std::string text = read_file(deck);
+    const std::size_t gn = text.find("\nGN ");
+    if (std::string(c.card).empty()) {
+      EXPECT_EQ(gn, std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find("\n" + std::string(c.card) + "\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\nGN ", gn + 1), std::string::npos) << "one ground card: " << text;
+    }
+    // nec2c on the deck by itself.
+    const auto alone = nec::run_deck(program, text);
+    ASSERT_TRUE(alone.ok()) << alone.error().message;
+    const auto& z = j["nec"]["verify"]["nec"]["input_impedance"];
+    EXPECT_NEAR(alone.value().front().input.real(), z["r_ohm"].get<double>(), 1e-9);
+    EXPECT_NEAR(alone.value().front().input.imag(), z["x_ohm"].get<double>(), 1e-9);
+    inputs.push_back(alone.value().front().input);
+  }
+  // Every ground of the dipole moves NEC-2's impedance from every other.
+  for (std::size_t a = 0; a < 6; ++a) {
+    for (std::size_t b = a + 1; b < 6; ++b) {
+      EXPECT_GT(std::abs(inputs[a] - inputs[b]), 0.2) << cases[a].name << " / " << cases[b].name;
+    }
+  }
+  EXPECT_GT(std::abs(inputs[6] - inputs[7]), 0.2);
+  EXPECT_GT(std::abs(inputs[7] - inputs[8]), 0.2);
+  EXPECT_GT(std::abs(inputs[0] - inputs[9]), 0.2);  // the thin strap, in free space
 }
 
 // Stand-ins for nec2c, given the same -i and -o options.

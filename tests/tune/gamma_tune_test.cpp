@@ -22,17 +22,6 @@ using gamma_match::testing::InputMode;
 using gamma_match::testing::ProgramResult;
 using gamma_match::testing::RunOptions;
 
-std::string find_tool(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 struct Refusal {
   std::vector<std::string> args;
   const char* line;

@@ -315,7 +315,7 @@ TEST(GammaDeck, Nec2cAcceptsEveryDeck) {
   for (const Design& d : DESIGNS) {
     DeckRequest r = request_for(d);
     decks.push_back(deck_text(build_gamma_deck(r).value()));
-    r.over_average_ground = true;
+    r.ground = ground_named("average");
     r.element = free_element(d.element_length, d.element_diameter, 400.0);
     decks.push_back(deck_text(build_gamma_deck(r).value()));
     decks.push_back(deck_text(build_element_deck(r, d.spacing / 3.0).value()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ const std::vector<std::string> DIPOLE_CM = {
 TEST(Figures, EachAtItsPrecision) {
   const std::string summary = temp_path("figures_summary.csv");
   const std::string deck = temp_path("figures_deck.nec");
+  const std::string readings = temp_path("figures_readings.csv");
+  std::ofstream(readings) << "MHz,R,X\n14,45,5\n14.05,48,2\n14.1,52,-1\n";
+  const std::vector<std::string> read_back = {
+      "--frequency",     "14.05", "--resistance",       "25",  "--reactance",    "-10",
+      "--line",          "50",    "--element-diameter", "0.5", "--rod-diameter", "0.25",
+      "--spacing",       "3",     "--rod-length",       "31",  "--capacitance",  "150",
+      "--measured-file", readings};
   const FigureCase cases[] = {
       {"a reflection that rounds to zero has no angle", worked({}), "",
        "  Reflection coefficient                             0.0000\n"},
@@ -63,6 +71,10 @@ TEST(Figures, EachAtItsPrecision) {
        deck,
        "CM rod 123.456 cm of 0.9525 cm diameter at 15.24 cm, capacitor 79.4 pF; the\n"
        "CM deck's lengths in inches\n"},
+      {"the readings' frequencies with the decimals of the most precise", read_back, "",
+       "         14.00      27.25     -16.01      32.61     135.86\n"},
+      {"a reading on a whole tenth keeps the column's decimals", read_back, "",
+       "         14.10      23.62     -12.73      30.38     153.59\n"},
   };
   for (const FigureCase& c : cases) {
     SCOPED_TRACE(c.figure);
@@ -73,6 +85,7 @@ TEST(Figures, EachAtItsPrecision) {
   }
   std::remove(summary.c_str());
   std::remove(deck.c_str());
+  std::remove(readings.c_str());
 }
 
 TEST(Figures, TypedDecimals) {

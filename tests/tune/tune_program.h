@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,24 @@ inline std::string temp_path(const std::string& name) {
   return (std::filesystem::temp_directory_path() /
           ("gamma_tune_test_" + std::to_string(::getpid()) + "_" + name))
       .string();
+}
+
+// A double as text that reads back as the same double.
+inline std::string exact(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The program of that name on the PATH, or "" when there is none.
+inline std::string find_tool(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
 }
 
 inline std::string read_all(const std::string& path) {

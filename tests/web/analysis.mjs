@@ -19,6 +19,8 @@ const HIGH_LINE = ['14.2', '25', '-10', '500', '0.5', '0.25', '3'];
 const fixture = (name) => readFileSync(join(fixtures, name), 'latin1');
 const ELEMENT = ['element_20m.s1p', fixture('element_20m.s1p')];
 const CSV = ['antenna.csv', 'MHz,R,X\n14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n'];
+// An element whose impedance at 14.2 MHz is not the worked design's.
+const FAR = ['far.csv', 'MHz,R,X\n14.0,55,-25\n14.2,59.31,-21.28\n14.4,63,-17\n'];
 const settings = (pairs) => Object.entries(pairs).map(([key, value]) => `${key}=${value}`).join('\n');
 
 // [what, answers, settings, [file name, file text]]
@@ -33,11 +35,21 @@ const CASES = [
   ['a custom dielectric without permittivity', WORKED, { tube: '0.5', diel: 'custom' }],
   ['a tube no wider than the rod', WORKED, { tube: '0.25' }],
   ['a correction from a reading', WORKED, { L: '32', C: '140', mr: '35', mx: '12' }],
+  ['a correction with a coaxial capacitor', WORKED,
+   { L: '31.67', C: '158.22', mr: '55.94', mx: '-3.24', tube: '0.5', diel: 'ptfe' }],
   ['answers the console reads past their number', ['14.2 MHz', '2.5e1', 'T', '50,', '0.5', '0.25', '3'],
-   { mr: '35', mx: '12' }],
-  ['a reading with no resistance', WORKED, { mr: '0', mx: '12' }],
+   { L: '31.67', C: '158.22', mr: '35', mx: '12' }],
+  ['a reading without the build', WORKED, { mr: '35', mx: '12' }],
+  ['a reading with no resistance', WORKED, { L: '31.67', C: '158.22', mr: '0', mx: '12' }],
   ['half a reading', WORKED, { mr: '40' }],
-  ['a reading no match can follow', WORKED, { mr: '200', mx: '150' }],
+  ['a reading no match can follow', WORKED, { L: '31.67', C: '158.22', mr: '200', mx: '150' }],
+  ['a reading with an analyzer file', WORKED, { L: '31.67', C: '158.22', mr: '40', mx: '5' }, CSV],
+  ['a design from the file alone', ['14.2', '', '', '50', '0.5', '0.25', '3'], {}, FAR],
+  ['typed R + jX far from the file', WORKED, {}, FAR],
+  ['a design frequency outside the file, R + jX given', ['13', '25', '-10', '50', '0.5', '0.25', '3'],
+   { from: '14', to: '14.4', step: '0.1' }, CSV],
+  ['a design frequency outside the file alone', ['13', '', '', '50', '0.5', '0.25', '3'],
+   { from: '14', to: '14.4', step: '0.1' }, CSV],
   ['a sweep held at R + jX', WORKED, { from: '14', to: '14.35', step: '0.05' }],
   ['a sweep from a Touchstone file', WORKED, { P: '1500' }, ELEMENT],
   ['a sweep from a CSV file', WORKED, { from: '14', to: '14.4', step: '0.01' }, CSV],
@@ -75,7 +87,7 @@ for (let i = 0; i < 2000; ++i) {
   const to = from * (1 + random());
   const answers = [decimal(from) + ' MHz', ...WORKED.slice(1)];
   CASES.push([`random sweep ${i}`, answers,
-              { from: decimal(from), to: decimal(to), step: decimal((to - from) / 3), mr: '40', mx: '5' }]);
+              { from: decimal(from), to: decimal(to), step: decimal((to - from) / 3) }]);
 }
 
 const request = CASES.map(([, answers, pairs, file = ['', '']]) =>
@@ -106,28 +118,42 @@ const EXPECTED = [
   ['the worked design as designed', (a) => a.asBuilt && a.sensitivity && !a.coax && !a.sweep],
   ['lengths in centimetres', (a) => a.asBuilt.rows[0][1] === '81.30 cm (given)'],
   ['an air capacitor at 1500 W, warned', (a) => a.coax.notes[0]?.startsWith('Warning')],
-  ['a PTFE capacitor', (a) => a.coax.error === null && a.coax.notes.length === 0],
+  ['a PTFE capacitor', (a) => a.coax.rows[1][1] === 'ptfe (er 2.1)' &&
+    !a.coax.notes.some((note) => note.startsWith('Warning'))],
   ['a custom dielectric', (a) => a.coax.notes[0]?.includes('unknown')],
-  ['a custom dielectric without permittivity', (a) => a.coax.error !== null],
-  ['a tube no wider than the rod', (a) => a.coax.error?.includes('larger than the rod')],
+  ['a custom dielectric without permittivity', (a) => a.message.includes('permittivity')],
+  ['a tube no wider than the rod', (a) => a.message.includes('larger than the rod')],
   ['a correction from a reading', (a) => a.correction.notes.length === 2 &&
     a.correction.notes[0].startsWith('Move the strap')],
-  ['a reading with no resistance', (a) => a.correction.error?.startsWith('No antenna')],
-  ['half a reading', (a) => a.correction.error !== null],
+  // As gamma_tune: the match as built on the antenna behind the reading
+  // gives the reading itself, and the capacitor tube is sized for the
+  // corrected capacitor.
+  ['a correction with a coaxial capacitor', (a) => a.asBuilt.inputImpedance === '55.94 -3.24j' &&
+    a.asBuilt.swr === '1.14' && a.coax.rows[0][1] === '169.33 (corrected)'],
+  ['a reading without the build', (a) => a.message.includes('needs its rod length and capacitor')],
+  ['a reading with no resistance', (a) => a.message.includes('no resistance')],
+  ['half a reading', (a) => a.message.includes('both')],
+  ['a reading with an analyzer file', (a) => a.message.includes('use one')],
+  ['a design from the file alone', (a) => a.asBuilt.rows[2][1] === '59.31 -21.28j' &&
+    a.asBuilt.swr === '1.00' && a.warnings.length === 0],
+  ['typed R + jX far from the file', (a) => a.warnings[0]?.includes('59.31 -21.28j')],
+  ['a design frequency outside the file, R + jX given', (a) => a.asBuilt !== null &&
+    a.warnings.some((w) => w.includes('antenna.csv'))],
+  ['a design frequency outside the file alone', (a) => a.message.includes('lies outside antenna.csv')],
   ['answers the console reads past their number', (a) =>
     a.correction.rows[0][0] === 'Reading at 14.2 MHz (ohms)'],
   ['a sweep held at R + jX', (a) => a.sweep.points.length === 8 && a.sweep.swrPlot.includes('<svg')],
   ['a sweep from a Touchstone file', (a) => a.sweep.points.length === 201 &&
     a.sweep.rows[1][1] === 'from element_20m.s1p'],
-  ['a sweep beyond the file', (a) => a.sweep.error?.includes('reaches outside antenna.csv')],
-  ['a file that is not one', (a) => a.sweep.error?.startsWith('broken.s1p: line 2')],
-  ['a Touchstone 2.0 file named .ts', (a) => a.sweep.error === null && a.sweep.points.length > 100],
-  ['a file of one frequency', (a) => a.sweep.error?.includes('one frequency')],
-  ['a sweep of too many frequencies', (a) => a.sweep.error?.includes('more than')],
-  ['a sweep missing its step', (a) => a.sweep.error !== null],
+  ['a sweep beyond the file', (a) => a.message.includes('reaches outside antenna.csv')],
+  ['a file that is not one', (a) => a.message.includes('broken.s1p: line 2')],
+  ['a Touchstone 2.0 file named .ts', (a) => a.sweep.points.length > 100],
+  ['a file of one frequency', (a) => a.asBuilt !== null && a.sweep === null],
+  ['a sweep of too many frequencies', (a) => a.message.includes('more than')],
+  ['a sweep missing its step', (a) => a.message !== ''],
   ['settings the page refuses', (a) =>
     ['unit', 'L', 'C', 'P', 'diel', 'er', 'tube', 'mx'].every((key) => key in a.problems)],
-  ['no match, nothing built', (a) => a.message.includes('rod length') && a.asBuilt === null],
+  ['no match, nothing built', (a) => a.message.includes('--rod-length') && a.asBuilt === null],
   ['no match, as built', (a) => a.asBuilt !== null && a.sweep.points.length === 5],
   ['an incomplete design', (a) => a.message !== '' && a.sensitivity === null],
   ['a refused spacing', (a) => a.message !== '' && a.asBuilt === null],

@@ -126,8 +126,9 @@ def check_analysis(driver, page_url, analyzer_file):
     """The analysis of the worked design, settings from the address, the
     sweep from an analyzer file chosen in the file field."""
     driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) + ANALYSIS))
+    # The match as built on the antenna behind the reading: the reading's SWR.
     if not wait_for(driver, "the analysis of the build",
-                    lambda d: "SWR 1.19" in d.find_element(By.ID, "analysis-summary").text):
+                    lambda d: "SWR 1.58" in d.find_element(By.ID, "analysis-summary").text):
         failures.append("  summary: %r" % driver.find_element(By.ID, "analysis-summary").text)
         return
     summary = driver.find_element(By.ID, "analysis-summary").text
@@ -135,12 +136,26 @@ def check_analysis(driver, page_url, analyzer_file):
         failures.append("the reading's correction is not in the summary: " + summary)
     if driver.find_element(By.ID, "diel").get_attribute("value") != "ptfe":
         failures.append("the dielectric field does not show the address's choice")
+    # The lists are the analysis's own: its units and its dielectrics.
+    options = driver.execute_script(
+        "return ['unit', 'diel'].map((id) => [...document.getElementById(id).options]"
+        ".map((o) => o.value + '=' + o.text))")
+    if options != [["in=inches", "cm=centimetres", "mm=millimetres", "m=metres"],
+                   ["air=air (er 1.00058986)", "ptfe=ptfe (er 2.1)",
+                    "polyethylene=polyethylene (er 2.25)", "custom=another, by its permittivity"]]:
+        failures.append("the unit and dielectric lists are not the analysis's: %r" % options)
     for section in ["as-built", "sensitivity", "coax", "correction"]:
         if not shown(driver, section):
             failures.append("the %s section is not shown" % section)
     if "Rod inside the tube" not in driver.find_element(By.ID, "coax-table").text:
         failures.append("the coaxial capacitor's length is missing")
 
+    # A reading gives the antenna, so the sweep from a file is of the build
+    # without one.
+    without_reading = [(key, value) for key, value in ANALYSIS if key not in ("mr", "mx")]
+    driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) + without_reading))
+    wait_for(driver, "the analysis of the build without the reading",
+             lambda d: "SWR 1.19" in d.find_element(By.ID, "analysis-summary").text)
     driver.find_element(By.ID, "file").send_keys(str(analyzer_file.resolve()))
     if not wait_for(driver, "the SWR plot and the Smith chart",
                     lambda d: picture_drawn(d, "swr-plot") and picture_drawn(d, "smith-chart")):
@@ -326,7 +341,7 @@ def check_file_warnings(driver):
         zone.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                    cancelable: true }));""")
     wait_for(driver, "the UTF-16 file's refusal",
-             lambda d: "wide.csv" in d.find_element(By.ID, "sweep-error").text)
+             lambda d: "wide.csv" in d.find_element(By.ID, "analysis-summary").text)
 
 
 def check_long_field(driver, page_url):

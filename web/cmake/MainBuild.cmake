@@ -74,10 +74,16 @@ ExternalProject_Add(gamma_web_page
   LOG_BUILD ON
   LOG_OUTPUT_ON_FAILURE ON)
 
-# The page's folder under the data folder, with the programs; the Debian
-# packages leave it out (their components are the program and the engine).
+# The page's folder under the data folder, with the programs and in their
+# Debian package, gamma-match. With the NEC-2 module comes nec2c's own
+# status, public domain, in the package's copyright file.
 install(DIRECTORY ${GAMMA_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gamma-match/web
-  COMPONENT web)
+  COMPONENT program)
+if(GAMMA_WEB_NEC2C)
+  file(STRINGS ${CMAKE_CURRENT_BINARY_DIR}/nec2c-source/nec2c/.gamma-match-source nec2c_source
+       LIMIT_COUNT 1)
+  gamma_match_copyright_file("${PROJECT_BINARY_DIR}/copyright" "${nec2c_source}")
+endif()
 
 # The native side of the comparison: the page's design code over the
 # native engine, console and report.

@@ -162,9 +162,6 @@
     const box = document.getElementById(id);
     box.hidden = section === null;
     if (section === null) return;
-    const error = document.getElementById(id + '-error');
-    error.textContent = section.error ?? '';
-    error.hidden = section.error === null;
     fillRows(document.getElementById(id + '-table'), section.rows);
     const notes = document.getElementById(id + '-notes');
     if (notes) fillList(notes, section.notes);
@@ -185,10 +182,6 @@
     image.alt = description;
   }
 
-  function rowValue(rows, label) {
-    return rows.find(([name]) => name.startsWith(label))?.[1] ?? '';
-  }
-
   // On a phone's screen the pictures are drawn narrow, at its width with
   // their text at the size of the body's; elsewhere wide.
   const narrowScreen = window.matchMedia('(max-width: 40rem)');
@@ -199,8 +192,8 @@
     if (sweep === null) return;
     const narrow = narrowScreen.matches;
     const pick = (name) => sweep[narrow ? name + 'Narrow' : name] ?? null;
-    const lowest = rowValue(sweep.rows, 'Lowest SWR');
-    const band = rowValue(sweep.rows, 'SWR 2:1');
+    const lowest = sweep.lowestSwr;
+    const band = sweep.swr2Band;
     showPicture('swr-figure', 'swr-plot', pick('swrPlot'),
                 'SWR plot: lowest SWR ' + lowest + '; 2:1 bandwidth ' + band + ' MHz.');
     showPicture('smith-figure', 'smith-chart', pick('smithChart'),
@@ -275,17 +268,15 @@
     if (asBuilt === null) {
       summary.textContent = analysis.message;
     } else {
-      const parts = ['As built: input impedance ' + rowValue(asBuilt.rows, 'Input impedance') +
-                     ' ohms, SWR ' + rowValue(asBuilt.rows, 'SWR') + '.'];
-      if (analysis.correction?.error === null) parts.push(analysis.correction.notes.join(' '));
-      if (analysis.sweep?.error === null) {
-        parts.push('Sweep: lowest SWR ' + rowValue(analysis.sweep.rows, 'Lowest SWR') + '.');
-      }
-      for (const section of [analysis.coax, analysis.correction, analysis.sweep]) {
-        if (section?.error) parts.push(section.error);
-      }
+      const parts = ['As built: input impedance ' + asBuilt.inputImpedance + ' ohms, SWR ' +
+                     asBuilt.swr + '.'];
+      if (analysis.correction !== null) parts.push(analysis.correction.notes.join(' '));
+      if (analysis.sweep !== null) parts.push('Sweep: lowest SWR ' + analysis.sweep.lowestSwr + '.');
       summary.textContent = parts.join(' ');
     }
+    const warnings = document.getElementById('analysis-warnings');
+    fillList(warnings, analysis.warnings.map((text) => 'Warning: ' + text));
+    warnings.hidden = analysis.warnings.length === 0;
   }
 
   // The module runs in a worker of its own, so that no design, file or sweep
@@ -336,7 +327,8 @@
       }
       postMessage({ kind: 'update', id: data.id, design, analysis });
     };
-    ready.then(() => postMessage({ kind: 'ready' }),
+    ready.then((module) => postMessage({ kind: 'ready',
+                                         choices: module.UTF8ToString(module._gm_choices()) }),
                (failure) => postMessage({ kind: 'failed', message: String(failure) }));
   }
 
@@ -351,6 +343,8 @@
     let latest = 0;
     worker.onmessage = ({ data }) => {
       if (data.kind === 'ready') {
+        fillChoices(JSON.parse(data.choices));
+        readAddress();
         update();
         document.body.dataset.ready = 'true';
       } else if (data.kind === 'failed') {
@@ -556,6 +550,17 @@
       dropZone.classList.remove('dragging');
       if (event.dataTransfer.files.length > 0) useDeck(event.dataTransfer.files[0]);
     });
+  }
+
+  // The units and the dielectrics the analysis knows, in its own order;
+  // "another, by its permittivity" stays last.
+  function fillChoices(choices) {
+    input('unit').replaceChildren(...choices.units.map(
+        (unit) => element('option', unit.name, { value: unit.symbol })));
+    const custom = input('diel').querySelector('option[value="custom"]');
+    input('diel').replaceChildren(...choices.dielectrics.map(
+        (material) => element('option', material.name + ' (er ' + material.permittivity + ')',
+                              { value: material.name })), custom);
   }
 
   // What the reader said of the file's lines, beside the file field.

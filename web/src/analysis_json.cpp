@@ -7,19 +7,17 @@
 #include <vector>
 
 #include "analysis_settings.h"
-#include "gamma_match/tune/analysis/tune_report.h"
-#include "gamma_match/tune/files/antenna_file.h"
+#include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
-#include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
+#include "gamma_match/tune/text/json_value.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
-#include "json_text.h"
 
 namespace gamma_match::web {
 
@@ -27,6 +25,7 @@ namespace {
 
 using tune::format_text;
 using tune::Impedance;
+using tune::JsonValue;
 using tune::shortest;
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
@@ -43,46 +42,30 @@ std::string impedance_text(Impedance z) {
   return impedance_cell(z);
 }
 
-void append_rows(std::string& out, const Rows& rows) {
-  append_json_member(out, "rows");
-  out += '[';
+JsonValue rows_json(const Rows& rows) {
+  JsonValue list = JsonValue::array();
   for (const auto& [label, value] : rows) {
-    if (out.back() != '[') out += ',';
-    out += '[';
-    append_json_string(out, label);
-    out += ',';
-    append_json_string(out, value);
-    out += ']';
+    JsonValue row = JsonValue::array();
+    row.push_back(label);
+    row.push_back(value);
+    list.push_back(std::move(row));
   }
-  out += ']';
+  return list;
 }
 
-void append_strings(std::string& out, std::string_view name,
-                    const std::vector<std::string>& texts) {
-  append_json_member(out, name);
-  out += '[';
-  for (const std::string& text : texts) {
-    if (out.back() != '[') out += ',';
-    append_json_string(out, text);
-  }
-  out += ']';
+JsonValue strings_json(const std::vector<std::string>& texts) {
+  JsonValue list = JsonValue::array();
+  for (const std::string& text : texts) list.push_back(text);
+  return list;
 }
 
-// {"error":..., "rows":[...], "notes":[...]}: an error leaves the rest empty.
-void append_section(std::string& out, std::string_view name, const std::string& error,
-                    const Rows& rows, const std::vector<std::string>& notes) {
-  append_json_member(out, name);
-  out += '{';
-  if (error.empty()) {
-    append_json_null(out, "error");
-  } else {
-    append_json_text(out, "error", error);
-  }
-  append_rows(out, rows);
-  append_strings(out, "notes", notes);
-  out += '}';
+// {"rows":[[label, value], ...], "notes":[text, ...]}.
+JsonValue section_json(const Rows& rows, const std::vector<std::string>& notes) {
+  return {{"rows", rows_json(rows)}, {"notes", strings_json(notes)}};
 }
 
+// The design's values as gamma_tune takes them; R + jX only when both were
+// answered (else the analyzer file gives them).
 tune::AnalysisRequest design_request(const AnswerTexts& texts, const Answers& answers) {
   tune::AnalysisRequest o;
   double resistance = 0.0;
@@ -90,9 +73,13 @@ tune::AnalysisRequest design_request(const AnswerTexts& texts, const Answers& an
   double* const fields[] = {&o.frequency_mhz,    &resistance,     &reactance, &o.line_impedance,
                             &o.element_diameter, &o.rod_diameter, &o.spacing};
   for (std::size_t i = 0; i < ANSWER_COUNT; ++i) {
-    *fields[i] = design_value(texts[i], answers[i].value);
+    if (answers[i].status == AnswerStatus::Value) {
+      *fields[i] = design_value(texts[i], answers[i].value);
+    }
   }
-  o.impedance = Impedance(resistance, reactance);
+  if (answers[1].status == AnswerStatus::Value && answers[2].status == AnswerStatus::Value) {
+    o.impedance = Impedance(resistance, reactance);
+  }
   return o;
 }
 
@@ -110,10 +97,7 @@ RangeChoice sweep_range(const AnalysisSettings& s, const tune::AntennaTable* tab
     if (table == nullptr) return choice;
     const double from = table->first_mhz();
     const double to = table->last_mhz();
-    if (!(to > from)) {
-      choice.error = "The file holds one frequency: give the sweep's range.";
-      return choice;
-    }
+    if (!(to > from)) return choice;  // one frequency: the design, no sweep
     // A step of three significant digits, as a builder would choose it.
     const std::string step_text = format_text("%.3g", (to - from) / FILE_SWEEP_STEPS);
     const double step = *tune::parse_number(step_text);
@@ -138,6 +122,7 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
                          (a.rod_length_designed ? " (designed)" : " (given)")},
       {"Capacitor (pF)",
        fixed(a.built.capacitance_pf, 2) + (a.capacitance_designed ? " (designed)" : " (given)")},
+      {"Antenna impedance (ohms)", impedance_text(a.antenna)},
       {"Rod section impedance (ohms)", impedance_text(a.point.rod_section)},
       {"Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j"},
       {"Input impedance (ohms)", impedance_text(a.point.input)},
@@ -151,67 +136,46 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   };
 }
 
-void append_sensitivity_table(std::string& out, std::string_view name, std::string_view label,
-                              const std::vector<tune::SensitivityEntry>& entries,
-                              const std::function<std::string(double)>& value_text) {
+JsonValue sensitivity_table(std::string_view label,
+                            const std::vector<tune::SensitivityEntry>& entries,
+                            const std::function<std::string(double)>& value_text) {
   std::vector<std::string> changes, values, swrs;
   for (const tune::SensitivityEntry& e : entries) {
     changes.push_back(format_text("%+g %%", e.change_percent));
     values.push_back(value_text(e.value));
     swrs.push_back(fixed(e.swr, 2));
   }
-  append_json_member(out, name);
-  out += '{';
-  append_json_text(out, "label", label);
-  append_strings(out, "changes", changes);
-  append_strings(out, "values", values);
-  append_strings(out, "swr", swrs);
-  out += '}';
+  return {{"label", label},
+          {"changes", strings_json(changes)},
+          {"values", strings_json(values)},
+          {"swr", strings_json(swrs)}};
 }
 
-void append_sensitivity(std::string& out, const tune::TuneReport& r, tune::LengthUnit unit) {
-  append_json_member(out, "sensitivity");
-  out += '{';
-  append_sensitivity_table(out, "rod", "Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                           r.sensitivity.rod_length, [unit](double length_in) {
-                             return fixed(tune::from_inches(length_in, unit),
-                                          tune::unit_decimals(unit));
-                           });
-  append_sensitivity_table(out, "capacitor", "Capacitor (pF)", r.sensitivity.capacitance,
-                           [](double pf) { return fixed(pf, 2); });
-  out += '}';
+JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
+  return {{"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
+                                    r.sensitivity.rod_length,
+                                    [unit](double length_in) {
+                                      return fixed(tune::from_inches(length_in, unit),
+                                                   tune::unit_decimals(unit));
+                                    })},
+          {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
+                                          [](double pf) { return fixed(pf, 2); })}};
 }
 
-void append_coax(std::string& out, const tune::TuneReport& r, const AnalysisSettings& s) {
-  if (!s.tube_bore) {
-    append_json_null(out, "coax");
-    return;
-  }
-  tune::DielectricMaterial material;
-  if (s.dielectric == "custom") {
-    if (!s.permittivity) {
-      append_section(out, "coax", "Give the custom dielectric's permittivity.", {}, {});
-      return;
-    }
-    material = tune::custom_dielectric(*s.permittivity);
-  } else {
-    material = *tune::dielectric_named(s.dielectric);
-  }
-  const double rod = s.capacitor_rod ? tune::to_inches(*s.capacitor_rod, s.unit)
-                                     : tune::to_inches(r.request.rod_diameter, s.unit);
-  const tune::CoaxCapacitor c = tune::design_coax_capacitor(
-      {r.as_built.built.capacitance_pf, tune::to_inches(*s.tube_bore, s.unit), rod, material,
-       r.as_built.capacitor_voltage_peak_v});
-  if (!c.ok()) {
-    append_section(out, "coax", "The capacitor cannot be built: " + c.error + ".", {}, {});
-    return;
-  }
-  const std::string symbol(tune::unit_symbol(s.unit));
+// The coaxial capacitor of the report: sized for the corrected capacitor
+// when a reading asks for one, as gamma_tune sizes it.
+JsonValue coax_json(const tune::CoaxReport& coax, const tune::TuneReport& r,
+                    tune::LengthUnit unit) {
+  const tune::CoaxCapacitor& c = coax.capacitor;
+  const tune::DielectricMaterial& material = coax.build.dielectric;
+  const std::string symbol(tune::unit_symbol(unit));
   Rows rows{
+      {"Capacitor (pF)",
+       fixed(coax.build.capacitance_pf, 2) + (coax.corrected ? " (corrected)" : " (as built)")},
       {"Dielectric", std::string(material.name) + " (er " + shortest(material.permittivity) + ")"},
-      {"Rod inside the tube", length_text(c.length_in, s.unit)},
+      {"Rod inside the tube", length_text(c.length_in, unit)},
       {"Capacitance per " + symbol + " of rod inside (pF)",
-       fixed(c.pf_per_in / tune::from_inches(1.0, s.unit), 3)},
+       fixed(c.pf_per_in / tune::from_inches(1.0, unit), 3)},
       {"Peak field at the rod at " + shortest(r.as_built.power_w) + " W (kV/mm)",
        fixed(c.peak_field_kv_per_mm, 3)},
   };
@@ -230,53 +194,36 @@ void append_coax(std::string& out, const tune::TuneReport& r, const AnalysisSett
         "The breakdown field of a dielectric given by its permittivity alone is "
         "unknown: no margin is given.");
   }
-  append_section(out, "coax", "", rows, notes);
+  if (coax.longer_than_rod) {
+    notes.push_back("The rod inside the tube would be longer than the gamma rod (" +
+                    length_text(coax.gamma_rod_in, unit) + ").");
+  }
+  return section_json(rows, notes);
 }
 
-void append_correction(std::string& out, const tune::TuneReport& r, const AnalysisSettings& s) {
-  if (!s.measured_r && !s.measured_x) {
-    append_json_null(out, "correction");
-    return;
-  }
-  if (!s.measured_r || !s.measured_x) {
-    append_section(out, "correction", "Give both the resistance and the reactance read.", {}, {});
-    return;
-  }
-  const Impedance measured(*s.measured_r, *s.measured_x);
-  const tune::AntennaInference inferred =
-      tune::infer_antenna(r.geometry, r.as_built.built, r.request.frequency_mhz, measured);
-  if (!inferred.ok()) {
-    append_section(out, "correction", "No antenna explains the reading: " + inferred.error + ".",
-                   {}, {});
-    return;
-  }
+// The correction of the report: the antenna behind the reading, what the
+// build needs and the builder's instruction.
+JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneReport& r,
+                          tune::LengthUnit unit) {
+  const tune::Correction& k = c.at_design;
   Rows rows{
-      {"Reading at " + shortest(r.request.frequency_mhz) + " MHz (ohms)", impedance_text(measured)},
-      {"Antenna impedance that explains it (ohms)", impedance_text(inferred.antenna)},
+      {"Reading at " + shortest(r.request.frequency_mhz) + " MHz (ohms)",
+       impedance_text(c.reading)},
+      {"Antenna impedance that explains it (ohms)", impedance_text(k.antenna)},
   };
-  tune::Correction correction;
-  try {
-    correction = tune::correct_for_antenna(r.design, r.as_built.built, inferred.antenna);
-  } catch (const engine::MathFaultError& e) {
-    append_section(out, "correction",
-                   std::string("The design for that antenna fails in ") + e.fault.function + ".",
-                   rows, {});
-    return;
-  }
   std::vector<std::string> notes;
-  if (correction.matched()) {
-    rows.push_back(
-        {"Rod length needed", length_text(correction.change.needed.rod_length_in, s.unit)});
-    rows.push_back({"Capacitor needed (pF)", fixed(correction.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction = tune::instruction_for(correction.change, s.unit);
+  if (k.matched()) {
+    rows.push_back({"Rod length needed", length_text(k.change.needed.rod_length_in, unit)});
+    rows.push_back({"Capacitor needed (pF)", fixed(k.change.needed.capacitance_pf, 2)});
+    const tune::Instruction instruction = tune::instruction_for(k.change, unit);
     notes = {instruction.strap, instruction.capacitor};
   } else {
     notes.push_back(format_text(
         "No gamma match is possible for that antenna; the largest feed line impedance that can "
         "be matched is %.4f ohms.",
-        static_cast<double>(correction.design.outcome.largest_feed_impedance)));
+        static_cast<double>(k.design.outcome.largest_feed_impedance)));
   }
-  append_section(out, "correction", "", rows, notes);
+  return section_json(rows, notes);
 }
 
 std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
@@ -284,79 +231,71 @@ std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
                          ratio);
 }
 
-void append_sweep_error(std::string& out, const std::string& error) {
-  append_json_member(out, "sweep");
-  out += '{';
-  append_json_text(out, "error", error);
-  append_rows(out, {});
-  append_json_member(out, "points");
-  out += "[]";
-  for (const char* picture :
-       {"swrPlot", "swrPlotNarrow", "smithChart", "smithChartNarrow", "rxPlot", "rxPlotNarrow"}) {
-    append_json_null(out, picture);
-  }
-  out += '}';
+std::string lowest_text(const tune::SwrMinimum& lowest) {
+  return lowest.found ? tune::minimum_cell(true, lowest.swr, lowest.frequency_mhz)
+                      : "none: the SWR is undefined across the sweep";
 }
 
-void append_sweep(std::string& out, const tune::TuneReport& r, const tune::AntennaTable* table,
-                  std::string_view file_name) {
+JsonValue sweep_json(const tune::TuneReport& r) {
   const tune::SweepReport& s = *r.sweep;
-  const tune::SwrMinimum& lowest = s.minimum;
+  const tune::SweepRange& range = s.range;
   Rows rows{
-      {"Sweep", tune::sweep_range_text(s.range)},
-      {"Antenna impedance",
-       table != nullptr ? "from " + tune::displayable(file_name)
-                        : "held at " + impedance_text(r.design_antenna.impedance) + " ohms"},
-      {"Lowest SWR", lowest.found ? tune::minimum_cell(true, lowest.swr, lowest.frequency_mhz)
-                                  : "none: the SWR is undefined across the sweep"},
+      {"Sweep", tune::sweep_range_text(range)},
+      {"Antenna impedance", s.source == tune::SweepAntenna::File
+                                ? "from " + tune::displayable(s.antenna_path)
+                                : "held at " + impedance_text(s.held) + " ohms"},
+      {"Lowest SWR", lowest_text(s.minimum)},
       {"SWR 2:1 bandwidth (MHz)", band_text(s.swr_2, "2:1")},
       {"SWR 1.5:1 bandwidth (MHz)", band_text(s.swr_1_5, "1.5:1")},
   };
-  append_json_member(out, "sweep");
-  out += '{';
-  append_json_null(out, "error");
-  append_rows(out, rows);
-  append_json_member(out, "points");
-  out += '[';
+  JsonValue points = JsonValue::array();
   for (const tune::SweepPoint& p : s.points) {
-    if (out.back() != '[') out += ',';
-    out += '[';
-    append_json_string(out, tune::grid_frequency_text(s.range, p.frequency_mhz));
+    JsonValue row = JsonValue::array();
+    row.push_back(tune::grid_frequency_text(range, p.frequency_mhz));
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      out += ',';
-      append_json_string(out, fixed(value, 2));
+      row.push_back(fixed(value, 2));
     }
-    out += ']';
+    points.push_back(std::move(row));
   }
-  out += ']';
+  JsonValue sweep = {{"rows", rows_json(rows)},
+                     {"lowestSwr", lowest_text(s.minimum)},
+                     {"swr2Band", band_text(s.swr_2, "2:1")},
+                     {"points", std::move(points)}};
   // Each picture wide, and narrow for a phone (its text at the body's size).
   const double f = r.request.frequency_mhz;
   const double z0 = r.request.line_impedance;
   for (const auto& [suffix, width] :
        {std::pair{"", tune::PictureWidth::Wide}, std::pair{"Narrow", tune::PictureWidth::Narrow}}) {
-    append_json_text(out, std::string("swrPlot") + suffix, tune::render_swr_plot(s, f, width));
-    append_json_text(out, std::string("smithChart") + suffix,
-                     tune::render_smith_chart(s, f, z0, width));
-    append_json_text(out, std::string("rxPlot") + suffix, tune::render_rx_plot(s, f, z0, width));
+    sweep[std::string("swrPlot") + suffix] = tune::render_swr_plot(s, f, width);
+    sweep[std::string("smithChart") + suffix] = tune::render_smith_chart(s, f, z0, width);
+    sweep[std::string("rxPlot") + suffix] = tune::render_rx_plot(s, f, z0, width);
   }
-  out += '}';
+  return sweep;
 }
 
-void append_problems(std::string& out, const std::vector<SettingProblem>& problems) {
-  append_json_member(out, "problems");
-  out += '{';
-  for (const SettingProblem& problem : problems)
-    append_json_text(out, problem.key, problem.message);
-  out += '}';
+JsonValue problems_json(const std::vector<SettingProblem>& problems) {
+  JsonValue out = JsonValue::object();
+  for (const SettingProblem& problem : problems) out[problem.key] = problem.message;
+  return out;
 }
 
-std::string without_analysis(std::string out, std::string_view message) {
-  append_json_text(out, "message", message);
+// The page's answer without an analysis: why not, and the warnings found
+// on the way.
+std::string without_analysis(JsonValue out, std::string_view message,
+                             const std::vector<std::string>& warnings = {}) {
+  out["message"] = message;
+  out["warnings"] = strings_json(warnings);
   for (const char* name : {"asBuilt", "sensitivity", "coax", "correction", "sweep"}) {
-    append_json_null(out, name);
+    out[name] = JsonValue();
   }
-  return out + '}';
+  return out.dump_compact();
+}
+
+// A refusal as the page says it: gamma_tune's own words, as a sentence.
+std::string sentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return "Not analysed: " + text;
 }
 
 }  // namespace
@@ -371,77 +310,79 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
                           const AnalyzerFile& file) {
   const SettingsRead read = read_settings(settings_text);
   const AnalysisSettings& s = read.settings;
-  std::string out = "{";
-  append_problems(out, read.problems);
+  JsonValue out = {{"problems", problems_json(read.problems)}};
 
+  // The seven answers, of which R and X may both be left empty when an
+  // analyzer file gives the antenna's impedance.
   const Answers answers = read_answers(texts);
-  engine::DesignInputs inputs;
-  if (!design_inputs(answers, inputs)) return without_analysis(out, "Waiting for a design.");
-  if (!engine::spacing_accepted(inputs.element_diameter, inputs.rod_diameter, inputs.rod_spacing)) {
-    return without_analysis(out, "Waiting for a spacing that the design accepts.");
+  const bool file_given = file.load != nullptr;
+  for (std::size_t i = 0; i < ANSWER_COUNT; ++i) {
+    const bool impedance = i == 1 || i == 2;
+    const bool left_to_file = impedance && file_given &&
+                              answers[1].status == AnswerStatus::NoValue &&
+                              answers[2].status == AnswerStatus::NoValue;
+    if (answers[i].status != AnswerStatus::Value && !left_to_file) {
+      return without_analysis(std::move(out), "Waiting for a design.");
+    }
   }
-  tune::EngineDesign design;
-  try {
-    design = tune::run_engine_design(inputs);
-  } catch (const engine::MathFaultError&) {
-    return without_analysis(out, "There is no design to analyse.");
+  tune::AnalysisRequest request = design_request(texts, answers);
+  if (!engine::spacing_accepted(static_cast<float>(request.element_diameter),
+                                static_cast<float>(request.rod_diameter),
+                                static_cast<float>(request.spacing))) {
+    return without_analysis(std::move(out), "Waiting for a spacing that the design accepts.");
   }
-  tune::AnalysisRequest options = design_request(texts, answers);
-  if (s.rod_length) options.rod_length_in = tune::to_inches(*s.rod_length, s.unit);
-  options.capacitance_pf = s.capacitance_pf;
-  options.power_w = s.power_w;
-  if (!design.matched() && !(options.rod_length_in && options.capacitance_pf)) {
-    return without_analysis(out,
-                            "There is no designed match: give the rod length and the capacitor "
-                            "as built to analyse the match.");
+  if (file_given && !file.load->ok()) {
+    return without_analysis(std::move(out), sentence(file.load->error));
   }
 
-  std::optional<tune::AntennaTable> table;
-  std::string sweep_error;
-  if (file.load != nullptr) {
-    if (file.load->ok()) {
-      table = file.load->table;
+  // The settings, as gamma_tune's options give them.
+  request.unit = s.unit;
+  if (s.rod_length) request.rod_length_in = tune::to_inches(*s.rod_length, s.unit);
+  request.capacitance_pf = s.capacitance_pf;
+  request.power_w = s.power_w;
+  if (file_given) {
+    request.antenna =
+        tune::AntennaFile{std::string(file.name), file.load->table, file.load->warnings};
+  }
+  if (s.measured_r && s.measured_x) {
+    request.reading = Impedance(*s.measured_r, *s.measured_x);
+  } else if (s.measured_r || s.measured_x) {
+    return without_analysis(std::move(out), "Give both the resistance and the reactance read.");
+  }
+  if (s.tube_bore) {
+    if (s.dielectric == "custom" && !s.permittivity) {
+      return without_analysis(std::move(out), "Give the custom dielectric's permittivity.");
+    }
+    tune::CoaxRequest coax;
+    coax.tube_bore_in = tune::to_inches(*s.tube_bore, s.unit);
+    if (s.capacitor_rod) coax.rod_diameter_in = tune::to_inches(*s.capacitor_rod, s.unit);
+    if (s.dielectric == "custom") {
+      coax.permittivity = s.permittivity;
     } else {
-      sweep_error = file.load->error + ".";
+      coax.dielectric = s.dielectric;
     }
+    request.coax = coax;
   }
-  if (sweep_error.empty()) {
-    const RangeChoice choice = sweep_range(s, table ? &*table : nullptr);
-    sweep_error = choice.error;
-    options.sweep = choice.range;
-  }
-  if (options.sweep && table) {
-    const std::vector<double> grid = tune::sweep_frequencies(*options.sweep);
-    if (!table->covers(grid.front(), grid.back())) {
-      sweep_error =
-          format_text("The sweep %s to %s MHz reaches outside %s, which covers %s to %s MHz.",
-                      shortest(grid.front()).c_str(), shortest(grid.back()).c_str(),
-                      tune::displayable(file.name).c_str(), shortest(table->first_mhz()).c_str(),
-                      shortest(table->last_mhz()).c_str());
-      options.sweep.reset();
-    }
-  }
-  if (!sweep_error.empty()) options.sweep.reset();
-  if (table) options.antenna = tune::AntennaFile{tune::displayable(file.name), *table, {}};
+  const RangeChoice choice = sweep_range(s, file_given ? &file.load->table : nullptr);
+  if (!choice.error.empty()) return without_analysis(std::move(out), choice.error);
+  request.sweep = choice.range;
 
-  const tune::TuneReport report =
-      tune::build_tune_report(options, design, table ? &*table : nullptr);
-  append_json_text(out, "message", "");
-  append_json_member(out, "asBuilt");
-  out += '{';
-  append_rows(out, as_built_rows(report, s.unit));
-  out += '}';
-  append_sensitivity(out, report, s.unit);
-  append_coax(out, report, s);
-  append_correction(out, report, s);
-  if (!sweep_error.empty()) {
-    append_sweep_error(out, sweep_error);
-  } else if (report.sweep) {
-    append_sweep(out, report, table ? &*table : nullptr, file.name);
-  } else {
-    append_json_null(out, "sweep");
+  const tune::Analysis analysis = tune::analyse(request);
+  const tune::TuneReport& report = analysis.report;
+  if (!analysis.ok()) {
+    return without_analysis(std::move(out), sentence(analysis.failure->message), report.warnings);
   }
-  return out + '}';
+  out["message"] = "";
+  out["warnings"] = strings_json(report.warnings);
+  out["asBuilt"] = {{"rows", rows_json(as_built_rows(report, s.unit))},
+                    {"inputImpedance", impedance_text(report.as_built.point.input)},
+                    {"swr", fixed(report.as_built.mismatch.swr, 2)}};
+  out["sensitivity"] = sensitivity_json(report, s.unit);
+  out["coax"] = report.coax ? coax_json(*report.coax, report, s.unit) : JsonValue();
+  out["correction"] =
+      report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
+  out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
+  return out.dump_compact();
 }
 
 }  // namespace gamma_match::web

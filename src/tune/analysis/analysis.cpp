@@ -471,7 +471,7 @@ class Analyser {
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
-    n.element = std::move(nec_side_->element);
+    n.element = nec_side_->element;  // a copy: the deck below is built from it too
     nec::StudyRequest request;
     request.built = report.as_built.built;
     if (design_.matched()) request.model_rod = designed_match(design_).rod_length_in;

@@ -29,26 +29,36 @@ NecError wrong_count(std::size_t got, std::size_t asked) {
 }
 
 std::string ground_text(const NecElement& e) {
-  if (!e.base_path.empty()) return e.free_space ? "in free space" : "over the deck's ground";
-  if (e.free_space) return "in free space";
-  return format_text("at %s over average ground (relative permittivity %s, %s S/m)",
-                     given_length_text(e.height_in, e.unit).c_str(),
-                     shortest(AVERAGE_GROUND_PERMITTIVITY).c_str(),
-                     shortest(AVERAGE_GROUND_CONDUCTIVITY).c_str());
+  const std::optional<Ground>& g = e.request.ground;
+  std::string text;
+  if (!e.base_path.empty() && e.height_in > 0.0) {
+    text = "raised " + given_length_text(e.height_in, e.unit) + ", ";
+  } else if (e.base_path.empty() && !e.free_space) {
+    text = "at " + given_length_text(e.height_in, e.unit) + " ";
+  }
+  if (!g) return text + (e.free_space ? "in free space" : "over the deck's ground");
+  text += g->kind == GroundKind::Free ? "in free space" : "over " + ground_description(*g);
+  if (e.replaces_deck_ground) text += ", in place of the deck's ground card";
+  return text;
 }
 
 }  // namespace
 
 std::string element_description(const NecElement& e) {
+  const std::optional<double>& strap = e.request.gamma.strap_diameter;
+  const std::string strapped =
+      strap ? "; the strap " + given_length_text(*strap, e.unit) + " in diameter" : "";
   if (!e.base_path.empty()) {
     return format_text("wire %d of %s, %s", e.request.driven_tag, displayable(e.base_path).c_str(),
-                       ground_text(e).c_str());
+                       ground_text(e).c_str()) +
+           strapped;
   }
   const ElementLine& l = e.request.element;
   const double length = std::hypot(l.to[0] - l.from[0], l.to[1] - l.from[1], l.to[2] - l.from[2]);
   return format_text("straight element %s long, %s in diameter, centre-fed, %s",
                      given_length_text(length, e.unit).c_str(),
-                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str());
+                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str()) +
+         strapped;
 }
 
 NecOutcome<std::string> read_deck_file(const std::string& path) {
@@ -63,15 +73,19 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
     if (!base.ok()) return refused(visible_bytes(n.base_deck_name) + ": " + base.error().message);
     e.request = base_deck_request(base.value());
     e.base_path = n.base_deck_name;
-    e.free_space = !base.value().has_ground;
+    e.height_in = n.height_in.value_or(0.0);
+    if (n.height_in) raise(e.request, *n.height_in);
+    e.request.ground = n.ground;
+    e.replaces_deck_ground = n.ground && base.value().has_ground;
   } else {
     e.height_in = n.height_in.value_or(0.0);
     e.request.element = free_element(*n.element_length_in, q.element_diameter_in(), e.height_in);
-    e.request.over_average_ground = n.height_in.has_value();
-    e.free_space = !n.height_in.has_value();
+    e.request.ground = n.ground ? n.ground : n.height_in ? ground_named("average") : std::nullopt;
   }
+  e.free_space = !over_ground(e.request);
   e.request.gamma.rod_diameter = q.rod_diameter_in();
   e.request.gamma.spacing = q.spacing_in();
+  e.request.gamma.strap_diameter = n.strap_diameter_in;
   e.unit = q.unit;
   e.request.unit = q.unit;
   if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;

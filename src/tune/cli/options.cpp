@@ -12,6 +12,7 @@
 
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
+#include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -52,7 +53,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 24> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 27> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -99,8 +100,18 @@ constexpr std::array<NumberOption, 24> NUMBER_OPTIONS{{
      Presence::Optional, Range::AtLeastOne, "", nullptr, &TuneOptions::permittivity},
     {"--element-length", "LENGTH", "Straight element, centre-fed, for NEC-2", Presence::Optional,
      Range::Positive, "", nullptr, &TuneOptions::element_length_in, Length::ToInches},
-    {"--height", "LENGTH", "Element height over average ground for NEC-2", Presence::Optional,
-     Range::Positive, "", nullptr, &TuneOptions::height_in, Length::ToInches},
+    {"--height", "LENGTH",
+     "Element height over the ground for NEC-2 (average ground unless --ground), or the base "
+     "deck's array raised by it",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::height_in, Length::ToInches},
+    {"--ground-permittivity", "ER",
+     "NEC-2 ground: its relative permittivity (with its conductivity)", Presence::Optional,
+     Range::AtLeastOne, "", nullptr, &TuneOptions::ground_permittivity},
+    {"--ground-conductivity", "S/M", "NEC-2 ground: its conductivity (S/m, with its permittivity)",
+     Presence::Optional, Range::Positive, "S/m", nullptr, &TuneOptions::ground_conductivity},
+    {"--strap-diameter", "LENGTH", "NEC-2: diameter of the shorting strap (default: the element's)",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::strap_diameter_in,
+     Length::ToInches},
     {"--nec-time-limit", "SECONDS", "Time limit of each nec2c run (seconds)", Presence::Defaulted,
      Range::Positive, "seconds", &TuneOptions::nec_time_limit_s},
     {"--cable-length", "LENGTH", "Feed line the readings were taken through: its length",
@@ -156,13 +167,16 @@ std::string value_text(double value) {
 void add_nec_options(CLI::App& app, TuneOptions& o,
                      const std::array<CLI::Option*, NUMBER_OPTIONS.size()>& numbers) {
   CLI::Option* length = numbers[option_index("--element-length")];
-  CLI::Option* height = numbers[option_index("--height")];
-  height->needs(length);
   auto* base = app.add_option("--nec-base", o.nec_base_path,
                               "NEC-2 deck of the array whose driven wire gets the gamma")
                    ->type_name("FILE")
-                   ->excludes(length)
-                   ->excludes(height);
+                   ->excludes(length);
+  auto* ground = app.add_option("--ground", o.ground,
+                                "NEC-2 ground (Sommerfeld-Norton): " + nec::ground_choices() +
+                                    "; in place of a base deck's own")
+                     ->type_name("NAME");
+  ground->excludes(numbers[option_index("--ground-permittivity")]);
+  ground->excludes(numbers[option_index("--ground-conductivity")]);
   auto* tag = app.add_option("--driven-tag", o.driven_tag,
                              "Tag of the base deck's driven wire: straight and fed at its centre")
                   ->type_name("N")
@@ -180,7 +194,33 @@ void add_nec_options(CLI::App& app, TuneOptions& o,
 
 // The NEC-2 options need the element; an antenna file and the element would
 // both give the antenna's impedance.
+// The ground: by name or by its two constants, under the element or the
+// base deck's array.
+std::string check_ground_options(const TuneOptions& o) {
+  if (o.ground_permittivity.has_value() != o.ground_conductivity.has_value()) {
+    return o.ground_permittivity ? "--ground-permittivity needs --ground-conductivity"
+                                 : "--ground-conductivity needs --ground-permittivity";
+  }
+  const bool given = !o.ground.empty() || o.ground_permittivity.has_value();
+  const std::string name = o.ground.empty() ? "--ground-permittivity" : "--ground";
+  if (!o.ground.empty() && !nec::ground_named(o.ground)) {
+    return "--ground must be " + nec::ground_choices() + ", not " + visible_bytes(o.ground);
+  }
+  if (given && !o.nec_element()) {
+    return name + " needs the element: give --element-length or --nec-base";
+  }
+  if (o.strap_diameter_in && !o.nec_element()) {
+    return "--strap-diameter needs the element: give --element-length or --nec-base";
+  }
+  const bool free = o.ground == "free";
+  if (given && !free && o.element_length_in && !o.height_in) {
+    return name + " needs --height: the element would lie on the ground";
+  }
+  return {};
+}
+
 std::string check_nec_options(const TuneOptions& o) {
+  if (std::string error = check_ground_options(o); !error.empty()) return error;
   if (o.nec_element()) {
     for (const auto& [given, name] : {std::pair{!o.antenna_path.empty(), "--antenna"},
                                       std::pair{o.measured.has_value(), "--measured"},
@@ -517,6 +557,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse(std::string(resistance_given ? "--resistance needs --reactance"
                                                : "--reactance needs --resistance") +
                   ": the antenna impedance is given whole or not at all");
+  }
+  if (o.height_in && !o.nec_element()) {
+    return refuse("--height requires --element-length or --nec-base");
   }
   if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
       o.measured_path.empty() && !o.nec_element() && !o.tower_height_in) {

@@ -90,6 +90,13 @@ TuneRequest request_of(const TuneOptions& o) {
     NecRequest n;
     n.element_length_in = o.element_length_in;
     n.height_in = o.height_in;
+    n.strap_diameter_in = o.strap_diameter_in;
+    if (!o.ground.empty()) {
+      n.ground = nec::ground_named(o.ground);
+    } else if (o.ground_permittivity && o.ground_conductivity) {
+      n.ground =
+          nec::Ground{nec::GroundKind::Real, *o.ground_permittivity, *o.ground_conductivity, ""};
+    }
     n.driven_tag = o.driven_tag;
     n.verify = o.nec_verify;
     n.refine = o.nec_refine;

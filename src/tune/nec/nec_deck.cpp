@@ -1,8 +1,10 @@
 #include "gamma_match/tune/nec/nec_deck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace gamma_match::tune::nec {
 
@@ -108,12 +110,19 @@ void take_environment(NecDeck& deck, const DeckRequest& request) {
   deck.frequencies = request.frequencies;
   deck.average_gain = request.average_gain;
   deck.comments = request.comments;
-  deck.over_ground = request.over_average_ground || request.base_has_ground;
-  if (request.over_average_ground) {
-    deck.environment_cards.push_back("GN 2 0 0 0 " + number(AVERAGE_GROUND_PERMITTIVITY) + " " +
-                                     number(AVERAGE_GROUND_CONDUCTIVITY));
+  deck.over_ground = over_ground(request);
+  if (request.ground && request.ground->kind == GroundKind::Perfect) {
+    deck.environment_cards.push_back("GN 1");
+  } else if (request.ground && request.ground->kind == GroundKind::Real) {
+    deck.environment_cards.push_back("GN 2 0 0 0 " + number(request.ground->permittivity) + " " +
+                                     number(request.ground->conductivity));
   }
-  for (const std::string& card : request.base_cards) deck.environment_cards.push_back(card);
+  for (const std::string& card : request.base_cards) {
+    // A ground of the request's own replaces the base deck's GN card.
+    const bool gn = card.size() >= 2 && std::toupper(static_cast<unsigned char>(card[0])) == 'G' &&
+                    std::toupper(static_cast<unsigned char>(card[1])) == 'N';
+    if (!(request.ground && gn)) deck.environment_cards.push_back(card);
+  }
 }
 
 std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
@@ -125,6 +134,77 @@ std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NamedGround {
+  const char* name;
+  GroundKind kind;
+  double permittivity;
+  double conductivity;
+};
+
+// The usual figures for common grounds at HF, as antenna handbooks tabulate
+// them (see the manual for the source).
+constexpr NamedGround GROUNDS[] = {
+    {"free", GroundKind::Free, 0.0, 0.0},
+    {"perfect", GroundKind::Perfect, 0.0, 0.0},
+    {"average", GroundKind::Real, AVERAGE_GROUND_PERMITTIVITY, AVERAGE_GROUND_CONDUCTIVITY},
+    {"poor", GroundKind::Real, 13.0, 0.002},
+    {"good", GroundKind::Real, 20.0, 0.0303},
+    {"sea", GroundKind::Real, 81.0, 5.0},
+    {"fresh", GroundKind::Real, 80.0, 0.001},
+    {"city", GroundKind::Real, 5.0, 0.001},
+};
+
+}  // namespace
+
+std::optional<Ground> ground_named(const std::string& name) {
+  for (const NamedGround& g : GROUNDS) {
+    if (name == g.name) return Ground{g.kind, g.permittivity, g.conductivity, g.name};
+  }
+  return std::nullopt;
+}
+
+std::string ground_choices() {
+  std::string text;
+  const std::size_t n = std::size(GROUNDS);
+  for (std::size_t i = 0; i < n; ++i) {
+    text += GROUNDS[i].name;
+    if (i + 2 < n) text += ", ";
+    if (i + 2 == n) text += " or ";
+  }
+  return text;
+}
+
+std::string ground_description(const Ground& ground) {
+  char text[160];
+  switch (ground.kind) {
+    case GroundKind::Free:
+      return "free space";
+    case GroundKind::Perfect:
+      return "perfect ground";
+    case GroundKind::Real:
+      break;
+  }
+  std::snprintf(text, sizeof text, "%s%sground (relative permittivity %.6g, %.6g S/m)",
+                ground.name.c_str(), ground.name.empty() ? "" : " ", ground.permittivity,
+                ground.conductivity);
+  return text;
+}
+
+bool over_ground(const DeckRequest& request) {
+  return request.ground ? request.ground->kind != GroundKind::Free : request.base_has_ground;
+}
+
+void raise(DeckRequest& request, double height) {
+  for (NecWire& w : request.base_wires) {
+    w.from[2] += height;
+    w.to[2] += height;
+  }
+  request.element.from[2] += height;
+  request.element.to[2] += height;
+}
 
 std::string message_length(const DeckRequest& request, double length) {
   return given_length_text(length * request.metres_per_unit / METRES_PER_INCH, request.unit);
@@ -168,6 +248,9 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   }
   if (!finite_positive(g.rod_diameter) || !finite_positive(g.spacing)) {
     return refused("the gamma rod needs a positive diameter and spacing");
+  }
+  if (g.strap_diameter && !finite_positive(*g.strap_diameter)) {
+    return refused("the strap needs a positive diameter");
   }
   if (!(g.spacing > (e.diameter + g.rod_diameter) / 2.0)) {
     return refused("a spacing of " + message_length(request, g.spacing) +
@@ -225,12 +308,15 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   // one: the source then sits on the feed wire's only segment.
   const int feed_segments =
       g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * feed_radius ? FEED_SEGMENTS : 1;
+  const double strap_radius = g.strap_diameter ? *g.strap_diameter / 2.0 : feed_radius;
+  const int strap_segments =
+      g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * strap_radius ? FEED_SEGMENTS : 1;
   deck.wires.push_back({next_tag(), feed_segments, centre, feed_top, feed_radius,
                         feed_segments == 1
                             ? "feed wire, source and series capacitor on its one segment"
                             : "feed wire, source and series capacitor on its middle segment"});
   deck.wires.push_back(
-      {next_tag(), feed_segments, strap_foot, strap_top, feed_radius, "shorting strap"});
+      {next_tag(), strap_segments, strap_foot, strap_top, strap_radius, "shorting strap"});
   if (auto error = choose_kernel(deck, own)) return *error;
   if (auto error = check_junctions(deck, own)) return *error;
   deck.source_tag = deck.wires[own + 4].tag;

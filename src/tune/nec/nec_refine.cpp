@@ -516,7 +516,7 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
                          message_length(request, half - segment));
   }
 
-  const bool free_space = !(request.over_average_ground || request.base_has_ground);
+  const bool free_space = !over_ground(request);
   std::vector<TargetState> targets(free_space && request.average_gain ? 2 : 1);
   if (targets.size() == 2) targets[1].target = Target::Corrected;
 

@@ -79,6 +79,22 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
 
 }  // namespace
 
+// The ground the request gave (or average ground under a straight element
+// at a height); null where the deck is the base deck's own or free space.
+Json ground_json(const NecElement& element) {
+  const std::optional<Ground>& g = element.request.ground;
+  if (!g) return Json();
+  const bool real = g->kind == GroundKind::Real;
+  const char* kind = g->kind == GroundKind::Free      ? "free"
+                     : g->kind == GroundKind::Perfect ? "perfect"
+                                                      : "real";
+  return {{"kind", kind},
+          {"name", g->name.empty() ? Json() : Json(g->name)},
+          {"relative_permittivity", real ? Json(g->permittivity) : Json()},
+          {"conductivity_s_per_m", real ? Json(g->conductivity) : Json()},
+          {"replaces_deck_ground", element.replaces_deck_ground}};
+}
+
 JsonValue nec_json(const NecReport& report) {
   const NecElement& element = report.element;
   const NecStudy& study = report.study;
@@ -88,8 +104,13 @@ JsonValue nec_json(const NecReport& report) {
   e["base_deck_file"] = element.base_path.empty() ? Json() : Json(element.base_path);
   e["driven_tag"] = element.base_path.empty() ? Json() : Json(element.request.driven_tag);
   e["ground"] = element.free_space ? "free_space" : "ground";
-  e["height_in"] =
-      element.base_path.empty() && !element.free_space ? Json(element.height_in) : Json();
+  e["height_in"] = (element.base_path.empty() && !element.free_space) ||
+                           (!element.base_path.empty() && element.height_in > 0.0)
+                       ? Json(element.height_in)
+                       : Json();
+  e["ground_model"] = ground_json(element);
+  e["strap_diameter_in"] =
+      element.request.gamma.strap_diameter ? Json(*element.request.gamma.strap_diameter) : Json();
   Json j;
   j["element"] = std::move(e);
   j["bare_element"] = {{"frequency_mhz", model.frequency_mhz},

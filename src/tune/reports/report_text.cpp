@@ -323,9 +323,15 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
   out += "Correction at each reading\n";
   out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
                      ("rod " + symbol).c_str(), "pF");
+  // The readings' frequencies with the decimals the file gives the most
+  // precise of them, so that the column lines up.
+  int decimals = 0;
   for (const Correction& e : c.each) {
-    out += format_text("  %12s", shortest(e.frequency_mhz).c_str()) + " " +
-           fixed(e.antenna.real(), 2) + " " + fixed(e.antenna.imag(), 2);
+    decimals = std::max(decimals, std::min(typed_decimals(shortest(e.frequency_mhz)), 9));
+  }
+  for (const Correction& e : c.each) {
+    out += format_text("  %12.*f", decimals, e.frequency_mhz) + " " + fixed(e.antenna.real(), 2) +
+           " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
       out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
              ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';

@@ -17,6 +17,7 @@
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/sweep/sweep.h"
 #include "gamma_match/tune/text/length_unit.h"
 
@@ -42,13 +43,18 @@ struct CoaxRequest {
 };
 
 // The element given to NEC-2, lengths in inches, and what to do with it.
-// The element is a straight one of element_length_in (over average ground
-// at height_in, else in free space), or the driven wire `driven_tag` of a
-// base deck of the array. Its own impedance takes the place of R + jX.
+// The element is a straight one of element_length_in (at height_in over
+// the ground), or the driven wire `driven_tag` of a base deck of the array
+// (raised by height_in, over its own ground or the one given). Its own impedance takes the place of
+// R + jX.
 struct NecRequest {
   std::optional<double> element_length_in;
-  std::optional<double> height_in;
-  std::string base_deck_name;  // empty: the straight element
+  std::optional<double> height_in;  // of the straight element, or the base deck's array raised
+  // The ground; none: the base deck's own, else average ground with a
+  // height and free space without.
+  std::optional<nec::Ground> ground;
+  std::optional<double> strap_diameter_in;  // none: the feed wire's (the element's)
+  std::string base_deck_name;               // empty: the straight element
   std::string base_deck_text;
   int driven_tag = 0;
   bool verify = false;  // check the match as built in NEC-2

@@ -32,6 +32,7 @@ struct NecElement {
   std::string base_path;  // empty: a straight element of --element-length
   double height_in = 0.0;
   LengthUnit unit = LengthUnit::Inch;  // of the report's lengths
+  bool replaces_deck_ground = false;   // the request's ground in place of the base deck's GN
 };
 
 // "straight element 384.43 in long, 1 in in diameter, centre-fed, in free

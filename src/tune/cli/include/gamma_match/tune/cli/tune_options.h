@@ -71,7 +71,11 @@ struct TuneOptions {
   // The element for NEC-2, lengths in inches: its length, or a deck of the
   // array and the tag of its driven wire.
   std::optional<double> element_length_in;
-  std::optional<double> height_in;  // over average ground; none: free space
+  std::optional<double> height_in;  // over the ground (average unless given); none: free space
+  std::string ground;               // --ground's name; empty: none given
+  std::optional<double> ground_permittivity;
+  std::optional<double> ground_conductivity;  // S/m
+  std::optional<double> strap_diameter_in;    // of the NEC-2 deck's strap
   std::string nec_base_path;
   int driven_tag = 0;
   std::string nec_deck_path;

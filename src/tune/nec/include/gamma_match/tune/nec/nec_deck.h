@@ -113,6 +113,7 @@ struct GammaGeometry {
   double rod_length = 0.0;               // from the feed wire to the strap
   std::optional<double> capacitance_pf;  // none: the capacitor shorted out
   FixedSegments segments{};
+  std::optional<double> strap_diameter{};  // none: the feed wire's
 };
 
 // Average ground under the antenna: relative permittivity 13 and
@@ -120,6 +121,30 @@ struct GammaGeometry {
 // Sommerfeld-Norton ground.
 inline constexpr double AVERAGE_GROUND_PERMITTIVITY = 13.0;
 inline constexpr double AVERAGE_GROUND_CONDUCTIVITY = 0.005;
+
+enum class GroundKind {
+  Free,     // no ground: free space
+  Perfect,  // a perfectly conducting ground (GN 1)
+  Real,     // NEC's Sommerfeld-Norton ground of the given constants (GN 2)
+};
+
+struct Ground {
+  GroundKind kind = GroundKind::Free;
+  double permittivity = 0.0;  // relative; Real only
+  double conductivity = 0.0;  // S/m; Real only
+  std::string name;           // "poor", ...; empty for constants given as such
+};
+
+// The grounds by name: free, perfect, average, poor, good, sea, fresh and
+// city; nullopt for another name.
+std::optional<Ground> ground_named(const std::string& name);
+
+// The names, for a message: "free, perfect, average, ... or city".
+std::string ground_choices();
+
+// "poor ground (relative permittivity 13, 0.002 S/m)", "perfect ground",
+// "ground of relative permittivity 20, 0.01 S/m", "free space".
+std::string ground_description(const Ground& ground);
 
 struct FrequencyPlan {
   double start_mhz = 0.0;
@@ -135,7 +160,9 @@ struct DeckRequest {
   GammaGeometry gamma;
   FrequencyPlan frequencies;
   ModelVariant variant;
-  bool over_average_ground = false;  // otherwise free space, unless the base has a ground
+  // The ground the deck is solved over, in place of the base deck's own;
+  // none: the base deck's (free space without one).
+  std::optional<Ground> ground;
   double metres_per_unit = METRES_PER_INCH;
   int driven_tag = 1;  // the far half keeps it; the other wires follow the base's tags
   std::vector<NecWire> base_wires;
@@ -148,6 +175,14 @@ struct DeckRequest {
   LengthUnit unit = LengthUnit::Inch;
   std::string rod_name = "the rod";
 };
+
+// Whether the request's deck is solved over a ground: its own, else the
+// base deck's.
+bool over_ground(const DeckRequest& request);
+
+// The array raised by `height` (in the deck's unit): the base deck's wires
+// and the element.
+void raise(DeckRequest& request, double height);
 
 // A length of the request's deck unit as its messages write it, with the
 // unit's symbol: "191.215 in", "4856.86 mm".

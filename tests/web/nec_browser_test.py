@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""The page's NEC-2 part in headless Chromium, opened from disk.
+
+Gives the 20 m dipole's length and asks NEC-2 for the element's own
+impedance, the check of the match as built and the refinement, each time
+holding the page's NEC-2 text against gamma_tune's own NEC-2 section; checks
+that the page answers a design change while a refinement runs and that the
+progress line counts the runs; stops a refinement part way and asks again;
+drops the base deck of a two-element Yagi, names its driven tag and refines
+its driver; writes screenshots at desktop and phone width. Everything the
+page loads must come from its folder (the worker from a blob of it).
+
+Runs under Debian's own Python 3, which has selenium.
+"""
+
+import argparse
+import base64
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import browser_test
+from browser_test import WAIT_SECONDS, full_page_screenshot, start_browser, wait_for
+
+DIPOLE = [("f", "14.2"), ("r", "25"), ("x", "-10"), ("z", "50"), ("D", "1"), ("d", "0.375"),
+          ("S", "6"), ("EL", "384.43")]
+DIPOLE_OPTIONS = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
+                  "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43"]
+YAGI = [("f", "28"), ("r", "25"), ("x", "-10"), ("z", "50"), ("D", "0.5"), ("d", "0.375"),
+        ("S", "4"), ("tag", "2")]
+YAGI_OPTIONS = ["--frequency", "28", "--line", "50", "--element-diameter", "0.5",
+                "--rod-diameter", "0.375", "--spacing", "4", "--nec-base", "yagi28.nec",
+                "--driven-tag", "2"]
+
+# The failures wait_for records are among these.
+failures = browser_test.failures
+
+
+def tune_section(tune, fixtures, options):
+    """gamma_tune's NEC-2 section for the options."""
+    run = subprocess.run([tune] + options, capture_output=True, cwd=fixtures,
+                         timeout=WAIT_SECONDS, check=True)
+    text = run.stdout.decode("latin-1")
+    return text[text.index("\nNEC-2 model: "):]
+
+
+def nec_text(driver):
+    return driver.execute_script("return document.getElementById('nec-report').textContent")
+
+
+def progress(driver):
+    return driver.find_element(By.ID, "nec-progress").text
+
+
+def done(driver):
+    return driver.find_element(By.TAG_NAME, "body").get_attribute("data-nec") == "done"
+
+
+def ask(driver, button, what, expected):
+    """Clicks the button and waits for NEC-2's answer; it must be gamma_tune's."""
+    driver.find_element(By.ID, button).click()
+    if not wait_for(driver, what, done):
+        return
+    if nec_text(driver) != expected:
+        failures.append("%s:\n  page:\n%s\n  gamma_tune:\n%s\n  (%s)" %
+                        (what, nec_text(driver), expected, progress(driver)))
+
+
+def check_refinement_leaves_the_page_free(driver):
+    """While NEC-2 refines, the progress line counts the runs and the page
+    still designs: the worker, not the page, does the work. The feed line
+    changes as the refinement starts; the page's report must follow it
+    before the refinement ends."""
+    driver.execute_script("""
+        window.designedDuringNec = false;
+        new MutationObserver(() => {
+          if (document.body.dataset.nec === 'running') window.designedDuringNec = true;
+        }).observe(document.getElementById('report'), { childList: true, characterData: true,
+                                                         subtree: true });
+        document.getElementById('nec-refine').click();
+        document.getElementById('z').value = '75';
+        document.getElementById('design').requestSubmit();""")
+    wait_for(driver, "the progress line counting the runs",
+             lambda d: "NEC-2 run" in progress(d) and " of at most " in progress(d) or done(d))
+    wait_for(driver, "the refinement to end", done)
+    if not driver.execute_script("return window.designedDuringNec"):
+        failures.append("the page did not design while NEC-2 refined")
+    field = driver.find_element(By.ID, "z")
+    field.clear()
+    field.send_keys("50", Keys.ENTER)
+
+
+def check_stop(driver, expected, bare):
+    """Stop ends the refinement part way; the answer before stays, and the
+    next request runs in a new worker."""
+    # Stop is pressed as the first run ends, as a builder would press it
+    # part way.
+    driver.execute_script("""
+        const line = document.getElementById('nec-progress');
+        const watch = new MutationObserver(() => {
+          if (line.textContent.startsWith('NEC-2 run 1 of')) {
+            watch.disconnect();
+            document.getElementById('nec-stop').click();
+          }
+        });
+        watch.observe(line, { childList: true, characterData: true, subtree: true });
+        document.getElementById('nec-refine').click();""")
+    wait_for(driver, "the stop", lambda d: progress(d).startswith("Stopped"))
+    if not done(driver) or driver.find_element(By.ID, "nec-stop").is_enabled():
+        failures.append("after Stop the page still shows NEC-2 running")
+    if nec_text(driver) != expected:
+        failures.append("Stop changed the answer before it")
+    ask(driver, "nec-bare", "the bare element after a stop", bare)
+
+
+def drop_deck(driver, deck_text):
+    driver.execute_script("""
+        const zone = document.getElementById('nec-drop-zone');
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], 'yagi28.nec', { type: 'text/plain' }));
+        for (const type of ['dragover', 'drop']) {
+          zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true,
+                                                   cancelable: true }));
+        }""", deck_text)
+    wait_for(driver, "the dropped deck read",
+             lambda d: d.find_element(By.ID, "nec-base-name").text == "Read: yagi28.nec")
+
+
+def section_screenshot(driver, element_id, path):
+    """A screenshot of the element's band of the page, whole, however far
+    below the screen."""
+    x, y, width, height = driver.execute_script(
+        "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+        "return [0, r.top + scrollY, document.documentElement.scrollWidth, r.height];",
+        element_id)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "captureBeyondViewport": True,
+        "clip": {"x": x, "y": y, "width": width, "height": height, "scale": 1}})
+    path.write_bytes(base64.b64decode(shot["data"]))
+
+
+def check_page(driver, page_url, tune, fixtures, screenshots):
+    driver.set_window_size(1280, 900)
+    driver.get(page_url + "#" + urllib.parse.urlencode(DIPOLE))
+    if not wait_for(driver, "the page to start",
+                    lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    loaded = driver.execute_script("return typeof self.gammaNec")
+    if loaded != "undefined":
+        failures.append("the NEC-2 module was loaded before NEC-2 was asked for")
+
+    bare = tune_section(tune, fixtures, DIPOLE_OPTIONS)
+    ask(driver, "nec-bare", "the bare element", bare)
+    ask(driver, "nec-verify", "the check of the match as designed",
+        tune_section(tune, fixtures, DIPOLE_OPTIONS + ["--nec-verify"]))
+    refined = tune_section(tune, fixtures, DIPOLE_OPTIONS + ["--nec-refine"])
+    ask(driver, "nec-refine", "the refinement", refined)
+    summary = progress(driver)
+    if not summary.startswith("NEC-2: the bare element at 14.2 MHz is 65.10 -29.28j ohms."):
+        failures.append("the summary does not give the bare element: " + summary)
+    full_page_screenshot(driver, screenshots / "nec-desktop.png")
+    check_refinement_leaves_the_page_free(driver)
+    check_stop(driver, refined, bare)
+
+    # The Yagi's driver from its own deck, dropped on the page.
+    driver.get(page_url + "#" + urllib.parse.urlencode(YAGI))
+    wait_for(driver, "the page to start again",
+             lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
+    drop_deck(driver, (fixtures / "yagi28.nec").read_text(encoding="latin-1"))
+    ask(driver, "nec-refine", "the Yagi driver's refinement",
+        tune_section(tune, fixtures, YAGI_OPTIONS + ["--nec-refine"]))
+    driver.set_window_size(390, 844)
+    overflow = driver.execute_script(
+        "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+    if overflow > 0:
+        failures.append("at phone width the page is %d pixels too wide" % overflow)
+    # The NEC-2 part alone: the whole page at phone width is the other test's.
+    section_screenshot(driver, "nec", screenshots / "nec-phone.png")
+
+    resources = driver.execute_script(
+        "return performance.getEntriesByType('resource').map((entry) => entry.name)")
+    outside = [name for name in resources if not name.startswith(("file:", "blob:"))]
+    if outside:
+        failures.append("resources from outside the folder: %s" % outside)
+    for entry in driver.get_log("browser"):
+        if entry["level"] == "SEVERE":
+            failures.append("browser console: " + entry["message"])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--gamma-tune", required=True, type=pathlib.Path)
+    parser.add_argument("--fixtures", required=True, type=pathlib.Path)
+    parser.add_argument("--chromium", required=True)
+    parser.add_argument("--chromedriver", required=True)
+    parser.add_argument("--screenshots", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+
+    args.screenshots.mkdir(parents=True, exist_ok=True)
+    profile = tempfile.mkdtemp(prefix="gamma-web-nec-")
+    try:
+        driver = start_browser(args.chromium, args.chromedriver, profile)
+        try:
+            check_page(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
+                       args.fixtures.resolve(), args.screenshots)
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+    if failures:
+        print("\n".join(failures), file=sys.stderr)
+        return 1
+    print("screenshots in", args.screenshots)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
