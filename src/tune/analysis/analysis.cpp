@@ -407,6 +407,9 @@ class Analyser {
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
+    if (q_.nec->capacitor_inside && report.coax) {
+      nec_side_->element.request.gamma.capacitor_inside = report.coax->capacitor.length_in;
+    }
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     nec::StudyRequest request;
     request.built = report.as_built.built;
