@@ -327,7 +327,8 @@
       }
       postMessage({ kind: 'update', id: data.id, design, analysis });
     };
-    ready.then(() => postMessage({ kind: 'ready' }),
+    ready.then((module) => postMessage({ kind: 'ready',
+                                         choices: module.UTF8ToString(module._gm_choices()) }),
                (failure) => postMessage({ kind: 'failed', message: String(failure) }));
   }
 
@@ -357,6 +358,8 @@
     let latest = 0;
     worker.onmessage = ({ data }) => {
       if (data.kind === 'ready') {
+        fillChoices(JSON.parse(data.choices));
+        readAddress();
         update();
         document.body.dataset.ready = 'true';
       } else if (data.kind === 'failed') {
@@ -542,6 +545,17 @@
       input('nec-base').focus();
     });
     takeDroppedFiles('nec-drop-zone', useDeck);
+  }
+
+  // The units and the dielectrics the analysis knows, in its own order;
+  // "another, by its permittivity" stays last.
+  function fillChoices(choices) {
+    input('unit').replaceChildren(...choices.units.map(
+        (unit) => element('option', unit.name, { value: unit.symbol })));
+    const custom = input('diel').querySelector('option[value="custom"]');
+    input('diel').replaceChildren(...choices.dielectrics.map(
+        (material) => element('option', material.name + ' (er ' + material.permittivity + ')',
+                              { value: material.name })), custom);
   }
 
   // What the reader said of the file's lines, beside the file field.
