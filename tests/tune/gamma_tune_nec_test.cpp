@@ -500,6 +500,9 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        2, "--ground-conductivity excludes --ground"},
       {"a ground under an element with no height", joined(DIPOLE, {"--ground", "poor"}), 2,
        "--ground needs --height: the element would lie on the ground"},
+      {"a strap without the element",
+       joined(design, {"--resistance", "65", "--reactance", "-29", "--strap-diameter", "1"}), 2,
+       "--strap-diameter needs the element: give --element-length or --nec-base"},
       {"a ground without the element",
        joined(design, {"--resistance", "65", "--reactance", "-29", "--ground", "sea"}), 2,
        "--ground needs the element: give --element-length or --nec-base"},
@@ -611,6 +614,8 @@ TEST_F(NecGround, EachGroundIsTheDecksAndMovesTheAnswer) {
       {"the base deck's ground taken away",
        joined(yagi, {"--nec-base", deck_ground, "--ground", "free"}), "",
        "in free space, in place of the deck's ground card"},
+      {"a strap of its own diameter", joined(DIPOLE, joined({"--strap-diameter", "0.125"}, built)),
+       "", "in free space; the strap 0.125 in in diameter"},
       {"a free-space deck raised over perfect ground",
        joined(yagi, {"--nec-base", YAGI, "--height", "400", "--ground", "perfect"}), "GN 1",
        "raised 400 in, over perfect ground"},
@@ -651,6 +656,7 @@ TEST_F(NecGround, EachGroundIsTheDecksAndMovesTheAnswer) {
   }
   EXPECT_GT(std::abs(inputs[6] - inputs[7]), 0.2);
   EXPECT_GT(std::abs(inputs[7] - inputs[8]), 0.2);
+  EXPECT_GT(std::abs(inputs[0] - inputs[9]), 0.2);  // the thin strap, in free space
 }
 
 // Stand-ins for nec2c, given the same -i and -o options.

@@ -204,6 +204,40 @@ TEST(NecMatch, TwoMetreElementFittedAndConverged) {
   }
 }
 
+// A strap of an eighth of the element's diameter: NEC-2's matching rod
+// and capacitor move (the corrected ones by about a tenth of an inch and
+// under a picofarad here, the raw rod by inches as the average gain moves
+// further from 1).
+TEST(NecMatch, TheStrapsDiameterMovesTheMatch) {
+  const NecRunner program = nec2c();
+  RefineOptions options;
+  options.start_length = 48.58;
+  options.variants = false;
+  const auto element_strap = refine_match(program, twenty_metres(), options);
+  DeckRequest thin = twenty_metres();
+  thin.gamma.strap_diameter = 0.125;
+  const auto deck = build_gamma_deck(thin);
+  ASSERT_TRUE(deck.ok()) << deck.error().message;
+  for (const NecWire& w : deck.value().wires) {
+    EXPECT_DOUBLE_EQ(w.radius, w.name == "shorting strap" ? 0.0625
+                               : w.name == "gamma rod"    ? 0.1875
+                                                          : 0.5)
+        << w.name;
+  }
+  const auto thin_strap = refine_match(program, thin, options);
+  ASSERT_TRUE(element_strap.ok() && thin_strap.ok());
+  const Refinement& a = element_strap.value();
+  const Refinement& b = thin_strap.value();
+  EXPECT_LE(b.runs, 10);
+  EXPECT_GT(b.raw.rod_length - a.raw.rod_length, 2.0);
+  EXPECT_GT(b.corrected->rod_length - a.corrected->rod_length, 0.05);
+  EXPECT_LT(b.corrected->rod_length - a.corrected->rod_length, 0.5);
+  EXPECT_GT(b.corrected->capacitance_pf - a.corrected->capacitance_pf, 0.3);
+  EXPECT_LT(b.corrected->capacitance_pf - a.corrected->capacitance_pf, 3.0);
+  EXPECT_GT(std::abs(b.corrected->check.nec.average_gain - 1.0),
+            std::abs(a.corrected->check.nec.average_gain - 1.0));
+}
+
 TEST(NecMatch, OneSweepRunAgreesWithSingleRuns) {
   const NecRunner program = nec2c();
   DeckRequest r = twenty_metres();

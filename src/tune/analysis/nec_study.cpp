@@ -45,15 +45,20 @@ std::string ground_text(const NecElement& e) {
 }  // namespace
 
 std::string element_description(const NecElement& e) {
+  const std::optional<double>& strap = e.request.gamma.strap_diameter;
+  const std::string strapped =
+      strap ? "; the strap " + given_length_text(*strap, e.unit) + " in diameter" : "";
   if (!e.base_path.empty()) {
     return format_text("wire %d of %s, %s", e.request.driven_tag, displayable(e.base_path).c_str(),
-                       ground_text(e).c_str());
+                       ground_text(e).c_str()) +
+           strapped;
   }
   const ElementLine& l = e.request.element;
   const double length = std::hypot(l.to[0] - l.from[0], l.to[1] - l.from[1], l.to[2] - l.from[2]);
   return format_text("straight element %s long, %s in diameter, centre-fed, %s",
                      given_length_text(length, e.unit).c_str(),
-                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str());
+                     given_length_text(l.diameter, e.unit).c_str(), ground_text(e).c_str()) +
+         strapped;
 }
 
 NecOutcome<std::string> read_deck_file(const std::string& path) {
@@ -80,6 +85,7 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.free_space = !over_ground(e.request);
   e.request.gamma.rod_diameter = q.rod_diameter_in();
   e.request.gamma.spacing = q.spacing_in();
+  e.request.gamma.strap_diameter = n.strap_diameter_in;
   e.unit = q.unit;
   e.request.unit = q.unit;
   if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;

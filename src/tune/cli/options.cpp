@@ -52,7 +52,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 24> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 25> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -101,6 +101,9 @@ constexpr std::array<NumberOption, 24> NUMBER_OPTIONS{{
      Range::AtLeastOne, "", nullptr, &TuneOptions::ground_permittivity},
     {"--ground-conductivity", "S/M", "NEC-2 ground: its conductivity (S/m, with its permittivity)",
      Presence::Optional, Range::Positive, "S/m", nullptr, &TuneOptions::ground_conductivity},
+    {"--strap-diameter", "LENGTH", "NEC-2: diameter of the shorting strap (default: the element's)",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::strap_diameter_in,
+     Length::ToInches},
     {"--nec-time-limit", "SECONDS", "Time limit of each nec2c run (seconds)", Presence::Defaulted,
      Range::Positive, "seconds", &TuneOptions::nec_time_limit_s},
     {"--cable-length", "LENGTH", "Feed line the readings were taken through: its length",
@@ -197,6 +200,9 @@ std::string check_ground_options(const TuneOptions& o) {
   }
   if (given && !o.nec_element()) {
     return name + " needs the element: give --element-length or --nec-base";
+  }
+  if (o.strap_diameter_in && !o.nec_element()) {
+    return "--strap-diameter needs the element: give --element-length or --nec-base";
   }
   const bool free = o.ground == "free";
   if (given && !free && o.element_length_in && !o.height_in) {

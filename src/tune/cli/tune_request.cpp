@@ -90,6 +90,7 @@ TuneRequest request_of(const TuneOptions& o) {
     NecRequest n;
     n.element_length_in = o.element_length_in;
     n.height_in = o.height_in;
+    n.strap_diameter_in = o.strap_diameter_in;
     if (!o.ground.empty()) {
       n.ground = nec::ground_named(o.ground);
     } else if (o.ground_permittivity && o.ground_conductivity) {

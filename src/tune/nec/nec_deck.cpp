@@ -249,6 +249,9 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   if (!finite_positive(g.rod_diameter) || !finite_positive(g.spacing)) {
     return refused("the gamma rod needs a positive diameter and spacing");
   }
+  if (g.strap_diameter && !finite_positive(*g.strap_diameter)) {
+    return refused("the strap needs a positive diameter");
+  }
   if (!(g.spacing > (e.diameter + g.rod_diameter) / 2.0)) {
     return refused("a spacing of " + message_length(request, g.spacing) +
                    " lets rod and element touch: it must exceed half their diameters' sum, " +
@@ -305,12 +308,15 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   // one: the source then sits on the feed wire's only segment.
   const int feed_segments =
       g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * feed_radius ? FEED_SEGMENTS : 1;
+  const double strap_radius = g.strap_diameter ? *g.strap_diameter / 2.0 : feed_radius;
+  const int strap_segments =
+      g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * strap_radius ? FEED_SEGMENTS : 1;
   deck.wires.push_back({next_tag(), feed_segments, centre, feed_top, feed_radius,
                         feed_segments == 1
                             ? "feed wire, source and series capacitor on its one segment"
                             : "feed wire, source and series capacitor on its middle segment"});
   deck.wires.push_back(
-      {next_tag(), feed_segments, strap_foot, strap_top, feed_radius, "shorting strap"});
+      {next_tag(), strap_segments, strap_foot, strap_top, strap_radius, "shorting strap"});
   if (auto error = choose_kernel(deck, own)) return *error;
   if (auto error = check_junctions(deck, own)) return *error;
   deck.source_tag = deck.wires[own + 4].tag;

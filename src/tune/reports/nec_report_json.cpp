@@ -109,6 +109,8 @@ JsonValue nec_json(const NecReport& report) {
                        ? Json(element.height_in)
                        : Json();
   e["ground_model"] = ground_json(element);
+  e["strap_diameter_in"] =
+      element.request.gamma.strap_diameter ? Json(*element.request.gamma.strap_diameter) : Json();
   Json j;
   j["element"] = std::move(e);
   j["bare_element"] = {{"frequency_mhz", model.frequency_mhz},

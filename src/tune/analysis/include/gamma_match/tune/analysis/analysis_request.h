@@ -53,7 +53,8 @@ struct NecRequest {
   // The ground; none: the base deck's own, else average ground with a
   // height and free space without.
   std::optional<nec::Ground> ground;
-  std::string base_deck_name;  // empty: the straight element
+  std::optional<double> strap_diameter_in;  // none: the feed wire's (the element's)
+  std::string base_deck_name;               // empty: the straight element
   std::string base_deck_text;
   int driven_tag = 0;
   bool verify = false;  // check the match as built in NEC-2

@@ -75,6 +75,7 @@ struct TuneOptions {
   std::string ground;               // --ground's name; empty: none given
   std::optional<double> ground_permittivity;
   std::optional<double> ground_conductivity;  // S/m
+  std::optional<double> strap_diameter_in;    // of the NEC-2 deck's strap
   std::string nec_base_path;
   int driven_tag = 0;
   std::string nec_deck_path;

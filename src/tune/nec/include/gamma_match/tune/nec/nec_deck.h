@@ -113,6 +113,7 @@ struct GammaGeometry {
   double rod_length = 0.0;               // from the feed wire to the strap
   std::optional<double> capacitance_pf;  // none: the capacitor shorted out
   FixedSegments segments{};
+  std::optional<double> strap_diameter{};  // none: the feed wire's
 };
 
 // Average ground under the antenna: relative permittivity 13 and
