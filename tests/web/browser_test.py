@@ -136,6 +136,14 @@ def check_analysis(driver, page_url, analyzer_file):
         failures.append("the reading's correction is not in the summary: " + summary)
     if driver.find_element(By.ID, "diel").get_attribute("value") != "ptfe":
         failures.append("the dielectric field does not show the address's choice")
+    # The lists are the analysis's own: its units and its dielectrics.
+    options = driver.execute_script(
+        "return ['unit', 'diel'].map((id) => [...document.getElementById(id).options]"
+        ".map((o) => o.value + '=' + o.text))")
+    if options != [["in=inches", "cm=centimetres", "mm=millimetres", "m=metres"],
+                   ["air=air (er 1.00058986)", "ptfe=ptfe (er 2.1)",
+                    "polyethylene=polyethylene (er 2.25)", "custom=another, by its permittivity"]]:
+        failures.append("the unit and dielectric lists are not the analysis's: %r" % options)
     for section in ["as-built", "sensitivity", "coax", "correction"]:
         if not shown(driver, section):
             failures.append("the %s section is not shown" % section)

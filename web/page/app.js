@@ -327,8 +327,24 @@
       }
       postMessage({ kind: 'update', id: data.id, design, analysis });
     };
-    ready.then(() => postMessage({ kind: 'ready' }),
+    ready.then((module) => postMessage({ kind: 'ready',
+                                         choices: module.UTF8ToString(module._gm_choices()) }),
                (failure) => postMessage({ kind: 'failed', message: String(failure) }));
+  }
+
+  // A file dropped on the box goes to use, as one chosen in its field.
+  function takeDroppedFiles(boxId, use) {
+    const box = document.getElementById(boxId);
+    box.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      box.classList.add('dragging');
+    });
+    box.addEventListener('dragleave', () => box.classList.remove('dragging'));
+    box.addEventListener('drop', (event) => {
+      event.preventDefault();
+      box.classList.remove('dragging');
+      if (event.dataTransfer.files.length > 0) use(event.dataTransfer.files[0]);
+    });
   }
 
   function startWorker() {
@@ -342,6 +358,8 @@
     let latest = 0;
     worker.onmessage = ({ data }) => {
       if (data.kind === 'ready') {
+        fillChoices(JSON.parse(data.choices));
+        readAddress();
         update();
         document.body.dataset.ready = 'true';
       } else if (data.kind === 'failed') {
@@ -409,17 +427,7 @@
       useFile(undefined);
       input('file').focus();
     });
-    const dropZone = document.getElementById('drop-zone');
-    dropZone.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      dropZone.classList.add('dragging');
-    });
-    dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
-    dropZone.addEventListener('drop', (event) => {
-      event.preventDefault();
-      dropZone.classList.remove('dragging');
-      if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
-    });
+    takeDroppedFiles('drop-zone', useFile);
     window.addEventListener('hashchange', () => {
       readAddress();
       update();
@@ -536,17 +544,18 @@
       useDeck(undefined);
       input('nec-base').focus();
     });
-    const dropZone = document.getElementById('nec-drop-zone');
-    dropZone.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      dropZone.classList.add('dragging');
-    });
-    dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
-    dropZone.addEventListener('drop', (event) => {
-      event.preventDefault();
-      dropZone.classList.remove('dragging');
-      if (event.dataTransfer.files.length > 0) useDeck(event.dataTransfer.files[0]);
-    });
+    takeDroppedFiles('nec-drop-zone', useDeck);
+  }
+
+  // The units and the dielectrics the analysis knows, in its own order;
+  // "another, by its permittivity" stays last.
+  function fillChoices(choices) {
+    input('unit').replaceChildren(...choices.units.map(
+        (unit) => element('option', unit.name, { value: unit.symbol })));
+    const custom = input('diel').querySelector('option[value="custom"]');
+    input('diel').replaceChildren(...choices.dielectrics.map(
+        (material) => element('option', material.name + ' (er ' + material.permittivity + ')',
+                              { value: material.name })), custom);
   }
 
   // What the reader said of the file's lines, beside the file field.

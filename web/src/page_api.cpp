@@ -10,7 +10,10 @@
 #include "design_json.h"
 #include "digits_record.h"
 #include "gamma_match/tune/files/antenna_file.h"
+#include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/text/json_value.h"
+#include "gamma_match/tune/text/length_unit.h"
+#include "gamma_match/tune/text/text_fields.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ std::string g_design;
 std::string g_record;
 std::string g_analysis;
 std::string g_file_answer;
+std::string g_choices;
 // The analyzer file, read once when the page was given it.
 std::string g_file_name;
 std::optional<gamma_match::tune::AntennaLoad> g_file;
@@ -37,6 +41,24 @@ EMSCRIPTEN_KEEPALIVE const char* gm_design(const char* answers) {
 EMSCRIPTEN_KEEPALIVE const char* gm_digits_record(const char* answers) {
   g_record = gamma_match::web::digits_record(gamma_match::web::split_answers(answers));
   return g_record.c_str();
+}
+
+// The lists the page's fields choose from, as the analysis knows them:
+// {"units": [{"symbol": "in", "name": "inches"}, ...],
+//  "dielectrics": [{"name": "ptfe", "permittivity": "2.1"}, ...]}.
+EMSCRIPTEN_KEEPALIVE const char* gm_choices() {
+  namespace tune = gamma_match::tune;
+  tune::JsonValue units = tune::JsonValue::array();
+  for (const tune::LengthUnit unit : tune::length_units()) {
+    units.push_back({{"symbol", tune::unit_symbol(unit)}, {"name", tune::unit_name(unit)}});
+  }
+  tune::JsonValue dielectrics = tune::JsonValue::array();
+  for (const tune::DielectricMaterial& material : tune::dielectric_materials()) {
+    dielectrics.push_back(
+        {{"name", material.name}, {"permittivity", tune::shortest(material.permittivity)}});
+  }
+  g_choices = tune::JsonValue{{"units", units}, {"dielectrics", dielectrics}}.dump_compact();
+  return g_choices.c_str();
 }
 
 // Reads the analyzer file the page was given, its name and its bytes as they

@@ -55,6 +55,15 @@ std::optional<LengthUnit> parse_length_unit(std::string_view symbol) {
   return std::nullopt;
 }
 
+std::span<const LengthUnit> length_units() {
+  static constexpr std::array<LengthUnit, UNITS.size()> UNIT_ORDER = [] {
+    std::array<LengthUnit, UNITS.size()> order{};
+    for (std::size_t i = 0; i < UNITS.size(); ++i) order[i] = UNITS[i].unit;
+    return order;
+  }();
+  return UNIT_ORDER;
+}
+
 std::string_view length_unit_choices() {
   return "in, cm, mm or m";
 }

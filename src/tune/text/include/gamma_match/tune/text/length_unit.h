@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::string_view unit_name(LengthUnit unit);
 
 // The symbols accepted, for a message: "in, cm, mm or m".
 std::string_view length_unit_choices();
+
+// Every unit, in the order the choices name them.
+std::span<const LengthUnit> length_units();
 
 // A length in `unit` as inches, and back.
 double to_inches(double length, LengthUnit unit);
