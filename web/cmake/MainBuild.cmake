@@ -41,21 +41,13 @@ endif()
 set(GAMMA_WEB_BUILD ${CMAKE_CURRENT_BINARY_DIR}/page)
 set(GAMMA_WEB_SITE ${GAMMA_WEB_BUILD}/site)
 
-# Debian's nec2c source for the page's NEC-2 module, fetched, verified and
-# patched into the build folder when the build configures (a tree already
-# fetched for the same version and patches is kept). Without it the page is
-# built without NEC-2, and one line says why.
-execute_process(
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/../../tools/fetch-nec2c-source
-    ${CMAKE_CURRENT_BINARY_DIR}/nec2c-source
-  RESULT_VARIABLE nec2c_fetch_failed OUTPUT_QUIET ERROR_VARIABLE nec2c_fetch_error)
-if(nec2c_fetch_failed)
-  string(REGEX REPLACE "\n$" "" nec2c_fetch_error "${nec2c_fetch_error}")
-  string(REGEX REPLACE ".*\n" "" nec2c_fetch_error "${nec2c_fetch_error}")
-  message(STATUS "Web page: NEC-2 left out; ${nec2c_fetch_error}")
-  set(GAMMA_WEB_NEC2C OFF)
-else()
+# Debian's nec2c source for the page's NEC-2 module, in the build folder.
+include(${CMAKE_CURRENT_LIST_DIR}/../nec2c/FetchSource.cmake)
+gamma_web_fetch_nec2c(${CMAKE_CURRENT_BINARY_DIR}/nec2c-source GAMMA_WEB_NEC2C_SOURCE)
+if(GAMMA_WEB_NEC2C_SOURCE)
   set(GAMMA_WEB_NEC2C ON)
+else()
+  set(GAMMA_WEB_NEC2C OFF)
 endif()
 
 include(ExternalProject)
@@ -65,7 +57,7 @@ ExternalProject_Add(gamma_web_page
   CONFIGURE_COMMAND ${GAMMA_WEB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}
     -DGAMMA_WEB_NEC2C=${GAMMA_WEB_NEC2C}
-    -DGAMMA_WEB_NEC2C_SOURCE=${CMAKE_CURRENT_BINARY_DIR}/nec2c-source/nec2c
+    -DGAMMA_WEB_NEC2C_SOURCE=${GAMMA_WEB_NEC2C_SOURCE}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 4
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
@@ -80,7 +72,7 @@ ExternalProject_Add(gamma_web_page
 install(DIRECTORY ${GAMMA_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gamma-match/web
   COMPONENT program)
 if(GAMMA_WEB_NEC2C)
-  file(STRINGS ${CMAKE_CURRENT_BINARY_DIR}/nec2c-source/nec2c/.gamma-match-source nec2c_source
+  file(STRINGS ${GAMMA_WEB_NEC2C_SOURCE}/.gamma-match-source nec2c_source
        LIMIT_COUNT 1)
   gamma_match_copyright_file("${PROJECT_BINARY_DIR}/copyright" "${nec2c_source}")
 endif()

@@ -332,6 +332,21 @@
                (failure) => postMessage({ kind: 'failed', message: String(failure) }));
   }
 
+  // A file dropped on the box goes to use, as one chosen in its field.
+  function takeDroppedFiles(boxId, use) {
+    const box = document.getElementById(boxId);
+    box.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      box.classList.add('dragging');
+    });
+    box.addEventListener('dragleave', () => box.classList.remove('dragging'));
+    box.addEventListener('drop', (event) => {
+      event.preventDefault();
+      box.classList.remove('dragging');
+      if (event.dataTransfer.files.length > 0) use(event.dataTransfer.files[0]);
+    });
+  }
+
   function startWorker() {
     const source = 'var _scriptDir;\nvar createGammaMatch = ' + createGammaMatch.toString() +
         ';\n(' + workerMain.toString() + ')();\n';
@@ -412,17 +427,7 @@
       useFile(undefined);
       input('file').focus();
     });
-    const dropZone = document.getElementById('drop-zone');
-    dropZone.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      dropZone.classList.add('dragging');
-    });
-    dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
-    dropZone.addEventListener('drop', (event) => {
-      event.preventDefault();
-      dropZone.classList.remove('dragging');
-      if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
-    });
+    takeDroppedFiles('drop-zone', useFile);
     window.addEventListener('hashchange', () => {
       readAddress();
       update();
@@ -539,17 +544,7 @@
       useDeck(undefined);
       input('nec-base').focus();
     });
-    const dropZone = document.getElementById('nec-drop-zone');
-    dropZone.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      dropZone.classList.add('dragging');
-    });
-    dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
-    dropZone.addEventListener('drop', (event) => {
-      event.preventDefault();
-      dropZone.classList.remove('dragging');
-      if (event.dataTransfer.files.length > 0) useDeck(event.dataTransfer.files[0]);
-    });
+    takeDroppedFiles('nec-drop-zone', useDeck);
   }
 
   // The units and the dielectrics the analysis knows, in its own order;

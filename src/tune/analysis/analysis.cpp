@@ -471,6 +471,9 @@ class Analyser {
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
+    if (q_.nec->capacitor_inside && report.coax) {
+      nec_side_->element.request.gamma.capacitor_inside = report.coax->capacitor.length_in;
+    }
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     nec::StudyRequest request;
     request.built = report.as_built.built;
@@ -587,6 +590,16 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   analysis.report.request = request;
+  if (feed_line && feed_line->path.line) {
+    const double loss_db = feed_line->path.line->loss_db(request.frequency_mhz);
+    if (loss_db > FEED_LINE_LOSS_WARNING_DB) {
+      analysis.report.warnings.insert(
+          analysis.report.warnings.begin(),
+          format_text("the feed line loses %.1f dB at %s MHz: a reading at its far end tells "
+                      "little of the gamma; read closer to it",
+                      loss_db, shortest(request.frequency_mhz).c_str()));
+    }
+  }
   analysis.report.feed_line = std::move(feed_line);
   return analysis;
 }

@@ -175,6 +175,10 @@ void add_nec_options(CLI::App& app, TuneOptions& o,
                                 "NEC-2 ground (Sommerfeld-Norton): " + nec::ground_choices() +
                                     "; in place of a base deck's own")
                      ->type_name("NAME");
+  app.add_option("--capacitor-position", o.capacitor_position,
+                 "NEC-2: the series capacitor on the feed wire (feed) or inside the rod at its "
+                 "feed end (inside, the --capacitor-tube's length)")
+      ->type_name("feed|inside");
   ground->excludes(numbers[option_index("--ground-permittivity")]);
   ground->excludes(numbers[option_index("--ground-conductivity")]);
   auto* tag = app.add_option("--driven-tag", o.driven_tag,
@@ -211,6 +215,18 @@ std::string check_ground_options(const TuneOptions& o) {
   }
   if (o.strap_diameter_in && !o.nec_element()) {
     return "--strap-diameter needs the element: give --element-length or --nec-base";
+  }
+  if (o.capacitor_position != "feed" && o.capacitor_position != "inside") {
+    return "--capacitor-position must be feed or inside, not " +
+           visible_bytes(o.capacitor_position);
+  }
+  if (o.capacitor_position == "inside") {
+    if (!o.nec_element()) {
+      return "--capacitor-position inside needs the element: give --element-length or "
+             "--nec-base";
+    }
+    if (!o.capacitor_tube_in) return "--capacitor-position inside needs --capacitor-tube";
+    if (o.nec_refine) return "--capacitor-position inside does not take --nec-refine yet";
   }
   const bool free = o.ground == "free";
   if (given && !free && o.element_length_in && !o.height_in) {

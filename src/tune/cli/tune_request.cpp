@@ -91,6 +91,7 @@ TuneRequest request_of(const TuneOptions& o) {
     n.element_length_in = o.element_length_in;
     n.height_in = o.height_in;
     n.strap_diameter_in = o.strap_diameter_in;
+    n.capacitor_inside = o.capacitor_position == "inside";
     if (!o.ground.empty()) {
       n.ground = nec::ground_named(o.ground);
     } else if (o.ground_permittivity && o.ground_conductivity) {

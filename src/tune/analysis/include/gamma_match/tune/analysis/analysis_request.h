@@ -54,7 +54,10 @@ struct NecRequest {
   // height and free space without.
   std::optional<nec::Ground> ground;
   std::optional<double> strap_diameter_in;  // none: the feed wire's (the element's)
-  std::string base_deck_name;               // empty: the straight element
+  // The coaxial capacitor (coax) inside the rod at its feed end, not on the
+  // feed wire.
+  bool capacitor_inside = false;
+  std::string base_deck_name;  // empty: the straight element
   std::string base_deck_text;
   int driven_tag = 0;
   bool verify = false;  // check the match as built in NEC-2

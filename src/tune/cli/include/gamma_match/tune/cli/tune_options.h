@@ -76,6 +76,7 @@ struct TuneOptions {
   std::optional<double> ground_permittivity;
   std::optional<double> ground_conductivity;  // S/m
   std::optional<double> strap_diameter_in;    // of the NEC-2 deck's strap
+  std::string capacitor_position = "feed";    // in the NEC-2 deck: feed or inside
   std::string nec_base_path;
   int driven_tag = 0;
   std::string nec_deck_path;
