@@ -165,6 +165,24 @@ TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
     }
     expect_refused(args, 2, "gamma_tune: " + r.err);
   }
+  // A two-port that takes the reading 150 + j0 to no finite impedance: the
+  // run is refused rather than designed for what is not there.
+  const std::string dead_end = temp_path("dead_end.s2p");
+  std::ofstream(dead_end)
+      << "# MHz S RI R 50\n14 0 0 0.5 0 0.5 0 -0.5 0\n14.4 0 0 0.5 0 0.5 0 -0.5 0\n";
+  expect_refused(
+      joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "150,0", "--cable-s2p", dead_end}), 2,
+      "gamma_tune: --measured: the reading 150.00 +0.00j ohms at 14.2 MHz, carried back "
+      "through the feed line, gives no finite impedance: after the two-port there it "
+      "tells nothing of the far end");
+  std::filesystem::remove(dead_end);
+  // 200 m of RG-174 loses 20.6 dB at 14.2 MHz: read, with a warning.
+  const ProgramResult lossy = run_tune(joined(
+      joined(WORKED_GEOMETRY, BUILT),
+      {"--measured", "50.5,0.5", "--cable", "RG-174", "--cable-length", exact(200 / 0.0254)}));
+  EXPECT_EQ(lossy.err,
+            "gamma_tune: warning: the feed line loses 20.6 dB at 14.2 MHz: a reading at its far "
+            "end tells little of the gamma; read closer to it\n");
   expect_refused(joined(WORKED, {"--cable", "RG-58", "--cable-length", "100"}), 2,
                  "gamma_tune: --cable needs the readings taken through it: --measured, "
                  "--measured-file or --antenna");

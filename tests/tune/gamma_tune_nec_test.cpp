@@ -500,6 +500,14 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        2, "--ground-conductivity excludes --ground"},
       {"a ground under an element with no height", joined(DIPOLE, {"--ground", "poor"}), 2,
        "--ground needs --height: the element would lie on the ground"},
+      {"a capacitor position of no such name", joined(DIPOLE, {"--capacitor-position", "outside"}),
+       2, "--capacitor-position must be feed or inside, not outside"},
+      {"a capacitor inside without its tube", joined(DIPOLE, {"--capacitor-position", "inside"}), 2,
+       "--capacitor-position inside needs --capacitor-tube"},
+      {"a capacitor inside refined",
+       joined(DIPOLE, {"--capacitor-tube", "0.75", "--dielectric", "ptfe", "--capacitor-position",
+                       "inside", "--nec-refine"}),
+       2, "--capacitor-position inside does not take --nec-refine yet"},
       {"a strap without the element",
        joined(design, {"--resistance", "65", "--reactance", "-29", "--strap-diameter", "1"}), 2,
        "--strap-diameter needs the element: give --element-length or --nec-base"},
@@ -616,6 +624,11 @@ TEST_F(NecGround, EachGroundIsTheDecksAndMovesTheAnswer) {
        "in free space, in place of the deck's ground card"},
       {"a strap of its own diameter", joined(DIPOLE, joined({"--strap-diameter", "0.125"}, built)),
        "", "in free space; the strap 0.125 in in diameter"},
+      {"the capacitor inside the rod",
+       joined(DIPOLE, joined({"--capacitor-tube", "0.75", "--dielectric", "ptfe",
+                              "--capacitor-position", "inside"},
+                             built)),
+       "", "in free space; the capacitor inside the rod, its tube 18.5583 in from the feed end"},
       {"a free-space deck raised over perfect ground",
        joined(yagi, {"--nec-base", YAGI, "--height", "400", "--ground", "perfect"}), "GN 1",
        "raised 400 in, over perfect ground"},
@@ -632,6 +645,8 @@ TEST_F(NecGround, EachGroundIsTheDecksAndMovesTheAnswer) {
               std::string::npos)
         << j["nec"]["element"]["description"];
     EXPECT_EQ(j["nec"]["element"]["ground"], std::string(c.card).empty() ? "free_space" : "ground");
+    EXPECT_EQ(j["nec"]["element"]["capacitor_inside_tube_in"].is_null(),
+              std::string(c.described).find("inside the rod") == std::string::npos);
     const std::string text = read_file(deck);
     const std::size_t gn = text.find("\nGN ");
     if (std::string(c.card).empty()) {
@@ -656,7 +671,8 @@ TEST_F(NecGround, EachGroundIsTheDecksAndMovesTheAnswer) {
   }
   EXPECT_GT(std::abs(inputs[6] - inputs[7]), 0.2);
   EXPECT_GT(std::abs(inputs[7] - inputs[8]), 0.2);
-  EXPECT_GT(std::abs(inputs[0] - inputs[9]), 0.2);  // the thin strap, in free space
+  EXPECT_GT(std::abs(inputs[0] - inputs[9]), 0.2);   // the thin strap, in free space
+  EXPECT_GT(std::abs(inputs[0] - inputs[10]), 0.2);  // the capacitor inside the rod
 }
 
 // Stand-ins for nec2c, given the same -i and -o options.

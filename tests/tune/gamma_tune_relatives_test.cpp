@@ -1,6 +1,6 @@
 // gamma_tune's relatives of the gamma run as a program: the omega match
-// and the T match designed, checked as built and corrected, and the runs
-// each refuses.
+// the T match and the shunt-fed tower designed, checked as built and
+// corrected, and the runs each refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -219,6 +219,88 @@ TEST(TMatch, RefusedRunsSayWhy) {
   expect_refused(worked({"--balun", "2"}), 2, "gamma_tune: --balun requires --t-match");
   expect_refused(worked({"--t-match", "--element-length", "384"}), 2,
                  "gamma_tune: --t-match does not take the element to NEC-2 yet");
+}
+
+// A 160 m shunt-fed tower: 135 ft of 18 in equivalent diameter, a gamma
+// wire of 1/2 in at 18 in from its axis.
+const std::vector<std::string> TOWER = {"--frequency",        "1.83", "--line",         "50",
+                                        "--element-diameter", "18",   "--rod-diameter", "0.5",
+                                        "--spacing",          "18",   "--power",        "1500"};
+
+// The base impedance given: the strap height and the capacitor's voltage,
+// which at 1500 W runs to kilovolts.
+TEST(Tower, BaseImpedanceGiven) {
+  const ProgramResult result = run_tune(
+      joined(TOWER, {"--tower-height", "1620", "--resistance", "40", "--reactance", "15"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* line : {
+           "Shunt-fed tower at 1.83 MHz: base impedance 40 +15j ohms, feed line 50 ohms\n",
+           "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 18 in\n"
+           "  Base impedance (ohms)                               40.00 +15.00j (given)\n",
+           "  Gamma wire                                          0.5 in at 18 in from the "
+           "tower's axis\n",
+       }) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "in\n" << result.out;
+  }
+}
+
+// NEC-2 gives the base impedance over 60 radials, and the report builds on it.
+TEST(Tower, BaseImpedanceFromNecOverRadials) {
+  const ProgramResult result = run_tune(
+      joined(TOWER, {"--tower-height", "1620", "--radials", "60", "--radial-length", "1560"}));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  for (const char* line : {
+           "Shunt-fed tower at 1.83 MHz: base impedance 43.02 +18.66j ohms (NEC-2's tower), "
+           "feed line 50 ohms\n",
+           "  Base impedance (ohms)                               43.02 +18.66j (NEC-2, 60 "
+           "radials of 1560.00 in over average ground)\n",
+           "  Strap height (in)                                  944.84 (58.3 % of the tower)\n",
+           "  Capacitor voltage (V RMS)                          1850.9 (2617.5 V peak)\n",
+       }) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "in\n" << result.out;
+  }
+}
+
+// A 100 ft tower at 1.8 MHz is too short for a gamma wire alone: refused,
+// with what would help, whether NEC-2 or the builder gives its base.
+TEST(Tower, TooShortRefusedWithWhatWouldHelp) {
+  const std::string help =
+      ", above the top; top loading (a beam or a top hat) to raise its electrical height "
+      "towards a quarter wave, a wider --spacing, or an omega's shunt capacitor across the feed "
+      "would help";
+  const std::vector<std::string> short_tower =
+      joined(replaced(TOWER, "--frequency", "1.8"), {"--tower-height", "1200"});
+  expect_refused(joined(short_tower, {"--radials", "60", "--radial-length", "1560"}), 2,
+                 "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short "
+                 "for a shunt feed by a gamma wire alone: its base impedance of 18.34 -99.80j "
+                 "ohms needs the strap at 1328.09 in" +
+                     help);
+  expect_refused(joined(short_tower, {"--resistance", "20", "--reactance", "-95"}), 2,
+                 "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short "
+                 "for a shunt feed by a gamma wire alone: its base impedance of 20.00 -95.00j "
+                 "ohms needs the strap at 1304.46 in" +
+                     help);
+}
+
+TEST(Tower, RefusedOptions) {
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } refusals[] = {
+      {{"--radials", "60"}, "gamma_tune: --radials requires --tower-height"},
+      {{"--tower-height", "1620", "--omega", "--rod-length", "500"},
+       "gamma_tune: --tower-height excludes --omega"},
+      {{"--tower-height", "1620", "--element-length", "300"},
+       "gamma_tune: --tower-height is the element: give neither --element-length nor --nec-base"},
+      {{"--tower-height", "1620", "--radials", "200", "--radial-length", "100"},
+       "gamma_tune: --radials must be 1 to 120, not 200"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.line);
+    expect_refused(joined(TOWER, r.args), 2, r.line);
+  }
 }
 
 }  // namespace

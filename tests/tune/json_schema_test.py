@@ -30,6 +30,9 @@ WORKED = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10",
           "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
           "--spacing", "3"]
 BUILT = ["--rod-length", "31.67", "--capacitance", "158.22"]
+# A 160 m tower, shunt fed: 18 in equivalent diameter, a 1/2 in wire at 18 in.
+TOWER = ["--frequency", "1.83", "--line", "50", "--element-diameter", "18",
+         "--rod-diameter", "0.5", "--spacing", "18", "--power", "1500"]
 # A 20 m element for the T match: each side on 17.5 - j5 ohms.
 T_ELEMENT = ["--frequency", "14.2", "--resistance", "35", "--reactance", "-10",
              "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
@@ -219,6 +222,12 @@ def runs(fixtures, scratch):
          {"omega.correction.fit": "rod_too_long", "omega.correction.series_pf": None,
           "omega.correction.instruction": None}),
         ("a gamma has no omega", WORKED, {"match": "gamma", "omega": None, "t_match": None}),
+        ("shunt-fed tower, base given", TOWER + ["--tower-height", "1620", "--resistance", "40",
+                                                 "--reactance", "15"],
+         {"match": "shunt_fed_tower", "tower.base_source": "given", "tower.radial_length_in": None}),
+        ("shunt-fed tower over radials in NEC-2", TOWER + ["--tower-height", "1620", "--radials",
+                                                           "60", "--radial-length", "1560"],
+         {"tower.base_source": "nec2c", "tower.radials": 60}),
         ("T match through a 4:1 balun, swept", T_ELEMENT + ["--t-match", "--sweep", "14:14.35:0.05"],
          {"match": "t_match", "t_match.balun_ratio": 4, "t_match.balanced_line": False,
           "as_built.antenna_impedance.r_ohm": 35}),

@@ -305,6 +305,32 @@ TEST(BaseDeck, TheGroundIsTheOneNec2cSolvesOver) {
   EXPECT_GT(std::abs(results[0].value().front().input - results[4].value().front().input), 0.5);
 }
 
+// A coaxial capacitor inside the rod is the series load on the rod's
+// segment where its tube ends, not on the source's; a tube as long as the
+// rod is refused.
+TEST(GammaDeck, TheCapacitorInsideTheRodWhereItsTubeEnds) {
+  DeckRequest r = request_for(DESIGNS[0]);
+  r.gamma.rod_length = 48.0;
+  r.gamma.capacitance_pf = 80.0;
+  r.gamma.capacitor_inside = 18.5;
+  const auto deck = build_gamma_deck(r);
+  ASSERT_TRUE(deck.ok()) << deck.error().message;
+  const NecWire& rod = wire_named(deck.value(), "gamma rod");
+  EXPECT_EQ(deck.value().load_tag, rod.tag);
+  EXPECT_EQ(deck.value().load_segment, static_cast<int>(18.5 / rod.segment_length()) + 1);
+  const std::string text = deck_text(deck.value());
+  EXPECT_NE(text.find("\nLD 0 " + std::to_string(rod.tag) + ' ' +
+                      std::to_string(deck.value().load_segment) + ' '),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nEX 0 " + std::to_string(deck.value().source_tag) + ' '),
+            std::string::npos);
+  r.gamma.capacitor_inside = 48.0;
+  const auto refused = build_gamma_deck(r);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("does not fit inside"), std::string::npos);
+}
+
 // NEC-2 itself is the judge of a deck: every design's deck, the bare
 // element's and the array's, solve and give a finite impedance.
 TEST(GammaDeck, Nec2cAcceptsEveryDeck) {

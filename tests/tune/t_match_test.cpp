@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 
+#include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 
@@ -99,6 +100,23 @@ TEST(TMatch, ReadingsAndFilesScaleToTheHalf) {
   EXPECT_EQ(half.readings->table.points()[1].impedance, Impedance(80, -10));
   EXPECT_EQ(half.antenna->table.points()[1].impedance, Impedance(20, -2.5));
   EXPECT_EQ(half.antenna->name, "antenna.csv");
+}
+
+// A request that asks for two matches at once, or a T in NEC-2, is refused
+// by the analysis itself, whatever front end sent it.
+TEST(TMatch, RequestsForTwoMatchesRefused) {
+  AnalysisRequest both = t_request(35, -10, 50, 4);
+  both.omega = OmegaMatchRequest{};
+  both.rod_length_in = 40.0;
+  const Analysis two = analyse(both);
+  ASSERT_FALSE(two.ok());
+  EXPECT_EQ(two.failure->message,
+            "the omega, the T match and the shunt-fed tower are each a match of their own: ask "
+            "for one");
+  AnalysisRequest nec = t_request(35, -10, 50, 4);
+  nec.nec = NecRequest{};
+  nec.nec->element_length_in = 384.0;
+  EXPECT_EQ(analyse(nec).failure->message, "a T match does not take the element to NEC-2 yet");
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/t_match_report.h"
+#include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -87,7 +89,7 @@ std::string request_refusal(const AnalysisRequest& q) {
     return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
            "antenna impedance: use one";
   }
-  if (!q.impedance && sources == 0) {
+  if (!q.impedance && sources == 0 && !q.tower) {
     return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
            "element to NEC-2";
   }
@@ -103,6 +105,14 @@ std::string request_refusal(const AnalysisRequest& q) {
   if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
     return "a reading of an omega match needs its shunt capacitor as built";
   }
+  if (q.tower && q.nec) return "a shunt-fed tower is its own element to NEC-2: not both";
+  if (static_cast<int>(q.tower.has_value()) + static_cast<int>(q.omega.has_value()) +
+          static_cast<int>(q.t_match.has_value()) >
+      1) {
+    return "the omega, the T match and the shunt-fed tower are each a match of their own: ask for "
+           "one";
+  }
+  if (q.t_match && q.nec) return "a T match does not take the element to NEC-2 yet";
   if (q.nec && !q.nec->element_length_in && q.nec->base_deck_name.empty()) {
     return "the element to NEC-2 needs its length or a base deck";
   }
@@ -117,6 +127,7 @@ class Analyser {
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
+    if (q_.tower && !q_.impedance) tower_base();
     if (q_.antenna) {
       take_warnings(*q_.antenna);
       covering_sweep(*q_.antenna);
@@ -128,7 +139,9 @@ class Analyser {
     }
     design_antenna();
     design();
+    if (q_.tower) tower_fits();
     TuneReport report = model_report();
+    if (q_.tower) report.tower = tower_report();
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
     return report;
@@ -190,6 +203,57 @@ class Analyser {
     antenna_ = {z, ImpedanceSource::Nec};
     nec_side_ = NecSide{std::move(element.value()), std::move(bare.value()), {}};
     if (!frequencies.empty()) nec_side_->band = AntennaTable(nec_side_->bare.band);
+  }
+
+  // The tower's base impedance as NEC-2 gives it, a monopole over its
+  // ground, in place of R + jX.
+  void tower_base() {
+    const nec::TowerModel model = tower_model();
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
+    if (!deck.ok()) throw nec_failed(deck.error());
+    const nec::NecOutcome<std::vector<nec::NecPoint>> points =
+        nec::run_deck(tools_.nec, deck.value());
+    if (!points.ok()) throw nec_failed(points.error());
+    const Impedance z = points.value().front().input;
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+      throw nec_failed(nec::nec_error(
+          nec::NecErrorKind::NoImpedance,
+          format_text("NEC-2 gives the tower %s at %s MHz, which no gamma wire takes",
+                      impedance_text(z).c_str(), shortest(f_).c_str())));
+    }
+    antenna_ = {z, ImpedanceSource::Nec};
+    tower_base_ = z;
+  }
+
+  nec::TowerModel tower_model() const {
+    return {q_.tower->height_in, q_.element_diameter_in(), q_.tower->radials,
+            q_.tower->radial_length_in, f_};
+  }
+
+  // The strap must lie on the tower: a design that puts it above the top,
+  // or finds no match, is refused with what would help.
+  void tower_fits() const {
+    if (q_.rod_length_in && q_.capacitance_pf && *q_.rod_length_in <= q_.tower->height_in) return;
+    const std::string misfit =
+        tower_misfit_text(*q_.tower, f_, antenna_.impedance, design_, q_.unit);
+    if (!misfit.empty()) throw refused(misfit);
+    if (q_.rod_length_in && *q_.rod_length_in > q_.tower->height_in) {
+      throw refused("--rod-length " + length_text(*q_.rod_length_in, q_.unit) +
+                    " puts the strap above the top of the " +
+                    length_text(q_.tower->height_in, q_.unit) + " tower");
+    }
+  }
+
+  TowerReport tower_report() const {
+    TowerReport t;
+    t.height_in = q_.tower->height_in;
+    t.height_wavelengths = t.height_in / wavelength_in(f_);
+    t.base = antenna_.impedance;
+    t.base_from_nec = tower_base_.has_value();
+    t.radials = q_.tower->radials;
+    t.radial_length_in = q_.tower->radial_length_in;
+    t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
+    return t;
   }
 
   void covering_sweep(const AntennaFile& file) const {
@@ -262,7 +326,7 @@ class Analyser {
     }
     // An impedance the engine is to design for must survive single
     // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-    if ((!q_.impedance && !nec_side_) || measured_) {
+    if ((!q_.impedance && !nec_side_ && !tower_base_) || measured_) {
       const Impedance z = *found;
       const float r = static_cast<float>(z.real());
       const float x = static_cast<float>(z.imag());
@@ -273,7 +337,7 @@ class Analyser {
             found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
       }
     }
-    if (nec_side_) return;
+    if (nec_side_ || tower_base_) return;
     if (q_.impedance) {
       antenna_ = {*q_.impedance, ImpedanceSource::Given};
       if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
@@ -407,6 +471,9 @@ class Analyser {
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
+    if (q_.nec->capacitor_inside && report.coax) {
+      nec_side_->element.request.gamma.capacitor_inside = report.coax->capacitor.length_in;
+    }
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     nec::StudyRequest request;
     request.built = report.as_built.built;
@@ -466,6 +533,7 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
+  std::optional<Impedance> tower_base_;  // NEC-2's, for a tower without R + jX
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };
@@ -474,7 +542,9 @@ class Analyser {
 
 // The T as its half, then made the T's.
 Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
-  if (std::string refusal = t_match_refusal(request); !refusal.empty()) {
+  std::string refusal = request_refusal(request);
+  if (refusal.empty()) refusal = t_match_refusal(request);
+  if (!refusal.empty()) {
     Analysis analysis;
     analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
     analysis.report.request = request;
@@ -520,6 +590,16 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   analysis.report.request = request;
+  if (feed_line && feed_line->path.line) {
+    const double loss_db = feed_line->path.line->loss_db(request.frequency_mhz);
+    if (loss_db > FEED_LINE_LOSS_WARNING_DB) {
+      analysis.report.warnings.insert(
+          analysis.report.warnings.begin(),
+          format_text("the feed line loses %.1f dB at %s MHz: a reading at its far end tells "
+                      "little of the gamma; read closer to it",
+                      loss_db, shortest(request.frequency_mhz).c_str()));
+    }
+  }
   analysis.report.feed_line = std::move(feed_line);
   return analysis;
 }

@@ -1,5 +1,6 @@
 #include "gamma_match/tune/analysis/feed_line_report.h"
 
+#include <cmath>
 #include <vector>
 
 #include "gamma_match/tune/text/length_unit.h"
@@ -7,6 +8,27 @@
 #include "gamma_match/tune/text/utf8_text.h"
 
 namespace gamma_match::tune {
+
+namespace {
+
+bool finite(Impedance z) {
+  return std::isfinite(z.real()) && std::isfinite(z.imag());
+}
+
+// The complaint about a reading that the line gives no finite impedance
+// behind: a line so lossy, or a two-port so near a dead end, that the
+// reading tells nothing of its far end.
+std::string nothing_behind(const FeedPath& path, Impedance reading, double frequency_mhz) {
+  std::string why =
+      path.line ? format_text("the line's %.1f dB of loss there", path.line->loss_db(frequency_mhz))
+                : std::string("the two-port there");
+  return format_text(
+      "the reading %.2f %+.2fj ohms at %s MHz, carried back through the feed line, "
+      "gives no finite impedance: after %s it tells nothing of the far end",
+      reading.real(), reading.imag(), shortest(frequency_mhz).c_str(), why.c_str());
+}
+
+}  // namespace
 
 CarriedTable carried_back(const FeedPath& path, const AntennaTable& readings,
                           const std::string& readings_path) {
@@ -22,7 +44,13 @@ CarriedTable carried_back(const FeedPath& path, const AntennaTable& readings,
   std::vector<AntennaPoint> points;
   points.reserve(readings.points().size());
   for (const AntennaPoint& p : readings.points()) {
-    points.push_back({p.frequency_mhz, path.back(p.frequency_mhz, p.impedance)});
+    const Impedance back = path.back(p.frequency_mhz, p.impedance);
+    if (!finite(back)) {
+      out.error =
+          visible_bytes(readings_path) + ": " + nothing_behind(path, p.impedance, p.frequency_mhz);
+      return out;
+    }
+    points.push_back({p.frequency_mhz, back});
   }
   out.table = AntennaTable(std::move(points));
   return out;
@@ -48,6 +76,10 @@ std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, Analysi
     }
     r.reading = *request.reading;
     r.carried = path.back(f, r.reading);
+    if (!finite(r.carried)) {
+      error = "--measured: " + nothing_behind(path, r.reading, f);
+      return std::nullopt;
+    }
     carried.reading = r.carried;
     return r;
   }

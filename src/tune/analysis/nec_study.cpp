@@ -46,8 +46,12 @@ std::string ground_text(const NecElement& e) {
 
 std::string element_description(const NecElement& e) {
   const std::optional<double>& strap = e.request.gamma.strap_diameter;
-  const std::string strapped =
+  std::string strapped =
       strap ? "; the strap " + given_length_text(*strap, e.unit) + " in diameter" : "";
+  if (const std::optional<double>& tube = e.request.gamma.capacitor_inside) {
+    strapped += "; the capacitor inside the rod, its tube " + given_length_text(*tube, e.unit) +
+                " from the feed end";
+  }
   if (!e.base_path.empty()) {
     return format_text("wire %d of %s, %s", e.request.driven_tag, displayable(e.base_path).c_str(),
                        ground_text(e).c_str()) +

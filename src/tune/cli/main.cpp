@@ -150,7 +150,7 @@ int run(int argc, char** argv) {
   }
 
   AnalysisTools tools;
-  if (request.request.nec) tools.nec = nec::process_runner(request.nec2c);
+  if (request.request.nec || request.request.tower) tools.nec = nec::process_runner(request.nec2c);
   RefineProgress progress;
   tools.refine_progress = progress.callback();
   const Analysis analysis = analyse(request.request, tools);

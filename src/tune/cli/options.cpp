@@ -13,6 +13,7 @@
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/nec/nec_deck.h"
+#include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -52,7 +53,7 @@ struct NumberOption {
 
 // The design values go to the engine in single precision, so "finite" means
 // finite there too: 1e39 is refused rather than handed on as infinity.
-constexpr std::array<NumberOption, 25> NUMBER_OPTIONS{{
+constexpr std::array<NumberOption, 27> NUMBER_OPTIONS{{
     {"--frequency", "MHZ", "Design frequency (MHz)", Presence::Required, Range::Positive, "MHz",
      &TuneOptions::frequency_mhz},
     {"--resistance", "OHMS",
@@ -79,6 +80,13 @@ constexpr std::array<NumberOption, 25> NUMBER_OPTIONS{{
     {"--balun", "RATIO",
      "T match: impedance ratio of the balun from the feed line; 1 for a balanced line",
      Presence::Defaulted, Range::Positive, "", &TuneOptions::balun_ratio},
+    {"--tower-height", "LENGTH",
+     "Shunt-fed tower: its height; --element-diameter is its equivalent diameter",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::tower_height_in,
+     Length::ToInches},
+    {"--radial-length", "LENGTH", "Shunt-fed tower: length of each radial for NEC-2",
+     Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::radial_length_in,
+     Length::ToInches},
     {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
     {"--capacitor-tube", "LENGTH",
@@ -167,6 +175,10 @@ void add_nec_options(CLI::App& app, TuneOptions& o,
                                 "NEC-2 ground (Sommerfeld-Norton): " + nec::ground_choices() +
                                     "; in place of a base deck's own")
                      ->type_name("NAME");
+  app.add_option("--capacitor-position", o.capacitor_position,
+                 "NEC-2: the series capacitor on the feed wire (feed) or inside the rod at its "
+                 "feed end (inside, the --capacitor-tube's length)")
+      ->type_name("feed|inside");
   ground->excludes(numbers[option_index("--ground-permittivity")]);
   ground->excludes(numbers[option_index("--ground-conductivity")]);
   auto* tag = app.add_option("--driven-tag", o.driven_tag,
@@ -203,6 +215,18 @@ std::string check_ground_options(const TuneOptions& o) {
   }
   if (o.strap_diameter_in && !o.nec_element()) {
     return "--strap-diameter needs the element: give --element-length or --nec-base";
+  }
+  if (o.capacitor_position != "feed" && o.capacitor_position != "inside") {
+    return "--capacitor-position must be feed or inside, not " +
+           visible_bytes(o.capacitor_position);
+  }
+  if (o.capacitor_position == "inside") {
+    if (!o.nec_element()) {
+      return "--capacitor-position inside needs the element: give --element-length or "
+             "--nec-base";
+    }
+    if (!o.capacitor_tube_in) return "--capacitor-position inside needs --capacitor-tube";
+    if (o.nec_refine) return "--capacitor-position inside does not take --nec-refine yet";
   }
   const bool free = o.ground == "free";
   if (given && !free && o.element_length_in && !o.height_in) {
@@ -337,6 +361,30 @@ void add_t_match_options(CLI::App& app, TuneOptions& o, CLI::Option* balun) {
                    "T match: a gamma section each side of the element's centre, fed balanced")
           ->excludes("--omega");
   balun->needs(t_match);
+}
+
+// The shunt-fed tower: its height, and the radials NEC-2 models.
+void add_tower_options(CLI::App& app, TuneOptions& o, CLI::Option* height, CLI::Option* length) {
+  CLI::Option* radials =
+      app.add_option("--radials", o.radials,
+                     "Shunt-fed tower: number of radials for NEC-2 (default: real ground alone)")
+          ->type_name("N")
+          ->needs(height)
+          ->needs(length);
+  length->needs(radials);
+  height->excludes("--omega")->excludes("--t-match");
+}
+
+// What the tower does not take yet, and radials it cannot.
+std::string check_tower_options(const TuneOptions& o) {
+  if (!o.tower_height_in) return {};
+  if (o.nec_element()) {
+    return "--tower-height is the element: give neither --element-length nor --nec-base";
+  }
+  if (o.radial_length_in && (o.radials < 1 || o.radials > nec::MAX_RADIALS)) {
+    return format_text("--radials must be 1 to %d, not %d", nec::MAX_RADIALS, o.radials);
+  }
+  return {};
 }
 
 // What the T does not take yet.
@@ -481,6 +529,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
+  add_tower_options(app, o, number_option("--tower-height"), number_option("--radial-length"));
 
   try {
     app.parse(argc, argv);
@@ -529,7 +578,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse("--height requires --element-length or --nec-base");
   }
   if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
-      o.measured_path.empty() && !o.nec_element()) {
+      o.measured_path.empty() && !o.nec_element() && !o.tower_height_in) {
     return refuse(
         "--resistance and --reactance are required without --antenna, --measured, "
         "--measured-file or the element to NEC-2 (--element-length or --nec-base)");
@@ -573,8 +622,18 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     o.band_from_mhz = from;
     o.band_to_mhz = to;
   }
+  // The band's match and the tuning chart are the gamma's.
+  for (const auto& [given, name] :
+       {std::pair{o.omega, "--omega"}, std::pair{o.t_match, "--t-match"}}) {
+    if (!given) continue;
+    if (o.band_from_mhz) return refuse(std::string(name) + " does not take --band yet");
+    if (!o.tuning_chart_path.empty()) {
+      return refuse(std::string(name) + " does not take --tuning-chart yet");
+    }
+  }
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_tower_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;

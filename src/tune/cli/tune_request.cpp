@@ -91,6 +91,7 @@ TuneRequest request_of(const TuneOptions& o) {
     n.element_length_in = o.element_length_in;
     n.height_in = o.height_in;
     n.strap_diameter_in = o.strap_diameter_in;
+    n.capacitor_inside = o.capacitor_position == "inside";
     if (!o.ground.empty()) {
       n.ground = nec::ground_named(o.ground);
     } else if (o.ground_permittivity && o.ground_conductivity) {
@@ -115,6 +116,9 @@ TuneRequest request_of(const TuneOptions& o) {
   }
   if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
   if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
+  if (o.tower_height_in) {
+    q.tower = TowerRequest{*o.tower_height_in, o.radials, o.radial_length_in.value_or(0.0)};
+  }
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
   q.tuning_chart = !o.tuning_chart_path.empty();

@@ -322,6 +322,18 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   deck.source_tag = deck.wires[own + 4].tag;
   deck.source_segment = feed_segments / 2 + 1;
   deck.load_pf = g.capacitance_pf;
+  if (g.capacitor_inside) {
+    if (!(*g.capacitor_inside > 0.0 && *g.capacitor_inside < g.rod_length)) {
+      return refused("the capacitor's tube, " + message_length(request, *g.capacitor_inside) +
+                     ", does not fit inside " + request.rod_name + " of " +
+                     message_length(request, g.rod_length));
+    }
+    // The segment of the rod where the tube ends.
+    const NecWire& rod = deck.wires[own + 3];
+    deck.load_tag = rod.tag;
+    deck.load_segment =
+        std::min(rod.segments, static_cast<int>(*g.capacitor_inside / rod.segment_length()) + 1);
+  }
   return deck;
 }
 
@@ -403,8 +415,10 @@ std::string deck_text(const NecDeck& deck) {
   line("EX 0 " + std::to_string(deck.source_tag) + ' ' + std::to_string(deck.source_segment) +
        " 0 1 0");
   if (deck.load_pf) {
-    line("LD 0 " + std::to_string(deck.source_tag) + ' ' + std::to_string(deck.source_segment) +
-         ' ' + std::to_string(deck.source_segment) + " 0 0 " + number(*deck.load_pf * 1e-12));
+    const int tag = deck.load_tag != 0 ? deck.load_tag : deck.source_tag;
+    const int segment = deck.load_tag != 0 ? deck.load_segment : deck.source_segment;
+    line("LD 0 " + std::to_string(tag) + ' ' + std::to_string(segment) + ' ' +
+         std::to_string(segment) + " 0 0 " + number(*deck.load_pf * 1e-12));
   }
   line("FR 0 " + std::to_string(deck.frequencies.count) + " 0 0 " +
        number(deck.frequencies.start_mhz) + ' ' + number(deck.frequencies.step_mhz));

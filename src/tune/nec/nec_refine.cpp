@@ -508,6 +508,13 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
   range.low = SHORTEST_ROD_WAVELENGTHS * wavelength;
   range.high = std::min(LONGEST_ROD_WAVELENGTHS * wavelength, half - segment);
   range.tolerance = LENGTH_TOLERANCE_WAVELENGTHS * wavelength;
+  if (request.gamma.capacitor_inside) {
+    // Inside the rod the capacitor moves NEC's resistance too: the search
+    // on the resistance alone does not hold.
+    return nec_error(
+        NecErrorKind::DeckRefused,
+        "the refinement takes the capacitor on the feed wire only, not inside the rod");
+  }
   if (!(range.low < range.high)) {
     return nec_error(NecErrorKind::DeckRefused,
                      "the element is too short for a gamma rod of 0.01 wavelength (" +

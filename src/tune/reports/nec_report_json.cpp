@@ -109,6 +109,8 @@ JsonValue nec_json(const NecReport& report) {
                        ? Json(element.height_in)
                        : Json();
   e["ground_model"] = ground_json(element);
+  const std::optional<double>& tube = element.request.gamma.capacitor_inside;
+  e["capacitor_inside_tube_in"] = tube ? Json(*tube) : Json();
   e["strap_diameter_in"] =
       element.request.gamma.strap_diameter ? Json(*element.request.gamma.strap_diameter) : Json();
   Json j;

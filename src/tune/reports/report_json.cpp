@@ -434,6 +434,17 @@ Json omega_correction_json(const OmegaCorrection& c, const OmegaBuild& built) {
   return j;
 }
 
+Json tower_json(const TowerReport& t) {
+  return {{"height_in", number(t.height_in)},
+          {"height_wavelengths", number(t.height_wavelengths)},
+          {"base_impedance", impedance(t.base)},
+          {"base_source", t.base_from_nec ? "nec2c" : "given"},
+          {"radials", t.radials},
+          {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
+          {"strap_height_in", number(t.strap_height_in)},
+          {"strap_fraction", number(t.strap_fraction())}};
+}
+
 Json t_match_json(const TMatchReport& t, const AsBuilt& a) {
   return {{"balun_ratio", number(t.balun_ratio)},
           {"balanced_line", t.balanced_line()},
@@ -506,7 +517,9 @@ JsonValue report_json(const TuneReport& r) {
   Json warnings = Json::array();
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
-  j["match"] = r.omega ? "omega" : (r.t_match ? "t_match" : "gamma");
+  j["match"] =
+      r.omega ? "omega" : (r.t_match ? "t_match" : (r.tower ? "shunt_fed_tower" : "gamma"));
+  j["tower"] = r.tower ? tower_json(*r.tower) : Json(nullptr);
   j["t_match"] = r.t_match ? t_match_json(*r.t_match, r.as_built) : Json(nullptr);
   j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
   return j;

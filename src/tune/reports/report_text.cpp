@@ -112,6 +112,29 @@ void design_section(const TuneReport& r, std::string& out) {
              complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
 }
 
+// The tower, its base impedance and where the gamma wire's strap sits.
+void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  out += "\n";
+  out += format_text("Tower: %s high (%.3f wavelengths), equivalent diameter %s\n",
+                     length_text(t.height_in, unit).c_str(), t.height_wavelengths,
+                     given_length_text(r.request.element_diameter_in(), unit).c_str());
+  std::string ground = "given";
+  if (t.base_from_nec) {
+    ground = t.radials == 0 ? std::string("NEC-2, over average ground")
+                            : format_text("NEC-2, %d radials of %s over average ground", t.radials,
+                                          length_text(t.radial_length_in, unit).c_str());
+  }
+  out += row("Base impedance (ohms)", complex_text(t.base) + " (" + ground + ")");
+  const std::string symbol(unit_symbol(unit));
+  out += row("Strap height (" + symbol + ")",
+             fixed(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
+                 format_text(" (%.1f %% of the tower)", 100.0 * t.strap_fraction()));
+  out += row("Gamma wire", "     " + given_length_text(r.request.rod_diameter_in(), unit) + " at " +
+                               given_length_text(r.request.spacing_in(), unit) +
+                               " from the tower's axis");
+}
+
 // How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
 // "fed from a balanced line of 450 ohms".
 std::string t_feed_text(const TMatchReport& t) {
@@ -548,7 +571,7 @@ std::string render_text_report(const TuneReport& report) {
     case ImpedanceSource::Given:
       break;
     case ImpedanceSource::Nec:
-      source = " (NEC-2's bare element)";
+      source = report.tower ? " (NEC-2's tower)" : " (NEC-2's bare element)";
       break;
     case ImpedanceSource::AntennaFile:
       source = " (from " + displayable(o.antenna->name) + ")";
@@ -560,7 +583,12 @@ std::string render_text_report(const TuneReport& report) {
       source = " (behind the reading)";
       break;
   }
-  if (report.t_match) {
+  if (report.tower) {
+    out += format_text("Shunt-fed tower at %s MHz: base impedance %s%s, feed line %s ohms\n",
+                       shortest(o.frequency_mhz).c_str(),
+                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
+                       shortest(o.line_impedance).c_str());
+  } else if (report.t_match) {
     out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
                        antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
                        t_feed_text(*report.t_match).c_str());
@@ -578,6 +606,7 @@ std::string render_text_report(const TuneReport& report) {
                   static_cast<int>(symbol.size()), symbol.data());
   out += "\n";
   design_section(report, out);
+  if (report.tower) tower_section(*report.tower, report, out);
   if (report.omega) {
     omega_sections(*report.omega, report, out);
     return out;

@@ -54,7 +54,10 @@ struct NecRequest {
   // height and free space without.
   std::optional<nec::Ground> ground;
   std::optional<double> strap_diameter_in;  // none: the feed wire's (the element's)
-  std::string base_deck_name;               // empty: the straight element
+  // The coaxial capacitor (coax) inside the rod at its feed end, not on the
+  // feed wire.
+  bool capacitor_inside = false;
+  std::string base_deck_name;  // empty: the straight element
   std::string base_deck_text;
   int driven_tag = 0;
   bool verify = false;  // check the match as built in NEC-2
@@ -85,6 +88,17 @@ inline constexpr double T_MATCH_BALUN_RATIO = 4.0;
 
 struct TMatchRequest {
   double balun_ratio = T_MATCH_BALUN_RATIO;
+};
+
+// A shunt-fed tower in place of the element: a grounded vertical of
+// height_in, its equivalent diameter the request's element_diameter, fed by
+// the gamma wire (rod_diameter, spacing) strapped at a height. Its base
+// impedance is the request's R + jX or, without them, NEC-2's over average
+// ground, with `radials` radials of radial_length_in when there are any.
+struct TowerRequest {
+  double height_in = 0.0;
+  int radials = 0;
+  double radial_length_in = 0.0;
 };
 
 struct AnalysisRequest {
@@ -123,6 +137,7 @@ struct AnalysisRequest {
   std::optional<NecRequest> nec;
   std::optional<OmegaMatchRequest> omega;
   std::optional<TMatchRequest> t_match;
+  std::optional<TowerRequest> tower;
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }

@@ -12,6 +12,10 @@
 
 namespace gamma_match::tune {
 
+// A line that loses more than this at the design frequency gets a warning:
+// an open at its far end reads an SWR of 1.22 at the analyzer.
+inline constexpr double FEED_LINE_LOSS_WARNING_DB = 10.0;
+
 // Each point of the table carried back through the path; the complaint,
 // naming the file, when a two-port does not cover the table's frequencies.
 struct CarriedTable {

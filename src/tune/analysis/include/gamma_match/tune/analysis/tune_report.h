@@ -11,6 +11,7 @@
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/omega_report.h"
 #include "gamma_match/tune/analysis/t_match_report.h"
+#include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -130,6 +131,9 @@ struct TuneReport {
   // With --t-match: the T, of which every other section is each half's
   // (see finish_t_match for which figures are the whole T's).
   std::optional<TMatchReport> t_match;
+  // With --tower-height: the shunt-fed tower, of which the design's rod is
+  // the strap height.
+  std::optional<TowerReport> tower;
 };
 
 // The model's part of the report of a design for `antenna`. A design

@@ -76,6 +76,7 @@ struct TuneOptions {
   std::optional<double> ground_permittivity;
   std::optional<double> ground_conductivity;  // S/m
   std::optional<double> strap_diameter_in;    // of the NEC-2 deck's strap
+  std::string capacitor_position = "feed";    // in the NEC-2 deck: feed or inside
   std::string nec_base_path;
   int driven_tag = 0;
   std::string nec_deck_path;
@@ -94,6 +95,11 @@ struct TuneOptions {
   // from the feed line, or from a balanced line of --line ohms (ratio 1).
   bool t_match = false;
   double balun_ratio = T_MATCH_BALUN_RATIO;
+  // The shunt-fed tower: its height (the element's diameter is its
+  // equivalent diameter) and the radials NEC-2 models beneath it.
+  std::optional<double> tower_height_in;
+  int radials = 0;
+  std::optional<double> radial_length_in;
 
   bool feed_line() const {
     return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();

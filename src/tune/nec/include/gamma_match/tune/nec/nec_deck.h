@@ -114,6 +114,10 @@ struct GammaGeometry {
   std::optional<double> capacitance_pf;  // none: the capacitor shorted out
   FixedSegments segments{};
   std::optional<double> strap_diameter{};  // none: the feed wire's
+  // A coaxial capacitor inside the rod: the length of its tube from the
+  // rod's feed end, the series load on the rod where the tube ends; none:
+  // the capacitor on the feed wire, with the source.
+  std::optional<double> capacitor_inside{};
 };
 
 // Average ground under the antenna: relative permittivity 13 and
@@ -196,7 +200,9 @@ struct NecDeck {
   double smallest_segment_ratio = 0.0;  // segment length over radius, the gamma's wires
   int source_tag = 0;
   int source_segment = 0;
-  std::optional<double> load_pf;               // series capacitor on the source segment
+  std::optional<double> load_pf;  // series capacitor, on the source segment unless told
+  int load_tag = 0;               // and segment, where it sits elsewhere (0: the source's)
+  int load_segment = 0;
   std::vector<std::string> environment_cards;  // GE, GN and the base's loads
   bool over_ground = false;
   FrequencyPlan frequencies;

@@ -1,0 +1,39 @@
+// The shunt-fed tower: a grounded vertical fed by a gamma wire strapped to
+// it at a height, against its ground system.
+//
+// The tower with its image in the ground is a dipole of twice its base
+// impedance, and the gamma wire with its image a T match on it, whose
+// balanced input is twice the feed's; by the T's model (t_match_report.h)
+// the feed then sees the gamma's line model on the tower's own base
+// impedance Zb. So the strap height and the capacitor are the engine's
+// gamma design for Zb, with the tower's equivalent diameter as D, the
+// gamma wire's as d and its spacing from the tower's axis as S; the strap
+// must then lie below the tower's top.
+#pragma once
+
+#include <string>
+
+#include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/model/tune_model.h"
+
+namespace gamma_match::tune {
+
+struct TowerReport {
+  double height_in = 0.0;
+  double height_wavelengths = 0.0;
+  Impedance base;              // the tower as a monopole, at its base
+  bool base_from_nec = false;  // NEC-2's; else the request's R + jX
+  int radials = 0;
+  double radial_length_in = 0.0;
+  double strap_height_in = 0.0;  // the gamma wire's strap, as built
+  double strap_fraction() const { return strap_height_in / height_in; }
+};
+
+// Empty when the design fits on the tower, else why not and what would
+// help: no gamma match of the tower's base impedance, or a strap above its
+// top. `unit` for the lengths.
+std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, Impedance base,
+                              const EngineDesign& design, LengthUnit unit);
+
+}  // namespace gamma_match::tune

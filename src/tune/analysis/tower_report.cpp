@@ -1,0 +1,32 @@
+#include "gamma_match/tune/analysis/tower_report.h"
+
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune {
+
+std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, Impedance base,
+                              const EngineDesign& design, LengthUnit unit) {
+  if (design.matched() && design.report.length_inches <= tower.height_in) return {};
+  const std::string height = length_text(tower.height_in, unit);
+  const double wavelengths = tower.height_in / wavelength_in(frequency_mhz);
+  std::string text = format_text(
+      "the %s tower is %.3f wavelengths at %s MHz, too short for a shunt feed by a gamma wire "
+      "alone: ",
+      height.c_str(), wavelengths, shortest(frequency_mhz).c_str());
+  const std::string z = format_text("%.2f %+.2fj ohms", base.real(), base.imag());
+  if (design.matched()) {
+    text += "its base impedance of " + z + " needs the strap at " +
+            length_text(design.report.length_inches, unit) + ", above the top";
+  } else {
+    text += format_text(
+        "no gamma wire of this spacing matches its base impedance of %s (it reaches at most "
+        "%.2f ohms)",
+        z.c_str(), static_cast<double>(design.outcome.largest_feed_impedance));
+  }
+  text +=
+      "; top loading (a beam or a top hat) to raise its electrical height towards a quarter "
+      "wave, a wider --spacing, or an omega's shunt capacitor across the feed would help";
+  return text;
+}
+
+}  // namespace gamma_match::tune

@@ -1,0 +1,91 @@
+#include "gamma_match/tune/nec/tower_deck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "gamma_match/tune/nec/nec_deck.h"
+#include "gamma_match/tune/text/text_fields.h"
+
+namespace gamma_match::tune::nec {
+
+namespace {
+
+constexpr double SPEED_OF_LIGHT = 299792458.0;
+// Segments no longer than a fortieth of a wavelength, and at least this
+// many on the tower.
+constexpr double SEGMENTS_PER_WAVELENGTH = 40.0;
+constexpr int MIN_TOWER_SEGMENTS = 11;
+
+int segments_for(double length_in, double wavelength_in, int at_least) {
+  const double wanted = std::ceil(length_in / (wavelength_in / SEGMENTS_PER_WAVELENGTH));
+  return std::max(at_least, static_cast<int>(wanted));
+}
+
+std::string wire_card(int tag, int segments, double x1, double y1, double z1, double x2, double y2,
+                      double z2, double radius) {
+  return format_text("GW %d %d %.6g %.6g %.6g %.6g %.6g %.6g %.6g", tag, segments, x1, y1, z1, x2,
+                     y2, z2, radius);
+}
+
+NecError refused(std::string message) {
+  return {NecErrorKind::DeckRefused, std::move(message)};
+}
+
+}  // namespace
+
+std::string tower_ground_text(const TowerModel& tower) {
+  if (tower.radials == 0) return "over average ground";
+  return format_text("with %d radials of %s over average ground", tower.radials,
+                     length_text(tower.radial_length_in, LengthUnit::Inch).c_str());
+}
+
+NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
+  const double wavelength_in = SPEED_OF_LIGHT / (t.frequency_mhz * 1e6) / METRES_PER_INCH;
+  const double radius = t.diameter_in / 2.0;
+  const int tower_segments = segments_for(t.height_in, wavelength_in, MIN_TOWER_SEGMENTS);
+  if (!(t.height_in / tower_segments / radius >= REFUSED_SEGMENT_RATIO)) {
+    return refused("the tower's segments would be shorter than " + shortest(REFUSED_SEGMENT_RATIO) +
+                   " of its radii, too short for NEC-2's thin-wire model: give a smaller "
+                   "equivalent diameter");
+  }
+  if (t.radials < 0 || t.radials > MAX_RADIALS) {
+    return refused(format_text("--radials must be 0 to %d", MAX_RADIALS));
+  }
+  std::vector<std::string> cards = comment_cards(
+      format_text("tower of %s, %s in equivalent diameter, %s, fed at its base, by gamma_tune",
+                  length_text(t.height_in, LengthUnit::Inch).c_str(),
+                  shortest(t.diameter_in).c_str(), tower_ground_text(t).c_str()));
+  cards.push_back("CE");
+  std::string source;
+  if (t.radials == 0) {
+    cards.push_back(wire_card(1, tower_segments, 0, 0, 0, 0, 0, t.height_in, radius));
+    source = "EX 0 1 1 0 1 0";
+  } else {
+    // The radials are the counterpoise: the source sits on the tower's
+    // lowest segment, just above their hub, and nothing touches the ground.
+    const double hub = RADIAL_HEIGHT_IN;
+    cards.push_back(wire_card(1, tower_segments, 0, 0, hub, 0, 0, t.height_in, radius));
+    const int radial_segments = segments_for(t.radial_length_in, wavelength_in, 3);
+    for (int i = 0; i < t.radials; ++i) {
+      const double a = 2.0 * std::numbers::pi * i / t.radials;
+      cards.push_back(wire_card(2 + i, radial_segments, 0, 0, hub, t.radial_length_in * std::cos(a),
+                                t.radial_length_in * std::sin(a), hub, RADIAL_DIAMETER_IN / 2.0));
+    }
+    source = "EX 0 1 1 0 1 0";
+  }
+  cards.push_back(format_text("GS 0 0 %.6g", METRES_PER_INCH));
+  cards.push_back("GE 1");
+  cards.push_back("GN 2 0 0 0 " + shortest(AVERAGE_GROUND_PERMITTIVITY) + " " +
+                  shortest(AVERAGE_GROUND_CONDUCTIVITY));
+  cards.push_back(source);
+  cards.push_back(format_text("FR 0 1 0 0 %.9g 0", t.frequency_mhz));
+  cards.push_back("XQ");
+  cards.push_back("EN");
+  std::string text;
+  for (const std::string& card : cards) text += card + "\n";
+  return text;
+}
+
+}  // namespace gamma_match::tune::nec
