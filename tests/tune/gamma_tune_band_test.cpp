@@ -166,6 +166,10 @@ TEST(BandMatch, Refusals) {
             "--band 14: expected FROM:TO in MHz, 0 < FROM < TO, such as 14:14.35"},
            {sharp_design({"--band", "13.5:14.35"}), "--band 13.5 to 14.35 MHz reaches outside " +
                                                         SHARP + ", which covers 13.9 to 14.5 MHz"},
+           {sharp_design({"--band", "14:14.35", "--t-match"}),
+            "--t-match does not take --band yet"},
+           {joined(WORKED, {"--rod-length", "40", "--omega", "--tuning-chart", "chart.svg"}),
+            "--omega does not take --tuning-chart yet"},
            {joined(WORKED, {"--band", "14:14.35"}),
             "--band needs the antenna across the band: --antenna, --measured-file, or the "
             "element to NEC-2 with --sweep"},

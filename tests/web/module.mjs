@@ -19,25 +19,34 @@ export async function loadModule(path) {
       pointers.forEach((pointer) => module._free(pointer));
     }
   };
+  // Gives the module the analyzer file (none when both are empty).
+  const useFile = (fileName, fileText) => {
+    if (fileName === '' && fileText === '') {
+      module._gm_clear_file();
+      return;
+    }
+    const bytes = Buffer.from(fileText, 'latin1');
+    const pointer = module._malloc(bytes.length + 1);
+    module.HEAPU8.set(bytes, pointer);
+    try {
+      call((name) => module._gm_load_file(name, pointer, bytes.length), fileName);
+    } finally {
+      module._free(pointer);
+    }
+  };
   return {
     design: (answers) => JSON.parse(call(module._gm_design, answers.join('\n'))),
     digitsRecord: (answers) => call(module._gm_digits_record, answers.join('\n')),
     // The analysis as the module writes it, JSON text; the file's text is
     // taken as bytes, one a character (latin1).
     analysisText: (answers, settings, fileName = '', fileText = '') => {
-      if (fileName === '' && fileText === '') {
-        module._gm_clear_file();
-      } else {
-        const bytes = Buffer.from(fileText, 'latin1');
-        const pointer = module._malloc(bytes.length + 1);
-        module.HEAPU8.set(bytes, pointer);
-        try {
-          call((name) => module._gm_load_file(name, pointer, bytes.length), fileName);
-        } finally {
-          module._free(pointer);
-        }
-      }
+      useFile(fileName, fileText);
       return call(module._gm_analysis, answers.join('\n'), settings);
+    },
+    // The report of the same request as gamma_tune --json writes it.
+    reportJson: (answers, settings, fileName = '', fileText = '') => {
+      useFile(fileName, fileText);
+      return call(module._gm_report_json, answers.join('\n'), settings);
     },
   };
 }

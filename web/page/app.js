@@ -11,10 +11,10 @@
   // The analysis settings, each id also its key in the address and in the
   // settings the module reads.
   const SETTINGS = ['unit', 'L', 'C', 'P', 'tube', 'crod', 'diel', 'er', 'mr', 'mx', 'from', 'to',
-                    'step', 'EL', 'H', 'tag'];
+                    'step', 'holds', 'EL', 'H', 'tag'];
   // The settings whose field starts with a value: kept out of the address
   // while they hold it.
-  const DEFAULTS = { unit: 'in', diel: 'air' };
+  const DEFAULTS = { unit: 'in', diel: 'air', holds: 'antenna' };
   // The sweep table lists at most this many frequencies; the pictures and
   // the figures above it use them all.
   const MAX_TABLE_POINTS = 2000;

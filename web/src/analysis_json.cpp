@@ -13,6 +13,7 @@
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/json_value.h"
@@ -306,12 +307,22 @@ double design_value(std::string_view text, float read) {
   return tune::parse_number(tune::shortest_single(read)).value_or(read);
 }
 
-std::string analysis_json(const AnswerTexts& texts, std::string_view settings_text,
-                          const AnalyzerFile& file) {
-  const SettingsRead read = read_settings(settings_text);
-  const AnalysisSettings& s = read.settings;
-  JsonValue out = {{"problems", problems_json(read.problems)}};
+namespace {
 
+// The request the page's fields make, as gamma_tune's options make it, or
+// the reason there is none yet.
+struct PageRequest {
+  tune::AnalysisRequest request;
+  std::string waiting;  // empty: the request stands
+};
+
+PageRequest page_request(const AnswerTexts& texts, const AnalysisSettings& s,
+                         const AnalyzerFile& file) {
+  PageRequest page;
+  const auto waiting = [&page](std::string why) {
+    page.waiting = std::move(why);
+    return page;
+  };
   // The seven answers, of which R and X may both be left empty when an
   // analyzer file gives the antenna's impedance.
   const Answers answers = read_answers(texts);
@@ -322,18 +333,17 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
                               answers[1].status == AnswerStatus::NoValue &&
                               answers[2].status == AnswerStatus::NoValue;
     if (answers[i].status != AnswerStatus::Value && !left_to_file) {
-      return without_analysis(std::move(out), "Waiting for a design.");
+      return waiting("Waiting for a design.");
     }
   }
-  tune::AnalysisRequest request = design_request(texts, answers);
+  tune::AnalysisRequest& request = page.request;
+  request = design_request(texts, answers);
   if (!engine::spacing_accepted(static_cast<float>(request.element_diameter),
                                 static_cast<float>(request.rod_diameter),
                                 static_cast<float>(request.spacing))) {
-    return without_analysis(std::move(out), "Waiting for a spacing that the design accepts.");
+    return waiting("Waiting for a spacing that the design accepts.");
   }
-  if (file_given && !file.load->ok()) {
-    return without_analysis(std::move(out), sentence(file.load->error));
-  }
+  if (file_given && !file.load->ok()) return waiting(sentence(file.load->error));
 
   // The settings, as gamma_tune's options give them.
   request.unit = s.unit;
@@ -341,17 +351,17 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   request.capacitance_pf = s.capacitance_pf;
   request.power_w = s.power_w;
   if (file_given) {
-    request.antenna =
-        tune::AntennaFile{std::string(file.name), file.load->table, file.load->warnings};
+    tune::AntennaFile read{std::string(file.name), file.load->table, file.load->warnings};
+    (s.file_is_readings ? request.readings : request.antenna) = std::move(read);
   }
   if (s.measured_r && s.measured_x) {
     request.reading = Impedance(*s.measured_r, *s.measured_x);
   } else if (s.measured_r || s.measured_x) {
-    return without_analysis(std::move(out), "Give both the resistance and the reactance read.");
+    return waiting("Give both the resistance and the reactance read.");
   }
   if (s.tube_bore) {
     if (s.dielectric == "custom" && !s.permittivity) {
-      return without_analysis(std::move(out), "Give the custom dielectric's permittivity.");
+      return waiting("Give the custom dielectric's permittivity.");
     }
     tune::CoaxRequest coax;
     coax.tube_bore_in = tune::to_inches(*s.tube_bore, s.unit);
@@ -364,10 +374,22 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     request.coax = coax;
   }
   const RangeChoice choice = sweep_range(s, file_given ? &file.load->table : nullptr);
-  if (!choice.error.empty()) return without_analysis(std::move(out), choice.error);
+  if (!choice.error.empty()) return waiting(choice.error);
   request.sweep = choice.range;
+  return page;
+}
 
-  const tune::Analysis analysis = tune::analyse(request);
+}  // namespace
+
+std::string analysis_json(const AnswerTexts& texts, std::string_view settings_text,
+                          const AnalyzerFile& file) {
+  const SettingsRead read = read_settings(settings_text);
+  const AnalysisSettings& s = read.settings;
+  JsonValue out = {{"problems", problems_json(read.problems)}};
+  const PageRequest page = page_request(texts, s, file);
+  if (!page.waiting.empty()) return without_analysis(std::move(out), page.waiting);
+
+  const tune::Analysis analysis = tune::analyse(page.request);
   const tune::TuneReport& report = analysis.report;
   if (!analysis.ok()) {
     return without_analysis(std::move(out), sentence(analysis.failure->message), report.warnings);
@@ -383,6 +405,19 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
       report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
   out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
   return out.dump_compact();
+}
+
+std::string report_json_text(const AnswerTexts& texts, std::string_view settings_text,
+                             const AnalyzerFile& file) {
+  const PageRequest page = page_request(texts, read_settings(settings_text).settings, file);
+  if (!page.waiting.empty()) return JsonValue{{"waiting", page.waiting}}.dump();
+  const tune::Analysis analysis = tune::analyse(page.request);
+  if (!analysis.ok()) {
+    JsonValue refusal = {{"refused", analysis.failure->message}};
+    refusal["warnings"] = strings_json(analysis.report.warnings);
+    return refusal.dump();
+  }
+  return tune::render_json_report(analysis.report);
 }
 
 }  // namespace gamma_match::web

@@ -44,4 +44,10 @@ double design_value(std::string_view text, float read);
 std::string analysis_json(const AnswerTexts& answers, std::string_view settings,
                           const AnalyzerFile& file);
 
+// The report of the same request as gamma_tune --json writes it, byte for
+// byte; or {"waiting": why} before the request stands, or {"refused":
+// message, "warnings": [...]} when the analysis refuses it.
+std::string report_json_text(const AnswerTexts& answers, std::string_view settings,
+                             const AnalyzerFile& file);
+
 }  // namespace gamma_match::web

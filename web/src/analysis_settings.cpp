@@ -89,6 +89,13 @@ SettingsRead read_settings(std::string_view text) {
       } else {
         refuse("Not a dielectric of the list.");
       }
+    } else if (key == "holds") {
+      const std::string_view holds = tune::trim(value);
+      if (holds == "antenna" || holds == "readings") {
+        s.file_is_readings = holds == "readings";
+      } else {
+        refuse("The file holds the antenna's impedance or readings.");
+      }
     } else if (key == "from" || key == "to" || key == "step") {
       std::string& target = key == "from" ? s.sweep_from : key == "to" ? s.sweep_to : s.sweep_step;
       target = std::string(tune::trim(value));

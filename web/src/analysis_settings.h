@@ -25,6 +25,9 @@ struct AnalysisSettings {
   std::optional<double> permittivity;   // of a custom dielectric
   std::optional<double> measured_r;     // a reading at the gamma's input, ohms
   std::optional<double> measured_x;
+  // The analyzer file holds readings at the gamma's input as built, not the
+  // antenna's impedance (gamma_tune's --measured-file, not --antenna).
+  bool file_is_readings = false;
   // The sweep range as typed, in MHz; all three empty: no range given.
   std::string sweep_from, sweep_to, sweep_step;
 };
@@ -42,9 +45,9 @@ struct SettingsRead {
 
 // Lines "key=value": unit (in, cm, mm, m), L (rod length), C (pF), P (W),
 // tube, crod, diel (a material or "custom"), er, mr, mx (ohms), from, to,
-// step (MHz). An empty value is no value; unknown keys are ignored. Numbers
-// are decimal (blanks around them allowed); L, C, P, tube and crod must be
-// above 0, er at least 1.
+// step (MHz), holds (antenna or readings: what the analyzer file holds). An empty value is no
+// value; unknown keys are ignored. Numbers are decimal (blanks around them allowed); L, C, P, tube
+// and crod must be above 0, er at least 1.
 SettingsRead read_settings(std::string_view text);
 
 }  // namespace gamma_match::web

@@ -61,6 +61,14 @@ EMSCRIPTEN_KEEPALIVE const char* gm_choices() {
   return g_choices.c_str();
 }
 
+// The report of the same analysis as gamma_tune --json writes it.
+EMSCRIPTEN_KEEPALIVE const char* gm_report_json(const char* answers, const char* settings) {
+  g_analysis =
+      gamma_match::web::report_json_text(gamma_match::web::split_answers(answers), settings,
+                                         {g_file_name, g_file ? &*g_file : nullptr});
+  return g_analysis.c_str();
+}
+
 // Reads the analyzer file the page was given, its name and its bytes as they
 // are (length bytes, NULs included), and keeps it for the analyses after;
 // returns {"error": text or null, "warnings": [text, ...]}.

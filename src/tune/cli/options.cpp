@@ -621,6 +621,15 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     o.band_from_mhz = from;
     o.band_to_mhz = to;
   }
+  // The band's match and the tuning chart are the gamma's.
+  for (const auto& [given, name] :
+       {std::pair{o.omega, "--omega"}, std::pair{o.t_match, "--t-match"}}) {
+    if (!given) continue;
+    if (o.band_from_mhz) return refuse(std::string(name) + " does not take --band yet");
+    if (!o.tuning_chart_path.empty()) {
+      return refuse(std::string(name) + " does not take --tuning-chart yet");
+    }
+  }
   if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_tower_options(o); !error.empty()) return refuse(error);
