@@ -3,6 +3,8 @@
 // corrected, and the runs each refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,33 @@ TEST(Omega, CorrectionByTheTwoCapacitorsAlone) {
       << too_long.out;
 }
 
+// The omega swept: its shunt capacitor with it, so the match holds at the
+// design frequency; after a file of readings, the corrected capacitors.
+TEST(Omega, SweptWithItsShuntCapacitor) {
+  const ProgramResult designed = run_tune(worked(joined(OMEGA, {"--sweep", "14:14.4:0.1"})));
+  EXPECT_EQ(designed.exit_status, 0);
+  EXPECT_NE(designed.out.find("          14.2      25.00     -10.00      50.00       0.00       "
+                              "1.00\n"),
+            std::string::npos)
+      << designed.out;
+  const std::string readings = temp_path("omega_readings.csv");
+  {
+    std::ofstream file(readings);
+    file << "MHz,R,X\n14,55,-8\n14.2,50,2\n14.4,48,12\n";
+  }
+  const ProgramResult corrected =
+      run_tune(worked(joined(OMEGA, {"--capacitance", "300", "--shunt-capacitance", "200",
+                                     "--sweep", "14:14.4:0.1", "--measured-file", readings})));
+  std::filesystem::remove(readings);
+  EXPECT_EQ(corrected.exit_status, 0);
+  for (const char* line :
+       {"Corrected build: rod length 24.00 in, series capacitor 299.66 pF, shunt capacitor "
+        "208.93 pF\n",
+        "          14.2      27.88     -12.15      50.00       0.00       1.00\n"}) {
+    EXPECT_NE(corrected.out.find(line), std::string::npos) << line << "in\n" << corrected.out;
+  }
+}
+
 // Each run the omega cannot serve, refused before any output.
 TEST(Omega, RefusedRunsSayWhy) {
   const std::string shortest =
@@ -115,7 +144,8 @@ TEST(Omega, RefusedRunsSayWhy) {
       {joined(OMEGA, {"--capacitance", "300", "--measured", "40,5"}),
        "gamma_tune: --measured with --omega needs --shunt-capacitance, the shunt capacitor as "
        "built"},
-      {joined(OMEGA, {"--sweep", "14:14.4:0.1"}), "gamma_tune: --omega does not take --sweep yet"},
+      {joined(OMEGA, {"--capacitor-tube", "0.4", "--dielectric", "ptfe"}),
+       "gamma_tune: --omega does not take --capacitor-tube yet"},
       {joined(OMEGA, {"--capacitor-limit", "0"}),
        "gamma_tune: --capacitor-limit must be a finite number above 0 (pF), not 0"},
       {{"--omega", "--rod-length", "40"},

@@ -155,8 +155,20 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
       s.built = r.correction->at_design.change.needed;
       s.corrected = true;
     }
+    if (r.omega) {
+      // The omega as built, or with the two capacitors its reading asks for.
+      const OmegaBuild& b = r.omega->build;
+      s.built = {b.rod_length_in, b.series_pf};
+      s.shunt_pf = b.shunt_pf;
+      s.corrected = false;
+      if (r.omega->correction && r.omega->correction->needed.fits()) {
+        s.built.capacitance_pf = r.omega->correction->needed.series_pf;
+        s.shunt_pf = r.omega->correction->needed.shunt_pf;
+        s.corrected = true;
+      }
+    }
     TunedSystem system{r.geometry, s.built, options.line_impedance,
-                       table != nullptr ? AntennaSource(table) : AntennaSource(s.held)};
+                       table != nullptr ? AntennaSource(table) : AntennaSource(s.held), s.shunt_pf};
     const std::vector<double> grid = sweep_frequencies(s.range);
     s.points = run_sweep(system, grid);
     const double f0 = options.frequency_mhz;

@@ -38,9 +38,13 @@ OmegaPoint evaluate_omega(const LineGeometry& geometry, const OmegaBuild& build,
   point.gamma =
       evaluate_model(geometry, {build.rod_length_in, build.series_pf}, frequency_mhz, antenna);
   point.shunt_reactance = capacitor_reactance(frequency_mhz, build.shunt_pf);
-  const Impedance shunt_admittance(0.0, shunt_susceptance(frequency_mhz, build.shunt_pf));
-  point.input = 1.0 / (1.0 / point.gamma.input + shunt_admittance);
+  point.input = with_shunt_capacitor(point.gamma.input, frequency_mhz, build.shunt_pf);
   return point;
+}
+
+Impedance with_shunt_capacitor(Impedance z, double frequency_mhz, double shunt_pf) {
+  const Impedance shunt_admittance(0.0, shunt_susceptance(frequency_mhz, shunt_pf));
+  return 1.0 / (1.0 / z + shunt_admittance);
 }
 
 OmegaCapacitors omega_capacitors(const LineGeometry& geometry, double rod_length_in,

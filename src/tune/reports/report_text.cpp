@@ -498,7 +498,13 @@ void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, co
 
 void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
   out += "Band sweep " + sweep_range_text(s.range) + "\n";
-  if (s.corrected) {
+  if (s.corrected && s.shunt_pf != 0.0) {
+    out += format_text(
+        "Corrected build: rod length %s, series capacitor %.2f pF, shunt capacitor "
+        "%.2f pF\n",
+        length_text(s.built.rod_length_in, r.request.unit).c_str(), s.built.capacitance_pf,
+        s.shunt_pf);
+  } else if (s.corrected) {
     out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
                        length_text(s.built.rod_length_in, r.request.unit).c_str(),
                        s.built.capacitance_pf);
@@ -609,6 +615,10 @@ std::string render_text_report(const TuneReport& report) {
   if (report.tower) tower_section(*report.tower, report, out);
   if (report.omega) {
     omega_sections(*report.omega, report, out);
+    if (report.sweep) {
+      out += "\n";
+      sweep_section(*report.sweep, report, out);
+    }
     return out;
   }
   out += "\n";

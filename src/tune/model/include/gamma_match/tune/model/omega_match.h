@@ -42,6 +42,9 @@ struct OmegaPoint {
   Impedance input;               // Zg in parallel with the shunt capacitor
 };
 
+// An impedance with a shunt capacitor of shunt_pf across it.
+Impedance with_shunt_capacitor(Impedance z, double frequency_mhz, double shunt_pf);
+
 OmegaPoint evaluate_omega(const LineGeometry& geometry, const OmegaBuild& build,
                           double frequency_mhz, Impedance antenna);
 

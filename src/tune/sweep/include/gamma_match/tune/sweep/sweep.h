@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 
 namespace gamma_match::tune {
@@ -81,9 +82,13 @@ struct TunedSystem {
   BuiltMatch built;
   double line_impedance = 0.0;
   AntennaSource antenna{Impedance{}};
+  // An omega's shunt capacitor across the input; 0 for a gamma.
+  double shunt_pf = 0.0;
 
   ModelPoint at(double frequency_mhz) const {
-    return evaluate_model(geometry, built, frequency_mhz, antenna.at(frequency_mhz));
+    ModelPoint point = evaluate_model(geometry, built, frequency_mhz, antenna.at(frequency_mhz));
+    if (shunt_pf != 0.0) point.input = with_shunt_capacitor(point.input, frequency_mhz, shunt_pf);
+    return point;
   }
   double swr_at(double frequency_mhz) const {
     return mismatch_against(at(frequency_mhz).input, line_impedance).swr;

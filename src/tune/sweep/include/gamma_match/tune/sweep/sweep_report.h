@@ -43,6 +43,7 @@ struct SweepReport {
   std::string antenna_path;  // the file of the antenna or of the readings; empty when held
   Impedance held;            // the impedance held across the band
   BuiltMatch built;          // the build swept
+  double shunt_pf = 0.0;     // an omega's shunt capacitor swept with it; 0 for a gamma
   bool corrected = false;    // the build is the correction, not the build as given
   std::vector<SweepPoint> points;
   SwrMinimum minimum;            // refined between the grid points
