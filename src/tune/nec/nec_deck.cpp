@@ -144,8 +144,8 @@ struct NamedGround {
   double conductivity;
 };
 
-// The usual figures for common grounds at HF, as antenna handbooks tabulate
-// them (see the manual for the source).
+// Typical figures for common grounds at HF, as amateur NEC-2 models use
+// them; a site's own are given by permittivity and conductivity.
 constexpr NamedGround GROUNDS[] = {
     {"free", GroundKind::Free, 0.0, 0.0},
     {"perfect", GroundKind::Perfect, 0.0, 0.0},
