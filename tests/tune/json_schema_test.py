@@ -233,6 +233,8 @@ def runs(fixtures, scratch):
         ("shunt-fed tower over radials in NEC-2", TOWER + ["--tower-height", "1620", "--radials",
                                                            "60", "--radial-length", "1560"],
          {"tower.base_source": "nec2c", "tower.radials": 60}),
+        ("shunt-fed tower checked in NEC-2", TOWER + ["--tower-height", "1620", "--nec-verify"],
+         {"tower.radials": 0, "tower.nec_swr": lambda v: v > 1}),
         ("T match through a 4:1 balun, swept", T_ELEMENT + ["--t-match", "--sweep", "14:14.35:0.05"],
          {"match": "t_match", "t_match.balun_ratio": 4, "t_match.balanced_line": False,
           "as_built.antenna_impedance.r_ohm": 35}),
@@ -310,6 +312,10 @@ def main():
             for error in validator.iter_errors(document):
                 faults.append("%s: %s at %s" % (name, error.message, list(error.absolute_path)))
             for path, value in expected.items():
+                if callable(value):
+                    if not value(member(document, path)):
+                        faults.append("%s: %s is %r" % (name, path, member(document, path)))
+                    continue
                 if member(document, path) != value:
                     faults.append("%s: %s is %r, not %r" % (name, path, member(document, path),
                                                              value))

@@ -141,7 +141,7 @@ class Analyser {
     design();
     if (q_.tower) tower_fits();
     TuneReport report = model_report();
-    if (q_.tower) report.tower = tower_report();
+    if (q_.tower) report.tower = tower_report(report.as_built.built.capacitance_pf);
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
     return report;
@@ -244,7 +244,7 @@ class Analyser {
     }
   }
 
-  TowerReport tower_report() const {
+  TowerReport tower_report(double capacitance_pf) const {
     TowerReport t;
     t.height_in = q_.tower->height_in;
     t.height_wavelengths = t.height_in / wavelength_in(f_);
@@ -253,6 +253,17 @@ class Analyser {
     t.radials = q_.tower->radials;
     t.radial_length_in = q_.tower->radial_length_in;
     t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
+    if (q_.tower->verify) {
+      const nec::ShuntFeed feed{q_.rod_diameter_in(), q_.spacing_in(), t.strap_height_in,
+                                capacitance_pf};
+      const nec::NecOutcome<std::string> deck = nec::shunt_fed_deck(tower_model(), feed);
+      if (!deck.ok()) throw nec_failed(deck.error());
+      const nec::NecOutcome<std::vector<nec::NecPoint>> points =
+          nec::run_deck(tools_.nec, deck.value());
+      if (!points.ok()) throw nec_failed(points.error());
+      t.nec_input = points.value().front().input;
+      t.nec_swr = mismatch_against(*t.nec_input, q_.line_impedance).swr;
+    }
     return t;
   }
 

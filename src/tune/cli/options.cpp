@@ -251,9 +251,9 @@ std::string check_nec_options(const TuneOptions& o) {
     }
     return {};
   }
-  for (const auto& [given, name] :
-       {std::pair{!o.nec_deck_path.empty(), "--nec-deck"}, std::pair{o.nec_verify, "--nec-verify"},
-        std::pair{o.nec_refine, "--nec-refine"}}) {
+  for (const auto& [given, name] : {std::pair{!o.nec_deck_path.empty(), "--nec-deck"},
+                                    std::pair{o.nec_verify && !o.tower_height_in, "--nec-verify"},
+                                    std::pair{o.nec_refine, "--nec-refine"}}) {
     if (given) return std::string(name) + " needs the element: give --element-length or --nec-base";
   }
   return {};

@@ -117,7 +117,8 @@ TuneRequest request_of(const TuneOptions& o) {
   if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
   if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
   if (o.tower_height_in) {
-    q.tower = TowerRequest{*o.tower_height_in, o.radials, o.radial_length_in.value_or(0.0)};
+    q.tower =
+        TowerRequest{*o.tower_height_in, o.radials, o.radial_length_in.value_or(0.0), o.nec_verify};
   }
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);

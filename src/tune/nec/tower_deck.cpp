@@ -88,4 +88,55 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
   return text;
 }
 
+NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) {
+  const double wavelength_in = SPEED_OF_LIGHT / (t.frequency_mhz * 1e6) / METRES_PER_INCH;
+  const double radius = t.diameter_in / 2.0;
+  const double foot = t.radials == 0 ? 0.0 : RADIAL_HEIGHT_IN;
+  const double feed = foot + FEED_HEIGHT_IN;
+  if (!(g.strap_in > feed && g.strap_in < t.height_in)) {
+    return refused("the strap must lie between the feed wire and the tower's top");
+  }
+  if (t.radials < 0 || t.radials > MAX_RADIALS) {
+    return refused(format_text("--radials must be 0 to %d", MAX_RADIALS));
+  }
+  const auto along = [wavelength_in](double length) {
+    return segments_for(length, wavelength_in, 1);
+  };
+  std::vector<std::string> cards = comment_cards(format_text(
+      "shunt-fed tower of %s, %s; gamma wire of %s in at %s in, strap at %s, %.2f pF, by "
+      "gamma_tune",
+      length_text(t.height_in, LengthUnit::Inch).c_str(), tower_ground_text(t).c_str(),
+      shortest(g.wire_diameter_in).c_str(), shortest(g.spacing_in).c_str(),
+      length_text(g.strap_in, LengthUnit::Inch).c_str(), g.capacitance_pf));
+  cards.push_back("CE");
+  const double wire = g.wire_diameter_in / 2.0;
+  const double s = g.spacing_in;
+  cards.push_back(wire_card(1, along(feed - foot), 0, 0, foot, 0, 0, feed, radius));
+  cards.push_back(wire_card(2, along(g.strap_in - feed), 0, 0, feed, 0, 0, g.strap_in, radius));
+  cards.push_back(
+      wire_card(3, along(t.height_in - g.strap_in), 0, 0, g.strap_in, 0, 0, t.height_in, radius));
+  cards.push_back(wire_card(4, FEED_SEGMENTS, 0, 0, feed, s, 0, feed, wire));
+  cards.push_back(wire_card(5, along(g.strap_in - feed), s, 0, feed, s, 0, g.strap_in, wire));
+  cards.push_back(wire_card(6, FEED_SEGMENTS, s, 0, g.strap_in, 0, 0, g.strap_in, wire));
+  const int radial_segments = segments_for(t.radial_length_in, wavelength_in, 3);
+  for (int i = 0; i < t.radials; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / t.radials;
+    cards.push_back(wire_card(7 + i, radial_segments, 0, 0, foot, t.radial_length_in * std::cos(a),
+                              t.radial_length_in * std::sin(a), foot, RADIAL_DIAMETER_IN / 2.0));
+  }
+  cards.push_back(format_text("GS 0 0 %.6g", METRES_PER_INCH));
+  cards.push_back("GE 1");
+  cards.push_back("GN 2 0 0 0 " + shortest(AVERAGE_GROUND_PERMITTIVITY) + " " +
+                  shortest(AVERAGE_GROUND_CONDUCTIVITY));
+  const int middle = FEED_SEGMENTS / 2 + 1;
+  cards.push_back(format_text("LD 0 4 %d %d 0 0 %.6e", middle, middle, g.capacitance_pf * 1e-12));
+  cards.push_back(format_text("EX 0 4 %d 0 1 0", middle));
+  cards.push_back(format_text("FR 0 1 0 0 %.9g 0", t.frequency_mhz));
+  cards.push_back("XQ");
+  cards.push_back("EN");
+  std::string text;
+  for (const std::string& card : cards) text += card + "\n";
+  return text;
+}
+
 }  // namespace gamma_match::tune::nec

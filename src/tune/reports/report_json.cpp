@@ -442,7 +442,9 @@ Json tower_json(const TowerReport& t) {
           {"radials", t.radials},
           {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
           {"strap_height_in", number(t.strap_height_in)},
-          {"strap_fraction", number(t.strap_fraction())}};
+          {"strap_fraction", number(t.strap_fraction())},
+          {"nec_input_impedance", t.nec_input ? impedance(*t.nec_input) : Json(nullptr)},
+          {"nec_swr", t.nec_input ? number(t.nec_swr) : Json(nullptr)}};
 }
 
 Json t_match_json(const TMatchReport& t, const AsBuilt& a) {

@@ -133,6 +133,13 @@ void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) 
   out += row("Gamma wire", "     " + given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                                given_length_text(r.request.spacing_in(), unit) +
                                " from the tower's axis");
+
+  if (t.nec_input) {
+    out += row("NEC-2's input impedance, as built (ohms)", complex_text(*t.nec_input));
+    out += row(
+        format_text("NEC-2's SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
+        fixed(t.nec_swr, 2));
+  }
 }
 
 // How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or

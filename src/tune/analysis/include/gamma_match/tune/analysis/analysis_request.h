@@ -99,6 +99,7 @@ struct TowerRequest {
   double height_in = 0.0;
   int radials = 0;
   double radial_length_in = 0.0;
+  bool verify = false;  // check the shunt feed as built in NEC-2
 };
 
 struct AnalysisRequest {

@@ -11,6 +11,7 @@
 // must then lie below the tower's top.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
@@ -27,6 +28,10 @@ struct TowerReport {
   int radials = 0;
   double radial_length_in = 0.0;
   double strap_height_in = 0.0;  // the gamma wire's strap, as built
+  // NEC-2's input impedance of the shunt feed as built, and its SWR, when
+  // checked.
+  std::optional<Impedance> nec_input;
+  double nec_swr = 0.0;
   double strap_fraction() const { return strap_height_in / height_in; }
 };
 

@@ -34,6 +34,24 @@ struct TowerModel {
 // tower or radials that NEC-2's thin-wire model cannot take.
 NecOutcome<std::string> tower_base_deck(const TowerModel& tower);
 
+// The shunt feed on the tower: the gamma wire of wire_diameter_in at
+// spacing_in from the tower's axis, strapped at strap_in, fed at its foot
+// by a wire from the tower at FEED_HEIGHT_IN above the foot, which holds
+// the source and the series capacitor. The tower is split at the feed and
+// the strap so that the junctions meet segment ends.
+inline constexpr double FEED_HEIGHT_IN = 12.0;
+
+struct ShuntFeed {
+  double wire_diameter_in = 0.0;
+  double spacing_in = 0.0;
+  double strap_in = 0.0;
+  double capacitance_pf = 0.0;
+};
+
+// The deck of the tower with its shunt feed, its one source on the feed
+// wire. DeckRefused for a strap not between the feed and the top.
+NecOutcome<std::string> shunt_fed_deck(const TowerModel& tower, const ShuntFeed& feed);
+
 // "over average ground" or "with 60 radials of 130 ft over average ground".
 std::string tower_ground_text(const TowerModel& tower);
 
