@@ -56,6 +56,9 @@ const CASES = [
   ['a match for the band and the tuning chart', WORKED,
    { L: '32', C: '140', bfrom: '14', bto: '14.35', chart: 'yes' }, ELEMENT],
   ['half a band', WORKED, { bfrom: '14' }],
+  ['a reading through a named cable', WORKED,
+   { L: '31.67', C: '158.22', mr: '55.94', mx: '-3.24', cable: 'RG-213', clen: '1181.1' }],
+  ['a cable without its length', WORKED, { L: '31.67', C: '158.22', mr: '40', mx: '5', cable: 'RG-58' }],
   ['a sweep beyond the file', WORKED, { from: '13', to: '14.4', step: '0.1' }, CSV],
   ['a file that is not one', WORKED, {}, ['broken.s1p', '# MHz S RI R 50\n14.2 0.1\n']],
   ['a Touchstone 2.0 file named .ts', WORKED, {},
@@ -154,6 +157,9 @@ const EXPECTED = [
     a.bandMatch.notes[1].startsWith('For the band: ') && a.tuningChart.svg.includes('<svg') &&
     a.tuningChart.rows[1][0] === 'Best'],
   ['half a band', (a) => a.message.includes('both ends')],
+  ['a reading through a named cable', (a) => a.feedLine.rows[0][1].startsWith('1181.1 in of RG-213') &&
+    a.feedLine.rows[1][1] === '55.94 -3.24j' && a.correction !== null],
+  ['a cable without its length', (a) => a.message.includes('cable and its length')],
   ['a Touchstone 2.0 file named .ts', (a) => a.sweep.points.length > 100],
   ['a file of one frequency', (a) => a.asBuilt !== null && a.sweep === null],
   ['a sweep of too many frequencies', (a) => a.message.includes('more than')],

@@ -11,7 +11,7 @@
   // The analysis settings, each id also its key in the address and in the
   // settings the module reads.
   const SETTINGS = ['unit', 'L', 'C', 'P', 'tube', 'crod', 'diel', 'er', 'mr', 'mx', 'from', 'to',
-                    'step', 'holds', 'bfrom', 'bto', 'chart', 'EL', 'H', 'tag'];
+                    'step', 'holds', 'cable', 'clen', 'bfrom', 'bto', 'chart', 'EL', 'H', 'tag'];
   // The settings whose field starts with a value: kept out of the address
   // while they hold it.
   const DEFAULTS = { unit: 'in', diel: 'air', holds: 'antenna', chart: 'no' };
@@ -291,6 +291,7 @@
     showSection('coax', analysis.coax);
     showSection('correction', analysis.correction);
     showSweep(analysis.sweep);
+    showSection('feed-line', analysis.feedLine);
     showBandMatch(analysis.bandMatch);
     showTuningChart(analysis.tuningChart);
     markScrolling();
@@ -584,6 +585,9 @@
   function fillChoices(choices) {
     input('unit').replaceChildren(...choices.units.map(
         (unit) => element('option', unit.name, { value: unit.symbol })));
+    const none = input('cable').querySelector('option[value=""]');
+    input('cable').replaceChildren(none, ...choices.cables.map(
+        (cable) => element('option', cable, { value: cable })));
     const custom = input('diel').querySelector('option[value="custom"]');
     input('diel').replaceChildren(...choices.dielectrics.map(
         (material) => element('option', material.name + ' (er ' + material.permittivity + ')',

@@ -276,6 +276,24 @@ JsonValue sweep_json(const tune::TuneReport& r) {
   return sweep;
 }
 
+// The feed line the readings were taken through: the reading at the
+// analyzer and carried back, the line's loss and electrical length.
+JsonValue feed_line_json(const tune::FeedLineReport& l, const tune::TuneReport& r) {
+  const std::string at = format_text(" at %s MHz", shortest(l.frequency_mhz).c_str());
+  Rows rows{
+      {"Feed line", tune::feed_path_description(l.path, r.request.unit)},
+      {"Reading at the analyzer (ohms)", impedance_text(l.reading)},
+      {l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", impedance_text(l.carried)},
+  };
+  if (l.path.line) {
+    rows.push_back(
+        {"Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2)});
+    rows.push_back({"Electrical length" + at + " (deg)",
+                    fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1)});
+  }
+  return section_json(rows, {});
+}
+
 // The match for the band beside the single-frequency one: a table of the
 // two answers and the builder's instruction for each.
 JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
@@ -338,8 +356,8 @@ std::string without_analysis(JsonValue out, std::string_view message,
                              const std::vector<std::string>& warnings = {}) {
   out["message"] = message;
   out["warnings"] = strings_json(warnings);
-  for (const char* name :
-       {"asBuilt", "sensitivity", "coax", "correction", "sweep", "bandMatch", "tuningChart"}) {
+  for (const char* name : {"asBuilt", "sensitivity", "coax", "correction", "sweep", "feedLine",
+                           "bandMatch", "tuningChart"}) {
     out[name] = JsonValue();
   }
   return out.dump_compact();
@@ -431,6 +449,13 @@ PageRequest page_request(const AnswerTexts& texts, const AnalysisSettings& s,
     return waiting("Give both ends of the band.");
   }
   request.tuning_chart = s.tuning_chart;
+  if (!s.cable.empty() && s.cable_length) {
+    request.feed_line =
+        tune::cable_path(*tune::cable_named(s.cable),
+                         tune::to_inches(*s.cable_length, s.unit) * tune::metres_per_inch());
+  } else if (!s.cable.empty() || s.cable_length) {
+    return waiting("Give both the cable and its length.");
+  }
   const RangeChoice choice = sweep_range(s, file_given ? &file.load->table : nullptr);
   if (!choice.error.empty()) return waiting(choice.error);
   request.sweep = choice.range;
@@ -462,6 +487,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   out["correction"] =
       report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
   out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
+  out["feedLine"] = report.feed_line ? feed_line_json(*report.feed_line, report) : JsonValue();
   out["bandMatch"] = report.band_match ? band_match_json(*report.band_match, report) : JsonValue();
   out["tuningChart"] =
       report.tuning_chart ? tuning_chart_json(*report.tuning_chart, report) : JsonValue();

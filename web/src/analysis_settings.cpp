@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gamma_match/tune/model/dielectric.h"
+#include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::web {
@@ -19,7 +20,7 @@ struct NumberSetting {
   std::optional<double> AnalysisSettings::*field;
 };
 
-constexpr std::array<NumberSetting, 9> NUMBER_SETTINGS{{
+constexpr std::array<NumberSetting, 10> NUMBER_SETTINGS{{
     {"L", Range::Positive, &AnalysisSettings::rod_length},
     {"C", Range::Positive, &AnalysisSettings::capacitance_pf},
     {"tube", Range::Positive, &AnalysisSettings::tube_bore},
@@ -29,6 +30,7 @@ constexpr std::array<NumberSetting, 9> NUMBER_SETTINGS{{
     {"mx", Range::Any, &AnalysisSettings::measured_x},
     {"bfrom", Range::Positive, &AnalysisSettings::band_from_mhz},
     {"bto", Range::Positive, &AnalysisSettings::band_to_mhz},
+    {"clen", Range::Positive, &AnalysisSettings::cable_length},
 }};
 
 // The engine and the model take values that single precision holds, as
@@ -90,6 +92,12 @@ SettingsRead read_settings(std::string_view text) {
         s.dielectric = std::string(name);
       } else {
         refuse("Not a dielectric of the list.");
+      }
+    } else if (key == "cable") {
+      if (const auto cable = tune::cable_named(tune::trim(value))) {
+        s.cable = std::string(cable->name);
+      } else {
+        refuse("Not a cable of the list.");
       }
     } else if (key == "chart") {
       const std::string_view drawn = tune::trim(value);

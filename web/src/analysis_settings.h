@@ -32,6 +32,11 @@ struct AnalysisSettings {
   std::optional<double> band_from_mhz;
   std::optional<double> band_to_mhz;
   bool tuning_chart = false;  // the SWR over strap and capacitor around the build
+  // The cable the reading, the readings or the antenna file were taken
+  // through (gamma_tune's --cable and --cable-length): its name, and its
+  // length in unit; both or none.
+  std::string cable;
+  std::optional<double> cable_length;
   // The sweep range as typed, in MHz; all three empty: no range given.
   std::string sweep_from, sweep_to, sweep_step;
 };
@@ -50,7 +55,8 @@ struct SettingsRead {
 // Lines "key=value": unit (in, cm, mm, m), L (rod length), C (pF), P (W),
 // tube, crod, diel (a material or "custom"), er, mr, mx (ohms), from, to,
 // step (MHz), holds (antenna or readings: what the analyzer file holds),
-// bfrom, bto (MHz: the band to match across), chart (yes or no). An empty value is no
+// bfrom, bto (MHz: the band to match across), chart (yes or no), cable (a
+// cable of the table) and clen (its length, in the unit). An empty value is no
 // value; unknown keys are ignored. Numbers are decimal (blanks around them allowed); L, C, P, tube
 // and crod must be above 0, er at least 1.
 SettingsRead read_settings(std::string_view text);

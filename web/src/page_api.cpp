@@ -11,6 +11,7 @@
 #include "digits_record.h"
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/dielectric.h"
+#include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/text/json_value.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -45,7 +46,8 @@ EMSCRIPTEN_KEEPALIVE const char* gm_digits_record(const char* answers) {
 
 // The lists the page's fields choose from, as the analysis knows them:
 // {"units": [{"symbol": "in", "name": "inches"}, ...],
-//  "dielectrics": [{"name": "ptfe", "permittivity": "2.1"}, ...]}.
+//  "dielectrics": [{"name": "ptfe", "permittivity": "2.1"}, ...],
+//  "cables": ["RG-58", ...]}.
 EMSCRIPTEN_KEEPALIVE const char* gm_choices() {
   namespace tune = gamma_match::tune;
   tune::JsonValue units = tune::JsonValue::array();
@@ -57,7 +59,10 @@ EMSCRIPTEN_KEEPALIVE const char* gm_choices() {
     dielectrics.push_back(
         {{"name", material.name}, {"permittivity", tune::shortest(material.permittivity)}});
   }
-  g_choices = tune::JsonValue{{"units", units}, {"dielectrics", dielectrics}}.dump_compact();
+  tune::JsonValue cables = tune::JsonValue::array();
+  for (const tune::CableType& cable : tune::cable_types()) cables.push_back(cable.name);
+  g_choices = tune::JsonValue{{"units", units}, {"dielectrics", dielectrics}, {"cables", cables}}
+                  .dump_compact();
   return g_choices.c_str();
 }
 

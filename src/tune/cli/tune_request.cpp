@@ -46,11 +46,8 @@ FeedPath feed_path_of(const TuneOptions& o, const TwoPortTable* two_port) {
   const double length_m = o.cable_length_in.value_or(0.0) * metres_per_inch();
   FeedLine line;
   if (const std::optional<CableType> cable = cable_named(o.cable)) {
-    line = line_of(*cable, length_m);
-    path.cable_name = cable->name;
-    path.loss_text =
-        format_text("%s dB/100 ft at %s MHz", shortest(cable->loss_db_per_100ft).c_str(),
-                    shortest(cable->loss_mhz).c_str());
+    path = cable_path(*cable, length_m);
+    line = *path.line;
   } else {
     line.impedance = o.line_impedance;
     line.length_m = length_m;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "gamma_match/tune/text/text_fields.h"
+
 namespace gamma_match::tune {
 
 namespace {
@@ -93,6 +95,15 @@ std::string cable_choices() {
 FeedLine line_of(const CableType& cable, double length_m) {
   return {cable.impedance, cable.velocity_factor, length_m,
           cable.loss_db_per_100ft * 100.0 / METRES_PER_100_FT, cable.loss_mhz};
+}
+
+FeedPath cable_path(const CableType& cable, double length_m) {
+  FeedPath path;
+  path.line = line_of(cable, length_m);
+  path.cable_name = cable.name;
+  path.loss_text = format_text("%s dB/100 ft at %s MHz", shortest(cable.loss_db_per_100ft).c_str(),
+                               shortest(cable.loss_mhz).c_str());
+  return path;
 }
 
 bool TwoPortTable::covers(double from_mhz, double to_mhz) const {

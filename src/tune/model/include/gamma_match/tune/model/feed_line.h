@@ -110,4 +110,8 @@ struct FeedPath {
   Impedance forward(double frequency_mhz, Impedance load) const;
 };
 
+// The path through length_m of a named cable, its loss as the table gives
+// it ("1.08 dB/100 ft at 30 MHz").
+FeedPath cable_path(const CableType& cable, double length_m);
+
 }  // namespace gamma_match::tune
