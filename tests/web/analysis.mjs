@@ -53,6 +53,9 @@ const CASES = [
   ['a sweep held at R + jX', WORKED, { from: '14', to: '14.35', step: '0.05' }],
   ['a sweep from a Touchstone file', WORKED, { P: '1500' }, ELEMENT],
   ['a sweep from a CSV file', WORKED, { from: '14', to: '14.4', step: '0.01' }, CSV],
+  ['a match for the band and the tuning chart', WORKED,
+   { L: '32', C: '140', bfrom: '14', bto: '14.35', chart: 'yes' }, ELEMENT],
+  ['half a band', WORKED, { bfrom: '14' }],
   ['a sweep beyond the file', WORKED, { from: '13', to: '14.4', step: '0.1' }, CSV],
   ['a file that is not one', WORKED, {}, ['broken.s1p', '# MHz S RI R 50\n14.2 0.1\n']],
   ['a Touchstone 2.0 file named .ts', WORKED, {},
@@ -147,6 +150,10 @@ const EXPECTED = [
     a.sweep.rows[1][1] === 'from element_20m.s1p'],
   ['a sweep beyond the file', (a) => a.message.includes('reaches outside antenna.csv')],
   ['a file that is not one', (a) => a.message.includes('broken.s1p: line 2')],
+  ['a match for the band and the tuning chart', (a) => a.bandMatch.rows.length === 6 &&
+    a.bandMatch.notes[1].startsWith('For the band: ') && a.tuningChart.svg.includes('<svg') &&
+    a.tuningChart.rows[1][0] === 'Best'],
+  ['half a band', (a) => a.message.includes('both ends')],
   ['a Touchstone 2.0 file named .ts', (a) => a.sweep.points.length > 100],
   ['a file of one frequency', (a) => a.asBuilt !== null && a.sweep === null],
   ['a sweep of too many frequencies', (a) => a.message.includes('more than')],

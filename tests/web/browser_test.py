@@ -344,6 +344,17 @@ def check_file_warnings(driver):
              lambda d: "wide.csv" in d.find_element(By.ID, "analysis-summary").text)
 
 
+def check_band_and_chart(driver, page_url, screenshots):
+    """The match for a band and the tuning chart, from the address."""
+    driver.get(page_url + "#" + urllib.parse.urlencode(
+        list(zip(FIELDS, WORKED)) + [("L", "32"), ("C", "140"), ("bfrom", "14"), ("bto", "14.35"),
+                                     ("chart", "yes")]))
+    if wait_for(driver, "the tuning chart", lambda d: picture_drawn(d, "chart-plot")):
+        if "For the band:" not in driver.find_element(By.ID, "band-match-notes").text:
+            failures.append("the band's instruction is missing")
+        driver.find_element(By.ID, "tuning-chart").screenshot(str(screenshots / "tuning_chart.png"))
+
+
 def check_long_field(driver, page_url):
     """An address holding a field far longer than any answer fills the field
     with its first 64 characters, and the address is written back cut."""
@@ -398,6 +409,7 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
     check_keyboard_and_labels(driver)
     check_analysis(driver, page_url, analyzer_file)
+    check_band_and_chart(driver, page_url, screenshots)
     wait_for_report(driver, "the worked design from the address", console_report(console, WORKED))
     check_pictures(driver, 1366, narrow=False)
     full_page_screenshot(driver, screenshots / "desktop.png")

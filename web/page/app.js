@@ -11,10 +11,10 @@
   // The analysis settings, each id also its key in the address and in the
   // settings the module reads.
   const SETTINGS = ['unit', 'L', 'C', 'P', 'tube', 'crod', 'diel', 'er', 'mr', 'mx', 'from', 'to',
-                    'step', 'holds', 'EL', 'H', 'tag'];
+                    'step', 'holds', 'bfrom', 'bto', 'chart', 'EL', 'H', 'tag'];
   // The settings whose field starts with a value: kept out of the address
   // while they hold it.
-  const DEFAULTS = { unit: 'in', diel: 'air', holds: 'antenna' };
+  const DEFAULTS = { unit: 'in', diel: 'air', holds: 'antenna', chart: 'no' };
   // The sweep table lists at most this many frequencies; the pictures and
   // the figures above it use them all.
   const MAX_TABLE_POINTS = 2000;
@@ -216,8 +216,38 @@
   }
 
   narrowScreen.addEventListener('change', showPictures);
+  narrowScreen.addEventListener('change', () => showChartPicture());
   window.addEventListener('resize', markScrolling);
   document.getElementById('sweep-points').addEventListener('toggle', markScrolling);
+
+  function showBandMatch(match) {
+    const box = document.getElementById('band-match');
+    box.hidden = match === null;
+    if (match === null) return;
+    fillTable(document.getElementById('band-match-table'), match.caption,
+              ['', 'Single frequency', 'Band'], match.rows);
+    fillList(document.getElementById('band-match-notes'), match.notes);
+  }
+
+  let chartedMatch = null;
+
+  function showTuningChart(chart) {
+    const box = document.getElementById('tuning-chart');
+    box.hidden = chart === null;
+    chartedMatch = chart;
+    if (chart === null) return;
+    fillRows(document.getElementById('tuning-chart-table'), chart.rows);
+    showChartPicture();
+  }
+
+  function showChartPicture() {
+    if (chartedMatch === null) return;
+    const narrow = narrowScreen.matches;
+    showPicture('chart-figure', 'chart-plot', narrow ? chartedMatch.svgNarrow : chartedMatch.svg,
+                'Tuning chart: ' + chartedMatch.rows.map(([label, value]) => label + ' ' + value)
+                    .join('; ') + '.');
+    document.getElementById('chart-plot').classList.toggle('narrow', narrow);
+  }
 
   function showSweep(sweep) {
     showSection('sweep', sweep);
@@ -261,6 +291,8 @@
     showSection('coax', analysis.coax);
     showSection('correction', analysis.correction);
     showSweep(analysis.sweep);
+    showBandMatch(analysis.bandMatch);
+    showTuningChart(analysis.tuningChart);
     markScrolling();
     for (const unit of document.querySelectorAll('.length-unit')) unit.textContent = input('unit').value;
 

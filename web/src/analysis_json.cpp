@@ -13,6 +13,7 @@
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
+#include "gamma_match/tune/pictures/tuning_chart_svg.h"
 #include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
@@ -275,6 +276,56 @@ JsonValue sweep_json(const tune::TuneReport& r) {
   return sweep;
 }
 
+// The match for the band beside the single-frequency one: a table of the
+// two answers and the builder's instruction for each.
+JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
+  const tune::LengthUnit unit = r.request.unit;
+  const auto length = [unit](double in) {
+    return fixed(tune::from_inches(in, unit), tune::unit_decimals(unit));
+  };
+  const auto row = [](std::string label, std::string single, std::string band) {
+    JsonValue cells = JsonValue::array();
+    for (std::string* cell : {&label, &single, &band}) cells.push_back(std::move(*cell));
+    return cells;
+  };
+  JsonValue rows = JsonValue::array();
+  rows.push_back(row("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
+                     length(m.single.build.rod_length_in), length(m.band.build.rod_length_in)));
+  rows.push_back(row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2),
+                     fixed(m.band.build.capacitance_pf, 2)));
+  rows.push_back(row("Worst-case SWR", fixed(m.single.worst_swr, 2), fixed(m.band.worst_swr, 2)));
+  rows.push_back(row("at (MHz)", format_text("%.4f", m.single.worst_mhz),
+                     format_text("%.4f", m.band.worst_mhz)));
+  rows.push_back(row("SWR at " + shortest(m.from_mhz) + " MHz", fixed(m.single.swr_at_low_end, 2),
+                     fixed(m.band.swr_at_low_end, 2)));
+  rows.push_back(row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2),
+                     fixed(m.band.swr_at_high_end, 2)));
+  std::vector<std::string> notes;
+  for (const auto& [name, answer] :
+       {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
+    const tune::Instruction instruction =
+        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit);
+    notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
+  }
+  return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
+                          " MHz: the lowest worst-case SWR across it"},
+          {"rows", std::move(rows)},
+          {"notes", strings_json(notes)}};
+}
+
+// The tuning chart, wide and narrow, with the build and the best point.
+JsonValue tuning_chart_json(const tune::TuningChart& c, const tune::TuneReport& r) {
+  const tune::LengthUnit unit = r.request.unit;
+  const auto point = [unit](const tune::BuiltMatch& b, double swr) {
+    return length_text(b.rod_length_in, unit) + format_text(", %.2f pF, SWR ", b.capacitance_pf) +
+           (swr < 100.0 ? fixed(swr, 2) : std::string("above 99"));
+  };
+  return {{"rows", rows_json({{"Build", point(c.build, c.build_swr)},
+                              {"Best", point(c.best, c.best_swr)}})},
+          {"svg", tune::render_tuning_chart(c, unit, tune::PictureWidth::Wide)},
+          {"svgNarrow", tune::render_tuning_chart(c, unit, tune::PictureWidth::Narrow)}};
+}
+
 JsonValue problems_json(const std::vector<SettingProblem>& problems) {
   JsonValue out = JsonValue::object();
   for (const SettingProblem& problem : problems) out[problem.key] = problem.message;
@@ -287,7 +338,8 @@ std::string without_analysis(JsonValue out, std::string_view message,
                              const std::vector<std::string>& warnings = {}) {
   out["message"] = message;
   out["warnings"] = strings_json(warnings);
-  for (const char* name : {"asBuilt", "sensitivity", "coax", "correction", "sweep"}) {
+  for (const char* name :
+       {"asBuilt", "sensitivity", "coax", "correction", "sweep", "bandMatch", "tuningChart"}) {
     out[name] = JsonValue();
   }
   return out.dump_compact();
@@ -373,6 +425,12 @@ PageRequest page_request(const AnswerTexts& texts, const AnalysisSettings& s,
     }
     request.coax = coax;
   }
+  if (s.band_from_mhz && s.band_to_mhz) {
+    request.band = tune::BandRequest{*s.band_from_mhz, *s.band_to_mhz};
+  } else if (s.band_from_mhz || s.band_to_mhz) {
+    return waiting("Give both ends of the band.");
+  }
+  request.tuning_chart = s.tuning_chart;
   const RangeChoice choice = sweep_range(s, file_given ? &file.load->table : nullptr);
   if (!choice.error.empty()) return waiting(choice.error);
   request.sweep = choice.range;
@@ -404,6 +462,9 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   out["correction"] =
       report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
   out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
+  out["bandMatch"] = report.band_match ? band_match_json(*report.band_match, report) : JsonValue();
+  out["tuningChart"] =
+      report.tuning_chart ? tuning_chart_json(*report.tuning_chart, report) : JsonValue();
   return out.dump_compact();
 }
 

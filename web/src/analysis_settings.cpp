@@ -19,7 +19,7 @@ struct NumberSetting {
   std::optional<double> AnalysisSettings::*field;
 };
 
-constexpr std::array<NumberSetting, 7> NUMBER_SETTINGS{{
+constexpr std::array<NumberSetting, 9> NUMBER_SETTINGS{{
     {"L", Range::Positive, &AnalysisSettings::rod_length},
     {"C", Range::Positive, &AnalysisSettings::capacitance_pf},
     {"tube", Range::Positive, &AnalysisSettings::tube_bore},
@@ -27,6 +27,8 @@ constexpr std::array<NumberSetting, 7> NUMBER_SETTINGS{{
     {"er", Range::AtLeastOne, &AnalysisSettings::permittivity},
     {"mr", Range::Any, &AnalysisSettings::measured_r},
     {"mx", Range::Any, &AnalysisSettings::measured_x},
+    {"bfrom", Range::Positive, &AnalysisSettings::band_from_mhz},
+    {"bto", Range::Positive, &AnalysisSettings::band_to_mhz},
 }};
 
 // The engine and the model take values that single precision holds, as
@@ -88,6 +90,13 @@ SettingsRead read_settings(std::string_view text) {
         s.dielectric = std::string(name);
       } else {
         refuse("Not a dielectric of the list.");
+      }
+    } else if (key == "chart") {
+      const std::string_view drawn = tune::trim(value);
+      if (drawn == "yes" || drawn == "no") {
+        s.tuning_chart = drawn == "yes";
+      } else {
+        refuse("The tuning chart is drawn (yes) or not (no).");
       }
     } else if (key == "holds") {
       const std::string_view holds = tune::trim(value);

@@ -28,6 +28,10 @@ struct AnalysisSettings {
   // The analyzer file holds readings at the gamma's input as built, not the
   // antenna's impedance (gamma_tune's --measured-file, not --antenna).
   bool file_is_readings = false;
+  // The band to match across (gamma_tune's --band), in MHz; both or none.
+  std::optional<double> band_from_mhz;
+  std::optional<double> band_to_mhz;
+  bool tuning_chart = false;  // the SWR over strap and capacitor around the build
   // The sweep range as typed, in MHz; all three empty: no range given.
   std::string sweep_from, sweep_to, sweep_step;
 };
@@ -45,7 +49,8 @@ struct SettingsRead {
 
 // Lines "key=value": unit (in, cm, mm, m), L (rod length), C (pF), P (W),
 // tube, crod, diel (a material or "custom"), er, mr, mx (ohms), from, to,
-// step (MHz), holds (antenna or readings: what the analyzer file holds). An empty value is no
+// step (MHz), holds (antenna or readings: what the analyzer file holds),
+// bfrom, bto (MHz: the band to match across), chart (yes or no). An empty value is no
 // value; unknown keys are ignored. Numbers are decimal (blanks around them allowed); L, C, P, tube
 // and crod must be above 0, er at least 1.
 SettingsRead read_settings(std::string_view text);
