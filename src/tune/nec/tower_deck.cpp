@@ -33,6 +33,38 @@ NecError refused(std::string message) {
   return {NecErrorKind::DeckRefused, std::move(message)};
 }
 
+double wavelength_of(const TowerModel& t) {
+  return SPEED_OF_LIGHT / (t.frequency_mhz * 1e6) / METRES_PER_INCH;
+}
+
+// The radials from the tower's foot at height `foot`, evenly round it,
+// tagged from first_tag.
+void add_radials(std::vector<std::string>& cards, const TowerModel& t, double foot, int first_tag) {
+  const int segments = segments_for(t.radial_length_in, wavelength_of(t), 3);
+  for (int i = 0; i < t.radials; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / t.radials;
+    cards.push_back(wire_card(first_tag + i, segments, 0, 0, foot, t.radial_length_in * std::cos(a),
+                              t.radial_length_in * std::sin(a), foot, RADIAL_DIAMETER_IN / 2.0));
+  }
+}
+
+// The cards after the wires: inches to metres, average ground, the
+// source's cards, one frequency; the deck as text.
+std::string finished(std::vector<std::string> cards, const TowerModel& t,
+                     const std::vector<std::string>& source) {
+  cards.push_back(format_text("GS 0 0 %.6g", METRES_PER_INCH));
+  cards.push_back("GE 1");
+  cards.push_back("GN 2 0 0 0 " + shortest(AVERAGE_GROUND_PERMITTIVITY) + " " +
+                  shortest(AVERAGE_GROUND_CONDUCTIVITY));
+  cards.insert(cards.end(), source.begin(), source.end());
+  cards.push_back(format_text("FR 0 1 0 0 %.9g 0", t.frequency_mhz));
+  cards.push_back("XQ");
+  cards.push_back("EN");
+  std::string text;
+  for (const std::string& card : cards) text += card + "\n";
+  return text;
+}
+
 }  // namespace
 
 std::string tower_ground_text(const TowerModel& tower) {
@@ -42,7 +74,7 @@ std::string tower_ground_text(const TowerModel& tower) {
 }
 
 NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
-  const double wavelength_in = SPEED_OF_LIGHT / (t.frequency_mhz * 1e6) / METRES_PER_INCH;
+  const double wavelength_in = wavelength_of(t);
   const double radius = t.diameter_in / 2.0;
   const int tower_segments = segments_for(t.height_in, wavelength_in, MIN_TOWER_SEGMENTS);
   if (!(t.height_in / tower_segments / radius >= REFUSED_SEGMENT_RATIO)) {
@@ -58,38 +90,20 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
                   length_text(t.height_in, LengthUnit::Inch).c_str(),
                   shortest(t.diameter_in).c_str(), tower_ground_text(t).c_str()));
   cards.push_back("CE");
-  std::string source;
   if (t.radials == 0) {
     cards.push_back(wire_card(1, tower_segments, 0, 0, 0, 0, 0, t.height_in, radius));
-    source = "EX 0 1 1 0 1 0";
   } else {
     // The radials are the counterpoise: the source sits on the tower's
     // lowest segment, just above their hub, and nothing touches the ground.
-    const double hub = RADIAL_HEIGHT_IN;
-    cards.push_back(wire_card(1, tower_segments, 0, 0, hub, 0, 0, t.height_in, radius));
-    const int radial_segments = segments_for(t.radial_length_in, wavelength_in, 3);
-    for (int i = 0; i < t.radials; ++i) {
-      const double a = 2.0 * std::numbers::pi * i / t.radials;
-      cards.push_back(wire_card(2 + i, radial_segments, 0, 0, hub, t.radial_length_in * std::cos(a),
-                                t.radial_length_in * std::sin(a), hub, RADIAL_DIAMETER_IN / 2.0));
-    }
-    source = "EX 0 1 1 0 1 0";
+    cards.push_back(
+        wire_card(1, tower_segments, 0, 0, RADIAL_HEIGHT_IN, 0, 0, t.height_in, radius));
+    add_radials(cards, t, RADIAL_HEIGHT_IN, 2);
   }
-  cards.push_back(format_text("GS 0 0 %.6g", METRES_PER_INCH));
-  cards.push_back("GE 1");
-  cards.push_back("GN 2 0 0 0 " + shortest(AVERAGE_GROUND_PERMITTIVITY) + " " +
-                  shortest(AVERAGE_GROUND_CONDUCTIVITY));
-  cards.push_back(source);
-  cards.push_back(format_text("FR 0 1 0 0 %.9g 0", t.frequency_mhz));
-  cards.push_back("XQ");
-  cards.push_back("EN");
-  std::string text;
-  for (const std::string& card : cards) text += card + "\n";
-  return text;
+  return finished(std::move(cards), t, {"EX 0 1 1 0 1 0"});
 }
 
 NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) {
-  const double wavelength_in = SPEED_OF_LIGHT / (t.frequency_mhz * 1e6) / METRES_PER_INCH;
+  const double wavelength_in = wavelength_of(t);
   const double radius = t.diameter_in / 2.0;
   const double foot = t.radials == 0 ? 0.0 : RADIAL_HEIGHT_IN;
   const double feed = foot + FEED_HEIGHT_IN;
@@ -118,25 +132,11 @@ NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) 
   cards.push_back(wire_card(4, FEED_SEGMENTS, 0, 0, feed, s, 0, feed, wire));
   cards.push_back(wire_card(5, along(g.strap_in - feed), s, 0, feed, s, 0, g.strap_in, wire));
   cards.push_back(wire_card(6, FEED_SEGMENTS, s, 0, g.strap_in, 0, 0, g.strap_in, wire));
-  const int radial_segments = segments_for(t.radial_length_in, wavelength_in, 3);
-  for (int i = 0; i < t.radials; ++i) {
-    const double a = 2.0 * std::numbers::pi * i / t.radials;
-    cards.push_back(wire_card(7 + i, radial_segments, 0, 0, foot, t.radial_length_in * std::cos(a),
-                              t.radial_length_in * std::sin(a), foot, RADIAL_DIAMETER_IN / 2.0));
-  }
-  cards.push_back(format_text("GS 0 0 %.6g", METRES_PER_INCH));
-  cards.push_back("GE 1");
-  cards.push_back("GN 2 0 0 0 " + shortest(AVERAGE_GROUND_PERMITTIVITY) + " " +
-                  shortest(AVERAGE_GROUND_CONDUCTIVITY));
+  add_radials(cards, t, foot, 7);
   const int middle = FEED_SEGMENTS / 2 + 1;
-  cards.push_back(format_text("LD 0 4 %d %d 0 0 %.6e", middle, middle, g.capacitance_pf * 1e-12));
-  cards.push_back(format_text("EX 0 4 %d 0 1 0", middle));
-  cards.push_back(format_text("FR 0 1 0 0 %.9g 0", t.frequency_mhz));
-  cards.push_back("XQ");
-  cards.push_back("EN");
-  std::string text;
-  for (const std::string& card : cards) text += card + "\n";
-  return text;
+  return finished(std::move(cards), t,
+                  {format_text("LD 0 4 %d %d 0 0 %.6e", middle, middle, g.capacitance_pf * 1e-12),
+                   format_text("EX 0 4 %d 0 1 0", middle)});
 }
 
 }  // namespace gamma_match::tune::nec
