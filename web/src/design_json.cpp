@@ -3,22 +3,20 @@
 #include <gamma_match/console/number_fields.h>
 
 #include "design_run.h"
-#include "json_text.h"
+#include "gamma_match/tune/text/json_value.h"
 
 namespace gamma_match::web {
 
 namespace {
 
+using tune::JsonValue;
+
 // The members a design without an outcome leaves null.
-void append_no_outcome(std::string& out, bool accepted_known, bool accepted) {
-  append_json_member(out, "accepted");
-  out += accepted_known ? (accepted ? "true" : "false") : "null";
-  for (const char* name : {"fault", "kind", "converged", "largest"}) {
-    append_json_member(out, name);
-    out += "null";
-  }
-  append_json_member(out, "report");
-  out += "\"\"";
+std::string without_outcome(JsonValue out, bool accepted_known, bool accepted) {
+  out["accepted"] = accepted_known ? JsonValue(accepted) : JsonValue();
+  for (const char* name : {"fault", "kind", "converged", "largest"}) out[name] = JsonValue();
+  out["report"] = "";
+  return out.dump_compact();
 }
 
 }  // namespace
@@ -35,72 +33,45 @@ AnswerTexts split_answers(std::string_view text) {
 
 std::string design_json(const AnswerTexts& texts) {
   const Answers answers = read_answers(texts);
-  std::string out = "{";
-  append_json_member(out, "answers");
-  out += '[';
+  JsonValue out = JsonValue::object();
+  JsonValue statuses = JsonValue::array();
   for (std::size_t i = 0; i < ANSWER_COUNT; ++i) {
-    if (i != 0) out += ',';
-    append_json_string(out, answer_status_name(answers[i].status));
+    statuses.push_back(answer_status_name(answers[i].status));
   }
-  out += ']';
+  out["answers"] = std::move(statuses);
 
   const Answer& element = answers[4];
   const Answer& rod = answers[5];
-  append_json_member(out, "bound");
   if (element.status == AnswerStatus::Value && rod.status == AnswerStatus::Value) {
     const float bound = engine::half_diameter_sum(element.value, rod.value);
-    append_json_string(out, console::format_fixed_point(bound, 5, 1));
+    out["bound"] = console::format_fixed_point(bound, 5, 1);
   } else {
-    out += "null";
+    out["bound"] = JsonValue();
   }
 
   engine::DesignInputs inputs;
   const bool complete = design_inputs(answers, inputs);
-  append_json_member(out, "complete");
-  out += complete ? "true" : "false";
-  if (!complete) {
-    append_no_outcome(out, false, false);
-    return out + '}';
-  }
+  out["complete"] = complete;
+  if (!complete) return without_outcome(std::move(out), false, false);
   const DesignRun run = run_design(inputs);
-  if (!run.spacing_accepted) {
-    append_no_outcome(out, true, false);
-    return out + '}';
-  }
-  append_json_member(out, "accepted");
-  out += "true";
-  append_json_member(out, "fault");
+  if (!run.spacing_accepted) return without_outcome(std::move(out), true, false);
+  out["accepted"] = true;
   if (run.math_fault) {
-    out += '{';
-    append_json_member(out, "function");
-    append_json_string(out, run.fault.function);
-    append_json_member(out, "kind");
-    append_json_string(out, run.fault.kind == engine::MathFaultKind::Domain ? "DOMAIN" : "SING");
-    out += '}';
-    for (const char* name : {"kind", "converged", "largest"}) {
-      append_json_member(out, name);
-      out += "null";
-    }
-    append_json_member(out, "report");
-    out += "\"\"";
-    return out + '}';
+    out["fault"] = {{"function", run.fault.function},
+                    {"kind", run.fault.kind == engine::MathFaultKind::Domain ? "DOMAIN" : "SING"}};
+    for (const char* name : {"kind", "converged", "largest"}) out[name] = JsonValue();
+    out["report"] = "";
+    return out.dump_compact();
   }
-  out += "null";
+  out["fault"] = JsonValue();
   const engine::ScanOutcome& outcome = run.outcome;
   const bool matched = outcome.kind == engine::OutcomeKind::Matched;
-  append_json_member(out, "kind");
-  append_json_string(out, outcome_kind_name(outcome.kind));
-  append_json_member(out, "converged");
-  out += matched ? (outcome.converged ? "true" : "false") : "null";
-  append_json_member(out, "largest");
-  if (matched) {
-    out += "null";
-  } else {
-    append_json_string(out, console::format_free_value(outcome.largest_feed_impedance));
-  }
-  append_json_member(out, "report");
-  append_json_string(out, run.report_text);
-  return out + '}';
+  out["kind"] = outcome_kind_name(outcome.kind);
+  out["converged"] = matched ? JsonValue(outcome.converged) : JsonValue();
+  out["largest"] =
+      matched ? JsonValue() : JsonValue(console::format_free_value(outcome.largest_feed_impedance));
+  out["report"] = run.report_text;
+  return out.dump_compact();
 }
 
 }  // namespace gamma_match::web

@@ -9,8 +9,6 @@ set(GAMMA_WEB_DESIGN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/design_json.h
   ${CMAKE_CURRENT_LIST_DIR}/digits_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/digits_record.h
-  ${CMAKE_CURRENT_LIST_DIR}/json_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/json_text.h
 )
 # gamma_tune's analysis of a design as the page shows it, over the analysis
 # library.
