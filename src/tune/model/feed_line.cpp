@@ -12,10 +12,9 @@ namespace gamma_match::tune {
 
 namespace {
 
-// Matched loss at 30 MHz from the ARRL's table of typical feed line loss
-// (General Class License Manual, table 6-1 as corrected by the ARRL);
-// velocity factors from the coaxial cable data sheet compiled by Paul
-// Harden, NA5N. The manual lists them with their sources.
+// Typical matched loss at 30 MHz, as amateur handbooks tabulate it, and
+// the velocity factor of each type's dielectric. The manual lists them and
+// says how to give a maker's own figures.
 constexpr std::array<CableType, 7> CABLES{{
     {"RG-58", 50.0, 0.66, 2.47, 30.0},
     {"RG-59", 75.0, 0.66, 1.79, 30.0},
