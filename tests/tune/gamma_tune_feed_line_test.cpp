@@ -123,6 +123,9 @@ TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
       joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "50,0"});
   const std::string bad = temp_path("bad.s2p");
   std::ofstream(bad) << "# MHz S MA R 50\n14 0 0 1 0 1 0\n";
+  // A dB magnitude no cable has overflows to infinity: the line says so.
+  const std::string loud = temp_path("loud.s2p");
+  std::ofstream(loud) << "# MHz S DB R 50\n14 179986113 20 -0.7 109 -0.7 109 -24 20\n";
   const std::string z_params = temp_path("z.s2p");
   std::ofstream(z_params) << "# MHz Z RI R 50\n14 1 0 0 0 0 0 1 0\n";
   struct Refusal {
@@ -148,6 +151,7 @@ TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
            {{"--cable-s2p", bad},
             bad + ": line 2: expected a frequency and S11, S21, S12, S22 (9 numbers), found 7 "
                   "fields"},
+           {{"--cable-s2p", loud}, loud + ": line 2: S11 is not a finite number"},
            {{"--cable-s2p", z_params},
             z_params + ": line 1: a feed line's two-port file must give S parameters"},
            {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--frequency", "14.6"},

@@ -76,6 +76,12 @@ TwoPortLoad parse_two_port(LineReader& lines) {
       return touchstone_value(numbers[at], numbers[at + 1], options.format);
     };
     const TwoPortPoint point{frequency_mhz, s(1), s(3), s(5), s(7)};
+    // A magnitude of 1.8e8 dB is no cable's: it overflows to infinity.
+    for (const auto& [name, value] : {std::pair{"S11", point.s11}, std::pair{"S22", point.s22}}) {
+      if (!std::isfinite(value.real()) || !std::isfinite(value.imag())) {
+        return fail(std::string(name) + " is not a finite number");
+      }
+    }
     if (!(std::abs(point.s21) > 0.0) || !(std::abs(point.s12) > 0.0) ||
         !std::isfinite(std::abs(point.s21 * point.s12))) {
       return fail("S21 and S12 must be finite and not 0: a feed line passes its signal");
