@@ -16,16 +16,14 @@ Runs under Debian's own Python 3, which has selenium.
 import argparse
 import os
 import pathlib
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "web"))
-from browser_test import WAIT_SECONDS, start_browser, wait_for  # noqa: E402
+from browser_test import WAIT_SECONDS, browser, wait_for  # noqa: E402
 
 DESIGN = [("f", "14.2"), ("r", "25"), ("x", "-10"), ("z", "50"), ("D", "1"), ("d", "0.375"),
           ("S", "6"), ("EL", "384.43")]
@@ -74,24 +72,17 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
 
-    profile = tempfile.mkdtemp(prefix="gamma-web-nec-bench-")
-    try:
-        driver = start_browser(args.chromium, args.chromedriver, profile)
-        try:
-            driver.set_script_timeout(WAIT_SECONDS)
-            driver.get(args.page.resolve().as_uri() + "#" + urllib.parse.urlencode(DESIGN))
-            wait_for(driver, "the page to start",
-                     lambda d: d.find_element("tag name", "body").get_attribute("data-ready"))
-            first = page_time(driver)
-            page, native = [], []
-            # Interleaved, so that both see the machine's same moments.
-            for _ in range(args.runs):
-                native.append(native_time(args.gamma_tune))
-                page.append(page_time(driver))
-        finally:
-            driver.quit()
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
+    with browser(args.chromium, args.chromedriver, "gamma-web-nec-bench-") as driver:
+        driver.set_script_timeout(WAIT_SECONDS)
+        driver.get(args.page.resolve().as_uri() + "#" + urllib.parse.urlencode(DESIGN))
+        wait_for(driver, "the page to start",
+                 lambda d: d.find_element("tag name", "body").get_attribute("data-ready"))
+        first = page_time(driver)
+        page, native = [], []
+        # Interleaved, so that both see the machine's same moments.
+        for _ in range(args.runs):
+            native.append(native_time(args.gamma_tune))
+            page.append(page_time(driver))
 
     page_ms = statistics.median(page)
     native_ms = statistics.median(native)

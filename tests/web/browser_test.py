@@ -16,6 +16,7 @@ Runs under Debian's own Python 3, which has selenium.
 
 import argparse
 import base64
+import contextlib
 import os
 import pathlib
 import shutil
@@ -58,6 +59,29 @@ def console_report(console, answers):
     # run is never written.
     assert lines[-2:] == [" ", ""], lines[-3:]
     return "\n".join(lines[spacing + 1:-2])
+
+
+@contextlib.contextmanager
+def browser(chromium, chromedriver, prefix):
+    """Headless Chromium on a profile of its own, quit and removed after."""
+    profile = tempfile.mkdtemp(prefix=prefix)
+    try:
+        driver = start_browser(chromium, chromedriver, profile)
+        try:
+            yield driver
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def report(screenshots):
+    """The failures on standard error and status 1, or status 0."""
+    if failures:
+        print("\n".join(failures), file=sys.stderr)
+        return 1
+    print("screenshots in", screenshots)
+    return 0
 
 
 def start_browser(chromium, chromedriver, profile):
@@ -448,22 +472,10 @@ def main():
     args = parser.parse_args()
 
     args.screenshots.mkdir(parents=True, exist_ok=True)
-    profile = tempfile.mkdtemp(prefix="gamma-web-browser-")
-    try:
-        driver = start_browser(args.chromium, args.chromedriver, profile)
-        try:
-            check_page(driver, args.page.resolve().as_uri(), args.console, args.screenshots,
-                       args.analyzer_file)
-        finally:
-            driver.quit()
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    print("screenshots in", args.screenshots)
-    return 0
+    with browser(args.chromium, args.chromedriver, "gamma-web-browser-") as driver:
+        check_page(driver, args.page.resolve().as_uri(), args.console, args.screenshots,
+                   args.analyzer_file)
+    return report(args.screenshots)
 
 
 if __name__ == "__main__":

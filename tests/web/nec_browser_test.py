@@ -16,17 +16,15 @@ Runs under Debian's own Python 3, which has selenium.
 import argparse
 import base64
 import pathlib
-import shutil
 import subprocess
 import sys
-import tempfile
 import urllib.parse
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import browser_test
-from browser_test import WAIT_SECONDS, full_page_screenshot, start_browser, wait_for
+from browser_test import WAIT_SECONDS, browser, full_page_screenshot, wait_for
 
 DIPOLE = [("f", "14.2"), ("r", "25"), ("x", "-10"), ("z", "50"), ("D", "1"), ("d", "0.375"),
           ("S", "6"), ("EL", "384.43")]
@@ -204,22 +202,10 @@ def main():
     args = parser.parse_args()
 
     args.screenshots.mkdir(parents=True, exist_ok=True)
-    profile = tempfile.mkdtemp(prefix="gamma-web-nec-")
-    try:
-        driver = start_browser(args.chromium, args.chromedriver, profile)
-        try:
-            check_page(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
-                       args.fixtures.resolve(), args.screenshots)
-        finally:
-            driver.quit()
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    print("screenshots in", args.screenshots)
-    return 0
+    with browser(args.chromium, args.chromedriver, "gamma-web-nec-") as driver:
+        check_page(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
+                   args.fixtures.resolve(), args.screenshots)
+    return browser_test.report(args.screenshots)
 
 
 if __name__ == "__main__":
