@@ -206,6 +206,53 @@ TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
   EXPECT_TRUE(verified["miss"].is_null());
 }
 
+// A refinement of any kind of match that misses ends the run with status 2
+// and the miss, as text and as JSON. The stand-in is nec2c itself on a deck
+// whose every series capacitor is three times what the deck was given, so
+// that NEC-2's check of each answer contradicts it.
+TEST_F(NecInput, EveryKindOfRefinementThatMissesEndsWithStatusTwo) {
+  const std::string program =
+      stand_in("triples",
+               "in=${1#-i}\n"
+               "awk '/^LD 0 /{ $NF = sprintf(\"%.6e\", $NF*3) } {print}' \"$in\" > \"$in.x\" "
+               "&& mv \"$in.x\" \"$in\" || exit 1\n"
+               "exec /usr/bin/nec2c \"$@\"");
+  struct Kind {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<const char*> miss;  // where the JSON holds the miss
+  };
+  const Kind kinds[] = {
+      {"gamma", DIPOLE, {"nec", "refine", "miss"}},
+      {"omega",
+       joined(DIPOLE, {"--omega", "--rod-length", "40"}),
+       {"nec", "omega", "refine", "miss"}},
+      {"T match", joined(DIPOLE, {"--t-match"}), {"nec", "refine", "miss"}},
+      {"tower",
+       {"--frequency", "3.8", "--line", "50", "--element-diameter", "12", "--rod-diameter", "0.5",
+        "--spacing", "12", "--tower-height", "720", "--radials", "4", "--radial-length", "600"},
+       {"tower", "nec_refine", "miss"}},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::vector<std::string> args = joined(k.args, {"--nec-refine", "--nec2c", program});
+    const ProgramResult json = run_tune(joined(args, {"--json"}));
+    EXPECT_EQ(json.exit_status, 2);
+    nlohmann::json miss = nlohmann::json::parse(json.out);
+    for (const char* key : k.miss) miss = miss[key];
+    ASSERT_TRUE(miss.is_string()) << miss;
+    EXPECT_NE(miss.get<std::string>().find(": no answer; "), std::string::npos) << miss;
+    EXPECT_EQ(json.err, "gamma_tune: " + miss.get<std::string>() + "\n");
+
+    const ProgramResult text = run_tune(args);
+    EXPECT_EQ(text.exit_status, 2);
+    EXPECT_EQ(text.err, json.err);
+    EXPECT_NE(text.out.find("no answer: its own check misses\n  " + miss.get<std::string>() + "\n"),
+              std::string::npos)
+        << text.out;
+  }
+}
+
 // The messages of a mistaken --nec2c or a full temporary folder say what
 // happened, with the names as they are.
 TEST_F(NecInput, MessagesSayWhatHappened) {
