@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "gamma_match/tune/cli/analyzer_options.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/nec/nec_deck.h"
@@ -581,13 +582,14 @@ OptionsParse parse_options(int argc, const char* const* argv) {
           ->needs(rod_length_option)
           ->needs(capacitance_option)
           ->excludes(antenna_option);
-  app.add_option("--measured-file", o.measured_path,
-                 "Impedances read at the gamma's input across the band, as built")
-      ->type_name("FILE")
-      ->needs(rod_length_option)
-      ->needs(capacitance_option)
-      ->excludes(antenna_option)
-      ->excludes(measured_option);
+  auto* measured_file_option =
+      app.add_option("--measured-file", o.measured_path,
+                     "Impedances read at the gamma's input across the band, as built")
+          ->type_name("FILE")
+          ->needs(rod_length_option)
+          ->needs(capacitance_option)
+          ->excludes(antenna_option)
+          ->excludes(measured_option);
   auto* dielectric_option = app.add_option("--dielectric", o.dielectric,
                                            "Coaxial capacitor: dielectric " + dielectric_choices())
                                 ->type_name("MATERIAL")
@@ -615,6 +617,9 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
+  add_analyzer_options(app, o,
+                       {antenna_option, measured_option, measured_file_option, rod_length_option,
+                        capacitance_option});
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
@@ -670,7 +675,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse("--height requires --element-length, --element-taper or --nec-base");
   }
   if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
-      o.measured_path.empty() && !o.nec_element() && !o.tower_height_in) {
+      o.measured_path.empty() && o.analyzer().empty() && !o.nec_element() && !o.tower_height_in) {
     return refuse(
         "--resistance and --reactance are required without --antenna, --measured, "
         "--measured-file or the element to NEC-2 (--element-length, --element-taper or "
@@ -704,6 +709,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_analyzer_options(o); !error.empty()) return refuse(error);
   if (!o.band_text.empty()) {
     const std::vector<std::string_view> ends = split_on(o.band_text, ':');
     const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
@@ -741,14 +747,17 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
           {"--smith", o.smith_path},
           {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
-          {"--nec-deck", o.nec_deck_path}};
+          {"--nec-deck", o.nec_deck_path},
+          {"--record", o.record_dir}};
 }
 
 std::vector<NamedFile> input_files(const TuneOptions& o) {
   return {{"--antenna", o.antenna_path},
           {"--measured-file", o.measured_path},
           {"--nec-base", o.nec_base_path},
-          {"--cable-s2p", o.cable_s2p_path}};
+          {"--cable-s2p", o.cable_s2p_path},
+          {"--antenna-analyzer", o.antenna_analyzer},
+          {"--measured-analyzer", o.measured_analyzer}};
 }
 
 }  // namespace gamma_match::tune

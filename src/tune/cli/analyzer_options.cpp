@@ -1,0 +1,96 @@
+#include "gamma_match/tune/cli/analyzer_options.h"
+
+#include <sys/stat.h>
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "gamma_match/tune/text/utf8_text.h"
+
+namespace gamma_match::tune {
+
+namespace {
+
+constexpr const char* GROUP = "analyzer";
+
+}  // namespace
+
+void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPeers& peers) {
+  auto* antenna =
+      app.add_option("--antenna-analyzer", o.antenna_analyzer,
+                     "Sweep the bare element with the analyzer on this serial port, in place "
+                     "of --antenna (NanoVNA family, text shell)")
+          ->type_name("DEVICE")
+          ->group(GROUP)
+          ->excludes(peers.antenna)
+          ->excludes(peers.measured)
+          ->excludes(peers.measured_file);
+  app.add_option("--measured-analyzer", o.measured_analyzer,
+                 "Sweep the gamma's input as built with the analyzer on this serial port, in "
+                 "place of --measured-file")
+      ->type_name("DEVICE")
+      ->group(GROUP)
+      ->needs(peers.rod_length)
+      ->needs(peers.capacitance)
+      ->excludes(peers.antenna)
+      ->excludes(peers.measured)
+      ->excludes(peers.measured_file)
+      ->excludes(antenna);
+  app.add_option("--record", o.record_dir,
+                 "Keep every sweep taken as a Touchstone file in this folder, named by its "
+                 "time and the build")
+      ->type_name("DIR")
+      ->group(GROUP);
+  app.add_option("--analyzer-time-limit", o.analyzer_time_limit_s,
+                 "Time limit of each of the analyzer's replies (seconds)")
+      ->type_name("SECONDS")
+      ->group(GROUP)
+      ->capture_default_str();
+  app.add_flag("--watch", o.watch,
+               "Sweep again and again until interrupted, one block after each sweep; type "
+               "\"rod LENGTH\" or \"cap PF\" between sweeps for a new build")
+      ->group(GROUP);
+  app.add_option("--watch-count", o.watch_count, "With --watch: stop after N sweeps")
+      ->type_name("N")
+      ->group(GROUP);
+}
+
+std::string check_analyzer_options(const TuneOptions& o) {
+  const bool device = !o.analyzer().empty();
+  for (const auto& [given, name] :
+       {std::pair{!o.record_dir.empty(), "--record"}, std::pair{o.watch, "--watch"}}) {
+    if (given && !device) {
+      return std::string(name) +
+             " needs the analyzer: give --antenna-analyzer or "
+             "--measured-analyzer";
+    }
+  }
+  if (o.watch_count && !o.watch) return "--watch-count needs --watch";
+  if (o.watch_count && *o.watch_count < 1) {
+    return "--watch-count must be a number of sweeps of 1 or more, not " +
+           std::to_string(*o.watch_count);
+  }
+  if (!(o.analyzer_time_limit_s > 0.0) || !(o.analyzer_time_limit_s <= 86400.0)) {
+    return "--analyzer-time-limit must be above 0 and at most 86400 (seconds)";
+  }
+  if (!device) return {};
+  const std::string option =
+      o.antenna_analyzer.empty() ? "--measured-analyzer" : "--antenna-analyzer";
+  if (o.nec_element() || o.tower_height_in) {
+    return option + " and the element to NEC-2 both give the antenna impedance: use one";
+  }
+  if (o.omega && !o.measured_analyzer.empty() && !o.shunt_capacitance_pf) {
+    return "--measured-analyzer with --omega needs --shunt-capacitance, the shunt capacitor as "
+           "built";
+  }
+  if (!o.record_dir.empty()) {
+    struct stat status {};
+    if (::stat(o.record_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return "--record " + visible_bytes(o.record_dir) + ": no such folder";
+    }
+  }
+  return {};
+}
+
+}  // namespace gamma_match::tune
