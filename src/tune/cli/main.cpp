@@ -182,8 +182,8 @@ int run(int argc, char** argv) {
   if (!written) return EXIT_WRITE_FAILED;
   // A refinement whose own check misses gives no answer: the report shows
   // what it reached, and the run ends as one that found no match.
-  if (const auto& nec = analysis.report.nec; nec && !nec::study_miss(nec->study).empty()) {
-    complain(nec::study_miss(nec->study));
+  if (const std::string miss = refinement_miss(analysis.report); !miss.empty()) {
+    complain(miss);
     return nec::exit_status_of(nec::NecErrorKind::NoMatch);
   }
   return 0;
