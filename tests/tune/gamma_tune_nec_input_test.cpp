@@ -299,5 +299,53 @@ TEST_F(NecInput, MessagesSayWhatHappened) {
                           ": File too large; make room there or set TMPDIR to another folder\n");
 }
 
+// nec2c runs inside a folder of its own: TMPDIR is taken by its whole path
+// however it is given, and one that cannot hold that folder is named
+// before any run (the stand-in would leave a file behind if it ran).
+TEST_F(NecInput, TheTemporaryFolderIsTakenByItsWholePath) {
+  std::filesystem::create_directory(path("t"));
+  const std::string ran = path("ran");
+  const std::string records = stand_in("records", "touch '" + ran + "'\nexit 1");
+  const auto in_folder = [&](const std::string& tmpdir, std::vector<std::string> more) {
+    gamma_match::testing::RunOptions options;
+    options.program = "/bin/sh";
+    options.args = joined({"-c", "cd '" + dir() + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"},
+                          joined(DIPOLE, more));
+    options.env = {{"TMPDIR", tmpdir}};
+    return gamma_match::testing::run_program("", gamma_match::testing::InputMode::File, options);
+  };
+  for (const char* relative : {"t", ".", "t/"}) {
+    SCOPED_TRACE(relative);
+    const ProgramResult result = in_folder(relative, {"--nec-verify"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("NEC-2 check of the match as built"), std::string::npos)
+        << result.out;
+    EXPECT_TRUE(std::filesystem::is_empty(path("t")));
+  }
+  const std::string plain = file("plain", "");
+  const std::vector<Row> rows = {
+      {"a folder that is not there",
+       {"missing"},
+       3,
+       "gamma_tune: the temporary folder " + dir() +
+           "/missing (TMPDIR missing) cannot be used: No such file or directory; set TMPDIR to "
+           "a writable folder\n"},
+      {"a file",
+       {plain},
+       3,
+       "gamma_tune: the temporary folder " + plain + " (TMPDIR " + plain +
+           ") is not a folder; set TMPDIR to a writable folder\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ProgramResult result = in_folder(r.args[0], {"--nec2c", records});
+    EXPECT_EQ(result.exit_status, r.status);
+    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
 }  // namespace
 }  // namespace gamma_match::tune

@@ -92,6 +92,71 @@ TEST(OptionErrors, SweepsTheGridCannotHoldAreRefusedBeforeAnyOutput) {
   }
 }
 
+// An empty value, as an unset shell variable gives, is refused naming the
+// option rather than taken as the option left out.
+TEST(OptionErrors, EmptyValuesAreRefusedNamingTheOption) {
+  const std::vector<std::string> sweep = {"--sweep", "14:14.4:0.1"};
+  struct Empty {
+    std::vector<std::string> args;  // ahead of the option given ""
+    const char* option;
+    const char* takes;
+  };
+  const Empty empties[] = {
+      {{}, "--antenna", "FILE"},
+      {{"--rod-length", "30", "--capacitance", "150"}, "--measured-file", "FILE"},
+      {{"--rod-length", "30", "--capacitance", "150", "--measured", "30,5"}, "--cable-s2p", "FILE"},
+      {{"--driven-tag", "2"}, "--nec-base", "FILE"},
+      {sweep, "--csv", "FILE"},
+      {sweep, "--svg", "FILE"},
+      {sweep, "--csv-summary", "FILE"},
+      {sweep, "--smith", "FILE"},
+      {sweep, "--rx-plot", "FILE"},
+      {{}, "--tuning-chart", "FILE"},
+      {{}, "--nec-deck", "FILE"},
+      {{}, "--nec2c", "PROGRAM"},
+      {{}, "--cable", "NAME"},
+      {{}, "--cable-loss", "DB/100ft@MHZ"},
+      {{}, "--band", "FROM:TO"},
+      {{}, "--ground", "NAME"},
+      {{}, "--sweep", "FROM:TO:STEP"},
+      {{"--capacitor-tube", "0.5"}, "--dielectric", "MATERIAL"},
+      {{}, "--capacitor-position", "feed|inside"},
+  };
+  for (const Empty& e : empties) {
+    SCOPED_TRACE(e.option);
+    expect_refused(
+        worked(joined(e.args, {e.option, ""})), 2,
+        std::string("gamma_tune: ") + e.option + " has an empty value: it takes " + e.takes);
+  }
+}
+
+// What the option parser quotes of a value, and every value a message
+// quotes, shows control bytes, the controls of bidirectional text and the
+// backslash as \xNN: nothing reaches the terminal that acts on it.
+TEST(OptionErrors, QuotedValuesCannotActOnTheTerminal) {
+  const Refusal refusals[] = {
+      {worked({"--power", "\x1b]0;owned\x07"}),
+       "gamma_tune: Could not convert: --power = \\x1b]0;owned\\x07"},
+      {worked({"--sweep", "\x1b[2J"}),
+       "gamma_tune: --sweep \\x1b[2J: expected FROM:TO:STEP in MHz"},
+      {worked({"--cable",
+               "rg\xe2\x80\xae"
+               "8"}),
+       "gamma_tune: --cable must be "},
+      {worked({"--ground", "a\\b"}), "gamma_tune: --ground must be "},
+      {worked({"--bogus\x1b[2J"}),
+       "gamma_tune: The following argument was not expected: --bogus\\x1b[2J"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err.rfind(r.line, 0), 0U) << result.err;
+    EXPECT_EQ(result.err.find_first_of("\x07\x1b\xe2"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find_first_of('\\'), result.err.find("\\x")) << result.err;
+  }
+}
+
 TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {
   // 0.38 exceeds D/2 + d/2 = 0.375: the design runs and is reported.
   const ProgramResult result = run_tune(worked_with("--spacing", "0.38"));

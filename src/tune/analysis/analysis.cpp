@@ -556,9 +556,8 @@ class Analyser {
           measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
       const std::vector<double> frequencies =
           band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
-      swr_of = [geometry, line, table, frequencies](const BuiltMatch& b) {
-        return worst_swr_across(geometry, line, AntennaSource(table), b, frequencies);
-      };
+      const BandWorstCase worst(geometry, line, AntennaSource(table), frequencies);
+      swr_of = [worst](const BuiltMatch& b) { return worst.worst(b); };
     } else {
       const Impedance antenna = report.as_built.antenna;
       const double f = f_;
