@@ -149,6 +149,10 @@ TEST_F(AnalyzerTest, NoDeviceOrNotASerialPort) {
   expect_refused(joined(BUILT, {"--measured-analyzer", file("plain", "")}), 2,
                  "gamma_tune: " + path("plain") +
                      " is not a serial port (the analyzer's is a device such as /dev/ttyACM0)");
+  expect_refused(joined(BUILT, {"--measured-analyzer", "/dev/ttyACM0", "--measured-file", "f.csv"}),
+                 2,
+                 "gamma_tune: --measured-analyzer stands for --antenna or --measured-file: not "
+                 "with --measured-file");
   expect_refused(worked({"--record", dir()}), 2,
                  "gamma_tune: --record needs the analyzer: give --antenna-analyzer or "
                  "--measured-analyzer");

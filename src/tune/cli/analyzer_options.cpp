@@ -10,50 +10,25 @@
 
 namespace gamma_match::tune {
 
-namespace {
-
-constexpr const char* GROUP = "analyzer";
-
-}  // namespace
-
 void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPeers& peers) {
-  auto* antenna =
-      app.add_option("--antenna-analyzer", o.antenna_analyzer,
-                     "Sweep the bare element with the analyzer on this serial port, in place "
-                     "of --antenna (NanoVNA family, text shell)")
-          ->type_name("DEVICE")
-          ->group(GROUP)
-          ->excludes(peers.antenna)
-          ->excludes(peers.measured)
-          ->excludes(peers.measured_file);
+  app.add_option("--antenna-analyzer", o.antenna_analyzer,
+                 "Sweep the bare element with the analyzer on this serial port, in place "
+                 "of --antenna (NanoVNA family, text shell)")
+      ->type_name("DEVICE");
   app.add_option("--measured-analyzer", o.measured_analyzer,
                  "Sweep the gamma's input as built with the analyzer on this serial port, in "
                  "place of --measured-file")
       ->type_name("DEVICE")
-      ->group(GROUP)
       ->needs(peers.rod_length)
-      ->needs(peers.capacitance)
-      ->excludes(peers.antenna)
-      ->excludes(peers.measured)
-      ->excludes(peers.measured_file)
-      ->excludes(antenna);
+      ->needs(peers.capacitance);
   app.add_option("--record", o.record_dir,
                  "Keep every sweep taken as a Touchstone file in this folder, named by its "
                  "time and the build")
-      ->type_name("DIR")
-      ->group(GROUP);
+      ->type_name("DIR");
   app.add_option("--analyzer-time-limit", o.analyzer_time_limit_s,
                  "Time limit of each of the analyzer's replies (seconds)")
       ->type_name("SECONDS")
-      ->group(GROUP)
       ->capture_default_str();
-  app.add_flag("--watch", o.watch,
-               "Sweep again and again until interrupted, one block after each sweep; type "
-               "\"rod LENGTH\" or \"cap PF\" between sweeps for a new build")
-      ->group(GROUP);
-  app.add_option("--watch-count", o.watch_count, "With --watch: stop after N sweeps")
-      ->type_name("N")
-      ->group(GROUP);
 }
 
 std::string check_analyzer_options(const TuneOptions& o) {
@@ -75,6 +50,19 @@ std::string check_analyzer_options(const TuneOptions& o) {
     return "--analyzer-time-limit must be above 0 and at most 86400 (seconds)";
   }
   if (!device) return {};
+  // Each device stands for a file, and one source gives each input.
+  if (!o.antenna_analyzer.empty() && !o.measured_analyzer.empty()) {
+    return "--antenna-analyzer and --measured-analyzer: one analyzer sweeps one point; use one";
+  }
+  for (const auto& [given, name] : {std::pair{!o.antenna_path.empty(), "--antenna"},
+                                    std::pair{o.measured.has_value(), "--measured"},
+                                    std::pair{!o.measured_path.empty(), "--measured-file"}}) {
+    if (given) {
+      return std::string(o.antenna_analyzer.empty() ? "--measured-analyzer"
+                                                    : "--antenna-analyzer") +
+             " stands for --antenna or --measured-file: not with " + name;
+    }
+  }
   const std::string option =
       o.antenna_analyzer.empty() ? "--measured-analyzer" : "--antenna-analyzer";
   if (o.nec_element() || o.tower_height_in) {

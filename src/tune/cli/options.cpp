@@ -600,14 +600,13 @@ OptionsParse parse_options(int argc, const char* const* argv) {
           ->needs(rod_length_option)
           ->needs(capacitance_option)
           ->excludes(antenna_option);
-  auto* measured_file_option =
-      app.add_option("--measured-file", o.measured_path,
-                     "Impedances read at the gamma's input across the band, as built")
-          ->type_name("FILE")
-          ->needs(rod_length_option)
-          ->needs(capacitance_option)
-          ->excludes(antenna_option)
-          ->excludes(measured_option);
+  app.add_option("--measured-file", o.measured_path,
+                 "Impedances read at the gamma's input across the band, as built")
+      ->type_name("FILE")
+      ->needs(rod_length_option)
+      ->needs(capacitance_option)
+      ->excludes(antenna_option)
+      ->excludes(measured_option);
   auto* dielectric_option = app.add_option("--dielectric", o.dielectric,
                                            "Coaxial capacitor: dielectric " + dielectric_choices())
                                 ->type_name("MATERIAL")
@@ -635,9 +634,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
-  add_analyzer_options(app, o,
-                       {antenna_option, measured_option, measured_file_option, rod_length_option,
-                        capacitance_option});
+  add_analyzer_options(app, o, {rod_length_option, capacitance_option});
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));

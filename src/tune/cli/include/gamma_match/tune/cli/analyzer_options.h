@@ -10,14 +10,10 @@
 
 namespace gamma_match::tune {
 
-// The options that an analyzer stands in for, so that the device options
-// exclude them.
+// The options the analyzer's options need.
 struct AnalyzerOptionPeers {
-  CLI::Option* antenna = nullptr;        // --antenna
-  CLI::Option* measured = nullptr;       // --measured
-  CLI::Option* measured_file = nullptr;  // --measured-file
-  CLI::Option* rod_length = nullptr;     // --rod-length
-  CLI::Option* capacitance = nullptr;    // --capacitance
+  CLI::Option* rod_length = nullptr;   // --rod-length
+  CLI::Option* capacitance = nullptr;  // --capacitance
 };
 
 void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPeers& peers);
