@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "gamma_match/tune/cli/help_text.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/nec/nec_deck.h"
@@ -524,6 +525,23 @@ std::string dielectric_choices() {
   return names;
 }
 
+// An option given an empty value, as an unset shell variable gives it:
+// refused rather than taken as the option left out. The options whose own
+// check says what an empty value lacks are left to it.
+std::string empty_value_error(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_type_size() == 0 || option->count() == 0) continue;
+    const std::string name = option->get_name();
+    if (name == "--unit" || name == "--element-taper" || name == "--measured") continue;
+    for (const std::string& value : option->results()) {
+      if (value.empty()) {
+        return name + " has an empty value: it takes " + option->get_type_name();
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 OptionsParse parse_options(int argc, const char* const* argv) {
@@ -619,7 +637,11 @@ OptionsParse parse_options(int argc, const char* const* argv) {
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
   add_tower_options(app, o, number_option("--tower-height"), number_option("--radial-length"));
+  set_help(app);
 
+  // An option misspelt is named as such, before CLI11 would call a required
+  // one missing.
+  if (std::string error = unknown_option(app, argc, argv); !error.empty()) return refuse(error);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -631,9 +653,11 @@ OptionsParse parse_options(int argc, const char* const* argv) {
       parse.err = err.str();
       return parse;
     }
-    return refuse(e.what());
+    // The parser quotes the values it refuses: shown as their bytes.
+    return refuse(visible_bytes(e.what()));
   }
 
+  if (std::string error = empty_value_error(app); !error.empty()) return refuse(error);
   const std::optional<LengthUnit> unit = parse_length_unit(unit_text);
   if (!unit) {
     return refuse("--unit must be " + std::string(length_unit_choices()) + ", not " +
@@ -699,7 +723,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (*sweep_option) {
     const SweepRangeParse range = parse_sweep_range(sweep_text);
-    if (!range.ok()) return refuse("--sweep " + sweep_text + ": " + range.error);
+    if (!range.ok()) return refuse("--sweep " + visible_bytes(sweep_text) + ": " + range.error);
     o.sweep = range.range;
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
