@@ -973,7 +973,6 @@ TEST_F(NecManual, TheExamplesOfTheThreeUsesRun) {
     }
   }
   ASSERT_EQ(nec_examples.size(), 4u);
-  std::filesystem::copy_file(YAGI, path("yagi28.nec"));
   for (std::vector<std::string> args : nec_examples) {
     const std::string shown = [&] {
       std::string s;
@@ -982,6 +981,11 @@ TEST_F(NecManual, TheExamplesOfTheThreeUsesRun) {
     }();
     SCOPED_TRACE(shown);
     args.erase(args.begin());
+    // The sample files as they lie before installation.
+    const std::string installed = "/usr/share/doc/gamma-match/examples/";
+    for (std::string& arg : args) {
+      if (arg.starts_with(installed)) arg = TUNE_SAMPLES "/" + arg.substr(installed.size());
+    }
     const ProgramResult result = run_tune_in(dir(), args);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");

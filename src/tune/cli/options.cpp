@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "gamma_match/tune/cli/help_text.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/nec/nec_deck.h"
@@ -636,7 +637,11 @@ OptionsParse parse_options(int argc, const char* const* argv) {
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
   add_tower_options(app, o, number_option("--tower-height"), number_option("--radial-length"));
+  set_help(app);
 
+  // An option misspelt is named as such, before CLI11 would call a required
+  // one missing.
+  if (std::string error = unknown_option(app, argc, argv); !error.empty()) return refuse(error);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -25,4 +25,9 @@ inline constexpr double HIGHEST_PLAUSIBLE_AGT = 1.25;
 // it applies, or the run budget spent before the search closed.
 std::string refinement_miss(const Refinement& refinement, double line_impedance);
 
+// The warning a check of the match as built earns when its average gain
+// test applies and lies outside the plausible range, as the refinement's
+// would be refused; empty otherwise.
+std::string agt_warning(const MatchCheck& check);
+
 }  // namespace gamma_match::tune::nec
