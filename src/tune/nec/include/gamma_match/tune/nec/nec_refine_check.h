@@ -14,11 +14,6 @@ namespace gamma_match::tune::nec {
 // real match verifies far closer.
 inline constexpr double MAX_VERIFIED_SWR = 1.1;
 
-// The average gain test of a model that NEC-2 solved well lies near 1; the
-// R x AGT correction is trusted only within this range.
-inline constexpr double LOWEST_PLAUSIBLE_AGT = 0.8;
-inline constexpr double HIGHEST_PLAUSIBLE_AGT = 1.25;
-
 // What of the refinement misses, in the user's terms with what to try, or
 // an empty text when its answer holds: the raw answer's verification above
 // MAX_VERIFIED_SWR, an average gain test outside the plausible range where
