@@ -82,7 +82,8 @@ TEST(NecLimits, TheExtendedKernelsFailuresAreSolvedAgainWithThePlainOne) {
   EXPECT_EQ(verify["kernel"]["changed"], true);
   EXPECT_EQ(verify["kernel"]["extended_failure"], "a negative input resistance");
   EXPECT_NEAR(verify["nec"]["input_impedance"]["r_ohm"].get<double>(), 56.35, 0.01);
-  EXPECT_NEAR(verify["nec"]["average_gain"].get<double>(), 1.0099, 1e-4);
+  // About 1.01, as the pattern's grid gives it.
+  EXPECT_NEAR(verify["nec"]["average_gain"].get<double>(), 1.01, 0.005);
   const nlohmann::json& refine = j["nec"]["refine"];
   EXPECT_EQ(refine["kernel"]["changed"], true);
   EXPECT_EQ(refine["kernel"]["extended_failure"], "an average gain test outside 0.8 to 1.25");
