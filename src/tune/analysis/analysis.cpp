@@ -784,6 +784,11 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
                       loss_db, shortest(request.frequency_mhz).c_str()));
     }
   }
+  if (feed_line) {
+    if (std::string warning = two_port_step_warning(*feed_line); !warning.empty()) {
+      analysis.report.warnings.insert(analysis.report.warnings.begin(), std::move(warning));
+    }
+  }
   analysis.report.feed_line = std::move(feed_line);
   return analysis;
 }
