@@ -614,6 +614,7 @@ class Analyser {
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
+    n.study.bare_kernel = nec_side_->bare.kernel;
     if (n.study.verified) {
       if (std::string agt = nec::agt_warning(*n.study.verified); !agt.empty()) warn(agt);
     }
