@@ -325,11 +325,9 @@ JsonValue feed_line_json(const tune::FeedLineReport& l, const tune::TuneReport& 
       {"Reading at the analyzer (ohms)", impedance_text(l.reading)},
       {l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", impedance_text(l.carried)},
   };
-  if (l.path.line) {
-    rows.push_back(
-        {"Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2)});
-    rows.push_back({"Electrical length" + at + " (deg)",
-                    fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1)});
+  if (l.loss_db && l.electrical_deg) {
+    rows.push_back({"Matched loss" + at + " (dB)", fixed(*l.loss_db, 2)});
+    rows.push_back({"Electrical length" + at + " (deg)", fixed(*l.electrical_deg, 1)});
   }
   return section_json(rows, {});
 }
@@ -506,7 +504,7 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
       {"Base impedance (ohms)", impedance_text(t.base) + " (" + ground + ")"},
       {"Strap height (" + std::string(tune::unit_symbol(unit)) + ")",
        fixed(tune::from_inches(t.strap_height_in, unit), tune::unit_decimals(unit)) +
-           format_text(" (%.1f %% of the tower)", 100.0 * t.strap_fraction())},
+           format_text(" (%.1f %% of the tower)", t.strap_percent)},
       {"Gamma wire", tune::given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                          tune::given_length_text(r.request.spacing_in(), unit) +
                          " from the tower's axis"},

@@ -29,6 +29,9 @@ struct TMatchReport {
   double balun_ratio = T_MATCH_BALUN_RATIO;  // 1: a balanced line of line_impedance
   double line_impedance = 0.0;               // the feed line, as given
   double power_w = 0.0;                      // into the whole match
+  Impedance half_antenna;                    // what each side is designed for
+  double half_balanced_impedance = 0.0;      // the line each side is designed for
+  Impedance line_input;                      // the balanced input as built, through the balun
   double balanced_impedance() const { return balun_ratio * line_impedance; }
   bool balanced_line() const { return balun_ratio == 1.0; }
 };
