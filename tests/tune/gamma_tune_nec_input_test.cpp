@@ -168,6 +168,53 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
   expect_rows(rows);
 }
 
+// A program whose answers are not the deck's is caught: frequencies other
+// than the deck's are refused, an average gain test NEC-2 gives only for a
+// model it solved badly is warned of. Each stand-in is nec2c with its
+// output changed.
+TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
+  const auto changed = [&](const char* name, const std::string& edit) {
+    return stand_in(name, "out=${2#-o}\nnec2c \"$@\" || exit $?\n" + edit +
+                              " \"$out\" > \"$out.new\" && mv \"$out.new\" \"$out\"");
+  };
+  const std::string halves = changed(
+      "halves",
+      "awk '/FREQUENCY :/ { for (i = 1; i <= NF; i++) if ($i ~ /E[+-]/) $i = sprintf(\"%.4E\", "
+      "$i / 2) } {print}'");
+  // The third frequency of a sweep answered as the second.
+  const std::string repeats =
+      changed("repeats",
+              "awk '/FREQUENCY :/ && ++n == 3 { for (i = 1; i <= NF; i++) if ($i ~ /E[+-]/) $i = "
+              "sprintf(\"%.4E\", $i - 0.1) } {print}'");
+  const std::string agt =
+      changed("agt", "sed 's/AVERAGE POWER GAIN: *[-0-9.E+]*/AVERAGE POWER GAIN: 1.4500E+01/'");
+  const std::string check = " which NEC-2 never does; check the program named with --nec2c\n";
+  const std::vector<Row> rows = {
+      {"every frequency halved", joined(DIPOLE, {"--nec-verify", "--nec2c", halves}), 3,
+       "gamma_tune: nec2c's output gives 7.1 MHz where the deck asks for 14.2 MHz," + check},
+      {"a sweep's frequencies halved",
+       joined(DIPOLE, {"--sweep", "14:14.4:0.1", "--nec-verify", "--nec2c", halves}), 3,
+       "gamma_tune: nec2c's output gives 7.1 MHz where the deck asks for 14.2 MHz," + check},
+      {"a sweep's frequency answered twice",
+       joined(DIPOLE, {"--sweep", "14:14.4:0.1", "--nec2c", repeats}), 3,
+       "gamma_tune: nec2c's output holds no answer at 14.2 MHz, which the deck asks for; check "
+       "the program named with --nec2c\n"},
+  };
+  expect_rows(rows);
+
+  const ProgramResult implausible = run_tune(joined(DIPOLE, {"--nec-verify", "--nec2c", agt}));
+  EXPECT_EQ(implausible.exit_status, 0);
+  EXPECT_EQ(implausible.err,
+            "gamma_tune: warning: NEC-2's average gain test of the match as built is 14.5, outside "
+            "0.8 to 1.25 where NEC-2 solved the model well enough to correct R by it: its check is "
+            "not to be trusted; try finer segments, a wider spacing or a thinner rod\n");
+  EXPECT_NE(implausible.out.find("NEC-2 check of the match as built"), std::string::npos);
+  // nec2c itself: no warning.
+  const ProgramResult plausible = run_tune(joined(DIPOLE, {"--nec-verify"}));
+  EXPECT_EQ(plausible.exit_status, 0);
+  EXPECT_EQ(plausible.err, "");
+}
+
 // A refinement whose own verification contradicts it is no answer: the
 // report shows what the search reached, marked so, and the run ends with
 // status 2 and the miss (each miss is a row of RefinementCheck's table).

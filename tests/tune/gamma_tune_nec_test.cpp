@@ -165,7 +165,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "NEC-2 model: straight element 980 mm long, 10 mm in diameter, centre-fed, in free space\n"
        "  Bare element at 146 MHz (ohms)       77.58 +13.74j\n"
        "\n"
-       "NEC-2 refinement at 146 MHz: 8 nec2c runs\n"
+       "NEC-2 refinement at 146 MHz: 9 nec2c runs\n"
        "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  194.2            8.07\n"

@@ -240,7 +240,7 @@ TEST(HelpAndVersion, HelpFollowsTheManual) {
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with(".SS ")) titles.push_back(line.substr(4));
   }
-  ASSERT_EQ(titles.size(), 14u);
+  ASSERT_EQ(titles.size(), 15u);
   std::size_t at = 0;
   for (const std::string& title : titles) {
     at = help.out.find("\n" + title + ":\n", at);

@@ -12,6 +12,7 @@
 #include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
@@ -616,6 +617,9 @@ class Analyser {
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
+    if (n.study.verified) {
+      if (std::string agt = nec::agt_warning(*n.study.verified); !agt.empty()) warn(agt);
+    }
     if (report.sweep) {
       for (const nec::MatchCheck& c : n.study.band) {
         report.sweep->nec.push_back(

@@ -25,6 +25,8 @@ constexpr std::array<std::string_view, 3> TOWER{"--tower-height", "--radials", "
 constexpr std::array<std::string_view, 2> CORRECTIONS{"--measured", "--measured-file"};
 constexpr std::array<std::string_view, 6> FEED_LINE{
     "--cable", "--cable-vf", "--cable-length", "--cable-impedance", "--cable-loss", "--cable-s2p"};
+constexpr std::array<std::string_view, 4> ANALYZER{"--antenna-analyzer", "--measured-analyzer",
+                                                   "--record", "--analyzer-time-limit"};
 constexpr std::array<std::string_view, 1> BAND{"--band"};
 constexpr std::array<std::string_view, 1> TUNING_CHART{"--tuning-chart"};
 constexpr std::array<std::string_view, 4> COAXIAL_CAPACITOR{"--capacitor-tube", "--capacitor-rod",
@@ -50,7 +52,7 @@ constexpr std::array<std::string_view, 17> NEC{"--element-length",
                                                "--nec-time-limit"};
 constexpr std::array<std::string_view, 3> OUTPUT{"--json", "--help", "--version"};
 
-constexpr std::array<HelpGroup, 14> GROUPS{{
+constexpr std::array<HelpGroup, 15> GROUPS{{
     {"Design", DESIGN},
     {"Lengths", LENGTHS},
     {"As built", AS_BUILT},
@@ -59,6 +61,7 @@ constexpr std::array<HelpGroup, 14> GROUPS{{
     {"Shunt-fed tower", TOWER},
     {"Corrections from a measurement", CORRECTIONS},
     {"Readings through the feed line", FEED_LINE},
+    {"The analyzer", ANALYZER},
     {"A match for the band", BAND},
     {"The tuning chart", TUNING_CHART},
     {"Coaxial capacitor", COAXIAL_CAPACITOR},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/analysis.h"
+#include "gamma_match/tune/cli/analyzer_run.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
 #include "gamma_match/tune/cli/tune_request.h"
@@ -146,10 +147,17 @@ int run(int argc, char** argv) {
   const std::string clash = find_file_clash(output_files(options), input_files(options));
   if (!clash.empty()) return refuse(clash);
 
-  const TuneRequest request = request_of(options);
+  TuneRequest request = request_of(options);
   if (!request.ok()) {
     complain(request.error);
     return request.exit_status;
+  }
+  if (!options.analyzer().empty()) {
+    std::string error;
+    if (const int status = take_analyzer_sweep(options, request.request, error); status != 0) {
+      complain(error);
+      return status;
+    }
   }
 
   AnalysisTools tools;

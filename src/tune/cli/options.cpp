@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "gamma_match/tune/cli/analyzer_options.h"
 #include "gamma_match/tune/cli/help_text.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
@@ -633,6 +634,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
+  add_analyzer_options(app, o, {rod_length_option, capacitance_option});
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
@@ -694,7 +696,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse("--height requires --element-length, --element-taper or --nec-base");
   }
   if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
-      o.measured_path.empty() && !o.nec_element() && !o.tower_height_in) {
+      o.measured_path.empty() && o.analyzer().empty() && !o.nec_element() && !o.tower_height_in) {
     return refuse(
         "--resistance and --reactance are required without --antenna, --measured, "
         "--measured-file or the element to NEC-2 (--element-length, --element-taper or "
@@ -728,6 +730,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_analyzer_options(o); !error.empty()) return refuse(error);
   if (!o.band_text.empty()) {
     const std::vector<std::string_view> ends = split_on(o.band_text, ':');
     const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
@@ -765,14 +768,17 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
           {"--smith", o.smith_path},
           {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
-          {"--nec-deck", o.nec_deck_path}};
+          {"--nec-deck", o.nec_deck_path},
+          {"--record", o.record_dir}};
 }
 
 std::vector<NamedFile> input_files(const TuneOptions& o) {
   return {{"--antenna", o.antenna_path},
           {"--measured-file", o.measured_path},
           {"--nec-base", o.nec_base_path},
-          {"--cable-s2p", o.cable_s2p_path}};
+          {"--cable-s2p", o.cable_s2p_path},
+          {"--antenna-analyzer", o.antenna_analyzer},
+          {"--measured-analyzer", o.measured_analyzer}};
 }
 
 }  // namespace gamma_match::tune

@@ -509,6 +509,11 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
                          " MiB, more than gamma_tune reads: NEC-2 gives far less for any deck "
                          "written here; check the program named with --nec2c");
   }
+  // A program that answers other frequencies than the deck's is no NEC-2:
+  // its figures would pass for the deck's.
+  if (const NecOutcome<std::vector<NecPoint>> points = parse_nec_output(text.text); points.ok()) {
+    if (auto error = frequency_fault(deck, points.value())) return *error;
+  }
   return text.text;
 }
 
