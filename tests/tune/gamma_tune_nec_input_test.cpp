@@ -144,6 +144,11 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
        with("floods", "head -c 17000000 /dev/zero | tr '\\0' '\\n' > \"$out\""), 3,
        "gamma_tune: nec2c's output is larger than 16 MiB, more than gamma_tune reads: NEC-2 gives "
        "far less for any deck written here; check the program named with --nec2c\n"},
+      // Every file the program writes stops at the bound, its standard
+      // output too.
+      {"messages past the bound", with("floods-messages", "head -c 20000000 /dev/zero"), 3,
+       "gamma_tune: nec2c's output is larger than 16 MiB, more than gamma_tune reads: NEC-2 gives "
+       "far less for any deck written here; check the program named with --nec2c\n"},
       {"a failure with a flood of messages",
        with("chatters", "head -c 5000000 /dev/zero | tr '\\0' 'x'\nexit 3"), 3,
        "gamma_tune: nec2c failed with exit status 3: " + std::string(160, 'x') +

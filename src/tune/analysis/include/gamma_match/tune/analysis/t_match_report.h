@@ -31,7 +31,10 @@ struct TMatchReport {
   double power_w = 0.0;                      // into the whole match
   Impedance half_antenna;                    // what each side is designed for
   double half_balanced_impedance = 0.0;      // the line each side is designed for
-  Impedance line_input;                      // the balanced input as built, through the balun
+  // The input as built at the feed line's end of the balun: the balanced
+  // input divided by the ratio (the balanced input itself from a balanced
+  // line).
+  Impedance line_input;
   double balanced_impedance() const { return balun_ratio * line_impedance; }
   bool balanced_line() const { return balun_ratio == 1.0; }
 };
