@@ -29,6 +29,15 @@ Json check_json(const MatchCheck& c) {
           {"corrected_swr", c.agt_applies ? value(c.corrected_mismatch.swr) : Json()}};
 }
 
+Json kernel_json(const KernelNote& k) {
+  return {{"extended", k.extended},
+          {"changed", k.changed},
+          {"extended_failure", k.changed ? Json(k.failure) : Json()},
+          {"segment_ratio", value(k.segment_ratio)},
+          {"near_limit", k.near_limit},
+          {"text", kernel_text(k)}};
+}
+
 // The model's design, computed in single precision: the shortest decimal
 // that reads back as the same float, as the rest of the report gives it.
 Json single(double v) {
@@ -46,8 +55,8 @@ Json refined_json(const RefinedMatch& m) {
   return j;
 }
 
-Json model_error_json(const Refinement& r, const ModelSide& model) {
-  const std::optional<ModelError> e = model_error(r, model);
+Json model_error_json(const ModelSide& model) {
+  const std::optional<ModelError>& e = model.error;
   if (!e) return Json();
   return {{"against", e->against_corrected ? "corrected" : "raw"},
           {"rod_length_percent", value(e->rod_length_percent)},
@@ -82,7 +91,8 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
         {"corrected", r.variants.empty() || !r.corrected ? Json() : spread(r.corrected_spread)}}},
       {"variants", std::move(variants)},
       {"not_cut", std::move(not_cut)},
-      {"model_error", model_error_json(r, model)},
+      {"model_error", model_error_json(model)},
+      {"kernel", kernel_json(r.kernel)},
   };
 }
 
@@ -127,9 +137,6 @@ Json capacitors_json(const OmegaCapacitors& c) {
 
 Json omega_refine_json(const OmegaRefinement& r, const ModelSide& model) {
   const bool model_fits = model.omega_designed && model.omega_designed->fits();
-  const auto error_percent = [](double model_pf, double nec_pf) {
-    return value(100.0 * (model_pf - nec_pf) / nec_pf);
-  };
   Json variants = Json::array();
   for (const OmegaVariantAnswer& v : r.variants) {
     variants.push_back({{"name", v.name},
@@ -150,12 +157,13 @@ Json omega_refine_json(const OmegaRefinement& r, const ModelSide& model) {
         {"nec", ohms(r.rod_section.input)}}},
       {"model", model_fits ? capacitors_json(*model.omega_designed) : Json()},
       {"nec", capacitors_json(r.capacitors)},
-      {"model_error_percent",
-       model_fits
-           ? Json{{"series",
-                   error_percent(model.omega_designed->series_pf, r.capacitors.series_pf)},
-                  {"shunt", error_percent(model.omega_designed->shunt_pf, r.capacitors.shunt_pf)}}
-           : Json()},
+      {"model_error_percent", model.omega_error
+                                  ? Json{{"series", value(model.omega_error->series_percent)},
+                                         {"shunt", value(model.omega_error->shunt_percent)}}
+                                  : Json()},
+      {"model_error_pf", model.omega_error ? Json{{"series", value(model.omega_error->series_pf)},
+                                                  {"shunt", value(model.omega_error->shunt_pf)}}
+                                           : Json()},
       {"check", check_json(r.check)},
       {"corrected", r.corrected
                         ? Json{{"nec", capacitors_json(r.corrected->capacitors)},
@@ -213,12 +221,14 @@ JsonValue nec_json(const NecReport& report) {
   j["element"] = std::move(e);
   j["bare_element"] = {{"frequency_mhz", model.frequency_mhz},
                        {"input_impedance", ohms(study.bare.input)},
-                       {"average_gain", value(study.bare.average_gain)}};
+                       {"average_gain", value(study.bare.average_gain)},
+                       {"kernel", kernel_json(study.bare_kernel)}};
   j["taper"] = study.taper ? taper_json(*study.taper) : Json();
   if (study.verified) {
     j["verify"] = {{"built", match_json(study.built.rod_length_in, study.built.capacitance_pf)},
                    {"model", {{"input_impedance", ohms(model.input)}, {"swr", value(model.swr)}}},
-                   {"nec", check_json(*study.verified)}};
+                   {"nec", check_json(*study.verified)},
+                   {"kernel", kernel_json(study.check_kernel)}};
   } else {
     j["verify"] = nullptr;
   }

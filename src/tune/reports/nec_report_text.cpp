@@ -56,6 +56,7 @@ void verify_section(const NecStudy& s, const ModelSide& m, LengthUnit unit, std:
                        shortest(m.frequency_mhz).c_str(),
                        length_text(s.built.rod_length_in, unit).c_str(), s.built.capacitance_pf);
   }
+  if (kernel_worth_telling(s.check_kernel)) out += "  " + kernel_text(s.check_kernel) + "\n";
   out += line("", format_text("%16s %16s", "model", "NEC-2"));
   double feed_line = m.line_impedance;
   if (m.balun_ratio) {
@@ -88,8 +89,8 @@ std::string match_row(const std::string& label, double rod_in, double pf, Length
 }
 
 // The model's departure from NEC-2's answer; empty without one.
-std::string model_error_row(const Refinement& r, const ModelSide& m) {
-  const std::optional<ModelError> e = model_error(r, m);
+std::string model_error_row(const ModelSide& m) {
+  const std::optional<ModelError>& e = m.error;
   if (!e) return {};
   const auto percent = [](double value) { return format_text("%+.1f %%", value); };
   return line(
@@ -105,6 +106,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
   // The figures the search reached stay, for the builder to judge; they are
   // not the answer.
   if (!r.miss.empty()) out += "  " + r.miss + "\n";
+  if (kernel_worth_telling(r.kernel)) out += "  " + kernel_text(r.kernel) + "\n";
   if (m.balun_ratio) {
     out +=
         "  Each side's rod and each capacitor, both sides alike; NEC-2's input is the "
@@ -133,7 +135,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
                     " " + column(c.corrected_mismatch.swr, 2, 8));
     out += line("  its average gain test (AGT)", column(c.nec.average_gain, 4, 10));
   }
-  if (m.states_error) out += model_error_row(r, m);
+  if (m.states_error) out += model_error_row(m);
   if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";
   const auto spread = [&](const std::string& label, const Spread& s) {
@@ -210,14 +212,11 @@ void omega_refine_section(const OmegaRefinement& r, const ModelSide& m, LengthUn
                                                 column(r.corrected->corrected_swr, 2, 8));
     agt(r.corrected->check);
   }
-  if (model_fits) {
+  if (const std::optional<OmegaModelError>& e = m.omega_error) {
     // The model less NEC-2's raw answer, in pF and as a share of it.
-    const double series = m.omega_designed->series_pf - r.capacitors.series_pf;
-    const double shunt = m.omega_designed->shunt_pf - r.capacitors.shunt_pf;
-    out += line("Model's error (pF)", format_text("%+12.2f%+12.2f", series, shunt));
+    out += line("Model's error (pF)", format_text("%+12.2f%+12.2f", e->series_pf, e->shunt_pf));
     out += line("Model's error (%)",
-                format_text("%+12.1f%+12.1f", 100.0 * series / r.capacitors.series_pf,
-                            100.0 * shunt / r.capacitors.shunt_pf));
+                format_text("%+12.1f%+12.1f", e->series_percent, e->shunt_percent));
   }
   if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";
@@ -242,6 +241,7 @@ std::string render_nec_text(const NecElement& element, const NecStudy& study,
   std::string out = "\nNEC-2 model: " + element_description(element) + "\n";
   out += line(format_text("Bare element at %s MHz (ohms)", shortest(model.frequency_mhz).c_str()),
               ohms(study.bare.input, 16));
+  if (study.bare_kernel.changed) out += "  " + kernel_text(study.bare_kernel) + "\n";
   if (study.taper) taper_section(*study.taper, element.unit, out);
   if (study.verified) {
     out += "\n";
