@@ -380,11 +380,9 @@ JsonValue feed_line_json(const tune::FeedLineReport& l, const tune::TuneReport& 
       {"Reading at the analyzer (ohms)", impedance_text(l.reading)},
       {l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", impedance_text(l.carried)},
   };
-  if (l.path.line) {
-    rows.push_back(
-        {"Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2)});
-    rows.push_back({"Electrical length" + at + " (deg)",
-                    fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1)});
+  if (l.loss_db && l.electrical_deg) {
+    rows.push_back({"Matched loss" + at + " (dB)", fixed(*l.loss_db, 2)});
+    rows.push_back({"Electrical length" + at + " (deg)", fixed(*l.electrical_deg, 1)});
   }
   return section_json(rows, {});
 }
@@ -483,11 +481,11 @@ JsonValue omega_design_json(const tune::OmegaReport& w, const tune::TuneReport& 
   std::vector<std::string> notes;
   if (c.fits()) {
     rows.push_back({"Series capacitor (pF)", fixed(c.series_pf, 2)});
-    rows.push_back({"Series capacitor reactance (ohms)",
-                    fixed(tune::capacitor_reactance(f, c.series_pf), 2) + "j"});
+    rows.push_back(
+        {"Series capacitor reactance (ohms)", fixed(w.designed_series_reactance, 2) + "j"});
     rows.push_back({"Shunt capacitor (pF)", fixed(c.shunt_pf, 2)});
-    rows.push_back({"Shunt capacitor reactance (ohms)",
-                    fixed(tune::capacitor_reactance(f, c.shunt_pf), 2) + "j"});
+    rows.push_back(
+        {"Shunt capacitor reactance (ohms)", fixed(w.designed_shunt_reactance, 2) + "j"});
     if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
       notes.push_back("A capacitor is above the limit of " + shortest(w.limit_pf) +
                       " pF: lengthen the rod.");
@@ -589,14 +587,14 @@ JsonValue t_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
 }
 
 // How the T is fed and what each side is.
-JsonValue t_match_json(const tune::TMatchReport& t, const tune::TuneReport& r) {
+JsonValue t_match_json(const tune::TMatchReport& t) {
   const std::string feed =
       t.balanced_line() ? "fed from a balanced line of " + shortest(t.line_impedance) + " ohms"
                         : "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
                               shortest(t.line_impedance) + "-ohm line";
   const Rows rows{
-      {"Each side: half the antenna (ohms)", impedance_text(0.5 * r.design_antenna.impedance)},
-      {"Each side: half the balanced input (ohms)", shortest(t.balanced_impedance() / 2.0)},
+      {"Each side: half the antenna (ohms)", impedance_text(t.half_antenna)},
+      {"Each side: half the balanced input (ohms)", shortest(t.half_balanced_impedance)},
   };
   return {{"title", "T match, " + feed}, {"rows", rows_json(rows)}, {"notes", strings_json({})}};
 }
@@ -609,7 +607,7 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
       {"Base impedance (ohms)", impedance_text(t.base) + " (" + ground + ")"},
       {"Strap height (" + std::string(tune::unit_symbol(unit)) + ")",
        fixed(tune::from_inches(t.strap_height_in, unit), tune::unit_decimals(unit)) +
-           format_text(" (%.1f %% of the tower)", 100.0 * t.strap_fraction())},
+           format_text(" (%.1f %% of the tower)", t.strap_percent)},
       {"Gamma wire", tune::given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                          tune::given_length_text(r.request.spacing_in(), unit) +
                          " from the tower's axis"},
@@ -856,7 +854,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
         w.correction ? omega_correction_json(*w.correction, w, report) : JsonValue();
   } else {
     if (report.t_match) {
-      out["match"] = t_match_json(*report.t_match, report);
+      out["match"] = t_match_json(*report.t_match);
       out["design"] = t_design_json(report, s.unit);
     }
     if (report.tower) out["match"] = tower_json(*report.tower, report);
