@@ -196,6 +196,7 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   Json j;
   j["reading"] = impedance(c.reading);
   j["readings_file"] = text_or_null(c.readings_path);
+  j["reading_check"] = text_or_null(c.reading_check);
   j["antenna_impedance"] = impedance(k.antenna);
   j["design"] = design_json(k.design);
   j["rod_length_in"] = k.matched() ? number(k.change.needed.rod_length_in) : Json(nullptr);
