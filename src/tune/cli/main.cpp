@@ -112,8 +112,8 @@ std::vector<std::pair<std::string, std::string>> rendered_files(const TuneOption
                                                                 const TuneReport& report) {
   std::vector<std::pair<std::string, std::string>> files;
   if (report.nec && !o.nec_deck_path.empty()) files.emplace_back(o.nec_deck_path, report.nec->deck);
-  if (report.tower && !o.nec_deck_path.empty()) {
-    files.emplace_back(o.nec_deck_path, report.tower->deck);
+  if (report.kind<TowerReport>() && !o.nec_deck_path.empty()) {
+    files.emplace_back(o.nec_deck_path, report.kind<TowerReport>()->deck);
   }
   if (report.tuning_chart && !o.tuning_chart_path.empty()) {
     files.emplace_back(o.tuning_chart_path,
@@ -163,7 +163,8 @@ int run(int argc, char** argv) {
   }
 
   AnalysisTools tools;
-  if (request.request.nec || request.request.tower) tools.nec = nec::process_runner(request.nec2c);
+  if (request.request.nec || request.request.kind<TowerRequest>())
+    tools.nec = nec::process_runner(request.nec2c);
   RefineProgress progress;
   tools.refine_progress = progress.callback();
   const Analysis analysis = analyse(request.request, tools);
