@@ -574,20 +574,6 @@ JsonValue omega_correction_json(const tune::OmegaCorrection& c, const tune::Omeg
   return section_json(rows, notes);
 }
 
-// The T's own design, in place of the console's design of the whole
-// element: each side's rod and capacitor, and gamma_tune's design block.
-JsonValue t_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
-  std::string summary;
-  if (r.design.matched()) {
-    const tune::BuiltMatch side = tune::designed_match(r.design);
-    summary = "A T match is possible: each side a rod of " + length_text(side.rod_length_in, unit) +
-              format_text(" and a capacitor of %.2f pF.", side.capacitance_pf);
-  } else {
-    summary = "No T match is possible with these answers.";
-  }
-  return {{"summary", summary}, {"text", tune::render_design_text(r)}};
-}
-
 // How the T is fed and what each side is.
 JsonValue t_match_json(const tune::TMatchReport& t) {
   const std::string feed =
@@ -683,6 +669,50 @@ std::string sentence(std::string text) {
 }
 
 }  // namespace
+
+// The design the report holds when it is not the console's design of the
+// seven answers: a T match's sides, or an antenna impedance that R and X
+// left to a file or to NEC-2. Its summary says what it is designed on;
+// null for the console's own.
+JsonValue own_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
+  const std::string at = " at " + shortest(r.request.frequency_mhz) + " MHz, " +
+                         impedance_text(r.design_antenna.impedance) + " ohms";
+  std::string source;
+  switch (r.design_antenna.source) {
+    case tune::ImpedanceSource::AntennaFile:
+      source = "the antenna's impedance from " + tune::displayable(r.request.antenna->name) + at;
+      break;
+    case tune::ImpedanceSource::Readings:
+      source =
+          "the antenna behind the readings in " + tune::displayable(r.request.readings->name) + at;
+      break;
+    case tune::ImpedanceSource::Nec:
+      source = std::string(r.kind<tune::TowerReport>() ? "NEC-2's base impedance of the tower"
+                                                       : "NEC-2's bare element") +
+               at;
+      break;
+    case tune::ImpedanceSource::Given:
+    case tune::ImpedanceSource::Reading:
+      if (!r.kind<tune::TMatchReport>()) return JsonValue();
+      break;
+  }
+  std::string summary = source.empty() ? "" : "R and X from " + source + ". ";
+  if (r.kind<tune::TMatchReport>() && r.design.matched()) {
+    const tune::BuiltMatch side = tune::designed_match(r.design);
+    summary += "A T match is possible: each side a rod of " +
+               length_text(side.rod_length_in, unit) +
+               format_text(" and a capacitor of %.2f pF.", side.capacitance_pf);
+  } else if (r.kind<tune::TMatchReport>()) {
+    summary += "No T match is possible with these answers.";
+  } else if (r.design.matched()) {
+    summary += r.design.outcome.converged
+                   ? "A gamma match is possible:"
+                   : "A gamma match was found, but the search did not converge:";
+  } else {
+    summary += "No gamma match is possible with these answers.";
+  }
+  return {{"summary", summary}, {"text", tune::render_design_text(r)}};
+}
 
 double design_value(std::string_view text, float read) {
   const std::optional<double> number = tune::parse_number(tune::trim(text));
@@ -857,7 +887,6 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   } else {
     if (report.kind<tune::TMatchReport>()) {
       out["match"] = t_match_json(*report.kind<tune::TMatchReport>());
-      out["design"] = t_design_json(report, s.unit);
     }
     if (report.kind<tune::TowerReport>())
       out["match"] = tower_json(*report.kind<tune::TowerReport>(), report);
@@ -872,6 +901,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["correction"] =
         report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
   }
+  out["design"] = own_design_json(report, s.unit);
   out["coax"] = report.coax ? coax_json(*report.coax, report, s.unit) : JsonValue();
   out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
   out["feedLine"] = report.feed_line ? feed_line_json(*report.feed_line, report) : JsonValue();
