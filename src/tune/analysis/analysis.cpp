@@ -799,6 +799,12 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
                       loss_db, shortest(request.frequency_mhz).c_str()));
     }
   }
+  if (analysis.report.correction && !analysis.report.correction->reading_check.empty()) {
+    analysis.report.warnings.insert(
+        analysis.report.warnings.begin(),
+        "check the strap, the capacitor and the connector before following the correction: " +
+            analysis.report.correction->reading_check);
+  }
   if (feed_line) {
     if (std::string warning = two_port_step_warning(*feed_line); !warning.empty()) {
       analysis.report.warnings.insert(analysis.report.warnings.begin(), std::move(warning));

@@ -198,6 +198,7 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   Json j;
   j["reading"] = impedance(c.reading);
   j["readings_file"] = text_or_null(c.readings_path);
+  j["reading_check"] = text_or_null(c.reading_check);
   j["antenna_impedance"] = impedance(k.antenna);
   j["design"] = design_json(k.design);
   j["rod_length_in"] = k.matched() ? number(k.change.needed.rod_length_in) : Json(nullptr);
@@ -351,20 +352,20 @@ const char* sweep_antenna_name(SweepAntenna source) {
   return "readings";
 }
 
+// The points are made as the document is written, from the report.
 Json sweep_json(const SweepReport& s) {
-  Json points = Json::array();
   const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
-  for (std::size_t i = 0; i < s.points.size(); ++i) {
+  Json points = Json::generated_array(s.points.size(), [&s, nec](std::size_t i) -> Json {
     const SweepPoint& p = s.points[i];
-    points.push_back({{"frequency_mhz", p.frequency_mhz},
-                      {"antenna_impedance", impedance(p.antenna)},
-                      {"input_impedance", impedance(p.input)},
-                      {"swr", number(p.swr)},
-                      {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
-                                         {"swr", number(s.nec[i].swr)},
-                                         {"average_gain", number(s.nec[i].average_gain)}}
-                                  : Json(nullptr)}});
-  }
+    return {{"frequency_mhz", p.frequency_mhz},
+            {"antenna_impedance", impedance(p.antenna)},
+            {"input_impedance", impedance(p.input)},
+            {"swr", number(p.swr)},
+            {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
+                               {"swr", number(s.nec[i].swr)},
+                               {"average_gain", number(s.nec[i].average_gain)}}
+                        : Json(nullptr)}};
+  });
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
           {"step_mhz", s.range.step_mhz},
@@ -597,6 +598,11 @@ std::string render_json_report(const TuneReport& report) {
 
 std::string render_json_document(const JsonValue& document) {
   return document.dump() + "\n";
+}
+
+bool write_json_report(const TuneReport& report,
+                       const std::function<bool(std::string_view)>& sink) {
+  return report_json(report).dump_to(sink) && sink("\n");
 }
 
 }  // namespace gamma_match::tune

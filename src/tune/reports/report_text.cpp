@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
 #include "gamma_match/tune/text/cells.h"
@@ -190,6 +191,23 @@ std::string t_feed_text(const TMatchReport& t) {
          shortest(t.line_impedance) + "-ohm line";
 }
 
+// The words of text in lines of at most 79 columns, each after indent.
+std::string filled_lines(const std::string& text, const std::string& indent) {
+  std::string out;
+  std::string line;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
+      out += indent + line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) out += indent + line + '\n';
+  return out;
+}
+
 std::string lowercase_first(std::string text, bool lower) {
   if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -345,6 +363,10 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
   }
   const Correction& k = c.at_design;
   out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
+  if (!c.reading_check.empty()) {
+    out += "  Before changing anything, check the strap, the capacitor and the connector:\n";
+    out += filled_lines(c.reading_check + ".", "    ");
+  }
   if (!k.matched()) {
     out += "   *** No gamma match of this geometry serves this antenna\n";
     no_match_lines(k.design, out);
