@@ -118,7 +118,8 @@ bool write_files(const TuneOptions& o, const TuneReport& report,
     written = write(path, contents) && written;
   };
   if (report.nec && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.nec->deck);
-  if (report.tower && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.tower->deck);
+  if (report.kind<TowerReport>() && !o.nec_deck_path.empty())
+    file(o.nec_deck_path, report.kind<TowerReport>()->deck);
   if (report.tuning_chart && !o.tuning_chart_path.empty()) {
     file(o.tuning_chart_path, render_tuning_chart(*report.tuning_chart, report.request.unit));
   }
@@ -164,7 +165,8 @@ int run(int argc, char** argv) {
   }
 
   AnalysisTools tools;
-  if (request.request.nec || request.request.tower) tools.nec = nec::process_runner(request.nec2c);
+  if (request.request.nec || request.request.kind<TowerRequest>())
+    tools.nec = nec::process_runner(request.nec2c);
   RefineProgress progress;
   tools.refine_progress = progress.callback();
   const Analysis analysis = analyse(request.request, tools);

@@ -98,7 +98,9 @@ Json inputs_json(const TuneReport& r) {
       {"dielectric", coax ? text_or_null(coax->dielectric) : Json(nullptr)},
       {"permittivity", coax ? given_or_null(coax->permittivity) : Json(nullptr)},
       {"shunt_capacitance_pf",
-       o.omega ? given_or_null(o.omega->shunt_capacitance_pf) : Json(nullptr)},
+       o.kind<OmegaMatchRequest>()
+           ? given_or_null(o.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+           : Json(nullptr)},
   };
 }
 
@@ -579,10 +581,14 @@ JsonValue report_json(const TuneReport& r) {
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
   j["match"] =
-      r.omega ? "omega" : (r.t_match ? "t_match" : (r.tower ? "shunt_fed_tower" : "gamma"));
-  j["tower"] = r.tower ? tower_json(*r.tower) : Json(nullptr);
-  j["t_match"] = r.t_match ? t_match_json(*r.t_match, r.as_built) : Json(nullptr);
-  j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
+      r.kind<OmegaReport>()
+          ? "omega"
+          : (r.kind<TMatchReport>() ? "t_match"
+                                    : (r.kind<TowerReport>() ? "shunt_fed_tower" : "gamma"));
+  j["tower"] = r.kind<TowerReport>() ? tower_json(*r.kind<TowerReport>()) : Json(nullptr);
+  j["t_match"] =
+      r.kind<TMatchReport>() ? t_match_json(*r.kind<TMatchReport>(), r.as_built) : Json(nullptr);
+  j["omega"] = r.kind<OmegaReport>() ? omega_json(*r.kind<OmegaReport>()) : Json(nullptr);
   return j;
 }
 
