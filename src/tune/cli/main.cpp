@@ -144,11 +144,20 @@ int run(int argc, char** argv) {
   (void)write_all(STDERR_FILENO, parse.err);
   if (!write_standard_output(parse.out)) return EXIT_WRITE_FAILED;
   if (!parse.run) return parse.exit_status;
-  const TuneOptions& options = parse.options;
+  TuneOptions options = parse.options;
   // Before anything is read or written, so that a refused run leaves every
   // file as it was.
   const std::string clash = find_file_clash(output_files(options), input_files(options));
   if (!clash.empty()) return refuse(clash);
+  if (!options.cable_measure.empty()) {
+    std::string note;
+    std::string error;
+    if (const int status = measure_cable_option(options, note, error); status != 0) {
+      complain(error);
+      return status;
+    }
+    complain(note);
+  }
 
   TuneRequest request = request_of(options);
   if (!request.ok()) {
