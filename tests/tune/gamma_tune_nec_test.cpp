@@ -166,6 +166,8 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Bare element at 146 MHz (ohms)       77.58 +13.74j\n"
        "\n"
        "NEC-2 refinement at 146 MHz: 9 nec2c runs\n"
+       "  solved with NEC-2's extended thin-wire kernel at segments of 2.00 radii, near its limit "
+       "of 2\n"
        "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  194.2            8.07\n"

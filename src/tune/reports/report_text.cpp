@@ -577,7 +577,10 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const SweepPoint& p = s.points[i];
-    out += format_text("  %12s", grid_frequency_text(s.range, p.frequency_mhz).c_str());
+    const std::string frequency = grid_frequency_text(s.range, p.frequency_mhz);
+    out += "  ";
+    if (frequency.size() < 12) out.append(12 - frequency.size(), ' ');
+    out += frequency;
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
       out += ' ';

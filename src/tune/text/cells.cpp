@@ -19,8 +19,7 @@ std::string aligned(const std::string& text, int width) {
 std::string fixed_cell(double value, int decimals, int width) {
   if (std::isnan(value)) return aligned("nan", width);
   if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  std::string text =
-      std::isinf(value) ? std::string() : format_text("%*.*f", width, decimals, value);
+  std::string text = std::isinf(value) ? std::string() : fixed_text(value, decimals, width);
   if (width > 0 && (text.empty() || text.size() > static_cast<std::size_t>(width))) {
     // Beyond what the cell holds (infinity too): the bound it passes, the
     // largest whole number of nines that fits, so that no cell runs into
