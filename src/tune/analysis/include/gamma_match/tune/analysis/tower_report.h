@@ -32,6 +32,9 @@ struct TowerRefined {
   int most_runs = 0;
   std::string miss;                 // what NEC-2's own check contradicts; empty: the answer holds
   std::optional<BuiltMatch> model;  // the design, when there is one
+  // The model's design less NEC-2's answer, and in percent of NEC-2's.
+  double strap_error_in = 0.0;
+  double capacitance_error_pf = 0.0;
   double strap_error_percent = 0.0;
   double capacitance_error_percent = 0.0;
   // The capacitor's RMS current, RMS and peak voltage at the power, from
@@ -49,6 +52,8 @@ struct TowerReport {
   int radials = 0;
   double radial_length_in = 0.0;
   double strap_height_in = 0.0;  // the gamma wire's strap, as built
+  double strap_fraction = 0.0;   // of the tower's height
+  double strap_percent = 0.0;    // the same in percent
   // NEC-2's input impedance of the shunt feed as built, and its SWR, when
   // checked.
   std::optional<Impedance> nec_input;
@@ -56,7 +61,6 @@ struct TowerReport {
   std::string ground = "average ground";  // under the tower, as the report names it
   std::optional<TowerRefined> refined;
   std::string deck;  // NEC-2's deck of the feed as built, when asked
-  double strap_fraction() const { return strap_height_in / height_in; }
 };
 
 // Where the base impedance came from, as the reports say it: "given",
