@@ -260,9 +260,11 @@
     const lowest = sweep.lowestSwr;
     const band = sweep.swr2Band;
     showPicture('swr-figure', 'swr-plot', pick('swrPlot'),
-                'SWR plot: lowest SWR ' + lowest + '; 2:1 bandwidth ' + band + ' MHz.');
+                'The SWR across the sweep: its lowest is ' + lowest + ', and its 2:1 ' +
+                'bandwidth, in MHz, is ' + band + '.');
     showPicture('smith-figure', 'smith-chart', pick('smithChart'),
-                'Smith chart of the input impedance across the sweep: lowest SWR ' + lowest + '.');
+                'The input impedance across the sweep on a Smith chart: its lowest SWR is ' +
+                lowest + '.');
     showPicture('rx-figure', 'rx-plot', pick('rxPlot'),
                 "Resistance and reactance of the antenna and of the gamma's input across the " +
                 'sweep.');
@@ -310,8 +312,9 @@
     if (chartedMatch === null) return;
     const narrow = narrowScreen.matches;
     showPicture('chart-figure', 'chart-plot', narrow ? chartedMatch.svgNarrow : chartedMatch.svg,
-                'Tuning chart: ' + chartedMatch.rows.map(([label, value]) => label + ' ' + value)
-                    .join('; ') + '.');
+                'The tuning chart of the SWR over the rod length and the capacitor. ' +
+                chartedMatch.rows.map(([label, value]) => 'The ' + label.toLowerCase() + ': ' +
+                                      value + '.').join(' '));
     document.getElementById('chart-plot').classList.toggle('narrow', narrow);
   }
 

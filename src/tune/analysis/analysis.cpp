@@ -92,7 +92,7 @@ std::string request_refusal(const AnalysisRequest& q) {
     return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
            "antenna impedance: use one";
   }
-  if (!q.impedance && sources == 0 && !q.tower) {
+  if (!q.impedance && sources == 0 && !q.kind<TowerRequest>()) {
     return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
            "element to NEC-2";
   }
@@ -104,17 +104,14 @@ std::string request_refusal(const AnalysisRequest& q) {
   if ((q.reading || q.readings) && !(q.rod_length_in && q.capacitance_pf)) {
     return "a reading of the match as built needs its rod length and capacitor";
   }
-  if (q.omega && !q.rod_length_in) return "an omega match needs its rod length as built";
-  if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
+  if (q.kind<OmegaMatchRequest>() && !q.rod_length_in)
+    return "an omega match needs its rod length as built";
+  if (q.kind<OmegaMatchRequest>() && (q.reading || q.readings) &&
+      !q.kind<OmegaMatchRequest>()->shunt_capacitance_pf) {
     return "a reading of an omega match needs its shunt capacitor as built";
   }
-  if (q.tower && q.nec) return "a shunt-fed tower is its own element to NEC-2: not both";
-  if (static_cast<int>(q.tower.has_value()) + static_cast<int>(q.omega.has_value()) +
-          static_cast<int>(q.t_match.has_value()) >
-      1) {
-    return "the omega, the T match and the shunt-fed tower are each a match of their own: ask for "
-           "one";
-  }
+  if (q.kind<TowerRequest>() && q.nec)
+    return "a shunt-fed tower is its own element to NEC-2: not both";
   if (q.nec && !q.nec->element_length_in && q.nec->element_taper_in.empty() &&
       q.nec->base_deck_name.empty()) {
     return "the element to NEC-2 needs its length or a base deck";
@@ -133,7 +130,7 @@ class Analyser {
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
-    if (q_.tower && !q_.impedance) tower_base();
+    if (q_.kind<TowerRequest>() && !q_.impedance) tower_base();
     if (q_.antenna) {
       take_warnings(*q_.antenna);
       covering_sweep(*q_.antenna);
@@ -145,9 +142,9 @@ class Analyser {
     }
     design_antenna();
     design();
-    if (q_.tower) tower_fits();
+    if (q_.kind<TowerRequest>()) tower_fits();
     TuneReport report = model_report();
-    if (q_.tower) report.tower = tower_report(report.as_built.built.capacitance_pf);
+    if (q_.kind<TowerRequest>()) report.match = tower_report(report.as_built.built.capacitance_pf);
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
     return report;
@@ -274,47 +271,49 @@ class Analyser {
   }
 
   nec::TowerModel tower_model() const {
-    return {q_.tower->height_in,
+    return {q_.kind<TowerRequest>()->height_in,
             q_.element_diameter_in(),
-            q_.tower->radials,
-            q_.tower->radial_length_in,
+            q_.kind<TowerRequest>()->radials,
+            q_.kind<TowerRequest>()->radial_length_in,
             f_,
-            q_.tower->ground};
+            q_.kind<TowerRequest>()->ground};
   }
 
   // The strap must lie on the tower: a design that puts it above the top,
   // or finds no match, is refused with what would help.
   void tower_fits() const {
-    if (q_.rod_length_in && q_.capacitance_pf && *q_.rod_length_in <= q_.tower->height_in) return;
+    if (q_.rod_length_in && q_.capacitance_pf &&
+        *q_.rod_length_in <= q_.kind<TowerRequest>()->height_in)
+      return;
     const std::string misfit =
-        tower_misfit_text(*q_.tower, f_, antenna_.impedance, design_, q_.unit);
+        tower_misfit_text(*q_.kind<TowerRequest>(), f_, antenna_.impedance, design_, q_.unit);
     if (!misfit.empty()) throw refused(misfit);
-    if (q_.rod_length_in && *q_.rod_length_in > q_.tower->height_in) {
+    if (q_.rod_length_in && *q_.rod_length_in > q_.kind<TowerRequest>()->height_in) {
       throw refused("--rod-length " + length_text(*q_.rod_length_in, q_.unit) +
                     " puts the strap above the top of the " +
-                    length_text(q_.tower->height_in, q_.unit) + " tower");
+                    length_text(q_.kind<TowerRequest>()->height_in, q_.unit) + " tower");
     }
   }
 
   TowerReport tower_report(double capacitance_pf) const {
     TowerReport t;
-    t.height_in = q_.tower->height_in;
+    t.height_in = q_.kind<TowerRequest>()->height_in;
     t.height_wavelengths = t.height_in / wavelength_in(f_);
     t.base = antenna_.impedance;
     t.base_from_nec = tower_base_.has_value();
-    t.radials = q_.tower->radials;
-    t.radial_length_in = q_.tower->radial_length_in;
+    t.radials = q_.kind<TowerRequest>()->radials;
+    t.radial_length_in = q_.kind<TowerRequest>()->radial_length_in;
     t.ground = nec::tower_ground_name(tower_model());
     t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
     t.strap_fraction = t.strap_height_in / t.height_in;
     t.strap_percent = 100.0 * t.strap_fraction;
     const nec::ShuntFeed feed{q_.rod_diameter_in(), q_.spacing_in(), t.strap_height_in,
                               capacitance_pf};
-    if (q_.tower->verify || q_.tower->deck) {
+    if (q_.kind<TowerRequest>()->verify || q_.kind<TowerRequest>()->deck) {
       const nec::NecOutcome<std::string> deck = nec::shunt_fed_deck(tower_model(), feed);
       if (!deck.ok()) throw nec_failed(deck.error());
-      if (q_.tower->deck) t.deck = deck.value();
-      if (q_.tower->verify) {
+      if (q_.kind<TowerRequest>()->deck) t.deck = deck.value();
+      if (q_.kind<TowerRequest>()->verify) {
         const nec::NecOutcome<std::vector<nec::NecPoint>> points =
             nec::run_deck(tools_.nec, deck.value());
         if (!points.ok()) throw nec_failed(points.error());
@@ -322,7 +321,7 @@ class Analyser {
         t.nec_swr = mismatch_against(*t.nec_input, q_.line_impedance).swr;
       }
     }
-    if (q_.tower->refine) t.refined = tower_refined(feed);
+    if (q_.kind<TowerRequest>()->refine) t.refined = tower_refined(feed);
     return t;
   }
 
@@ -408,8 +407,10 @@ class Analyser {
       MeasuredAntenna m;
       // An omega's reading, less its shunt capacitor, is the gamma section's.
       const auto at_gamma = [this](Impedance reading) {
-        return q_.omega ? reading_without_shunt(reading, f_, *q_.omega->shunt_capacitance_pf)
-                        : reading;
+        return q_.kind<OmegaMatchRequest>()
+                   ? reading_without_shunt(reading, f_,
+                                           *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+                   : reading;
       };
       if (q_.reading) {
         const AntennaInference inference =
@@ -419,8 +420,10 @@ class Analyser {
         m.antenna = inference.antenna;
       } else {
         const AntennaTable at_section =
-            q_.omega ? readings_without_shunt(q_.readings->table, *q_.omega->shunt_capacitance_pf)
-                     : q_.readings->table;
+            q_.kind<OmegaMatchRequest>()
+                ? readings_without_shunt(q_.readings->table,
+                                         *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+                : q_.readings->table;
         InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
         if (!inferred.ok()) throw refused(visible_bytes(q_.readings->name) + ": " + inferred.error);
         m.reading = q_.readings->table.at(f_);
@@ -468,7 +471,8 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (!design_.matched() && !(q_.rod_length_in && (q_.capacitance_pf || q_.omega))) {
+    if (!design_.matched() &&
+        !(q_.rod_length_in && (q_.capacitance_pf || q_.kind<OmegaMatchRequest>()))) {
       if (q_.nec && q_.nec->t_match_balun) {
         // One side of a T on NEC-2's element: said of the whole T.
         const double n = *q_.nec->t_match_balun;
@@ -490,8 +494,9 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));  // the design for one reading of a file
     }
-    if (report.omega && !report.omega->evaluated) {
-      throw refused("--omega: " + omega_misfit_text(*report.omega, f_, q_.line_impedance, q_.unit) +
+    if (report.kind<OmegaReport>() && !report.kind<OmegaReport>()->evaluated) {
+      throw refused("--omega: " +
+                    omega_misfit_text(*report.kind<OmegaReport>(), f_, q_.line_impedance, q_.unit) +
                     "; or give --capacitance and --shunt-capacitance to check a build");
     }
     if (q_.band) band_match(report, band);
@@ -597,12 +602,13 @@ class Analyser {
   void nec_report(TuneReport& report) {
     NecReport n;
     if (q_.nec->capacitor_inside && report.coax) inside_tube(*report.coax);
-    if (report.omega) nec_side_->element.request.gamma.shunt_pf = report.omega->build.shunt_pf;
+    if (report.kind<OmegaReport>())
+      nec_side_->element.request.gamma.shunt_pf = report.kind<OmegaReport>()->build.shunt_pf;
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     if (nec_side_->taper) rod_on_centre_tube(nec_built(report));
     nec::StudyRequest request;
     request.built = nec_built(report);
-    if (design_.matched() && !report.omega) {
+    if (design_.matched() && !report.kind<OmegaReport>()) {
       request.model_rod = designed_match(design_).rod_length_in;
     }
     if (report.sweep) request.grid = sweep_frequencies(report.sweep->range);
@@ -636,7 +642,7 @@ class Analyser {
     n.model.states_error = n.model.balun_ratio.has_value();
     n.model.swr = report.as_built.mismatch.swr;
     if (design_.matched()) n.model.designed = designed_match(design_);
-    if (report.omega) omega_model_side(*report.omega, n.model);
+    if (report.kind<OmegaReport>()) omega_model_side(*report.kind<OmegaReport>(), n.model);
     if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
     if (n.study.omega_refined) {
       n.model.omega_error = nec::omega_model_error(*n.study.omega_refined, n.model);
@@ -657,8 +663,9 @@ class Analyser {
   // The rod and series capacitor NEC-2 is given: an omega's as its report
   // has them.
   static BuiltMatch nec_built(const TuneReport& report) {
-    if (!report.omega) return report.as_built.built;
-    return {report.omega->build.rod_length_in, report.omega->build.series_pf};
+    if (!report.kind<OmegaReport>()) return report.as_built.built;
+    return {report.kind<OmegaReport>()->build.rod_length_in,
+            report.kind<OmegaReport>()->build.series_pf};
   }
 
   // What NEC-2's figures of an omega are set beside: the omega's input, not
@@ -694,7 +701,8 @@ class Analyser {
                         "inches",
                     rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
                     given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
-    if (report.omega) written.comments = omega_deck_comments(*report.omega, element);
+    if (report.kind<OmegaReport>())
+      written.comments = omega_deck_comments(*report.kind<OmegaReport>(), element);
     const nec::NecOutcome<nec::NecDeck> built = nec::build_match_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());
@@ -766,7 +774,7 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   const AnalysisRequest& q = feed_line ? carried : request;
-  if (q.t_match) {
+  if (q.kind<TMatchRequest>()) {
     // The T's readings carried back to the balun, then made each side's.
     AnalysisRequest at_balun = q;
     at_balun.feed_line.reset();
