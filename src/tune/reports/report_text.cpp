@@ -470,7 +470,8 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
   std::string swrs = format_text("  %-12s", "SWR");
   for (const SensitivityEntry& e : entries) {
     changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
-    swrs += fixed(e.swr, 2, 8);
+    // A space before each, so that no figure runs into the one before.
+    swrs += ' ' + fixed(e.swr, 2, 7);
   }
   out += changes + "\n" + swrs + "\n";
 }
