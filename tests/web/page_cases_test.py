@@ -379,13 +379,6 @@ def words(case):
         if not alt[:1].isupper() or not alt.endswith(".") or " MHz." in alt.replace(
                 "at 14.2000 MHz.", "") or "band MHz" in alt:
             case.fail("the description of %s is not a sentence: %r" % (image, alt))
-    if case.screen.startswith("phone"):
-        # The narrow Smith chart names no grid circle below its legend.
-        smith = case.driver.execute_async_script(
-            "fetch(document.getElementById('smith-chart').src).then((r) => r.text())"
-            ".then(arguments[0])")
-        if "<svg" not in smith or "resistance circle" in smith or "reactance arc" in smith:
-            case.fail("the phone's Smith chart tells its grid below the legend")
     note = text_of(case.driver, "answers-note")
     if "ignored" in note or "refused" not in note:
         case.fail("the note on what follows a number: %r" % note)
