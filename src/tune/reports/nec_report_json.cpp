@@ -63,6 +63,27 @@ Json model_error_json(const ModelSide& model) {
           {"capacitance_percent", value(e->capacitance_percent)}};
 }
 
+Json doubt_json(const ModelSide& model) {
+  if (!model.doubt) return Json();
+  const NecDoubt& d = *model.doubt;
+  const auto pair = [](const BuiltMatch& b) {
+    return match_json(b.rod_length_in, b.capacitance_pf);
+  };
+  return {{"against", d.against_corrected ? "corrected" : "raw"},
+          {"model", d.model ? pair(*d.model) : Json()},
+          {"nec", pair(d.nec)},
+          {"model_less_nec_percent",
+           {{"rod_length", value(d.rod_percent)}, {"capacitance", value(d.capacitance_percent)}}},
+          {"convergence",
+           {{"name", d.convergence_name.empty() ? Json() : Json(d.convergence_name)},
+            {"rod_length_percent", value(d.convergence_rod_percent)},
+            {"capacitance_percent", value(d.convergence_capacitance_percent)}}},
+          {"kernel_unfit", d.kernel_unfit.empty() ? Json() : Json(d.kernel_unfit)},
+          {"holds", d.holds},
+          {"low", pair(d.low)},
+          {"high", pair(d.high)}};
+}
+
 Json refine_json(const Refinement& r, const ModelSide& model) {
   Json variants = Json::array();
   for (const VariantAnswer& v : r.variants) {
@@ -93,6 +114,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
       {"not_cut", std::move(not_cut)},
       {"model_error", model_error_json(model)},
       {"kernel", kernel_json(r.kernel)},
+      {"doubt", doubt_json(model)},
   };
 }
 

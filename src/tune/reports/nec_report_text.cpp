@@ -99,6 +99,44 @@ std::string model_error_row(const ModelSide& m) {
                   percent(e->capacitance_percent).c_str()));
 }
 
+// NEC-2 near its limits: the two builds side by side, the convergence
+// check, and which build to cut.
+void doubt_section(const NecDoubt& d, LengthUnit unit, std::string& out) {
+  const auto percent = [](double value) {
+    return std::isfinite(value) ? format_text("%+.1f %%", value) : std::string("-");
+  };
+  out += "  NEC-2 near its limits, " + kernel_text(d.kernel) + "\n";
+  if (d.model) {
+    out += match_row("  model's build", d.model->rod_length_in, d.model->capacitance_pf, unit);
+  }
+  out += match_row(d.against_corrected ? "  NEC-2's build (corrected)" : "  NEC-2's build (raw)",
+                   d.nec.rod_length_in, d.nec.capacitance_pf, unit);
+  if (d.model) {
+    out += line("  model less NEC-2", format_text("%10s%16s", percent(d.rod_percent).c_str(),
+                                                  percent(d.capacitance_percent).c_str()));
+  }
+  const std::string check =
+      d.convergence_name.empty() ? "  convergence check" : "  check, " + d.convergence_name;
+  out += line(check, format_text("%10s%16s", percent(d.convergence_rod_percent).c_str(),
+                                 percent(d.convergence_capacitance_percent).c_str()));
+  const std::string range = format_text("the rod %s to %s, the capacitor %.2f to %.2f pF",
+                                        length_text(d.low.rod_length_in, unit).c_str(),
+                                        length_text(d.high.rod_length_in, unit).c_str(),
+                                        d.low.capacitance_pf, d.high.capacitance_pf);
+  if (d.holds) {
+    out += format_text("  The check holds NEC-2's build to %g %% and %g %%: cut NEC-2's (%s)\n",
+                       MAX_CONVERGENCE_ROD_PERCENT, MAX_CONVERGENCE_CAPACITANCE_PERCENT,
+                       range.c_str());
+  } else {
+    const std::string why =
+        !d.kernel_unfit.empty()
+            ? d.kernel_unfit + " to hold"
+            : format_text("the check does not hold it to %g %% and %g %%",
+                          MAX_CONVERGENCE_ROD_PERCENT, MAX_CONVERGENCE_CAPACITANCE_PERCENT);
+    out += "  NEC-2's build is not the one to cut here (" + why + "): in doubt, " + range + "\n";
+  }
+}
+
 void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {
   out += format_text("NEC-2 refinement at %s MHz: %d nec2c runs%s\n",
                      shortest(m.frequency_mhz).c_str(), r.runs,
@@ -106,7 +144,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
   // The figures the search reached stay, for the builder to judge; they are
   // not the answer.
   if (!r.miss.empty()) out += "  " + r.miss + "\n";
-  if (kernel_worth_telling(r.kernel)) out += "  " + kernel_text(r.kernel) + "\n";
+  if (kernel_worth_telling(r.kernel) && !m.doubt) out += "  " + kernel_text(r.kernel) + "\n";
   if (m.balun_ratio) {
     out +=
         "  Each side's rod and each capacitor, both sides alike; NEC-2's input is the "
@@ -136,6 +174,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
     out += line("  its average gain test (AGT)", column(c.nec.average_gain, 4, 10));
   }
   if (m.states_error) out += model_error_row(m);
+  if (m.doubt) doubt_section(*m.doubt, unit, out);
   if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";
   const auto spread = [&](const std::string& label, const Spread& s) {
