@@ -388,6 +388,57 @@ def words(case):
     case.wait("14.2abc refused", lambda d: text_of(d, "f-error") != "")
 
 
+# Whether a text report reads at 12 px at least and, wider than its box,
+# says that it scrolls.
+REPORT_READS = """
+const box = document.getElementById(arguments[0]);
+const hint = box.previousElementSibling;
+const size = parseFloat(getComputedStyle(box).fontSize);
+const wide = box.scrollWidth > box.clientWidth + 1;
+return [size, wide, hint.classList.contains('scroll-hint') && hint.hidden === !wide];"""
+
+
+def report_reads(case, report_id):
+    size, wide, hinted = case.driver.execute_script(REPORT_READS, report_id)
+    if size < 12 or not hinted:
+        case.fail("%s: %.2f px text, %s, its hint %s" % (
+            report_id, size, "wider than its box" if wide else "within its box",
+            "right" if hinted else "wrong"))
+
+
+def phone_in_one_hand(case):
+    """The build, its SWR and the next move stay in view while a phone's
+    fields are filled in; the report reads at 12 px and says it scrolls;
+    no figure is broken across lines."""
+    case.open(list(zip(FIELDS, ["14.2", "47", "-8", "50", "0.5", "0.25", "3"])) +
+              [("L", "32"), ("C", "140"), ("mr", "35"), ("mx", "12")])
+    if not case.wait("the build's analysis",
+                     lambda d: "Next: Move the strap" in text_of(d, "build-summary") or
+                     (case.screen.startswith("desktop") and shown(d, "as-built"))):
+        case.fail("the summary kept in view: %r" % text_of(case.driver, "build-summary"))
+        return
+    report_reads(case, "report")
+    broken = case.driver.execute_script(
+        "return [...document.querySelectorAll('.figure')].filter((f) => f.offsetParent !== null"
+        " && f.getClientRects().length > 1).map((f) => f.textContent)")
+    if broken:
+        case.fail("figures broken across lines: %s" % broken)
+    impedances = case.driver.execute_script(
+        "return [...document.querySelectorAll('#as-built-table .figure')]"
+        ".map((f) => f.textContent).filter((t) => / [-+][0-9.]+j$/.test(t))")
+    if len(impedances) < 3:
+        case.fail("the impedances as built are not figures of their own: %s" % impedances)
+    if not case.screen.startswith("phone"):
+        return
+    for field in ["L", "mr", "step"]:
+        in_view = case.driver.execute_script("""
+            document.getElementById(arguments[0]).scrollIntoView({ block: 'center' });
+            const r = document.getElementById('build-summary').getBoundingClientRect();
+            return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight;""", field)
+        if not in_view:
+            case.fail("the build's summary is out of view at the field %s" % field)
+
+
 # The 28.5 MHz dipole, from its length alone.
 DIPOLE = [("f", "28.5"), ("z", "50"), ("D", "0.75"), ("d", "0.375"), ("S", "4"),
           ("EL", "190.61")]
@@ -428,6 +479,7 @@ def element_alone(case):
     lines = case.gamma_tune(DIPOLE_OPTIONS + ["--nec-refine"])
     text = "\n".join(lines)
     expected = text[text.index("\nNEC-2 model: "):]
+    report_reads(case, "nec-report")
     if nec_text(case.driver) != expected:
         case.fail("the refinement:\n  page %r\n  gamma_tune %r" % (nec_text(case.driver), expected))
     raw = next((l for l in lines if l.startswith("  NEC-2 raw (R = 50) ")), "")
@@ -481,7 +533,7 @@ def nec_answer_out_of_date(case):
 
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
          refused_field, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
-         words]
+         words, phone_in_one_hand]
 NEC_CASES = [element_alone, nec_answer_out_of_date]
 
 

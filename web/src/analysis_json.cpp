@@ -169,6 +169,15 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   return rows;
 }
 
+// The build as one line, for the summary a phone keeps in view: the rod
+// (a tower's strap) and the capacitor, each side's for a T.
+std::string built_text(const tune::TuneReport& r, tune::LengthUnit unit) {
+  const tune::BuiltMatch& b = r.as_built.built;
+  const std::string each = r.kind<tune::TMatchReport>() ? " each side" : "";
+  return (r.kind<tune::TowerReport>() ? "strap " : "rod ") + length_text(b.rod_length_in, unit) +
+         each + format_text(", capacitor %.2f pF", b.capacitance_pf) + each;
+}
+
 JsonValue sensitivity_table(std::string_view label,
                             const std::vector<tune::SensitivityEntry>& entries,
                             const std::function<std::string(double)>& value_text) {
@@ -880,7 +889,11 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["match"] = omega_design_json(w, report);
     out["asBuilt"] = {{"rows", rows_json(omega_as_built_rows(w, report))},
                       {"inputImpedance", impedance_text(w.point.input)},
-                      {"swr", fixed(w.mismatch.swr, 2)}};
+                      {"swr", fixed(w.mismatch.swr, 2)},
+                      {"build", "rod " + length_text(w.build.rod_length_in, s.unit) +
+                                    format_text(", series capacitor %.2f pF, shunt capacitor "
+                                                "%.2f pF",
+                                                w.build.series_pf, w.build.shunt_pf)}};
     out["sensitivity"] = omega_sensitivity_json(w);
     out["correction"] =
         w.correction ? omega_correction_json(*w.correction, w, report) : JsonValue();
@@ -896,7 +909,8 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
         {"inputImpedance", impedance_text(report.kind<tune::TMatchReport>()
                                               ? report.kind<tune::TMatchReport>()->line_input
                                               : report.as_built.point.input)},
-        {"swr", fixed(report.as_built.mismatch.swr, 2)}};
+        {"swr", fixed(report.as_built.mismatch.swr, 2)},
+        {"build", built_text(report, s.unit)}};
     out["sensitivity"] = sensitivity_json(report, s.unit);
     out["correction"] =
         report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();

@@ -130,7 +130,13 @@ class Analyser {
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
-    if (q_.kind<TowerRequest>() && !q_.impedance) tower_base();
+    const TowerRequest* tower = q_.kind<TowerRequest>();
+    if (tower && !q_.impedance) {
+      const Stage<Impedance> base = tower_base(q_, *tower, tools_.nec);
+      if (!base.ok()) throw Stop{base.failure()};
+      antenna_ = {base.value(), ImpedanceSource::Nec};
+      tower_base_ = base.value();
+    }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
       covering_sweep(*q_.antenna);
@@ -142,9 +148,20 @@ class Analyser {
     }
     design_antenna();
     design();
-    if (q_.kind<TowerRequest>()) tower_fits();
+    if (tower) {
+      if (std::optional<AnalysisFailure> misfit =
+              tower_misfit(q_, *tower, antenna_.impedance, design_)) {
+        throw Stop{*misfit};
+      }
+    }
     TuneReport report = model_report();
-    if (q_.kind<TowerRequest>()) report.match = tower_report(report.as_built.built.capacitance_pf);
+    if (tower) {
+      Stage<TowerReport> part =
+          tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_.has_value(),
+                         report.as_built.built.capacitance_pf, tools_.nec, tools_.refine_progress);
+      if (!part.ok()) throw Stop{part.failure()};
+      report.match = std::move(part.value());
+    }
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
     return report;
@@ -248,119 +265,6 @@ class Analyser {
                       resonance_mhz, 100.0 * TAPER_RESONANCE_REACH));
     }
     return t;
-  }
-
-  // The tower's base impedance as NEC-2 gives it, a monopole over its
-  // ground, in place of R + jX.
-  void tower_base() {
-    const nec::TowerModel model = tower_model();
-    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
-    if (!deck.ok()) throw nec_failed(deck.error());
-    const nec::NecOutcome<std::vector<nec::NecPoint>> points =
-        nec::run_deck(tools_.nec, deck.value());
-    if (!points.ok()) throw nec_failed(points.error());
-    const Impedance z = points.value().front().input;
-    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
-      throw nec_failed(nec::nec_error(
-          nec::NecErrorKind::NoImpedance,
-          format_text("NEC-2 gives the tower %s at %s MHz, which no gamma wire takes",
-                      impedance_text(z).c_str(), shortest(f_).c_str())));
-    }
-    antenna_ = {z, ImpedanceSource::Nec};
-    tower_base_ = z;
-  }
-
-  nec::TowerModel tower_model() const {
-    return {q_.kind<TowerRequest>()->height_in,
-            q_.element_diameter_in(),
-            q_.kind<TowerRequest>()->radials,
-            q_.kind<TowerRequest>()->radial_length_in,
-            f_,
-            q_.kind<TowerRequest>()->ground};
-  }
-
-  // The strap must lie on the tower: a design that puts it above the top,
-  // or finds no match, is refused with what would help.
-  void tower_fits() const {
-    if (q_.rod_length_in && q_.capacitance_pf &&
-        *q_.rod_length_in <= q_.kind<TowerRequest>()->height_in)
-      return;
-    const std::string misfit =
-        tower_misfit_text(*q_.kind<TowerRequest>(), f_, antenna_.impedance, design_, q_.unit);
-    if (!misfit.empty()) throw refused(misfit);
-    if (q_.rod_length_in && *q_.rod_length_in > q_.kind<TowerRequest>()->height_in) {
-      throw refused("--rod-length " + length_text(*q_.rod_length_in, q_.unit) +
-                    " puts the strap above the top of the " +
-                    length_text(q_.kind<TowerRequest>()->height_in, q_.unit) + " tower");
-    }
-  }
-
-  TowerReport tower_report(double capacitance_pf) const {
-    TowerReport t;
-    t.height_in = q_.kind<TowerRequest>()->height_in;
-    t.height_wavelengths = t.height_in / wavelength_in(f_);
-    t.base = antenna_.impedance;
-    t.base_from_nec = tower_base_.has_value();
-    t.radials = q_.kind<TowerRequest>()->radials;
-    t.radial_length_in = q_.kind<TowerRequest>()->radial_length_in;
-    t.ground = nec::tower_ground_name(tower_model());
-    t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
-    t.strap_fraction = t.strap_height_in / t.height_in;
-    t.strap_percent = 100.0 * t.strap_fraction;
-    const nec::ShuntFeed feed{q_.rod_diameter_in(), q_.spacing_in(), t.strap_height_in,
-                              capacitance_pf};
-    if (q_.kind<TowerRequest>()->verify || q_.kind<TowerRequest>()->deck) {
-      const nec::NecOutcome<std::string> deck = nec::shunt_fed_deck(tower_model(), feed);
-      if (!deck.ok()) throw nec_failed(deck.error());
-      if (q_.kind<TowerRequest>()->deck) t.deck = deck.value();
-      if (q_.kind<TowerRequest>()->verify) {
-        const nec::NecOutcome<std::vector<nec::NecPoint>> points =
-            nec::run_deck(tools_.nec, deck.value());
-        if (!points.ok()) throw nec_failed(points.error());
-        t.nec_input = points.value().front().input;
-        t.nec_swr = mismatch_against(*t.nec_input, q_.line_impedance).swr;
-      }
-    }
-    if (q_.kind<TowerRequest>()->refine) t.refined = tower_refined(feed);
-    return t;
-  }
-
-  // The strap and capacitor NEC-2 says match, from the model's strap, with
-  // the model's error against them and the capacitor's duty at the power.
-  TowerRefined tower_refined(const nec::ShuntFeed& feed) const {
-    nec::TowerRefineOptions options;
-    options.line_impedance = q_.line_impedance;
-    options.start_strap_in =
-        design_.matched() ? designed_match(design_).rod_length_in : feed.strap_in;
-    options.progress = tools_.refine_progress;
-    options.unit = q_.unit;
-    const nec::NecOutcome<nec::TowerRefinement> refinement =
-        nec::refine_tower(tools_.nec, tower_model(), feed, options);
-    if (!refinement.ok()) throw nec_failed(refinement.error());
-    const nec::TowerRefinement& n = refinement.value();
-    TowerRefined r;
-    r.strap_height_in = n.strap_in;
-    r.capacitance_pf = n.capacitance_pf;
-    r.input = n.check.nec.input;
-    r.swr = n.check.mismatch.swr;
-    r.runs = n.runs;
-    r.most_runs = nec::MAX_TOWER_REFINE_RUNS;
-    r.miss = n.miss;
-    if (design_.matched()) {
-      r.model = designed_match(design_);
-      r.strap_error_in = r.model->rod_length_in - n.strap_in;
-      r.capacitance_error_pf = r.model->capacitance_pf - n.capacitance_pf;
-      r.strap_error_percent = 100.0 * r.strap_error_in / n.strap_in;
-      r.capacitance_error_percent = 100.0 * r.capacitance_error_pf / n.capacitance_pf;
-    }
-    ModelPoint point;
-    point.input = r.input;
-    point.capacitor_reactance = capacitor_reactance(f_, n.capacitance_pf);
-    const CapacitorDuty duty = capacitor_duty(point, q_.power_w);
-    r.capacitor_current_a = duty.current_a;
-    r.capacitor_voltage_v = duty.voltage_v;
-    r.capacitor_voltage_peak_v = duty.voltage_peak_v;
-    return r;
   }
 
   void covering_sweep(const AntennaFile& file) const {

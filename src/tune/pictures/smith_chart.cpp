@@ -173,7 +173,7 @@ void curve_layer(std::string& svg, const Layout& l, const std::vector<Point>& po
   const auto flush = [&] {
     if (run.size() > 1) {
       svg_append(svg, svg_polyline(run, style));
-      labels.keep_clear(run);
+      labels.keep_clear(std::move(run));
     }
     run.clear();
   };

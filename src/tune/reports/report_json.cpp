@@ -273,12 +273,36 @@ Json band_answer_json(const BandAnswer& a, const BuiltMatch& built, LengthUnit u
           {"instruction", {{"strap", instruction.strap}, {"capacitor", instruction.capacitor}}}};
 }
 
+Json pair_json(const std::pair<double, double>& values) {
+  Json j = Json::array();
+  j.push_back(number(values.first));
+  j.push_back(number(values.second));
+  return j;
+}
+
+Json bound_name(BandBound bound) {
+  switch (bound) {
+    case BandBound::Low:
+      return "low";
+    case BandBound::High:
+      return "high";
+    case BandBound::Inside:
+      break;
+  }
+  return nullptr;
+}
+
 Json band_match_json(const BandMatch& m, const TuneReport& r) {
   return {{"from_mhz", m.from_mhz},
           {"to_mhz", m.to_mhz},
           {"frequencies", BAND_MATCH_POINTS},
           {"single_frequency", band_answer_json(m.single, r.as_built.built, r.request.unit)},
-          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)}};
+          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)},
+          {"rod_bound", bound_name(m.rod_bound)},
+          {"capacitor_bound", bound_name(m.capacitor_bound)},
+          {"rod_bounds_in", pair_json(m.rod_bounds_in)},
+          {"capacitor_bounds_pf", pair_json(m.capacitor_bounds_pf)},
+          {"narrower_swr_2_band", m.narrower_2_band}};
 }
 
 Json tuning_chart_json(const TuningChart& c) {

@@ -308,6 +308,32 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
            fixed(m.band.swr_at_high_end, 2, 0));
   out += "  SWR 2:1 band, single frequency: " + band_edges_text(m.single.swr_2) + "\n";
   out += "  SWR 2:1 band, band:             " + band_edges_text(m.band.swr_2) + "\n";
+  std::vector<std::string> bounds;
+  if (m.rod_bound != BandBound::Inside) {
+    const bool high = m.rod_bound == BandBound::High;
+    bounds.push_back(std::string("the rod at its ") + (high ? "longest, " : "shortest, ") +
+                     length_text(high ? m.rod_bounds_in.second : m.rod_bounds_in.first, unit));
+  }
+  if (m.capacitor_bound != BandBound::Inside) {
+    const bool high = m.capacitor_bound == BandBound::High;
+    bounds.push_back(
+        format_text("the capacitor at its %s, %.2f pF", high ? "largest" : "smallest",
+                    high ? m.capacitor_bounds_pf.second : m.capacitor_bounds_pf.first));
+  }
+  if (!bounds.empty()) {
+    std::string text = "The band's answer lies on the bound of the search, " + bounds.front();
+    if (bounds.size() > 1) text += " and " + bounds.back();
+    text += ", which widens no further: a build beyond it may do better.";
+    out += filled_lines(text, "  ");
+  }
+  if (m.narrower_2_band) {
+    out += filled_lines(
+        std::string(m.band.swr_2.found ? "The band's answer has a narrower 2:1 band than"
+                                       : "The band's answer has no 2:1 band, unlike") +
+            " the single-frequency match: prefer the single-frequency match unless the SWR at "
+            "the band's ends matters more than a 2:1 band.",
+        "  ");
+  }
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
     const Instruction instruction =
@@ -444,7 +470,8 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
   std::string swrs = format_text("  %-12s", "SWR");
   for (const SensitivityEntry& e : entries) {
     changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
-    swrs += fixed(e.swr, 2, 8);
+    // A space before each, so that no figure runs into the one before.
+    swrs += ' ' + fixed(e.swr, 2, 7);
   }
   out += changes + "\n" + swrs + "\n";
 }
