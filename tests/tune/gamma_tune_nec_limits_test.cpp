@@ -154,20 +154,20 @@ TEST(NecLimits, TheMeasuredBuildLiesWithinTheStatedDoubt) {
   const auto near = [](double answer, double built) {
     return std::abs(answer - built) <= 0.03 * built;
   };
-  const double rod = doubt["nec"]["rod_length_in"].get<double>();
-  const double pf = doubt["nec"]["capacitance_pf"].get<double>();
+  const double rod = doubt["nec_rod_length_in"].get<double>();
+  const double pf = doubt["nec_capacitance_pf"].get<double>();
   const bool answered = near(rod, BUILT_ROD_IN) && near(pf, BUILT_PF);
-  const bool covered = doubt["low"]["rod_length_in"].get<double>() <= BUILT_ROD_IN &&
-                       doubt["high"]["rod_length_in"].get<double>() >= BUILT_ROD_IN &&
-                       doubt["low"]["capacitance_pf"].get<double>() <= BUILT_PF &&
-                       doubt["high"]["capacitance_pf"].get<double>() >= BUILT_PF;
+  const bool covered = doubt["low_rod_length_in"].get<double>() <= BUILT_ROD_IN &&
+                       doubt["high_rod_length_in"].get<double>() >= BUILT_ROD_IN &&
+                       doubt["low_capacitance_pf"].get<double>() <= BUILT_PF &&
+                       doubt["high_capacitance_pf"].get<double>() >= BUILT_PF;
   EXPECT_TRUE(answered || covered) << doubt.dump();
   // NEC-2's answer, some 23 % short of the build, is not the one to cut:
   // its plain kernel does not hold at 2.1 radii.
   if (!answered) {
     EXPECT_EQ(doubt["holds"], false) << doubt.dump();
   }
-  EXPECT_EQ(doubt["kernel_unfit"], "NEC-2's plain kernel needs segments of 8 radii");
+  EXPECT_EQ(doubt["kernel_holds"], false);
 
   const ProgramResult text = run_tune(joined(YAGI_144, {"--nec-refine"}));
   EXPECT_EQ(text.exit_status, 0) << text.err;

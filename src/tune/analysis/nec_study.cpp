@@ -217,7 +217,6 @@ std::optional<NecDoubt> nec_doubt(const Refinement& r, const ModelSide& model) {
   }
   if (r.convergence) {
     const VariantAnswer& c = *r.convergence;
-    d.convergence_name = c.name;
     const double rod = d.against_corrected ? c.corrected_rod_length : c.rod_length;
     const double pf = d.against_corrected ? c.corrected_capacitance_pf : c.capacitance_pf;
     d.convergence_rod_percent = percent(rod, d.nec.rod_length_in);
@@ -225,12 +224,8 @@ std::optional<NecDoubt> nec_doubt(const Refinement& r, const ModelSide& model) {
   }
   // The plain kernel holds from EXTENDED_KERNEL_RATIO radii; the extended
   // one, where its solutions are sound, from REFUSED_SEGMENT_RATIO.
-  if (!r.kernel.extended && r.kernel.segment_ratio < EXTENDED_KERNEL_RATIO) {
-    d.kernel_unfit =
-        format_text("NEC-2's plain kernel needs segments of %g radii", EXTENDED_KERNEL_RATIO);
-  }
-  d.holds = d.kernel_unfit.empty() &&
-            std::abs(d.convergence_rod_percent) <= MAX_CONVERGENCE_ROD_PERCENT &&
+  d.kernel_holds = r.kernel.extended || r.kernel.segment_ratio >= EXTENDED_KERNEL_RATIO;
+  d.holds = d.kernel_holds && std::abs(d.convergence_rod_percent) <= MAX_CONVERGENCE_ROD_PERCENT &&
             std::abs(d.convergence_capacitance_percent) <= MAX_CONVERGENCE_CAPACITANCE_PERCENT;
   d.low = d.high = d.nec;
   if (d.holds) {

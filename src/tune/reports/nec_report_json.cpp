@@ -63,25 +63,31 @@ Json model_error_json(const ModelSide& model) {
           {"capacitance_percent", value(e->capacitance_percent)}};
 }
 
+// Flat: the builds side by side, the check and the doubt, each a number.
 Json doubt_json(const ModelSide& model) {
   if (!model.doubt) return Json();
   const NecDoubt& d = *model.doubt;
-  const auto pair = [](const BuiltMatch& b) {
-    return match_json(b.rod_length_in, b.capacitance_pf);
+  const double none = NAN;
+  const std::pair<const char*, double> numbers[] = {
+      {"model_rod_length_in", d.model ? d.model->rod_length_in : none},
+      {"model_capacitance_pf", d.model ? d.model->capacitance_pf : none},
+      {"nec_rod_length_in", d.nec.rod_length_in},
+      {"nec_capacitance_pf", d.nec.capacitance_pf},
+      {"model_less_nec_rod_percent", d.rod_percent},
+      {"model_less_nec_capacitance_percent", d.capacitance_percent},
+      {"convergence_rod_percent", d.convergence_rod_percent},
+      {"convergence_capacitance_percent", d.convergence_capacitance_percent},
+      {"low_rod_length_in", d.low.rod_length_in},
+      {"high_rod_length_in", d.high.rod_length_in},
+      {"low_capacitance_pf", d.low.capacitance_pf},
+      {"high_capacitance_pf", d.high.capacitance_pf},
   };
-  return {{"against", d.against_corrected ? "corrected" : "raw"},
-          {"model", d.model ? pair(*d.model) : Json()},
-          {"nec", pair(d.nec)},
-          {"model_less_nec_percent",
-           {{"rod_length", value(d.rod_percent)}, {"capacitance", value(d.capacitance_percent)}}},
-          {"convergence",
-           {{"name", d.convergence_name.empty() ? Json() : Json(d.convergence_name)},
-            {"rod_length_percent", value(d.convergence_rod_percent)},
-            {"capacitance_percent", value(d.convergence_capacitance_percent)}}},
-          {"kernel_unfit", d.kernel_unfit.empty() ? Json() : Json(d.kernel_unfit)},
-          {"holds", d.holds},
-          {"low", pair(d.low)},
-          {"high", pair(d.high)}};
+  Json j;
+  j["against"] = d.against_corrected ? "corrected" : "raw";
+  for (const auto& [name, number] : numbers) j[name] = value(number);
+  j["kernel_holds"] = d.kernel_holds;
+  j["holds"] = d.holds;
+  return j;
 }
 
 Json refine_json(const Refinement& r, const ModelSide& model) {

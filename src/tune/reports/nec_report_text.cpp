@@ -102,39 +102,28 @@ std::string model_error_row(const ModelSide& m) {
 // NEC-2 near its limits: the two builds side by side, the convergence
 // check, and which build to cut.
 void doubt_section(const NecDoubt& d, LengthUnit unit, std::string& out) {
-  const auto percent = [](double value) {
-    return std::isfinite(value) ? format_text("%+.1f %%", value) : std::string("-");
-  };
+  const auto percent = [](double a, double b) { return format_text("%+8.1f %%%+14.1f %%", a, b); };
   out += "  NEC-2 near its limits, " + kernel_text(d.kernel) + "\n";
   if (d.model) {
     out += match_row("  model's build", d.model->rod_length_in, d.model->capacitance_pf, unit);
   }
   out += match_row(d.against_corrected ? "  NEC-2's build (corrected)" : "  NEC-2's build (raw)",
                    d.nec.rod_length_in, d.nec.capacitance_pf, unit);
-  if (d.model) {
-    out += line("  model less NEC-2", format_text("%10s%16s", percent(d.rod_percent).c_str(),
-                                                  percent(d.capacitance_percent).c_str()));
-  }
-  const std::string check =
-      d.convergence_name.empty() ? "  convergence check" : "  check, " + d.convergence_name;
-  out += line(check, format_text("%10s%16s", percent(d.convergence_rod_percent).c_str(),
-                                 percent(d.convergence_capacitance_percent).c_str()));
-  const std::string range = format_text("the rod %s to %s, the capacitor %.2f to %.2f pF",
-                                        length_text(d.low.rod_length_in, unit).c_str(),
-                                        length_text(d.high.rod_length_in, unit).c_str(),
-                                        d.low.capacitance_pf, d.high.capacitance_pf);
-  if (d.holds) {
-    out += format_text("  The check holds NEC-2's build to %g %% and %g %%: cut NEC-2's (%s)\n",
-                       MAX_CONVERGENCE_ROD_PERCENT, MAX_CONVERGENCE_CAPACITANCE_PERCENT,
-                       range.c_str());
-  } else {
-    const std::string why =
-        !d.kernel_unfit.empty()
-            ? d.kernel_unfit + " to hold"
-            : format_text("the check does not hold it to %g %% and %g %%",
-                          MAX_CONVERGENCE_ROD_PERCENT, MAX_CONVERGENCE_CAPACITANCE_PERCENT);
-    out += "  NEC-2's build is not the one to cut here (" + why + "): in doubt, " + range + "\n";
-  }
+  if (d.model) out += line("  model less NEC-2", percent(d.rod_percent, d.capacitance_percent));
+  out += line("  check, " + convergence_variant().name,
+              percent(d.convergence_rod_percent, d.convergence_capacitance_percent));
+  const std::string low = length_text(d.low.rod_length_in, unit);
+  const std::string high = length_text(d.high.rod_length_in, unit);
+  const std::string why =
+      d.holds          ? std::string("The check holds NEC-2's build to 2 % and 3 %: cut NEC-2's")
+      : d.kernel_holds ? std::string("the check does not hold it to 2 % and 3 %")
+                       : format_text("NEC-2's plain kernel needs segments of %g radii to hold",
+                                     EXTENDED_KERNEL_RATIO);
+  out += format_text(d.holds ? "  %s (the rod %s to %s, the capacitor %.2f to %.2f pF)\n"
+                             : "  NEC-2's build is not the one to cut here (%s): in doubt, the rod "
+                               "%s to %s, the capacitor %.2f to %.2f pF\n",
+                     why.c_str(), low.c_str(), high.c_str(), d.low.capacitance_pf,
+                     d.high.capacitance_pf);
 }
 
 void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {

@@ -158,13 +158,13 @@ struct NecDoubt {
   // The model less NEC-2, in percent of NEC-2's; NaN without a model design.
   double rod_percent = NAN;
   double capacitance_percent = NAN;
-  // The convergence check's answer less NEC-2's, in percent of NEC-2's;
-  // NaN where it could not be cut.
-  std::string convergence_name;
+  // The convergence check's answer (convergence_variant) less NEC-2's,
+  // in percent of NEC-2's; NaN where it could not be cut.
   double convergence_rod_percent = NAN;
   double convergence_capacitance_percent = NAN;
-  // Why the kernel does not hold for the segments; empty where it does.
-  std::string kernel_unfit;
+  // Whether the answer's kernel holds for its segments: the plain one
+  // needs EXTENDED_KERNEL_RATIO radii.
+  bool kernel_holds = true;
   bool holds = false;  // NEC-2's build is the one to cut
   // The builds in doubt: the rod and capacitor from, to.
   BuiltMatch low;
