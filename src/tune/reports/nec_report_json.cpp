@@ -34,8 +34,7 @@ Json kernel_json(const KernelNote& k) {
           {"changed", k.changed},
           {"extended_failure", k.changed ? Json(k.failure) : Json()},
           {"segment_ratio", value(k.segment_ratio)},
-          {"near_limit", k.near_limit},
-          {"text", kernel_text(k)}};
+          {"near_limit", k.near_limit}};
 }
 
 // The model's design, computed in single precision: the shortest decimal

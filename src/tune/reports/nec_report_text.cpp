@@ -114,16 +114,13 @@ void doubt_section(const NecDoubt& d, LengthUnit unit, std::string& out) {
               percent(d.convergence_rod_percent, d.convergence_capacitance_percent));
   const std::string low = length_text(d.low.rod_length_in, unit);
   const std::string high = length_text(d.high.rod_length_in, unit);
-  const std::string why =
-      d.holds          ? std::string("The check holds NEC-2's build to 2 % and 3 %: cut NEC-2's")
-      : d.kernel_holds ? std::string("the check does not hold it to 2 % and 3 %")
-                       : format_text("NEC-2's plain kernel needs segments of %g radii to hold",
-                                     EXTENDED_KERNEL_RATIO);
+  const char* why = d.holds          ? "The check holds NEC-2's build to 2 % and 3 %: cut NEC-2's"
+                    : d.kernel_holds ? "the check does not hold it to 2 % and 3 %"
+                                     : "NEC-2's plain kernel needs segments of 8 radii to hold";
   out += format_text(d.holds ? "  %s (the rod %s to %s, the capacitor %.2f to %.2f pF)\n"
                              : "  NEC-2's build is not the one to cut here (%s): in doubt, the rod "
                                "%s to %s, the capacitor %.2f to %.2f pF\n",
-                     why.c_str(), low.c_str(), high.c_str(), d.low.capacitance_pf,
-                     d.high.capacitance_pf);
+                     why, low.c_str(), high.c_str(), d.low.capacitance_pf, d.high.capacitance_pf);
 }
 
 void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {
