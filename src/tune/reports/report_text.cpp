@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <variant>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
@@ -214,8 +213,7 @@ std::string t_feed_text(const TMatchReport& t) {
 std::string filled_lines(const std::string& text, const std::string& indent) {
   std::string out;
   std::string line;
-  std::istringstream words(text);
-  for (std::string word; words >> word;) {
+  for (const std::string_view word : split_blanks(text)) {
     if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
       out += indent + line + '\n';
       line.clear();
