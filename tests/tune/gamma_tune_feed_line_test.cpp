@@ -70,6 +70,19 @@ TEST(ReadingThroughTheFeedLine, SameInstructionAsTheReadingAtTheGamma) {
             "  Electrical length at 14.2 MHz (deg)                 775.1\n");
 }
 
+// A reading carried back to one no antenna gives is named as the report
+// shows figures, not with every digit of the carried value.
+TEST(ReadingThroughTheFeedLine, CarriedReadingNamedAtTheReportsPrecision) {
+  const std::complex<double> in_shack = rg213_30m().forward(14.2, {-3.0, 2.0});
+  const ProgramResult result = run_tune(joined(
+      joined(WORKED_GEOMETRY, BUILT),
+      {"--measured", reading_text(in_shack), "--cable", "RG-213", "--cable-length", THIRTY_M}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err,
+            "gamma_tune: --measured: the reading -3.00 +2.00j ohms would need a negative antenna "
+            "resistance\n");
+}
+
 // A file of readings across the band, each made through the cable: the
 // correction at the design frequency and at each reading are those of the
 // readings made at the gamma.

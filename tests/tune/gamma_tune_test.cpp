@@ -463,6 +463,10 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
            {"14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n",
             "gamma_tune: warning: " + path +
                 ": line 1: no header row: the columns are read as MHz, R, X\n"},
+           // An analyzer that writes its last point twice.
+           {"MHz,R,X\n14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n14.4,31,-4\n",
+            "gamma_tune: warning: " + path +
+                ": line 5: the row repeats line 4 exactly: it is taken once\n"},
            {"\xef\xbb\xbf"
             "14400000,31,-4\r\n14000000,20,-15\r\n14200000,25,-10\r\n",
             "gamma_tune: warning: " + path +
