@@ -83,6 +83,27 @@ TEST(ReadingThroughTheFeedLine, CarriedReadingNamedAtTheReportsPrecision) {
             "resistance\n");
 }
 
+// RG-8 is the solid kind, the foam kind named apart; LMR-400 has its maker's
+// figures.
+TEST(ReadingThroughTheFeedLine, TheNamedCablesFigures) {
+  const std::pair<const char*, const char*> cables[] = {
+      {"RG-8", "RG-8 (50 ohms, VF 0.66, 1.08 dB/100 ft at 30 MHz)"},
+      {"rg-8-foam", "RG-8-foam (50 ohms, VF 0.78, 1.08 dB/100 ft at 30 MHz)"},
+      {"LMR-400", "LMR-400 (50 ohms, VF 0.85, 0.7 dB/100 ft at 30 MHz)"},
+  };
+  for (const auto& [name, shown] : cables) {
+    SCOPED_TRACE(name);
+    const ProgramResult result =
+        run_tune(joined(joined(WORKED_GEOMETRY, BUILT),
+                        {"--measured", "50,0", "--cable", name, "--cable-length", THIRTY_M}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("Feed line: 1181.1 in of " + std::string(shown) +
+                              ", carried back from --measured\n"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
 // A file of readings across the band, each made through the cable: the
 // correction at the design frequency and at each reading are those of the
 // readings made at the gamma.
@@ -147,31 +168,32 @@ TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
     std::vector<std::string> more;
     std::string err;
   };
-  for (const Refusal& r : std::vector<Refusal>{
-           {{"--cable", "RG-999", "--cable-length", "100"},
-            "--cable must be RG-58, RG-59, RG-174, RG-213, RG-8, RG-8X or 9913, not RG-999"},
-           {{"--cable", "RG-58"}, "--cable needs --cable-length"},
-           {{"--cable-vf", "0.66"}, "--cable-vf needs --cable-length"},
-           {{"--cable-vf", "1.2", "--cable-length", "100"},
-            "--cable-vf must be at most 1, not 1.2"},
-           {{"--cable-vf", "0", "--cable-length", "100"},
-            "--cable-vf must be a finite number above 0, not 0"},
-           {{"--cable-length", "100"}, "--cable-length needs --cable or --cable-vf"},
-           {{"--cable-loss", "1/100ft@30"}, "--cable-loss needs --cable or --cable-vf"},
-           {{"--cable", "RG-58", "--cable-length", "100", "--cable-loss", "1.2/100yd@30"},
-            "--cable-loss 1.2/100yd@30: expected DB/100ft@MHZ or DB/100m@MHZ, such as "
-            "1.08/100ft@30"},
-           {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--cable", "RG-58"},
-            "--cable-s2p excludes --cable: the file describes the line"},
-           {{"--cable-s2p", bad},
-            bad + ": line 2: expected a frequency and S11, S21, S12, S22 (9 numbers), found 7 "
-                  "fields"},
-           {{"--cable-s2p", loud}, loud + ": line 2: S11 is not a finite number"},
-           {{"--cable-s2p", z_params},
-            z_params + ": line 1: a feed line's two-port file must give S parameters"},
-           {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--frequency", "14.6"},
-            dir + "/cable_ma_mhz.s2p covers 13.9 to 14.5 MHz, not the reading's 14.6 MHz"},
-       }) {
+  for (
+      const Refusal& r : std::vector<Refusal>{
+          {{"--cable", "RG-999", "--cable-length", "100"},
+           "--cable must be RG-58, RG-59, RG-174, RG-213, RG-8, RG-8-foam, RG-8X, 9913 or LMR-400, "
+           "not RG-999"},
+          {{"--cable", "RG-58"}, "--cable needs --cable-length"},
+          {{"--cable-vf", "0.66"}, "--cable-vf needs --cable-length"},
+          {{"--cable-vf", "1.2", "--cable-length", "100"}, "--cable-vf must be at most 1, not 1.2"},
+          {{"--cable-vf", "0", "--cable-length", "100"},
+           "--cable-vf must be a finite number above 0, not 0"},
+          {{"--cable-length", "100"}, "--cable-length needs --cable or --cable-vf"},
+          {{"--cable-loss", "1/100ft@30"}, "--cable-loss needs --cable or --cable-vf"},
+          {{"--cable", "RG-58", "--cable-length", "100", "--cable-loss", "1.2/100yd@30"},
+           "--cable-loss 1.2/100yd@30: expected DB/100ft@MHZ or DB/100m@MHZ, such as "
+           "1.08/100ft@30"},
+          {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--cable", "RG-58"},
+           "--cable-s2p excludes --cable: the file describes the line"},
+          {{"--cable-s2p", bad},
+           bad + ": line 2: expected a frequency and S11, S21, S12, S22 (9 numbers), found 7 "
+                 "fields"},
+          {{"--cable-s2p", loud}, loud + ": line 2: S11 is not a finite number"},
+          {{"--cable-s2p", z_params},
+           z_params + ": line 1: a feed line's two-port file must give S parameters"},
+          {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--frequency", "14.6"},
+           dir + "/cable_ma_mhz.s2p covers 13.9 to 14.5 MHz, not the reading's 14.6 MHz"},
+      }) {
     SCOPED_TRACE(r.err);
     std::vector<std::string> args = reading;
     for (std::size_t i = 0; i < r.more.size(); i += 2) {

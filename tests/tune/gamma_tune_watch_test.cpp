@@ -231,6 +231,24 @@ TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
   }
 }
 
+// The bare element in the loop: the build given (or the design's) set
+// against the match the element swept needs.
+TEST_F(WatchTest, BareElementInTheLoop) {
+  const SimulatedAnalyzer analyzer(file("control", ""));
+  const ProgramResult run =
+      run_tune(joined(WORKED_GEOMETRY, {"--antenna-analyzer", analyzer.path(), "--rod-length", "28",
+                                        "--capacitance", "120", "--watch", "--watch-count", "1"}));
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.out.find("rod 28.00 in, capacitor 120.00 pF (the bare element swept)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  Next: move the strap 3.67 in away from the feed point (rod 31.67 in).\n"
+                         "        Set the capacitor to 158.22 pF (38.22 pF more than built).\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Model:"), std::string::npos) << run.out;
+}
+
 // In the loop a bad sweep is a message and the loop goes on: the next sweep
 // is whole again.
 TEST_F(WatchTest, BadSweepIsAMessageAndTheNextSweep) {
