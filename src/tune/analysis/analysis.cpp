@@ -570,6 +570,7 @@ class Analyser {
       n.model.omega_designed = match.model_capacitors;
     }
     if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
+    if (n.study.refined) n.model.doubt = nec::nec_doubt(*n.study.refined, n.model);
     if (n.study.omega_refined) {
       n.model.omega_error = nec::omega_model_error(*n.study.omega_refined, n.model);
     }
