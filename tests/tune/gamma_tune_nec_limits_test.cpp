@@ -3,6 +3,7 @@
 // NEC-2's extended kernel can fail; the real program and the real nec2c.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -131,6 +132,63 @@ TEST(NecLimits, TheExtendedKernelsFailuresAreSolvedAgainWithThePlainOne) {
       text.out.find("  Input impedance (ohms)               34.20 -10.56j    56.35 +12.68j\n"),
       std::string::npos)
       << text.out;
+}
+
+// The one measured build of every gamma dimension: the 4-element 144.1 MHz
+// Yagi's driver tuned to an SWR under 1.1 with the rod at 160 mm and a
+// capacitor of 12.84 pF. Whatever NEC-2 answers near its limits, the doubt
+// the report states covers the build, or the answer lies within 3 % of it;
+// and NEC-2's build is called the one to cut only where its convergence
+// check holds it.
+TEST(NecLimits, TheMeasuredBuildLiesWithinTheStatedDoubt) {
+  constexpr double BUILT_ROD_IN = 160.0 / 25.4;
+  constexpr double BUILT_PF = 12.84;
+  ProgramResult result;
+  const nlohmann::json j = json_of(joined(YAGI_144, {"--nec-refine"}), result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(j.is_object());
+  const nlohmann::json& refine = j["nec"]["refine"];
+  ASSERT_EQ(refine["verified"], true) << refine["miss"];
+  const nlohmann::json& doubt = refine["doubt"];
+  ASSERT_TRUE(doubt.is_object()) << "segments of 2.1 radii: NEC-2 is near its limits";
+  const auto near = [](double answer, double built) {
+    return std::abs(answer - built) <= 0.03 * built;
+  };
+  const double rod = doubt["nec_rod_length_in"].get<double>();
+  const double pf = doubt["nec_capacitance_pf"].get<double>();
+  const bool answered = near(rod, BUILT_ROD_IN) && near(pf, BUILT_PF);
+  const bool covered = doubt["low_rod_length_in"].get<double>() <= BUILT_ROD_IN &&
+                       doubt["high_rod_length_in"].get<double>() >= BUILT_ROD_IN &&
+                       doubt["low_capacitance_pf"].get<double>() <= BUILT_PF &&
+                       doubt["high_capacitance_pf"].get<double>() >= BUILT_PF;
+  EXPECT_TRUE(answered || covered) << doubt.dump();
+  // NEC-2's answer, some 23 % short of the build, is not the one to cut:
+  // its plain kernel does not hold at 2.1 radii.
+  if (!answered) {
+    EXPECT_EQ(doubt["holds"], false) << doubt.dump();
+  }
+  EXPECT_EQ(doubt["kernel_holds"], false);
+
+  const ProgramResult text = run_tune(joined(YAGI_144, {"--nec-refine"}));
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_NE(text.out.find("  NEC-2's build is not the one to cut here (NEC-2's plain kernel needs "
+                          "segments of 8 radii to hold): in doubt, the rod "),
+            std::string::npos)
+      << text.out;
+}
+
+// Where NEC-2 is not near its limits, no doubt is stated: the 20 m dipole,
+// segments of 4 radii.
+TEST(NecLimits, NoDoubtAwayFromTheLimits) {
+  ProgramResult result;
+  const nlohmann::json j =
+      json_of({"--frequency", "14.2", "--line", "50", "--element-diameter", "1", "--rod-diameter",
+               "0.375", "--spacing", "6", "--element-length", "384.43", "--nec-refine"},
+              result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(j.is_object());
+  EXPECT_TRUE(j["nec"]["refine"]["doubt"].is_null());
+  EXPECT_EQ(j["nec"]["refine"]["kernel"]["near_limit"], false);
 }
 
 }  // namespace

@@ -556,6 +556,7 @@ class Analyser {
     if (design_.matched()) n.model.designed = designed_match(design_);
     if (report.kind<OmegaReport>()) omega_model_side(*report.kind<OmegaReport>(), n.model);
     if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
+    if (n.study.refined) n.model.doubt = nec::nec_doubt(*n.study.refined, n.model);
     if (n.study.omega_refined) {
       n.model.omega_error = nec::omega_model_error(*n.study.omega_refined, n.model);
     }
