@@ -265,6 +265,47 @@ std::string two_port_file(const std::string& name, int points, double step_mhz) 
 // answer (0.05 %; in real and imaginary parts the 101-point file's chords
 // put it 1.3 % off); a step too coarse for the line's length is warned of
 // with the step that would do.
+// A feed line gives out no more power than it takes: a two-port file that
+// gains beyond an analyzer's noise is warned of, one far beyond (once taken
+// silently: "Leave the strap where it is") is refused naming its line.
+TEST(ReadingThroughTheFeedLine, TwoPortsThatGainAreWarnedOfOrRefused) {
+  struct Gain {
+    const char* name;
+    const char* first_point;  // at 14 MHz, as magnitude and angle
+    int status;
+    std::string err;  // after the file's name
+  };
+  const Gain gains[] = {
+      {"a gain of 5 in S21 and S12", "0.1 0 5 0 5 0 0.1 0", 2,
+       ": line 2: |S11|^2 + |S21|^2 is 25.01 at 14 MHz: more than twice the power in comes out, as "
+       "of no feed line; check the file's ports and format\n"},
+      {"reflections of 1e300", "1e300 0 0.9 0 0.9 0 1e300 0", 2,
+       ": line 2: |S11|^2 + |S21|^2 is beyond any finite number at 14 MHz: more than twice the "
+       "power in comes out, as of no feed line; check the file's ports and format\n"},
+      {"port 2 gaining past the noise", "0.1 0 0.9 -10 1.03 -10 0.3 0", 0,
+       ": it gives out more power than it takes in: |S22|^2 + |S12|^2 is 1.151 at 14 MHz, above "
+       "the 1.05 that an analyzer's noise explains; check its calibration and ports\n"},
+      {"within the noise", "0.3 0 0.96 -10 0.96 -10 0.3 0", 0, ""},
+  };
+  for (const Gain& g : gains) {
+    SCOPED_TRACE(g.name);
+    const std::string file = temp_path("gain.s2p");
+    std::ofstream(file) << "# MHz S MA R 50\n14 " << g.first_point
+                        << "\n14.4 0.1 0 0.9 -20 0.9 -20 0.1 0\n";
+    const ProgramResult result = run_tune(
+        joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "35,2", "--cable-s2p", file}));
+    EXPECT_EQ(result.exit_status, g.status);
+    if (g.status == 0) {
+      EXPECT_EQ(result.err, g.err.empty() ? "" : "gamma_tune: warning: " + file + g.err);
+      EXPECT_NE(result.out, "");
+    } else {
+      EXPECT_EQ(result.err, "gamma_tune: " + file + g.err);
+      EXPECT_EQ(result.out, "");
+    }
+    std::remove(file.c_str());
+  }
+}
+
 TEST(ReadingThroughTheFeedLine, CoarseTwoPortFiles) {
   const double f = 14.2;
   const std::complex<double> at_gamma(22.0, -10.0);

@@ -144,6 +144,10 @@ TwoPortPoint TwoPortTable::at(double frequency_mhz) const {
           between(lo.s22, hi.s22)};
 }
 
+PowerBalance power_balance(const TwoPortPoint& point) {
+  return {std::norm(point.s11) + std::norm(point.s21), std::norm(point.s22) + std::norm(point.s12)};
+}
+
 TwoPortTurn TwoPortTable::largest_s21_turn(double from_mhz, double to_mhz) const {
   TwoPortTurn largest;
   for (std::size_t i = 1; i < points_.size(); ++i) {
