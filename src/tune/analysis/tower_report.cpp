@@ -37,9 +37,8 @@ std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, I
         "%.2f ohms)",
         z.c_str(), static_cast<double>(design.outcome.largest_feed_impedance));
   }
-  // The remedy that moves the strap down: a wider spacing barely does (from
-  // 1511 to 1230 in for S from 18 to 120 in on a 480 in tower on 160 m),
-  // and the omega is no shunt feed's.
+  // The remedy that moves the strap down: a wider spacing barely does, and
+  // the omega is no shunt feed's.
   text +=
       "; top loading (a beam or a top hat) to raise its electrical height towards a quarter "
       "wave would help";
