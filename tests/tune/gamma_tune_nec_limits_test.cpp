@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "gamma_match/tune/nec/nec_refine.h"
+#include "gamma_match/tune/nec/nec_verify.h"
 #include "support/program.h"
 #include "tune_program.h"
 
@@ -61,6 +63,40 @@ const std::vector<std::string> YAGI_146 = {"--unit",
 nlohmann::json json_of(const std::vector<std::string>& args, ProgramResult& result) {
   result = run_tune(joined(args, {"--json"}));
   return nlohmann::json::parse(result.out, nullptr, false);
+}
+
+// What makes a solution none, at the edges of each test.
+TEST(NecLimits, AnUnsoundSolutionIsNamedWithoutItsFigure) {
+  struct Case {
+    const char* name;
+    std::complex<double> input;
+    double agt;
+    bool agt_asked;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"sound", {50.0, 10.0}, 1.0, true, ""},
+      {"a resistance of zero", {0.0, 10.0}, 1.0, true, ""},
+      {"a negative resistance", {-0.01, 10.0}, 1.0, true, "a negative input resistance"},
+      {"no resistance printed", {NAN, 0.0}, 1.0, true, "a negative input resistance"},
+      {"the AGT at its lowest", {50.0, 0.0}, 0.8, true, ""},
+      {"the AGT at its highest", {50.0, 0.0}, 1.25, true, ""},
+      {"the AGT below", {50.0, 0.0}, 0.79, true, "an average gain test outside 0.8 to 1.25"},
+      {"the AGT above", {50.0, 0.0}, 1.26, true, "an average gain test outside 0.8 to 1.25"},
+      {"the AGT negative", {50.0, 0.0}, -11.6, true, "an average gain test outside 0.8 to 1.25"},
+      {"no AGT formed", {50.0, 0.0}, NAN, true, "no average gain test formed"},
+      {"over ground the AGT is no test", {50.0, 0.0}, 4.2, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nec::unsound_solution({144.1, c.input, c.agt}, c.agt_asked), c.fault);
+  }
+  // A quarter of the plain kernel's input apart, and no further.
+  const nec::NecPoint plain{144.1, {56.35, 98.70}, 1.01};
+  const double size = std::abs(plain.input);
+  EXPECT_FALSE(nec::kernels_disagree({144.1, plain.input + 0.24 * size, 1.0}, plain));
+  EXPECT_TRUE(nec::kernels_disagree({144.1, plain.input - 0.26 * size, 1.0}, plain));
+  EXPECT_TRUE(nec::kernels_disagree({144.1, {-6.37, 81.71}, -11.6}, plain));
 }
 
 // An array refines wherever its element alone does: the element's wires

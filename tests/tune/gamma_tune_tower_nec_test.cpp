@@ -53,7 +53,9 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
-       "  Capacitor voltage (V RMS)                          1066.4 (1508.1 V peak)\n"},
+       "  Capacitor voltage (V RMS)                          1066.4 (1508.1 V peak)\n"
+       "  (above the 1000 V peak a common air variable is rated for: use a transmitting\n"
+       "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n"},
       {{},
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
        "  Base impedance (ohms)                               91.97 +19.68j (NEC-2, over average "
@@ -74,7 +76,9 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
-       "  Capacitor voltage (V RMS)                          2426.3 (3431.3 V peak)\n"},
+       "  Capacitor voltage (V RMS)                          2426.3 (3431.3 V peak)\n"
+       "  (above the 1000 V peak a common air variable is rated for: use a transmitting\n"
+       "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section.substr(0, 140));

@@ -1,5 +1,5 @@
 // The page's files together, each compressed as a static host serves it,
-// stay under 602 KB: the four the page loads and gamma_nec.js, the NEC-2
+// stay under 600 KB: the four the page loads and gamma_nec.js, the NEC-2
 // module it loads when NEC-2 is first asked for (--nec: it must be there).
 //
 //   node page_size.mjs SITE [--nec]
@@ -7,7 +7,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const LIMIT = 602 * 1024;
+const LIMIT = 600 * 1024;
 const [site, nec] = process.argv.slice(2);
 const files = readdirSync(site).sort();
 let total = 0;

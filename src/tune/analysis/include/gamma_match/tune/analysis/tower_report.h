@@ -46,6 +46,7 @@ struct TowerRefined {
   double capacitor_current_a = 0.0;
   double capacitor_voltage_v = 0.0;
   double capacitor_voltage_peak_v = 0.0;
+  bool above_air_variable = false;  // the peak is above AIR_VARIABLE_PEAK_V
 };
 
 struct TowerReport {
