@@ -115,7 +115,10 @@ std::string design_note(const TMatchReport& t) {
 
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
-  out += "Design\n";
+  // An omega's engine design is the gamma's, shown to compare with.
+  out += std::holds_alternative<OmegaReport>(r.match)
+             ? "Design of the gamma alone, without the omega's shunt capacitor\n"
+             : "Design\n";
   out += std::visit([](const auto& kind) { return design_note(kind); }, r.match);
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
