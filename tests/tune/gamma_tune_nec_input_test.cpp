@@ -117,7 +117,8 @@ TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
            "the deck's units: NEC-2's thin-wire model takes wires far thinner than long\n"},
       {"a scale of 1e300", base(edited("scale.nec", "GS 0 0 0.0254", "GS 0 0 1e300")), 2,
        "gamma_tune: " + path("scale.nec") +
-           ": base deck, line 5 (GS): the scale 1e+300 puts the wire of line 3 beyond 100 km of the "
+           ": base deck, line 5 (GS): the scale 1e+300 puts the wire of line 3 beyond 100 km of "
+           "the "
            "origin, farther than NEC-2 is given here\n"},
       {"a folder", base(dir()), 2,
        "gamma_tune: " + dir() + " is a folder: --nec-base names a NEC-2 deck file\n"},
