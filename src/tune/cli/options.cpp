@@ -93,7 +93,7 @@ constexpr std::array<NumberOption, 29> NUMBER_OPTIONS{{
     {"--radial-length", "LENGTH", "Shunt-fed tower: length of each radial for NEC-2",
      Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::radial_length_in,
      Length::ToInches},
-    {"--power", "WATTS", "Transmitter power (watts)", Presence::Defaulted, Range::Positive, "watts",
+    {"--power", "WATTS", "Power delivered into the match (watts)", Presence::Defaulted, Range::Positive, "watts",
      &TuneOptions::power_w},
     {"--capacitor-tube", "LENGTH",
      "Coaxial capacitor: inside diameter of the tube the rod slides into", Presence::Optional,
