@@ -35,46 +35,56 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
   } cases[] = {
       {RADIALS,
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
-       "  Base impedance (ohms)                               42.68 +18.56j (NEC-2, 60 radials of "
+       "  Base impedance (ohms)                               44.93 +18.31j (NEC-2, 60 radials of "
        "1560.00 in over average ground)\n"
-       "  Strap height (in)                                  841.59 (51.9 % of the tower)\n"
+       "  Base impedance, segments halved (ohms)              45.19 +18.81j (1.2 % apart)\n"
+       "  NEC-2's tower                                       a cage of 8 wires of 1 in on 8.33 "
+       "in\n"
+       "  Strap height (in)                                  846.21 (52.2 % of the tower)\n"
        "  Gamma wire                                          0.5 in at 18 in from the tower's "
        "axis\n"
-       "  NEC-2's input impedance, as built (ohms)           175.20 +25.68j\n"
-       "  NEC-2's SWR (against 50 ohms)                        3.59\n"
+       "  NEC-2's input impedance, as built (ohms)            62.82 +17.38j\n"
+       "  NEC-2's SWR (against 50 ohms)                        1.47\n"
        "\n"
-       "NEC-2 refinement of the feed at 1.83 MHz: 7 nec2c runs (at most 16)\n"
+       "NEC-2 refinement of the feed at 1.83 MHz: 8 nec2c runs (at most 16)\n"
        "                                                 strap (in)  capacitor (pF)\n"
-       "  Model                                              841.59          305.75\n"
-       "  NEC-2                                              490.07          446.70\n"
-       "  Model's error                                  +351.51 in (+71.7 %), -140.95 pF (-31.6 "
-       "%)\n"
+       "  Model                                              846.21          300.76\n"
+       "  NEC-2                                              784.32          315.03\n"
+       "  NEC-2, tower as 16 wires                           793.86          311.25\n"
+       "  Tower model's spread                           +1.2 % strap, -1.2 % capacitor\n"
+       "  Model's error                                  +61.89 in (+7.9 %), -14.27 pF (-4.5 %)\n"
        "  NEC-2's input impedance, refined (ohms)             50.00 +0.00j\n"
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
-       "  Capacitor voltage (V RMS)                          1066.4 (1508.1 V peak)\n"},
+       "  Capacitor voltage (V RMS)                          1512.1 (2138.4 V peak)\n"
+       "\n"},
       {{},
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
-       "  Base impedance (ohms)                               91.97 +19.68j (NEC-2, over average "
+       "  Base impedance (ohms)                              204.89 -20.86j (NEC-2, over average "
        "ground)\n"
-       "  Strap height (in)                                  972.30 (60.0 % of the tower)\n"
+       "  Base impedance, segments halved (ohms)             205.54 -20.26j (0.4 % apart)\n"
+       "  NEC-2's tower                                       a cage of 8 wires of 1 in on 8.33 "
+       "in\n"
+       "  Strap height (in)                                 1127.83 (69.6 % of the tower)\n"
        "  Gamma wire                                          0.5 in at 18 in from the tower's "
        "axis\n"
-       "  NEC-2's input impedance, as built (ohms)           103.61 +241.67j\n"
-       "  NEC-2's SWR (against 50 ohms)                       13.76\n"
+       "  NEC-2's input impedance, as built (ohms)            51.96 +42.04j\n"
+       "  NEC-2's SWR (against 50 ohms)                        2.23\n"
        "\n"
-       "NEC-2 refinement of the feed at 1.83 MHz: 7 nec2c runs (at most 16)\n"
+       "NEC-2 refinement of the feed at 1.83 MHz: 8 nec2c runs (at most 16)\n"
        "                                                 strap (in)  capacitor (pF)\n"
-       "  Model                                              972.30          220.49\n"
-       "  NEC-2                                              783.54          196.33\n"
-       "  Model's error                                  +188.75 in (+24.1 %), +24.16 pF (+12.3 "
-       "%)\n"
+       "  Model                                             1127.83          149.65\n"
+       "  NEC-2                                             1119.85          142.22\n"
+       "  NEC-2, tower as 16 wires                          1142.75          136.64\n"
+       "  Tower model's spread                           +2.0 % strap, -3.9 % capacitor\n"
+       "  Model's error                                  +7.98 in (+0.7 %), +7.42 pF (+5.2 %)\n"
        "  NEC-2's input impedance, refined (ohms)             50.00 +0.00j\n"
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
-       "  Capacitor voltage (V RMS)                          2426.3 (3431.3 V peak)\n"},
+       "  Capacitor voltage (V RMS)                          3349.3 (4736.6 V peak)\n"
+       "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section.substr(0, 140));
@@ -82,16 +92,17 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
         run_tune(joined(joined(TOWER_160M, c.ground), {"--nec-verify", "--nec-refine"}));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("\n" + c.section + "\nAs built: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\n" + c.section + "As built: "), std::string::npos) << result.out;
   }
 }
 
 class TowerNecDeck : public gamma_match::testing::ScratchDir {};
 
-// --nec-deck writes the feed as built: the source and the capacitor on the
-// one-segment feed wire, the strap at the height designed for the tower's
-// base over this ground, the pieces tapered from the feed, over the ground
-// given.
+// --nec-deck writes the feed as built: the tower as a cage of thin wires
+// on a stub from the radials' hub, bonded by spokes, the source and the
+// capacitor on the one-segment feed wire from the cage's nearest wire, the
+// strap at the height designed for the tower's base over this ground, the
+// pieces tapered from the feed, over the ground given.
 TEST_F(TowerNecDeck, TheFeedAsBuilt) {
   const ProgramResult result = run_tune(
       joined(joined(TOWER_160M, RADIALS), {"--ground", "poor", "--nec-deck", path("tower.nec")}));
@@ -99,14 +110,15 @@ TEST_F(TowerNecDeck, TheFeedAsBuilt) {
   EXPECT_EQ(result.err, "");
   const std::string deck = read_all(path("tower.nec"));
   for (const char* cards : {
-           "CM shunt-fed tower of 1620.00 in, with 60 radials of 1560.00 in over poor ground\n"
-           "CM (relative permittivity 13, 0.002 S/m); gamma wire of 0.5 in at 18 in, strap\n"
-           "CM at 824.35 in, 316.06 pF, by gamma_tune\n"
-           "CM wire 1: the tower from its foot to the feed; 2: the feed wire, source and\n",
-           "CE\nGW 1 1 0 0 6 0 0 18 7.6\nGW 2 1 0 0 18 18 0 18 0.25\n"
-           "GW 3 1 18 0 824.35 0 0 824.35 0.25\nGW 4 1 0 0 18 0 0 36 7.6\n"
-           "GW 5 1 18 0 18 18 0 36 0.25\n",
-           "GN 2 0 0 0 13 0.002\nLD 0 2 1 1 0 0 3.160559e-10\nEX 0 2 1 0 1 0\n"
+           "CM shunt-fed tower of 1620.00 in as a cage of 8 wires of 1 in on 8.33 in, with\n"
+           "CM 60 radials of 1560.00 in over poor ground (relative permittivity 13, 0.002\n"
+           "CM S/m); gamma wire of 0.5 in at 18 in, strap at 830.10 in, 310.55 pF, by\n"
+           "CM gamma_tune\n"
+           "CM wire 1: the feed wire, source and capacitor on its one segment; 2: the strap;\n",
+           "CE\nGW 1 1 8.32982 0 18 18 0 18 0.25\nGW 2 1 18 0 830.102 8.32982 0 830.102 0.25\n"
+           "GW 3 1 0 0 6 0 0 12 0.5\nGW 4 1 0 0 12 8.32982 0 12 0.5\n"
+           "GW 5 1 0 0 12 5.89007 5.89007 12 0.5\nGW 6 1 0 0 12 0 8.32982 12 0.5\n",
+           "GN 2 0 0 0 13 0.002\nLD 0 1 1 1 0 0 3.105521e-10\nEX 0 1 1 0 1 0\n"
            "FR 0 1 0 0 1.83 0\nXQ\nEN\n",
        }) {
     EXPECT_NE(deck.find(cards), std::string::npos) << cards << "in\n" << deck;
@@ -121,13 +133,13 @@ TEST(TowerNec, TheGroundGiven) {
     std::string line;
   } grounds[] = {
       {{"--ground", "poor"},
-       "  Base impedance (ohms)                              122.38 -19.66j (NEC-2, over poor "
+       "  Base impedance (ohms)                              320.57 -178.82j (NEC-2, over poor "
        "ground (relative permittivity 13, 0.002 S/m))\n"},
       {joined(RADIALS, {"--ground-permittivity", "20", "--ground-conductivity", "0.01"}),
-       "  Base impedance (ohms)                               42.97 +20.20j (NEC-2, 60 radials of "
+       "  Base impedance (ohms)                               45.45 +20.02j (NEC-2, 60 radials of "
        "1560.00 in over ground (relative permittivity 20, 0.01 S/m))\n"},
       {{"--ground", "perfect"},
-       "  Base impedance (ohms)                               42.99 +26.84j (NEC-2, over perfect "
+       "  Base impedance (ohms)                               40.54 +23.19j (NEC-2, over perfect "
        "ground)\n"},
   };
   for (const auto& g : grounds) {
@@ -149,7 +161,7 @@ TEST(TowerNec, NoStrapMatchesRefusedWithWhatToTry) {
        "1.27", "--spacing", "45.72", "--tower-height", "4114.8", "--unit", "cm", "--nec-refine"},
       2,
       "gamma_tune: NEC-2's input resistance of the shunt feed does not reach 2000 ohms "
-      "for any strap from 194.30 cm to 3705.25 cm (the highest seen is 1538 ohms): no "
+      "for any strap from 194.30 cm to 3705.25 cm (the highest seen is 585.2 ohms): no "
       "match by this gamma wire; try a wider --spacing or a thinner wire");
 }
 
@@ -161,8 +173,8 @@ TEST(TowerNec, TooShortRefusedBeforeTheRefinement) {
              joined(RADIALS, {"--nec-refine"})),
       2,
       "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short for a shunt "
-      "feed by a gamma wire alone: its base impedance of 18.26 -104.88j ohms needs the strap at "
-      "1263.57 in, above the top; top loading (a beam or a top hat) to raise its electrical "
+      "feed by a gamma wire alone: its base impedance of 16.70 -102.26j ohms needs the strap at "
+      "1265.93 in, above the top; top loading (a beam or a top hat) to raise its electrical "
       "height towards a quarter wave, a wider --spacing, or an omega's shunt capacitor across "
       "the feed would help");
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,7 +53,11 @@ TEST(TowerDeck, GroundAloneAndRadials) {
   EXPECT_EQ(count_of(w, "GW 1 11 0 0 6 0 0 1620 9"), 1);
   EXPECT_EQ(count_of(w, "GW 2 10 0 0 6 1560 0 6 0.0404"), 1);    // the first radial, along x
   EXPECT_EQ(count_of(w, "GW 7 10 0 0 6 1351 780 6 0.0404"), 1);  // the sixth, at 30 degrees
-  EXPECT_NE(with.value().find("with 60 radials of 1560.00 in"), std::string::npos);
+  std::string comment = with.value();
+  for (std::size_t at; (at = comment.find("\nCM ")) != std::string::npos;) {
+    comment.replace(at, 4, " ");
+  }
+  EXPECT_NE(comment.find("as one wire of 18 in, with 60 radials of 1560.00 in"), std::string::npos);
   for (const std::string& card : w) EXPECT_LE(card.size(), MAX_CARD_LENGTH) << card;
 }
 
@@ -64,6 +70,93 @@ TEST(TowerDeck, RefusedModels) {
   const NecOutcome<std::string> many =
       tower_base_deck({1620.0, 18.0, MAX_RADIALS + 1, 100.0, 1.83});
   EXPECT_FALSE(many.ok());
+}
+
+// The audit's tower: 135 ft of 15.2 in equivalent diameter, a gamma wire
+// of 1/2 in at 18 in from its axis, at 1.83 MHz.
+TowerModel audit_tower(int radials, int cage_wires) {
+  TowerModel t{1620.0, 15.2, radials, radials > 0 ? 1560.0 : 0.0, 1.83};
+  t.cage_wires = cage_wires;
+  return t;
+}
+
+struct Gw {
+  int segments = 0;
+  Point from{};
+  Point to{};
+  double radius = 0.0;
+  double segment() const {
+    return std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]) / segments;
+  }
+};
+
+std::vector<Gw> wires_of(const std::string& deck) {
+  std::vector<Gw> wires;
+  for (const std::string& card : cards_of(deck)) {
+    Gw w;
+    int tag = 0;
+    if (std::sscanf(card.c_str(), "GW %d %d %lf %lf %lf %lf %lf %lf %lf", &tag, &w.segments,
+                    &w.from[0], &w.from[1], &w.from[2], &w.to[0], &w.to[1], &w.to[2],
+                    &w.radius) == 9) {
+      wires.push_back(w);
+    }
+  }
+  return wires;
+}
+
+// The gamma wire within a few of the tower's radii makes the tower a cage
+// of the same equivalent radius; farther out it stays one wire.
+TEST(TowerDeck, TheCageStandsInWhereOneWireCannot) {
+  EXPECT_EQ(tower_cage_wires(15.2, 18.0), TOWER_CAGE_WIRES);
+  EXPECT_EQ(tower_cage_wires(15.2, 38.0), 0);
+  for (const int n : {8, 16}) {
+    SCOPED_TRACE(n);
+    const TowerCage cage = tower_cage(audit_tower(60, n));
+    EXPECT_EQ(cage.wires, n);
+    EXPECT_NEAR(std::pow(n * cage.wire_radius * std::pow(cage.radius, n - 1), 1.0 / n), 7.6, 1e-9);
+  }
+  EXPECT_EQ(tower_model_text(audit_tower(60, 8)), "a cage of 8 wires of 1 in on 8.33 in");
+  EXPECT_EQ(tower_model_text(audit_tower(60, 0)), "one wire of 15.2 in");
+}
+
+// Every deck of the tower keeps the gamma decks' segment rules: no segment
+// under two radii of its wire, and segments that meet within a factor of
+// five of each other; the one wire of the old model, its lowest segment
+// 12 in on a 7.6 in radius, is refused.
+TEST(TowerDeck, TheSegmentRulesHold) {
+  const ShuntFeed feed{0.5, 18.0, 784.0, 315.0};
+  const ShuntFeed low{0.5, 18.0, 120.0, 315.0};
+  for (const int radials : {60, 0}) {
+    for (const int n : {8, 16}) {
+      SCOPED_TRACE(radials * 100 + n);
+      for (const NecOutcome<std::string>& deck :
+           {tower_base_deck(audit_tower(radials, n)), shunt_fed_deck(audit_tower(radials, n), feed),
+            shunt_fed_deck(audit_tower(radials, n), low)}) {
+        ASSERT_TRUE(deck.ok()) << deck.error().message;
+        const std::vector<Gw> wires = wires_of(deck.value());
+        for (const Gw& w : wires) EXPECT_GE(w.segment() / w.radius, REFUSED_SEGMENT_RATIO);
+        for (const Gw& a : wires) {
+          for (const Gw& b : wires) {
+            bool meet = false;
+            for (const Point& p : {a.from, a.to}) {
+              for (const Point& q : {b.from, b.to}) {
+                meet = meet || std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-3;
+              }
+            }
+            if (meet) {
+              EXPECT_LE(a.segment(), MAX_JUNCTION_RATIO * b.segment());
+            }
+          }
+        }
+      }
+    }
+  }
+  const NecOutcome<std::string> one = shunt_fed_deck(audit_tower(60, 0), feed);
+  ASSERT_FALSE(one.ok());
+  EXPECT_EQ(one.error().kind, NecErrorKind::DeckRefused);
+  EXPECT_NE(one.error().message.find("12 in on the tower below the feed are 1.58 radii"),
+            std::string::npos)
+      << one.error().message;
 }
 
 }  // namespace

@@ -253,32 +253,58 @@ class Analyser {
   }
 
   // The tower's base impedance as NEC-2 gives it, a monopole over its
-  // ground, in place of R + jX.
+  // ground, in place of R + jX; and again with segments half as long, whose
+  // departure is the figure's spread: a base that does not settle with the
+  // segments is said so.
   void tower_base() {
     const nec::TowerModel model = tower_model();
-    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
-    if (!deck.ok()) throw nec_failed(deck.error());
-    const nec::NecOutcome<std::vector<nec::NecPoint>> points =
-        nec::run_deck(tools_.nec, deck.value());
-    if (!points.ok()) throw nec_failed(points.error());
-    const Impedance z = points.value().front().input;
-    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+    nec::TowerModel finer = model;
+    finer.segments_per_wavelength *= 2.0;
+    std::vector<std::string> decks;
+    for (const nec::TowerModel& m : {model, finer}) {
+      const nec::NecOutcome<std::string> deck = nec::tower_base_deck(m);
+      if (!deck.ok()) throw nec_failed(deck.error());
+      decks.push_back(deck.value());
+    }
+    std::vector<Impedance> z;
+    for (const auto& points : nec::run_decks(tools_.nec, decks)) {
+      if (!points.ok()) throw nec_failed(points.error());
+      z.push_back(points.value().front().input / double(nec::tower_base_share(model)));
+    }
+    if (!(z[0].real() > 0.0 && std::isfinite(z[0].real()) && std::isfinite(z[0].imag()))) {
       throw nec_failed(nec::nec_error(
           nec::NecErrorKind::NoImpedance,
           format_text("NEC-2 gives the tower %s at %s MHz, which no gamma wire takes",
-                      impedance_text(z).c_str(), shortest(f_).c_str())));
+                      impedance_text(z[0]).c_str(), shortest(f_).c_str())));
     }
-    antenna_ = {z, ImpedanceSource::Nec};
-    tower_base_ = z;
+    antenna_ = {z[0], ImpedanceSource::Nec};
+    tower_base_ = z[0];
+    tower_base_finer_ = z[1];
+    const double spread = tower_base_spread_percent(z[0], z[1]);
+    if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
+      warn(format_text(
+          "NEC-2's base impedance of the tower %s does not settle with its segments: %s at "
+          "%s segments a wavelength, %s at %s, %.0f %% apart; the design takes the first, no "
+          "closer than that%s",
+          nec::tower_ground_text(model).c_str(), impedance_text(z[0]).c_str(),
+          shortest(model.segments_per_wavelength).c_str(), impedance_text(z[1]).c_str(),
+          shortest(finer.segments_per_wavelength).c_str(), spread,
+          model.radials == 0 ? " (over the ground alone it rests on the ground's loss at the "
+                               "tower's foot, which NEC-2 cannot model: give --radials, or "
+                               "--resistance and --reactance as measured)"
+                             : ""));
+    }
   }
 
   nec::TowerModel tower_model() const {
-    return {q_.tower->height_in,
-            q_.element_diameter_in(),
-            q_.tower->radials,
-            q_.tower->radial_length_in,
-            f_,
-            q_.tower->ground};
+    nec::TowerModel t{q_.tower->height_in,
+                      q_.element_diameter_in(),
+                      q_.tower->radials,
+                      q_.tower->radial_length_in,
+                      f_,
+                      q_.tower->ground};
+    t.cage_wires = nec::tower_cage_wires(t.diameter_in, q_.spacing_in());
+    return t;
   }
 
   // The strap must lie on the tower: a design that puts it above the top,
@@ -301,6 +327,10 @@ class Analyser {
     t.height_wavelengths = t.height_in / wavelength_in(f_);
     t.base = antenna_.impedance;
     t.base_from_nec = tower_base_.has_value();
+    t.base_finer = tower_base_finer_;
+    if (t.base_from_nec || q_.tower->verify || q_.tower->refine || q_.tower->deck) {
+      t.model = nec::tower_model_text(tower_model());
+    }
     t.radials = q_.tower->radials;
     t.radial_length_in = q_.tower->radial_length_in;
     t.ground = nec::tower_ground_name(tower_model());
@@ -343,6 +373,14 @@ class Analyser {
     r.swr = n.check.mismatch.swr;
     r.runs = n.runs;
     r.most_runs = nec::MAX_TOWER_REFINE_RUNS;
+    if (n.spread) {
+      r.spread_cage_wires = n.spread->cage_wires;
+      r.spread_strap_in = n.spread->strap_in;
+      r.spread_capacitance_pf = n.spread->capacitance_pf;
+      r.strap_spread_percent = 100.0 * (n.spread->strap_in - n.strap_in) / n.strap_in;
+      r.capacitance_spread_percent =
+          100.0 * (n.spread->capacitance_pf - n.capacitance_pf) / n.capacitance_pf;
+    }
     r.miss = n.miss;
     if (design_.matched()) {
       r.model = designed_match(design_);
@@ -713,7 +751,8 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
-  std::optional<Impedance> tower_base_;  // NEC-2's, for a tower without R + jX
+  std::optional<Impedance> tower_base_;        // NEC-2's, for a tower without R + jX
+  std::optional<Impedance> tower_base_finer_;  // and with segments half as long
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };

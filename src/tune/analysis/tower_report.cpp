@@ -1,8 +1,28 @@
 #include "gamma_match/tune/analysis/tower_report.h"
 
+#include <cmath>
+
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
+
+double tower_base_spread_percent(Impedance base, Impedance finer) {
+  return 100.0 * std::abs(finer - base) / std::abs(base);
+}
+
+std::string tower_base_spread_text(const TowerReport& t) {
+  if (!t.base_finer) return {};
+  return format_text(" (%.1f %% apart%s)", t.base_spread_percent(),
+                     t.base_settled() ? "" : ": does not settle");
+}
+
+std::string tower_spread_text(const TowerRefined& n) {
+  if (!std::isfinite(n.spread_capacitance_pf)) {
+    return format_text("%+.1f %% strap", n.strap_spread_percent);
+  }
+  return format_text("%+.1f %% strap, %+.1f %% capacitor", n.strap_spread_percent,
+                     n.capacitance_spread_percent);
+}
 
 std::string tower_base_source_text(const TowerReport& tower, LengthUnit unit) {
   if (!tower.base_from_nec) return "given";

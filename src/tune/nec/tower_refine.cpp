@@ -76,6 +76,24 @@ class StrapSearch {
     return points;
   }
 
+  // One run of another model of the tower, the strap's segments as held.
+  NecOutcome<NecPoint> run_model(const TowerModel& tower, const StrapRun& r) {
+    ShuntFeed feed = feed_;
+    feed.strap_in = r.strap_in;
+    feed.capacitance_pf = r.capacitance_pf.value_or(0.0);
+    feed.segments_to_strap = r.segments.to_strap;
+    feed.segments_above_strap = r.segments.above_strap;
+    const NecOutcome<std::string> deck = shunt_fed_deck(tower, feed);
+    if (!deck.ok()) return deck.error();
+    auto done = [this] {
+      ++runs_;
+      if (options_.progress) options_.progress(runs_, std::max(runs_, MAX_TOWER_REFINE_RUNS));
+    };
+    auto outcome = run_decks(runner_, {deck.value()}, done).front();
+    if (!outcome.ok()) return outcome.error();
+    return outcome.value().front();
+  }
+
   const std::vector<Sample>& natural() const { return natural_; }
   const std::vector<Sample>& held() const { return held_; }
   int runs() const { return runs_; }
@@ -179,6 +197,10 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
                          length_in(range.high, options.unit));
   }
 
+  // A cage's answer is also run in a cage of twice the wires, whose
+  // departure is the tower model's spread: one run of the budget.
+  const bool spread = tower.cage_wires > 0;
+  const int budget = MAX_TOWER_REFINE_RUNS - (spread ? 1 : 0);
   StrapSearch search(runner, tower, feed, options);
   std::vector<StrapRun> bracket;
   for (double l : first_lengths(range, options.start_strap_in)) bracket.push_back({l, {}, {}});
@@ -195,7 +217,7 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
     const bool near =
         std::any_of(search.natural().begin(), search.natural().end(),
                     [&](const Sample& s) { return std::abs(s.length - at) <= segment; });
-    if ((next.value().bracketed && near) || search.runs() >= MAX_TOWER_REFINE_RUNS) break;
+    if ((next.value().bracketed && near) || search.runs() >= budget) break;
     if (auto b = search.run({{at, {}, {}}}); !b.ok()) return b.error();
   }
 
@@ -216,7 +238,7 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
         last->capacitance_pf && std::abs(*pf - *last->capacitance_pf) <= CAPACITOR_TOLERANCE_PF) {
       break;
     }
-    if (last && search.runs() >= MAX_TOWER_REFINE_RUNS) {
+    if (last && search.runs() >= budget) {
       closed = false;
       break;
     }
@@ -247,6 +269,32 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
   TowerRefinement r;
   r.strap_in = last->strap_in;
   r.capacitance_pf = *last->capacitance_pf;
+  if (spread) {
+    // The other cage's departure in resistance and reactance at the
+    // answer, carried to its own strap on the slopes there.
+    TowerModel twice = tower;
+    twice.cage_wires = 2 * tower.cage_wires;
+    const NecOutcome<NecPoint> other = search.run_model(twice, *last);
+    if (!other.ok()) return other.error();
+    const NecOutcome<Estimate> at = held_estimate(search, range, options.unit);
+    if (!at.ok()) return at.error();
+    const Estimate& e = at.value();
+    Sample base;
+    base.length = r.strap_in;
+    base.resistance = last_point.input.real();
+    Sample moved = base;
+    moved.resistance = other.value().input.real();
+    const double departure =
+        mismatch_of(moved, Target::Raw, range.line) - mismatch_of(base, Target::Raw, range.line);
+    TowerSpread v;
+    v.cage_wires = twice.cage_wires;
+    const double step = e.slope != 0.0 ? -departure / e.slope : 0.0;
+    v.strap_in = r.strap_in + step;
+    const double x = reactance + (other.value().input.imag() - last_point.input.imag()) +
+                     e.reactance_slope * step;
+    v.capacitance_pf = x > 0.0 ? capacitor_for(range.frequency_mhz, x, 1) : NAN;
+    r.spread = v;
+  }
   r.check = check_point(last_point, options.line_impedance, false);
   r.runs = search.runs();
   r.closed = closed;

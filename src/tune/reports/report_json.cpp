@@ -442,6 +442,16 @@ Json tower_refined_json(const TowerRefined& n) {
   j["capacitance_pf"] = number(n.capacitance_pf);
   j["input_impedance"] = impedance(n.input);
   j["swr"] = number(n.swr);
+  Json spread(nullptr);
+  if (n.spread_cage_wires) {
+    spread = Json::object();
+    spread["cage_wires"] = *n.spread_cage_wires;
+    spread["strap_height_in"] = number(n.spread_strap_in);
+    spread["capacitance_pf"] = number(n.spread_capacitance_pf);
+    spread["strap_height_percent"] = number(n.strap_spread_percent);
+    spread["capacitance_percent"] = number(n.capacitance_spread_percent);
+  }
+  j["tower_model_spread"] = std::move(spread);
   j["runs"] = n.runs;
   j["most_runs"] = n.most_runs;
   j["verified"] = n.miss.empty();
@@ -469,6 +479,10 @@ Json tower_json(const TowerReport& t) {
           {"height_wavelengths", number(t.height_wavelengths)},
           {"base_impedance", impedance(t.base)},
           {"base_source", t.base_from_nec ? "nec2c" : "given"},
+          {"base_impedance_finer", t.base_finer ? impedance(*t.base_finer) : Json(nullptr)},
+          {"base_spread_percent", t.base_finer ? number(t.base_spread_percent()) : Json(nullptr)},
+          {"base_settled", t.base_finer ? Json(t.base_settled()) : Json(nullptr)},
+          {"nec_model", t.model.empty() ? Json(nullptr) : Json(t.model)},
           {"radials", t.radials},
           {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
           {"strap_height_in", number(t.strap_height_in)},

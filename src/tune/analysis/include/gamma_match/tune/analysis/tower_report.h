@@ -28,6 +28,13 @@ struct TowerRefined {
   double capacitance_pf = 0.0;
   Impedance input;  // NEC-2's verification of this strap and capacitor
   double swr = 0.0;
+  // The tower model's spread: the answer of a cage of twice the wires, and
+  // how far it lies from this one; none for the tower as one wire.
+  std::optional<int> spread_cage_wires;
+  double spread_strap_in = 0.0;
+  double spread_capacitance_pf = 0.0;
+  double strap_spread_percent = 0.0;
+  double capacitance_spread_percent = 0.0;
   int runs = 0;
   int most_runs = 0;
   std::string miss;                 // what NEC-2's own check contradicts; empty: the answer holds
@@ -41,11 +48,23 @@ struct TowerRefined {
   double capacitor_voltage_peak_v = 0.0;
 };
 
+// NEC-2's base impedance of the tower settles with its segments when the
+// run with segments half as long lies within this of it, in percent of
+// its magnitude.
+inline constexpr double TOWER_BASE_SETTLED_PERCENT = 5.0;
+
+// How far apart two base impedances lie, in percent of the first's
+// magnitude.
+double tower_base_spread_percent(Impedance base, Impedance finer);
+
 struct TowerReport {
   double height_in = 0.0;
   double height_wavelengths = 0.0;
   Impedance base;              // the tower as a monopole, at its base
   bool base_from_nec = false;  // NEC-2's; else the request's R + jX
+  // NEC-2's with segments half as long: the base's spread.
+  std::optional<Impedance> base_finer;
+  std::string model;  // NEC-2's tower: "a cage of 8 wires of 1 in on 8.33 in"
   int radials = 0;
   double radial_length_in = 0.0;
   double strap_height_in = 0.0;  // the gamma wire's strap, as built
@@ -57,12 +76,25 @@ struct TowerReport {
   std::optional<TowerRefined> refined;
   std::string deck;  // NEC-2's deck of the feed as built, when asked
   double strap_fraction() const { return strap_height_in / height_in; }
+  double base_spread_percent() const {
+    return base_finer ? tower_base_spread_percent(base, *base_finer) : 0.0;
+  }
+  bool base_settled() const { return base_spread_percent() <= TOWER_BASE_SETTLED_PERCENT; }
 };
 
 // Where the base impedance came from, as the reports say it: "given",
 // "NEC-2, over average ground" or "NEC-2, 60 radials of 130.00 ft over
 // average ground", lengths in `unit`.
 std::string tower_base_source_text(const TowerReport& tower, LengthUnit unit);
+
+// How far NEC-2's base with segments halved lies from the first:
+// " (1.2 % apart)", ": does not settle" added past
+// TOWER_BASE_SETTLED_PERCENT; empty without it.
+std::string tower_base_spread_text(const TowerReport& tower);
+
+// "+1.2 % strap, -1.2 % capacitor": the tower model's spread, or the
+// strap's alone where the other cage's reactance is capacitive.
+std::string tower_spread_text(const TowerRefined& refined);
 
 // Empty when the design fits on the tower, else why not and what would
 // help: no gamma match of the tower's base impedance, or a strap above its
