@@ -277,6 +277,23 @@ if [ "$tune_bytes" != 0 ] && cmake --build "$build" -j 4 --target gamma_tune ant
   "$build/bench/antenna_memory" "$build/src/tune/gamma_tune" "$tune_bytes"
 fi
 
+# gamma_tune --band on the sample 20 m dipole beside the same run without
+# it (the manual's example), and the same with the tuning chart, whose
+# worst cases over strap and capacitor the band adds.
+tune=$build/src/tune/gamma_tune
+if cmake --build "$build" -j 4 --target gamma_tune >/dev/null 2>&1; then
+  section "gamma_tune --band beside the same run without it [ratio <= 2]"
+  dipole=(--frequency 14.2 --line 50 --element-diameter 0.5 --rod-diameter 0.25 --spacing 3
+    --sweep 14:14.35:0.05 --antenna "$root/docs/examples/dipole_20m.s1p")
+  "$timer" -n 21 -w 2 "$tune" "${dipole[@]}" --band 14:14.35 \
+    --vs "$tune" "${dipole[@]}" | tee "$work/band.txt"
+  section "the same with --tuning-chart in both runs"
+  "$timer" -n 21 -w 2 "$tune" "${dipole[@]}" --band 14:14.35 --tuning-chart "$work/chart.svg" \
+    --vs "$tune" "${dipole[@]}" --tuning-chart "$work/chart.svg" | tee "$work/band_chart.txt"
+  paired_line 'gamma_tune --band / without it:               ' band ' [<= 2]'
+  paired_line 'the same, both with --tuning-chart:           ' band_chart ''
+fi
+
 # gamma_tune's NEC-2 refinement beside one nec2c run of the same deck, where
 # nec2c is installed and the benchmark is built.
 if command -v nec2c >/dev/null && cmake --build "$build" -j 4 --target nec_refine_bench \

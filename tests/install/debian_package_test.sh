@@ -48,6 +48,8 @@ sort <<LIST | diff -u - <(files "$program") || fail "program package contents"
 ./usr/share/doc/gamma-match/examples/dipole_20m.s1p
 ./usr/share/doc/gamma-match/examples/gamma_input_20m.csv
 ./usr/share/doc/gamma-match/examples/shack_20m.csv
+./usr/share/doc/gamma-match/examples/sharp_element.csv
+./usr/share/doc/gamma-match/examples/yagi28.nec
 ./usr/share/gamma-match/gamma_tune.schema.json
 ./usr/share/man/man1/gamma_match.1.gz
 ./usr/share/man/man1/gamma_tune.1.gz
@@ -99,7 +101,7 @@ for page in gamma_match gamma_tune; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | cmp - "$source_dir/docs/$page.1" ||
     fail "packed manual page $page.1 differs"
 done
-for example in dipole_20m.s1p gamma_input_20m.csv shack_20m.csv; do
+for example in dipole_20m.s1p gamma_input_20m.csv shack_20m.csv sharp_element.csv yagi28.nec; do
   cmp "$work/root/usr/share/doc/gamma-match/examples/$example" "$source_dir/docs/examples/$example" ||
     fail "packed sample file $example differs"
 done

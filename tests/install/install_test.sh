@@ -37,7 +37,9 @@ if [ -x "$build_dir/src/tune/gamma_tune" ]; then
     "$(dirname "$mandir")/gamma-match/gamma_tune.schema.json" \
     share/doc/gamma-match/examples/dipole_20m.s1p \
     share/doc/gamma-match/examples/gamma_input_20m.csv \
-    share/doc/gamma-match/examples/shack_20m.csv >>"$work/expected"
+    share/doc/gamma-match/examples/shack_20m.csv \
+    share/doc/gamma-match/examples/sharp_element.csv \
+    share/doc/gamma-match/examples/yagi28.nec >>"$work/expected"
   sort -o "$work/expected" "$work/expected"
 fi
 # So does the page, when emscripten was there to build it, with its NEC-2

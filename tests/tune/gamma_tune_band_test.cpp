@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tune_program.h"
@@ -152,6 +153,56 @@ TEST(TuningChart, FileJsonAndTable) {
   EXPECT_EQ(run_tune({"--noout", chart}, xmllint).exit_status, 0);
   std::filesystem::remove(chart);
   std::filesystem::remove(png);
+}
+
+// Every path in a text as its placeholder, and back.
+std::string with_paths(std::string text,
+                       const std::vector<std::pair<std::string, std::string>>& to) {
+  for (const auto& [from, into] : to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + into.size())) {
+      text.replace(at, from.size(), into);
+    }
+  }
+  return text;
+}
+
+// The band search and the tuning chart's worst cases give, on every run of
+// fixtures/band/cases.txt, the report, the JSON document and the chart
+// kept there byte for byte (written by the search that took every
+// candidate's worst case at all 101 frequencies).
+TEST(BandMatch, KeptRunsByteForByte) {
+  const std::string dir = FIXTURES + "/band";
+  const std::string chart = temp_path("kept_chart.svg");
+  const std::vector<std::pair<std::string, std::string>> placeholders = {
+      {"@FIXTURES@", FIXTURES}, {"@EXAMPLES@", TUNE_SAMPLES}, {"@CHART@", chart}};
+  std::vector<std::pair<std::string, std::string>> paths;
+  for (const auto& [placeholder, path] : placeholders) paths.emplace_back(path, placeholder);
+  std::istringstream cases(read_all(dir + "/cases.txt"));
+  int count = 0;
+  for (std::string line; std::getline(cases, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    std::istringstream words(with_paths(line, placeholders));
+    std::string name;
+    words >> name;
+    SCOPED_TRACE(name);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    const bool charted = std::find(args.begin(), args.end(), chart) != args.end();
+    for (const bool json : {false, true}) {
+      std::filesystem::remove(chart);
+      const ProgramResult result = run_tune(json ? joined(args, {"--json"}) : args);
+      ASSERT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(with_paths(result.out, paths),
+                read_all(dir + "/" + name + (json ? ".json" : ".txt")));
+      if (charted) {
+        EXPECT_EQ(with_paths(read_all(chart), paths), read_all(dir + "/" + name + ".svg"));
+      }
+    }
+    ++count;
+  }
+  std::filesystem::remove(chart);
+  EXPECT_EQ(count, 12);
 }
 
 TEST(BandMatch, Refusals) {

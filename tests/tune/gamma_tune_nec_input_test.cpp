@@ -168,6 +168,53 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
   expect_rows(rows);
 }
 
+// A program whose answers are not the deck's is caught: frequencies other
+// than the deck's are refused, an average gain test NEC-2 gives only for a
+// model it solved badly is warned of. Each stand-in is nec2c with its
+// output changed.
+TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
+  const auto changed = [&](const char* name, const std::string& edit) {
+    return stand_in(name, "out=${2#-o}\nnec2c \"$@\" || exit $?\n" + edit +
+                              " \"$out\" > \"$out.new\" && mv \"$out.new\" \"$out\"");
+  };
+  const std::string halves = changed(
+      "halves",
+      "awk '/FREQUENCY :/ { for (i = 1; i <= NF; i++) if ($i ~ /E[+-]/) $i = sprintf(\"%.4E\", "
+      "$i / 2) } {print}'");
+  // The third frequency of a sweep answered as the second.
+  const std::string repeats =
+      changed("repeats",
+              "awk '/FREQUENCY :/ && ++n == 3 { for (i = 1; i <= NF; i++) if ($i ~ /E[+-]/) $i = "
+              "sprintf(\"%.4E\", $i - 0.1) } {print}'");
+  const std::string agt =
+      changed("agt", "sed 's/AVERAGE POWER GAIN: *[-0-9.E+]*/AVERAGE POWER GAIN: 1.4500E+01/'");
+  const std::string check = " which NEC-2 never does; check the program named with --nec2c\n";
+  const std::vector<Row> rows = {
+      {"every frequency halved", joined(DIPOLE, {"--nec-verify", "--nec2c", halves}), 3,
+       "gamma_tune: nec2c's output gives 7.1 MHz where the deck asks for 14.2 MHz," + check},
+      {"a sweep's frequencies halved",
+       joined(DIPOLE, {"--sweep", "14:14.4:0.1", "--nec-verify", "--nec2c", halves}), 3,
+       "gamma_tune: nec2c's output gives 7.1 MHz where the deck asks for 14.2 MHz," + check},
+      {"a sweep's frequency answered twice",
+       joined(DIPOLE, {"--sweep", "14:14.4:0.1", "--nec2c", repeats}), 3,
+       "gamma_tune: nec2c's output holds no answer at 14.2 MHz, which the deck asks for; check "
+       "the program named with --nec2c\n"},
+  };
+  expect_rows(rows);
+
+  const ProgramResult implausible = run_tune(joined(DIPOLE, {"--nec-verify", "--nec2c", agt}));
+  EXPECT_EQ(implausible.exit_status, 0);
+  EXPECT_EQ(implausible.err,
+            "gamma_tune: warning: NEC-2's average gain test of the match as built is 14.5, outside "
+            "0.8 to 1.25 where NEC-2 solved the model well enough to correct R by it: its check is "
+            "not to be trusted; try finer segments, a wider spacing or a thinner rod\n");
+  EXPECT_NE(implausible.out.find("NEC-2 check of the match as built"), std::string::npos);
+  // nec2c itself: no warning.
+  const ProgramResult plausible = run_tune(joined(DIPOLE, {"--nec-verify"}));
+  EXPECT_EQ(plausible.exit_status, 0);
+  EXPECT_EQ(plausible.err, "");
+}
+
 // A refinement whose own verification contradicts it is no answer: the
 // report shows what the search reached, marked so, and the run ends with
 // status 2 and the miss (each miss is a row of RefinementCheck's table).
@@ -204,6 +251,53 @@ TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
   const nlohmann::json verified = nlohmann::json::parse(holds.out)["nec"]["refine"];
   EXPECT_EQ(verified["verified"], true);
   EXPECT_TRUE(verified["miss"].is_null());
+}
+
+// A refinement of any kind of match that misses ends the run with status 2
+// and the miss, as text and as JSON. The stand-in is nec2c itself on a deck
+// whose every series capacitor is three times what the deck was given, so
+// that NEC-2's check of each answer contradicts it.
+TEST_F(NecInput, EveryKindOfRefinementThatMissesEndsWithStatusTwo) {
+  const std::string program =
+      stand_in("triples",
+               "in=${1#-i}\n"
+               "awk '/^LD 0 /{ $NF = sprintf(\"%.6e\", $NF*3) } {print}' \"$in\" > \"$in.x\" "
+               "&& mv \"$in.x\" \"$in\" || exit 1\n"
+               "exec /usr/bin/nec2c \"$@\"");
+  struct Kind {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<const char*> miss;  // where the JSON holds the miss
+  };
+  const Kind kinds[] = {
+      {"gamma", DIPOLE, {"nec", "refine", "miss"}},
+      {"omega",
+       joined(DIPOLE, {"--omega", "--rod-length", "40"}),
+       {"nec", "omega", "refine", "miss"}},
+      {"T match", joined(DIPOLE, {"--t-match"}), {"nec", "refine", "miss"}},
+      {"tower",
+       {"--frequency", "3.8", "--line", "50", "--element-diameter", "12", "--rod-diameter", "0.5",
+        "--spacing", "12", "--tower-height", "720", "--radials", "4", "--radial-length", "600"},
+       {"tower", "nec_refine", "miss"}},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::vector<std::string> args = joined(k.args, {"--nec-refine", "--nec2c", program});
+    const ProgramResult json = run_tune(joined(args, {"--json"}));
+    EXPECT_EQ(json.exit_status, 2);
+    nlohmann::json miss = nlohmann::json::parse(json.out);
+    for (const char* key : k.miss) miss = miss[key];
+    ASSERT_TRUE(miss.is_string()) << miss;
+    EXPECT_NE(miss.get<std::string>().find(": no answer; "), std::string::npos) << miss;
+    EXPECT_EQ(json.err, "gamma_tune: " + miss.get<std::string>() + "\n");
+
+    const ProgramResult text = run_tune(args);
+    EXPECT_EQ(text.exit_status, 2);
+    EXPECT_EQ(text.err, json.err);
+    EXPECT_NE(text.out.find("no answer: its own check misses\n  " + miss.get<std::string>() + "\n"),
+              std::string::npos)
+        << text.out;
+  }
 }
 
 // The messages of a mistaken --nec2c or a full temporary folder say what
@@ -250,6 +344,54 @@ TEST_F(NecInput, MessagesSayWhatHappened) {
   EXPECT_EQ(full.exit_status, 3);
   EXPECT_EQ(full.err, "gamma_tune: cannot write NEC-2's deck in the temporary folder " + dir() +
                           ": File too large; make room there or set TMPDIR to another folder\n");
+}
+
+// nec2c runs inside a folder of its own: TMPDIR is taken by its whole path
+// however it is given, and one that cannot hold that folder is named
+// before any run (the stand-in would leave a file behind if it ran).
+TEST_F(NecInput, TheTemporaryFolderIsTakenByItsWholePath) {
+  std::filesystem::create_directory(path("t"));
+  const std::string ran = path("ran");
+  const std::string records = stand_in("records", "touch '" + ran + "'\nexit 1");
+  const auto in_folder = [&](const std::string& tmpdir, std::vector<std::string> more) {
+    gamma_match::testing::RunOptions options;
+    options.program = "/bin/sh";
+    options.args = joined({"-c", "cd '" + dir() + "' && exec '" GAMMA_TUNE_BINARY "' \"$@\"", "sh"},
+                          joined(DIPOLE, more));
+    options.env = {{"TMPDIR", tmpdir}};
+    return gamma_match::testing::run_program("", gamma_match::testing::InputMode::File, options);
+  };
+  for (const char* relative : {"t", ".", "t/"}) {
+    SCOPED_TRACE(relative);
+    const ProgramResult result = in_folder(relative, {"--nec-verify"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("NEC-2 check of the match as built"), std::string::npos)
+        << result.out;
+    EXPECT_TRUE(std::filesystem::is_empty(path("t")));
+  }
+  const std::string plain = file("plain", "");
+  const std::vector<Row> rows = {
+      {"a folder that is not there",
+       {"missing"},
+       3,
+       "gamma_tune: the temporary folder " + dir() +
+           "/missing (TMPDIR missing) cannot be used: No such file or directory; set TMPDIR to "
+           "a writable folder\n"},
+      {"a file",
+       {plain},
+       3,
+       "gamma_tune: the temporary folder " + plain + " (TMPDIR " + plain +
+           ") is not a folder; set TMPDIR to a writable folder\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ProgramResult result = in_folder(r.args[0], {"--nec2c", records});
+    EXPECT_EQ(result.exit_status, r.status);
+    EXPECT_EQ(result.err, r.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
 }  // namespace

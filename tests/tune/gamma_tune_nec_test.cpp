@@ -165,7 +165,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "NEC-2 model: straight element 980 mm long, 10 mm in diameter, centre-fed, in free space\n"
        "  Bare element at 146 MHz (ohms)       77.58 +13.74j\n"
        "\n"
-       "NEC-2 refinement at 146 MHz: 8 nec2c runs\n"
+       "NEC-2 refinement at 146 MHz: 9 nec2c runs\n"
        "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  194.2            8.07\n"
@@ -972,7 +972,6 @@ TEST_F(NecManual, TheExamplesOfTheThreeUsesRun) {
     }
   }
   ASSERT_EQ(nec_examples.size(), 4u);
-  std::filesystem::copy_file(YAGI, path("yagi28.nec"));
   for (std::vector<std::string> args : nec_examples) {
     const std::string shown = [&] {
       std::string s;
@@ -981,6 +980,11 @@ TEST_F(NecManual, TheExamplesOfTheThreeUsesRun) {
     }();
     SCOPED_TRACE(shown);
     args.erase(args.begin());
+    // The sample files as they lie before installation.
+    const std::string installed = "/usr/share/doc/gamma-match/examples/";
+    for (std::string& arg : args) {
+      if (arg.starts_with(installed)) arg = TUNE_SAMPLES "/" + arg.substr(installed.size());
+    }
     const ProgramResult result = run_tune_in(dir(), args);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");

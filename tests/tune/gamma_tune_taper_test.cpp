@@ -370,7 +370,10 @@ TEST(TaperedProgram, TheRefinementRunsOnTheSteppedDeck) {
     const nlohmann::json& refined = report["nec"]["refine"];
     ASSERT_TRUE(refined.is_object());
     EXPECT_EQ(refined["verified"], true) << refined["miss"];
-    EXPECT_LE(refined["runs"].get<int>(), nec::MAX_REFINE_RUNS);
+    // And at 4 and 5 in, whose segments are under three radii of wires of
+    // several radii, the plain kernel's one run that checks the extended
+    // kernel's solution.
+    EXPECT_LE(refined["runs"].get<int>(), nec::MAX_REFINE_RUNS + 1);
     EXPECT_LT(refined["raw"]["rod_length_in"].get<double>(), 72.0);
     EXPECT_TRUE(report["nec"]["taper"].is_object());
   }

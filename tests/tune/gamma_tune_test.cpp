@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,7 +64,8 @@ TEST(OptionErrors, OneLineNamingTheOptionAndStatus2) {
       {worked({"--sweep", "14"}), "gamma_tune: --sweep 14: expected FROM:TO:STEP in MHz"},
       {worked({"--csv", "out.csv"}), "gamma_tune: --csv requires --sweep"},
       {worked({"--frequency", "7"}), "gamma_tune: --frequency: At Most 1 required but received 2"},
-      {worked({"--bogus"}), "gamma_tune: The following argument was not expected: --bogus"},
+      {worked({"--bogus"}),
+       "gamma_tune: unknown option --bogus; gamma_tune --help lists the options"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.line);
@@ -89,6 +91,70 @@ TEST(OptionErrors, SweepsTheGridCannotHoldAreRefusedBeforeAnyOutput) {
     SCOPED_TRACE(r.line);
     expect_refused(r.args, 2, r.line);
     EXPECT_FALSE(std::filesystem::exists(svg));
+  }
+}
+
+// An empty value, as an unset shell variable gives, is refused naming the
+// option rather than taken as the option left out.
+TEST(OptionErrors, EmptyValuesAreRefusedNamingTheOption) {
+  const std::vector<std::string> sweep = {"--sweep", "14:14.4:0.1"};
+  struct Empty {
+    std::vector<std::string> args;  // ahead of the option given ""
+    const char* option;
+    const char* takes;
+  };
+  const Empty empties[] = {
+      {{}, "--antenna", "FILE"},
+      {{"--rod-length", "30", "--capacitance", "150"}, "--measured-file", "FILE"},
+      {{"--rod-length", "30", "--capacitance", "150", "--measured", "30,5"}, "--cable-s2p", "FILE"},
+      {{"--driven-tag", "2"}, "--nec-base", "FILE"},
+      {sweep, "--csv", "FILE"},
+      {sweep, "--svg", "FILE"},
+      {sweep, "--csv-summary", "FILE"},
+      {sweep, "--smith", "FILE"},
+      {sweep, "--rx-plot", "FILE"},
+      {{}, "--tuning-chart", "FILE"},
+      {{}, "--nec-deck", "FILE"},
+      {{}, "--nec2c", "PROGRAM"},
+      {{}, "--cable", "NAME"},
+      {{}, "--cable-loss", "DB/100ft@MHZ"},
+      {{}, "--band", "FROM:TO"},
+      {{}, "--ground", "NAME"},
+      {{}, "--sweep", "FROM:TO:STEP"},
+      {{"--capacitor-tube", "0.5"}, "--dielectric", "MATERIAL"},
+      {{}, "--capacitor-position", "feed|inside"},
+  };
+  for (const Empty& e : empties) {
+    SCOPED_TRACE(e.option);
+    expect_refused(
+        worked(joined(e.args, {e.option, ""})), 2,
+        std::string("gamma_tune: ") + e.option + " has an empty value: it takes " + e.takes);
+  }
+}
+
+// What the option parser quotes of a value, and every value a message
+// quotes, shows control bytes, the controls of bidirectional text and the
+// backslash as \xNN: nothing reaches the terminal that acts on it.
+TEST(OptionErrors, QuotedValuesCannotActOnTheTerminal) {
+  const Refusal refusals[] = {
+      {worked({"--power", "\x1b]0;owned\x07"}),
+       "gamma_tune: Could not convert: --power = \\x1b]0;owned\\x07"},
+      {worked({"--sweep", "\x1b[2J"}),
+       "gamma_tune: --sweep \\x1b[2J: expected FROM:TO:STEP in MHz"},
+      {worked({"--cable",
+               "rg\xe2\x80\xae"
+               "8"}),
+       "gamma_tune: --cable must be "},
+      {worked({"--ground", "a\\b"}), "gamma_tune: --ground must be "},
+      {worked({"--bogus\x1b[2J"}), "gamma_tune: unknown option --bogus\\x1b[2J"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err.rfind(r.line, 0), 0U) << result.err;
+    EXPECT_EQ(result.err.find_first_of("\x07\x1b\xe2"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find_first_of('\\'), result.err.find("\\x")) << result.err;
   }
 }
 
@@ -135,6 +201,114 @@ TEST(HelpAndVersion, ExitZeroOnStandardOutput) {
                              "--permittivity"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+}
+
+// The long names of the options in text, in the order they come, roff's
+// escaped minus read as a minus; from the lines that start with `lead` when
+// it is given.
+std::vector<std::string> long_options(std::string text, const std::string& lead = "") {
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  std::vector<std::string> names;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(lead)) continue;
+    const std::regex option(R"(--[a-z0-9]+(-[a-z0-9]+)*)");
+    for (std::sregex_iterator at(line.begin(), line.end(), option), end; at != end; ++at) {
+      names.push_back(at->str());
+      if (!lead.empty()) break;  // the line's own option
+    }
+  }
+  return names;
+}
+
+std::string page_section(const std::string& page, const std::string& from, const std::string& to) {
+  const std::size_t start = page.find(from);
+  return start == std::string::npos ? "" : page.substr(start, page.find(to, start) - start);
+}
+
+// --help follows the manual: its groups are the sections of OPTIONS in
+// their order, every option it shows is in the SYNOPSIS and has an entry
+// of its own, requirements stand on lines of their own, and it ends with
+// examples and the manual's name.
+TEST(HelpAndVersion, HelpFollowsTheManual) {
+  const ProgramResult help = run_tune({"--help"});
+  ASSERT_EQ(help.exit_status, 0);
+  const std::string page = read_all(GAMMA_TUNE_MANUAL);
+  const std::string options = page_section(page, ".SH OPTIONS", ".SH FILES");
+  std::vector<std::string> titles;
+  std::istringstream lines(options);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(".SS ")) titles.push_back(line.substr(4));
+  }
+  ASSERT_EQ(titles.size(), 15u);
+  std::size_t at = 0;
+  for (const std::string& title : titles) {
+    at = help.out.find("\n" + title + ":\n", at);
+    EXPECT_NE(at, std::string::npos) << title << " in\n" << help.out;
+  }
+  EXPECT_EQ(help.out.find("Other options:"), std::string::npos);
+
+  const std::vector<std::string> shown = long_options(help.out, "  -");
+  std::vector<std::string> synopsis = long_options(page_section(page, ".SH SYNOPSIS", ".SH DESC"));
+  std::vector<std::string> entries;
+  std::istringstream entry_lines(std::regex_replace(options, std::regex(R"(\\-)"), "-"));
+  for (std::string line, before; std::getline(entry_lines, line); before = line) {
+    if (before == ".TP") {
+      for (const std::string& name : long_options(line)) entries.push_back(name);
+    }
+  }
+  ASSERT_GE(shown.size(), 60u) << help.out;
+  std::vector<std::string> sorted = shown;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(synopsis.begin(), synopsis.end());
+  synopsis.erase(std::unique(synopsis.begin(), synopsis.end()), synopsis.end());
+  EXPECT_EQ(sorted, synopsis);
+  for (const std::string& name : shown) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+  }
+
+  const std::string column(30, ' ');
+  for (const char* piece :
+       {"  --measured R,X              Impedance read at the gamma's input at the design\n",
+        "frequency, as built (ohms)\n                              Needs: --rod-length "
+        "--capacitance\n                              Excludes: --measured-file --antenna\n",
+        "  --frequency MHZ             Design frequency (MHz)\n                              "
+        "Required\n",
+        "  --unit UNIT                 Unit of every length: in, cm, mm or m\n"
+        "                              Default: in\n",
+        "\nExamples:\n  The worked design at 1500 W:\n    gamma_tune --frequency 14.2 ",
+        "\nThe manual page gamma_tune(1) (man gamma_tune) describes each option in the\n"
+        "section of the same name, the report and the files.\n"}) {
+    EXPECT_NE(help.out.find(piece), std::string::npos) << piece << " in\n" << help.out;
+  }
+  std::istringstream help_lines(help.out);
+  for (std::string line; std::getline(help_lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// An option gamma_tune does not have is named as unknown, before a required
+// one is missed, with the nearest where one is close; an option's value is
+// no option.
+TEST(OptionErrors, UnknownOptionNamedWithTheNearest) {
+  const std::string tail = " gamma_tune --help lists the options\n";
+  const Refusal refusals[] = {
+      {{"--lien", "50"}, "unknown option --lien; did you mean --line?"},
+      {worked({"--frequncy", "14"}), "unknown option --frequncy; did you mean --frequency?"},
+      {worked({"--nec-verfy"}), "unknown option --nec-verfy; did you mean --nec-verify?"},
+      {worked({"--swep=14:14.35:0.05"}), "unknown option --swep; did you mean --sweep?"},
+      {worked({"--tuning"}), "unknown option --tuning; did you mean --tuning-chart?"},
+      {worked({"--xyzzy"}), "unknown option --xyzzy;"},
+      {worked({"--li\x01ne"}), "unknown option --li\\x01ne; did you mean --line?"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    const ProgramResult result = run_tune(r.args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, "gamma_tune: " + std::string(r.line) + tail);
+    EXPECT_EQ(result.out, "");
+  }
+  // A value that looks like an option is the option's value.
+  EXPECT_EQ(run_tune(worked({"--antenna", "--lien"})).err,
+            "gamma_tune: cannot read --lien: No such file or directory\n");
 }
 
 TEST(AntennaFileErrors, RefusedWithTheLineNumber) {
@@ -652,7 +826,11 @@ TEST(ManualPage, PicturesExampleRuns) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--antenna") {
-      std::filesystem::copy_file(FIXTURES + "/sharp_element.csv", folder + "/" + args[i + 1]);
+      // The sample file as it lies before installation.
+      const std::string installed = "/usr/share/doc/gamma-match/examples/";
+      ASSERT_TRUE(args[i + 1].starts_with(installed)) << args[i + 1];
+      args[i + 1] = TUNE_SAMPLES "/" + args[i + 1].substr(installed.size());
+      continue;
     } else if (option != "--svg" && option != "--smith" && option != "--csv-summary") {
       continue;
     } else {

@@ -337,6 +337,84 @@ TEST_F(OutputFile, OneFileNamedTwiceIsRefusedBeforeAnyOutput) {
   }
 }
 
+// An output that is the file standard output or standard error goes to
+// would take the report or the messages from under them: refused with
+// status 2, whatever name leads to it.
+TEST_F(OutputFile, TheFileOfAStandardStreamIsNoOutput) {
+  const Clash clashes[] = {
+      {"the report's own file", "--csv out.txt > out.txt",
+       "--csv out.txt is the file standard output goes to: name another file for the output"},
+      {"standard output by its device name", "--svg /dev/stdout > out.txt",
+       "--svg /dev/stdout is the file standard output goes to: name another file for the output"},
+      {"standard output by its descriptor", "--csv /proc/self/fd/1 > out.txt",
+       "--csv /proc/self/fd/1 is the file standard output goes to: name another file for the "
+       "output"},
+  };
+  for (const Clash& c : clashes) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult result = run_tune_in(dir(), "", SWEEP + c.options);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err, "gamma_tune: " + c.message + "\n");
+    EXPECT_EQ(read_file(path("out.txt")), "");
+  }
+  const ProgramResult errors = run_tune_in(dir(), "", SWEEP + "--smith /dev/stderr 2> err.txt");
+  EXPECT_EQ(errors.exit_status, 2);
+  EXPECT_EQ(read_file(path("err.txt")),
+            "gamma_tune: --smith /dev/stderr is the file standard error goes to: name another "
+            "file for the output\n");
+}
+
+// A user who may write the folder but not the file is refused as a shell's
+// redirection refuses them, and the file stays as it was, with its owner;
+// so is a file of another user's that the user may write but whose
+// replacement would change hands. Run as the user nobody.
+TEST_F(OutputFile, AFileTheUserMayNotWriteIsLeftAsItWas) {
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != 0 || ::access(setpriv.c_str(), X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv (util-linux) to make files of another user's";
+  }
+  constexpr uid_t NOBODY = 65534;
+  ASSERT_EQ(::chown(dir().c_str(), NOBODY, NOBODY), 0);
+  struct Own {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    int status;
+    std::string message;
+  };
+  const Own files[] = {
+      {"read-only.svg", NOBODY, 0444, 2,
+       "--svg read-only.svg is a file you may not write: name another file for the output"},
+      {"roots.svg", 0, 0644, 2,
+       "--svg roots.svg is a file you may not write: name another file for the output"},
+      {"shared.svg", 0, 0666, 1,
+       "cannot write shared.svg: its replacement could not keep its owner and group (Operation "
+       "not permitted); write it as its owner"},
+  };
+  for (const Own& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string at = file(f.name, OLD);
+    ASSERT_EQ(::chown(at.c_str(), f.owner, f.owner), 0);
+    ASSERT_EQ(::chmod(at.c_str(), f.mode), 0);
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", "cd '" + dir() + "' && exec '" + setpriv +
+                              "' --reuid=65534 --regid=65534 --clear-groups '" GAMMA_TUNE_BINARY
+                              "' " +
+                              DESIGN + SWEEP + "--svg " + f.name + " > /dev/null"};
+    const ProgramResult result =
+        gamma_match::testing::run_program("", gamma_match::testing::InputMode::File, options);
+    EXPECT_EQ(result.exit_status, f.status);
+    EXPECT_EQ(result.err, "gamma_tune: " + f.message + "\n");
+    EXPECT_EQ(read_file(at), OLD);
+    struct stat st {};
+    ASSERT_EQ(::stat(at.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, f.owner);
+    EXPECT_EQ(st.st_mode & 07777, f.mode);
+  }
+  EXPECT_EQ(names(), (std::set<std::string>{"read-only.svg", "roots.svg", "shared.svg"}));
+}
+
 // Devices and pipes are written in place, and two outputs may share one.
 TEST_F(OutputFile, DevicesTakeTheOutputInPlace) {
   const ProgramResult result = run_tune_in(dir(), "", SWEEP + "--csv /dev/null --svg /dev/null");

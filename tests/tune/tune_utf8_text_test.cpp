@@ -38,6 +38,12 @@ TEST(OutsideText, ReplacedForDisplayAndShownByteForByte) {
       {"\xf4\x90\x80\x80", "####", "\\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
       {"cut\xe2\x82", "cut##", "cut\\xe2\\x82"},             // a sequence cut short
       {"\xef\xbf\xbe", "#", "\xef\xbf\xbe"},                 // U+FFFE: no XML character
+      {"a\xe2\x80\xae"
+       "b",
+       "a#b", "a\\xe2\\x80\\xaeb"},  // U+202E, right-to-left override
+      {"\xe2\x81\xa6\xe2\x81\xa9", "##", "\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},  // an isolate
+      {"\xd8\x9c\xe2\x80\x8f", "##", "\\xd8\\x9c\\xe2\\x80\\x8f"},           // U+061C, U+200F
+      {"a\\x1b", "a\\x1b", "a\\x5cx1b"},  // a backslash, never read as a quoted byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.visible);

@@ -85,7 +85,9 @@ target_include_directories(gamma_web_design PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../
                                                    ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(gamma_web_design PUBLIC gamma_driver gamma_tune_text)
 add_library(gamma_web_analysis STATIC ${GAMMA_WEB_ANALYSIS_SOURCES})
-target_link_libraries(gamma_web_analysis PUBLIC gamma_web_design gamma_tune_reports)
+target_link_libraries(gamma_web_analysis PUBLIC gamma_web_design gamma_tune_reports
+  gamma_tune_pictures)
+gamma_web_include_arrows()
 
 if(GAMMA_MATCH_BUILD_TESTS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${PROJECT_BINARY_DIR}/tests/web)

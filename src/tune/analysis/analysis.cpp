@@ -12,6 +12,7 @@
 #include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
+#include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
@@ -594,9 +595,8 @@ class Analyser {
           measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
       const std::vector<double> frequencies =
           band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
-      swr_of = [geometry, line, table, frequencies](const BuiltMatch& b) {
-        return worst_swr_across(geometry, line, AntennaSource(table), b, frequencies);
-      };
+      const BandWorstCase worst(geometry, line, AntennaSource(table), frequencies);
+      swr_of = [worst](const BuiltMatch& b) { return worst.worst(b); };
     } else {
       const Impedance antenna = report.as_built.antenna;
       const double f = f_;
@@ -652,6 +652,9 @@ class Analyser {
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
+    if (n.study.verified) {
+      if (std::string agt = nec::agt_warning(*n.study.verified); !agt.empty()) warn(agt);
+    }
     if (report.sweep) {
       for (const nec::MatchCheck& c : n.study.band) {
         report.sweep->nec.push_back(

@@ -200,4 +200,10 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
   return r;
 }
 
+std::string refinement_miss(const TuneReport& report) {
+  if (report.nec) return nec::study_miss(report.nec->study);
+  if (report.tower && report.tower->refined) return report.tower->refined->miss;
+  return {};
+}
+
 }  // namespace gamma_match::tune

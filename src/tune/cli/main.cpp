@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/analysis.h"
+#include "gamma_match/tune/cli/analyzer_run.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
 #include "gamma_match/tune/cli/tune_request.h"
@@ -146,10 +147,17 @@ int run(int argc, char** argv) {
   const std::string clash = find_file_clash(output_files(options), input_files(options));
   if (!clash.empty()) return refuse(clash);
 
-  const TuneRequest request = request_of(options);
+  TuneRequest request = request_of(options);
   if (!request.ok()) {
     complain(request.error);
     return request.exit_status;
+  }
+  if (!options.analyzer().empty()) {
+    std::string error;
+    if (const int status = take_analyzer_sweep(options, request.request, error); status != 0) {
+      complain(error);
+      return status;
+    }
   }
 
   AnalysisTools tools;
@@ -174,8 +182,8 @@ int run(int argc, char** argv) {
   if (!written) return EXIT_WRITE_FAILED;
   // A refinement whose own check misses gives no answer: the report shows
   // what it reached, and the run ends as one that found no match.
-  if (const auto& nec = analysis.report.nec; nec && !nec::study_miss(nec->study).empty()) {
-    complain(nec::study_miss(nec->study));
+  if (const std::string miss = refinement_miss(analysis.report); !miss.empty()) {
+    complain(miss);
     return nec::exit_status_of(nec::NecErrorKind::NoMatch);
   }
   return 0;

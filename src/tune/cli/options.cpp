@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "gamma_match/tune/cli/analyzer_options.h"
+#include "gamma_match/tune/cli/help_text.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/nec/nec_deck.h"
@@ -524,6 +526,23 @@ std::string dielectric_choices() {
   return names;
 }
 
+// An option given an empty value, as an unset shell variable gives it:
+// refused rather than taken as the option left out. The options whose own
+// check says what an empty value lacks are left to it.
+std::string empty_value_error(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_type_size() == 0 || option->count() == 0) continue;
+    const std::string name = option->get_name();
+    if (name == "--unit" || name == "--element-taper" || name == "--measured") continue;
+    for (const std::string& value : option->results()) {
+      if (value.empty()) {
+        return name + " has an empty value: it takes " + option->get_type_name();
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 OptionsParse parse_options(int argc, const char* const* argv) {
@@ -615,11 +634,16 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
+  add_analyzer_options(app, o, {rod_length_option, capacitance_option});
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
   add_tower_options(app, o, number_option("--tower-height"), number_option("--radial-length"));
+  set_help(app);
 
+  // An option misspelt is named as such, before CLI11 would call a required
+  // one missing.
+  if (std::string error = unknown_option(app, argc, argv); !error.empty()) return refuse(error);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -631,9 +655,11 @@ OptionsParse parse_options(int argc, const char* const* argv) {
       parse.err = err.str();
       return parse;
     }
-    return refuse(e.what());
+    // The parser quotes the values it refuses: shown as their bytes.
+    return refuse(visible_bytes(e.what()));
   }
 
+  if (std::string error = empty_value_error(app); !error.empty()) return refuse(error);
   const std::optional<LengthUnit> unit = parse_length_unit(unit_text);
   if (!unit) {
     return refuse("--unit must be " + std::string(length_unit_choices()) + ", not " +
@@ -670,7 +696,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     return refuse("--height requires --element-length, --element-taper or --nec-base");
   }
   if (!o.impedance_given && o.antenna_path.empty() && measured_text.empty() &&
-      o.measured_path.empty() && !o.nec_element() && !o.tower_height_in) {
+      o.measured_path.empty() && o.analyzer().empty() && !o.nec_element() && !o.tower_height_in) {
     return refuse(
         "--resistance and --reactance are required without --antenna, --measured, "
         "--measured-file or the element to NEC-2 (--element-length, --element-taper or "
@@ -699,11 +725,12 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (*sweep_option) {
     const SweepRangeParse range = parse_sweep_range(sweep_text);
-    if (!range.ok()) return refuse("--sweep " + sweep_text + ": " + range.error);
+    if (!range.ok()) return refuse("--sweep " + visible_bytes(sweep_text) + ": " + range.error);
     o.sweep = range.range;
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_analyzer_options(o); !error.empty()) return refuse(error);
   if (!o.band_text.empty()) {
     const std::vector<std::string_view> ends = split_on(o.band_text, ':');
     const std::optional<double> from = ends.size() == 2 ? parse_number(ends[0]) : std::nullopt;
@@ -741,14 +768,17 @@ std::vector<NamedFile> output_files(const TuneOptions& o) {
           {"--smith", o.smith_path},
           {"--rx-plot", o.rx_plot_path},
           {"--csv-summary", o.csv_summary_path},
-          {"--nec-deck", o.nec_deck_path}};
+          {"--nec-deck", o.nec_deck_path},
+          {"--record", o.record_dir}};
 }
 
 std::vector<NamedFile> input_files(const TuneOptions& o) {
   return {{"--antenna", o.antenna_path},
           {"--measured-file", o.measured_path},
           {"--nec-base", o.nec_base_path},
-          {"--cable-s2p", o.cable_s2p_path}};
+          {"--cable-s2p", o.cable_s2p_path},
+          {"--antenna-analyzer", o.antenna_analyzer},
+          {"--measured-analyzer", o.measured_analyzer}};
 }
 
 }  // namespace gamma_match::tune

@@ -240,8 +240,16 @@ std::string replace_file(const std::string& path, const std::string& target, con
   };
   if (old != nullptr) {
     // The owner first: a change of owner may clear the set-user-ID bit,
-    // which the mode then puts back.
-    (void)::fchown(fd, old->st_uid, old->st_gid);
+    // which the mode then puts back. A file that would change hands (one of
+    // another user's, or of a group this user is not in) is left as it was.
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      const int error = errno;
+      (void)calls.close(fd);
+      (void)::unlink(made.c_str());
+      return "cannot write " + visible_bytes(path) +
+             ": its replacement could not keep its owner and group (" + std::strerror(error) +
+             "); write it as its owner";
+    }
     if (::fchmod(fd, old->st_mode & 07777) != 0) return give_up(errno);
   }
   if (!write_all(fd, contents, calls)) return give_up(errno);
@@ -254,17 +262,51 @@ std::string replace_file(const std::string& path, const std::string& target, con
   return {};
 }
 
+// Standard output's or standard error's file, when it is a regular file
+// that an output replacing it would take from under the report or the
+// messages.
+struct StandardFile {
+  const char* name;
+  Identity identity;
+};
+
+std::vector<StandardFile> standard_files() {
+  std::vector<StandardFile> files;
+  for (const auto& [fd, name] :
+       {std::pair{STDOUT_FILENO, "standard output"}, std::pair{STDERR_FILENO, "standard error"}}) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      files.push_back({name, {true, true, st.st_dev, st.st_ino, {}}});
+    }
+  }
+  return files;
+}
+
 }  // namespace
 
 std::string find_file_clash(const std::vector<NamedFile>& outputs,
                             const std::vector<NamedFile>& inputs) {
   std::vector<Identity> inputs_seen;
   for (const NamedFile& input : inputs) inputs_seen.push_back(identify(input.path));
+  const std::vector<StandardFile> standard = standard_files();
   std::vector<Identity> outputs_seen;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const NamedFile& output = outputs[i];
     outputs_seen.push_back(identify(output.path));
     if (output.path.empty()) continue;
+    for (const StandardFile& file : standard) {
+      if (same_replaced_file(outputs_seen[i], file.identity)) {
+        return shown(output) + " is the file " + file.name +
+               " goes to: name another file for the output";
+      }
+    }
+    // A file this user may not write is not replaced, though its folder
+    // would let a new file take its place: as a shell's redirection, the
+    // write is refused.
+    if (outputs_seen[i].exists && outputs_seen[i].regular &&
+        ::access(output.path.c_str(), W_OK) != 0 && errno == EACCES) {
+      return shown(output) + " is a file you may not write: name another file for the output";
+    }
     for (std::size_t j = 0; j < inputs.size(); ++j) {
       if (!inputs[j].path.empty() && same_file(outputs_seen[i], inputs_seen[j])) {
         return shown(output) + " would replace the input " + shown(inputs[j]) +
@@ -305,6 +347,7 @@ std::string write_output_file(const std::string& path, std::string_view contents
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return failure(path, EISDIR);
     if (!S_ISREG(st.st_mode)) return write_in_place(path, contents, calls);
+    if (::access(path.c_str(), W_OK) != 0 && errno == EACCES) return failure(path, EACCES);
     // The file itself, wherever links lead, is replaced; the links stay.
     char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) return failure(path, errno);

@@ -58,28 +58,45 @@ NecError refused(std::string message) {
   return nec_error(NecErrorKind::DeckRefused, std::move(message));
 }
 
-// The kernel follows the thickest wire for its segment length; a ratio below
-// the refusal bound is answered before any deck is written.
-std::optional<NecError> choose_kernel(NecDeck& deck, std::size_t own_wires_from) {
+// Whether the segments of a wire are cut by this program along the
+// element and rod (so that another segmentation could lengthen them),
+// rather than fixed by the spacing, as the feed wire's and the strap's are.
+bool segmented_here(const NecWire& w) {
+  return w.name.starts_with("element") || w.name.find(" rod") != std::string::npos ||
+         w.name.starts_with("gamma rod") || w.name.starts_with("the capacitor's tube");
+}
+
+// The kernel follows the thickest wire for its segment length, unless the
+// request asks for the plain one; a ratio below the refusal bound is
+// answered before any deck is written.
+std::optional<NecError> choose_kernel(NecDeck& deck, std::size_t own_wires_from, bool plain) {
   double own = INFINITY;
   double all = INFINITY;
   std::string shortest;
+  bool ours = false;
   for (std::size_t i = 0; i < deck.wires.size(); ++i) {
     const double ratio = deck.wires[i].segment_length() / deck.wires[i].radius;
     all = std::min(all, ratio);
     if (i >= own_wires_from && !(ratio >= own)) {
       own = ratio;
       shortest = deck.wires[i].name;
+      ours = segmented_here(deck.wires[i]);
     }
   }
   deck.smallest_segment_ratio = own;
-  deck.extended_kernel = all < EXTENDED_KERNEL_RATIO;
+  deck.extended_kernel = !plain && all < EXTENDED_KERNEL_RATIO;
+  deck.mixed_radii = mixed_radii(deck.wires);
   if (!(own >= REFUSED_SEGMENT_RATIO)) {
-    return refused("segments of " + number(own) + " wire radii (" + shortest +
-                   ") are too short for NEC-2's thin-wire model, even with its extended kernel: "
-                   "a segment must be at least " +
-                   number(REFUSED_SEGMENT_RATIO) +
-                   " radii of its wire long; widen the spacing or model a thinner element");
+    return refused(
+        "segments of " + number(own) + " wire radii (" + shortest +
+        ") are too short for NEC-2's thin-wire model, even with its extended kernel: a segment "
+        "must be at least " +
+        number(REFUSED_SEGMENT_RATIO) + " radii of its wire long; " +
+        (ours ? "no segmentation of the element and rod at S/3, or at " +
+                    number(REFUSED_SEGMENT_RATIO) +
+                    " radii of the thicker where S/3 is shorter, gives them that here: "
+              : "") +
+        "widen the spacing or model a thinner element");
   }
   return std::nullopt;
 }
@@ -290,6 +307,13 @@ std::string message_length(const DeckRequest& request, double length) {
   return given_length_text(length * request.metres_per_unit / METRES_PER_INCH, request.unit);
 }
 
+bool mixed_radii(const std::vector<NecWire>& wires) {
+  for (const NecWire& w : wires) {
+    if (std::abs(w.radius - wires.front().radius) > 1e-6 * wires.front().radius) return true;
+  }
+  return false;
+}
+
 double NecWire::length() const {
   return distance(from, to);
 }
@@ -462,7 +486,7 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
                          : "gamma rod along the capacitor's tube, from its feed end"});
   }
   if (!e.taper.empty()) add_outer_tubes(deck, e, segment, count, tag);
-  if (auto error = choose_kernel(deck, own)) return *error;
+  if (auto error = choose_kernel(deck, own, request.plain_kernel)) return *error;
   if (auto error = check_junctions(deck, own)) return *error;
   deck.segments = {deck.wires[own].segments, gamma_segments, deck.wires[own + 2].segments};
   if (inside) {
@@ -575,7 +599,7 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
   deck.wires.push_back({next_tag(), strap_segments, at(l), beside(at(l)), strap_radius,
                         "shorting strap, other side"});
   if (tapered) add_outer_tubes(deck, e, segment, count, tag);
-  if (auto error = choose_kernel(deck, own)) return *error;
+  if (auto error = choose_kernel(deck, own, request.plain_kernel)) return *error;
   if (auto error = check_junctions(deck, own)) return *error;
   const NecWire& feed = deck.wires[own + 6];
   deck.source_tag = feed.tag;
@@ -632,7 +656,7 @@ NecOutcome<NecDeck> build_element_deck(const DeckRequest& request, double segmen
     // allows.
     add_outer_tubes(deck, e, centre_wire / segments, segments_for, tag);
   }
-  if (auto error = choose_kernel(deck, own)) return *error;
+  if (auto error = choose_kernel(deck, own, request.plain_kernel)) return *error;
   if (auto error = check_junctions(deck, own)) return *error;
   deck.source_tag = request.driven_tag;
   deck.source_segment = segments / 2 + 1;

@@ -6,7 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gamma_match/tune/text/text_fields.h"
+
 namespace gamma_match::tune::nec {
+
+namespace {
+
+// An FR card asks for no more frequencies than this (a bound on what a
+// stray count may cost, far above any sweep of this tool).
+constexpr long MAX_FREQUENCIES = 100001;
+
+}  // namespace
 
 long long deck_segments(std::string_view deck) {
   long long total = 0;
@@ -51,6 +61,68 @@ std::optional<NecError> segment_limit_fault(const DeckRequest& element, double f
     if (!deck.ok()) continue;
     if (auto error = segment_limit_fault(std::vector<std::string>{deck_text(deck.value())})) {
       return error;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<double> deck_frequencies(std::string_view deck) {
+  std::vector<double> frequencies;
+  while (!deck.empty()) {
+    const std::size_t end = deck.find('\n');
+    const std::string_view card = deck.substr(0, end);
+    deck = end == std::string_view::npos ? std::string_view{} : deck.substr(end + 1);
+    if (!card.starts_with("FR ")) continue;
+    const std::string fields(card.substr(3));
+    const char* at = fields.c_str();
+    char* next = nullptr;
+    long numbers[4] = {};
+    for (long& n : numbers) {
+      n = std::strtol(at, &next, 10);
+      at = next;
+    }
+    const double start = std::strtod(at, &next);
+    at = next;
+    const double step = std::strtod(at, &next);
+    const long count = std::clamp(numbers[1], 1L, static_cast<long>(MAX_FREQUENCIES));
+    for (long k = 0; k < count; ++k) {
+      frequencies.push_back(numbers[0] == 1 ? start * std::pow(step, static_cast<double>(k))
+                                            : start + static_cast<double>(k) * step);
+    }
+  }
+  return frequencies;
+}
+
+std::optional<NecError> frequency_fault(std::string_view deck,
+                                        const std::vector<NecPoint>& points) {
+  const std::vector<double> asked = deck_frequencies(deck);
+  if (asked.empty()) return std::nullopt;
+  const auto same = [](double printed, double wanted) {
+    return std::fabs(printed - wanted) <= 1e-4 * std::fabs(wanted);
+  };
+  const auto fault = [](double given, double wanted) {
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "nec2c's output gives " + shortest(given) + " MHz where the deck asks for " +
+                         shortest(wanted) +
+                         " MHz, which NEC-2 never does; check the program named with --nec2c");
+  };
+  for (const NecPoint& p : points) {
+    if (std::none_of(asked.begin(), asked.end(),
+                     [&](double f) { return same(p.frequency_mhz, f); })) {
+      // The deck's frequency nearest to the one given.
+      double nearest = asked.front();
+      for (const double f : asked) {
+        if (std::fabs(f - p.frequency_mhz) < std::fabs(nearest - p.frequency_mhz)) nearest = f;
+      }
+      return fault(p.frequency_mhz, nearest);
+    }
+  }
+  for (const double f : asked) {
+    if (std::none_of(points.begin(), points.end(),
+                     [&](const NecPoint& p) { return same(p.frequency_mhz, f); })) {
+      return nec_error(NecErrorKind::ProgramFailed,
+                       "nec2c's output holds no answer at " + shortest(f) +
+                           " MHz, which the deck asks for; check the program named with --nec2c");
     }
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <map>
 
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_length_search.h"
@@ -27,40 +28,127 @@ struct Job {
   FixedSegments segments{};
 };
 
+// The solutions of the decks run so far in one refinement, by the deck's
+// text: a search begun again with the plain kernel runs none twice. And
+// what made the extended kernel's solutions none, once one was.
+struct RunCache {
+  std::map<std::string, std::vector<NecPoint>> solved;
+  std::string kernel_failure;
+  int runs = 0;  // of every search
+};
+
 // The runs of one refinement, the baseline's samples sorted by length.
 class Search {
  public:
-  Search(const NecRunner& runner, const DeckRequest& request, const RefineOptions& options)
-      : runner_(runner), request_(request), options_(options) {}
+  Search(const NecRunner& runner, const DeckRequest& request, const RefineOptions& options,
+         RunCache& cache)
+      : runner_(runner),
+        request_(request),
+        options_(options),
+        cache_(cache),
+        earlier_(cache.runs) {}
 
   // Runs the jobs side by side and gives their points; the baseline's runs
-  // also become samples.
+  // also become samples. An unsound solution of a deck of the extended
+  // kernel stops the search, its fault in the cache.
   NecOutcome<std::vector<std::vector<NecPoint>>> run(const std::vector<Job>& jobs) {
     std::vector<std::string> decks;
+    std::vector<std::string> unsolved;
+    bool extended = false;
+    bool agt_asked = false;
     for (const Job& job : jobs) {
       const NecOutcome<NecDeck> deck = build_match_deck(request_for(job));
       if (!deck.ok()) return deck.error();
       decks.push_back(deck_text(deck.value()));
+      extended = extended || deck.value().extended_kernel;
+      agt_asked = deck.value().average_gain && !deck.value().over_ground;
+      if (!cache_.solved.contains(decks.back()) &&
+          std::find(unsolved.begin(), unsolved.end(), decks.back()) == unsolved.end()) {
+        unsolved.push_back(decks.back());
+      }
     }
     auto done = [this] {
       ++runs_;
-      if (options_.progress) options_.progress(runs_, std::max(runs_, budget()));
+      ++cache_.runs;
+      if (options_.progress) options_.progress(cache_.runs, std::max(cache_.runs, most()));
     };
+    std::vector<NecOutcome<std::vector<NecPoint>>> outcomes = run_decks(runner_, unsolved, done);
+    for (std::size_t i = 0; i < unsolved.size(); ++i) {
+      if (!outcomes[i].ok()) return outcomes[i].error();
+      cache_.solved[unsolved[i]] = outcomes[i].value();
+    }
     std::vector<std::vector<NecPoint>> points;
-    for (auto& outcome : run_decks(runner_, decks, done)) {
-      if (!outcome.ok()) return outcome.error();
-      if (request_.gamma.capacitor_inside && outcome.value().size() != 4) {
+    for (const std::string& deck : decks) {
+      const std::vector<NecPoint>& solved = cache_.solved.at(deck);
+      if (request_.gamma.capacitor_inside && solved.size() != 4) {
         return nec_error(NecErrorKind::ProgramFailed,
-                         "nec2c's output holds " + std::to_string(outcome.value().size()) +
+                         "nec2c's output holds " + std::to_string(solved.size()) +
                              " solutions where the deck asks for 4; check the program named "
                              "with --nec2c");
       }
-      points.push_back(outcome.value());
+      points.push_back(solved);
+    }
+    if (extended) {
+      // The baseline's runs: the two-port's further solutions are of
+      // sources elsewhere, and the feed's own is the one that must be
+      // sound. A variant's stands as it is.
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].variant.name != request_.variant.name) continue;
+        const NecPoint& p = points[i].front();
+        if (std::string fault = unsound_solution(p, agt_asked); !fault.empty()) {
+          cache_.kernel_failure = fault;
+          return nec_error(NecErrorKind::DeckRefused, "NEC-2's extended kernel gives " + fault);
+        }
+      }
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       if (jobs[i].variant.name == request_.variant.name) add(sample_of(jobs[i], points[i]));
     }
     return points;
+  }
+
+  // Where the baseline's deck at `length` takes the extended kernel and
+  // holds wires of more than one radius, it runs beside the same deck of
+  // the plain kernel: solutions far apart, or the extended kernel's
+  // unsound, stop the search with the fault in the cache.
+  NecOutcome<int> probe_kernel(double length) {
+    DeckRequest r = request_for({length, request_.variant, std::nullopt, {}});
+    const NecOutcome<NecDeck> extended = build_match_deck(r);
+    if (!extended.ok() || !extended.value().extended_kernel || !extended.value().mixed_radii ||
+        !(extended.value().smallest_segment_ratio < NEAR_LIMIT_SEGMENT_RATIO)) {
+      return 0;
+    }
+    r.plain_kernel = true;
+    const NecOutcome<NecDeck> plain = build_match_deck(r);
+    if (!plain.ok()) return 0;
+    const bool agt_asked = extended.value().average_gain && !extended.value().over_ground;
+    std::vector<std::string> decks{deck_text(extended.value()), deck_text(plain.value())};
+    std::vector<std::string> unsolved;
+    for (const std::string& d : decks) {
+      if (!cache_.solved.contains(d)) unsolved.push_back(d);
+    }
+    // The probe's run of the search's own deck is the budget's; the plain
+    // kernel's is beyond it.
+    if (!cache_.solved.contains(decks[0])) ++runs_;
+    if (!cache_.solved.contains(decks[1])) ++beyond_budget_;
+    auto done = [this] {
+      ++cache_.runs;
+      if (options_.progress) options_.progress(cache_.runs, std::max(cache_.runs, most()));
+    };
+    std::vector<NecOutcome<std::vector<NecPoint>>> outcomes = run_decks(runner_, unsolved, done);
+    for (std::size_t i = 0; i < unsolved.size(); ++i) {
+      if (!outcomes[i].ok()) return outcomes[i].error();
+      cache_.solved[unsolved[i]] = outcomes[i].value();
+    }
+    const NecPoint& e = cache_.solved.at(decks[0]).front();
+    const NecPoint& p = cache_.solved.at(decks[1]).front();
+    std::string fault = unsound_solution(e, agt_asked);
+    if (fault.empty() && unsound_solution(p, agt_asked).empty() && kernels_disagree(e, p)) {
+      fault = "an input impedance far from its plain kernel's";
+    }
+    if (fault.empty()) return 0;
+    cache_.kernel_failure = fault;
+    return nec_error(NecErrorKind::DeckRefused, "NEC-2's extended kernel gives " + fault);
   }
 
   // The bracket's runs, all of the segments given (zero: each from its
@@ -152,6 +240,8 @@ class Search {
   }
   const ModelVariant& baseline() const { return request_.variant; }
   int budget() const { return refine_run_budget(request_); }
+  // The most runs there can be: the searches' budgets, and the probe's.
+  int most() const { return earlier_ + budget() + beyond_budget_; }
   int runs() const { return runs_; }
 
  private:
@@ -165,6 +255,9 @@ class Search {
   const NecRunner& runner_;
   const DeckRequest& request_;
   const RefineOptions& options_;
+  RunCache& cache_;
+  int earlier_ = 0;        // runs of the searches before this one
+  int beyond_budget_ = 0;  // the probe's plain kernel's
   std::vector<Sample> samples_;
   FixedSegments bracket_segments_{};
   std::optional<FixedSegments> shared_hold_;
@@ -375,6 +468,13 @@ NecOutcome<std::vector<std::vector<NecPoint>>> converge(
         const NecOutcome<FixedSegments> held = search.segments_to_hold(e.length);
         if (!held.ok()) return held.error();
         t.segments = held.value();
+      } else if (!search.builds(e.length, t.segments)) {
+        // The held segments, stretched or squeezed to a rod this far
+        // away, break NEC-2's rules: the element's wires are cut again as
+        // the element alone would be, and held from here.
+        const NecOutcome<FixedSegments> held = search.segments_at(e.length);
+        if (!held.ok()) return held.error();
+        t.segments = held.value();
       }
       const Job job{e.length, search.baseline(), pf, t.segments};
       jobs.push_back(job);
@@ -499,8 +599,10 @@ CutVariants cut_variants(const DeckRequest& baseline) {
   return cut;
 }
 
-NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
-                                    const RefineOptions& options) {
+namespace {
+
+NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& request,
+                                   const RefineOptions& options, RunCache& cache) {
   Range range;
   range.frequency_mhz = request.frequencies.start_mhz;
   range.line = options.line_impedance;
@@ -529,7 +631,11 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
   std::vector<TargetState> targets(free_space && request.average_gain ? 2 : 1);
   if (targets.size() == 2) targets[1].target = Target::Corrected;
 
-  Search search(runner, request, options);
+  Search search(runner, request, options, cache);
+  if (!request.plain_kernel) {
+    const std::vector<double> first = first_lengths(range, options.start_length);
+    if (auto p = search.probe_kernel(first[first.size() / 2]); !p.ok()) return p.error();
+  }
   if (auto b = bracket(search, request, range, options.start_length); !b.ok()) {
     return b.error();
   }
@@ -570,10 +676,33 @@ NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& 
     }
   }
   spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value());
-  refinement.runs = search.runs();
+  refinement.runs = cache.runs;
   refinement.closed = std::none_of(targets.begin(), targets.end(),
                                    [](const TargetState& t) { return t.out_of_runs; });
+  const NecOutcome<NecDeck> answer = build_match_deck(search.request_for(*targets.front().job));
+  if (answer.ok()) {
+    refinement.kernel.extended = answer.value().extended_kernel;
+    refinement.kernel.segment_ratio = answer.value().smallest_segment_ratio;
+  }
   return refinement;
+}
+
+}  // namespace
+
+NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
+                                    const RefineOptions& options) {
+  RunCache cache;
+  NecOutcome<Refinement> first = refine_once(runner, request, options, cache);
+  if (cache.kernel_failure.empty() || request.plain_kernel) return first;
+  // The extended kernel failed: the whole search again with the plain one.
+  DeckRequest plain = request;
+  plain.plain_kernel = true;
+  const std::string failure = cache.kernel_failure;
+  NecOutcome<Refinement> again = refine_once(runner, plain, options, cache);
+  if (!again.ok()) return again.error();
+  again.value().kernel.changed = true;
+  again.value().kernel.failure = failure;
+  return again;
 }
 
 }  // namespace gamma_match::tune::nec

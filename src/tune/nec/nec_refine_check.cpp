@@ -51,4 +51,13 @@ std::string refinement_miss(const Refinement& r, double line_impedance) {
   return {};
 }
 
+std::string agt_warning(const MatchCheck& check) {
+  if (!check.agt_applies || plausible_agt(check.nec.average_gain)) return {};
+  return format_text(
+      "NEC-2's average gain test of the match as built is %.4g, outside %g to %g where NEC-2 "
+      "solved the model well enough to correct R by it: its check is not to be trusted; try finer "
+      "segments, a wider spacing or a thinner rod",
+      check.nec.average_gain, LOWEST_PLAUSIBLE_AGT, HIGHEST_PLAUSIBLE_AGT);
+}
+
 }  // namespace gamma_match::tune::nec

@@ -239,11 +239,8 @@ class SignalWatch {
 // end, or by an ending signal.
 class PrivateFolder {
  public:
-  PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    path_ = LiveWork::get().make_folder(
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gamma_tune-nec-XXXXXX",
-        error_);
+  explicit PrivateFolder(const std::string& root) {
+    path_ = LiveWork::get().make_folder(root + "/gamma_tune-nec-XXXXXX", error_);
   }
   ~PrivateFolder() {
     if (!path_.empty()) LiveWork::get().remove_folder(path_);
@@ -393,16 +390,45 @@ NecOutcome<std::string> find_program(const NecProgram& program) {
   return nec_error(NecErrorKind::ProgramMissing, missing_message(name));
 }
 
+NecOutcome<std::string> temporary_root() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string given = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  // nec2c runs inside its folder, so a relative TMPDIR would name another
+  // place there: the folder is made by its whole path.
+  std::error_code ignored;
+  fs::path whole = fs::absolute(given, ignored).lexically_normal();
+  if (whole.empty()) whole = given;
+  std::string root = whole.string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const auto refused = [&](const std::string& why) {
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "the temporary folder " + visible_bytes(root) +
+                         (tmp != nullptr && *tmp != '\0' ? " (TMPDIR " + visible_bytes(given) + ")"
+                                                         : std::string()) +
+                         " " + why + "; set TMPDIR to a writable folder");
+  };
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0)
+    return refused(std::string("cannot be used: ") + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return refused("is not a folder");
+  if (::access(root.c_str(), W_OK | X_OK) != 0) {
+    return refused(std::string("cannot be used: ") + std::strerror(errno));
+  }
+  return root;
+}
+
 NecOutcome<std::string> run_program(const NecProgram& program, const std::string& deck) {
   const NecOutcome<std::string> found = find_program(program);
   if (!found.ok()) return found.error();
   if (auto error = segment_limit_fault({deck})) return *error;
+  const NecOutcome<std::string> root = temporary_root();
+  if (!root.ok()) return root.error();
   const SignalWatch watch;
-  PrivateFolder folder;
+  PrivateFolder folder(root.value());
   if (!folder.made()) {
-    return nec_error(NecErrorKind::ProgramFailed, std::string("no temporary folder for nec2c: ") +
-                                                      std::strerror(folder.error()) +
-                                                      "; set TMPDIR to a writable folder");
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "no temporary folder for nec2c in " + visible_bytes(root.value()) + ": " +
+                         std::strerror(folder.error()) + "; set TMPDIR to a writable folder");
   }
   const std::string input = folder.file("antenna.nec");
   const std::string output = folder.file("antenna.out");
@@ -482,6 +508,11 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
                      "nec2c's output is larger than " + std::to_string(MAX_OUTPUT_BYTES >> 20) +
                          " MiB, more than gamma_tune reads: NEC-2 gives far less for any deck "
                          "written here; check the program named with --nec2c");
+  }
+  // A program that answers other frequencies than the deck's is no NEC-2:
+  // its figures would pass for the deck's.
+  if (const NecOutcome<std::vector<NecPoint>> points = parse_nec_output(text.text); points.ok()) {
+    if (auto error = frequency_fault(deck, points.value())) return *error;
   }
   return text.text;
 }

@@ -4,6 +4,22 @@
 
 namespace gamma_match::tune::nec {
 
+std::string unsound_solution(const NecPoint& point, bool agt_asked) {
+  if (!(point.input.real() >= 0.0)) return "a negative input resistance";
+  if (!agt_asked) return {};
+  const double agt = point.average_gain;
+  if (!std::isfinite(agt)) return "no average gain test formed";
+  if (!(agt >= LOWEST_PLAUSIBLE_AGT && agt <= HIGHEST_PLAUSIBLE_AGT)) {
+    return "an average gain test outside 0.8 to 1.25";
+  }
+  return {};
+}
+
+bool kernels_disagree(const NecPoint& extended, const NecPoint& plain) {
+  return !(std::abs(extended.input - plain.input) <=
+           WILD_KERNEL_DIFFERENCE * std::abs(plain.input));
+}
+
 MatchCheck check_point(const NecPoint& point, double line_impedance, bool free_space) {
   MatchCheck check;
   check.nec = point;

@@ -20,63 +20,24 @@ std::vector<double> even_grid(double from_mhz, double to_mhz, int points) {
   return grid;
 }
 
-class WorstCase {
- public:
-  WorstCase(const LineGeometry& geometry, double line_impedance, const AntennaSource& antenna,
-            std::vector<double> frequencies)
-      : geometry_(geometry),
-        line_(line_impedance),
-        antenna_(antenna),
-        frequencies_(std::move(frequencies)) {}
-
-  double swr(const BuiltMatch& build, double frequency_mhz) const {
-    const TunedSystem system{geometry_, build, line_, antenna_};
-    const double value = system.swr_at(frequency_mhz);
-    return std::isfinite(value) ? value : std::numeric_limits<double>::infinity();
-  }
-
-  // The highest SWR across the band, and where.
-  std::pair<double, double> worst(const BuiltMatch& build) {
-    ++evaluations;
-    double highest = -1.0;
-    double where = frequencies_.front();
-    for (const double f : frequencies_) {
-      const double value = swr(build, f);
-      if (value > highest) {
-        highest = value;
-        where = f;
-      }
-    }
-    return {highest, where};
-  }
-
-  const std::vector<double>& frequencies() const { return frequencies_; }
-  int evaluations = 0;
-
- private:
-  LineGeometry geometry_;
-  double line_;
-  AntennaSource antenna_;
-  std::vector<double> frequencies_;
-};
-
-BandAnswer answer_of(WorstCase& worst, const BuiltMatch& build, double range_from_mhz,
+BandAnswer answer_of(const BandWorstCase& worst, const BuiltMatch& build, double range_from_mhz,
                      double range_to_mhz) {
   BandAnswer a;
   a.build = build;
-  std::tie(a.worst_swr, a.worst_mhz) = worst.worst(build);
-  a.swr_at_low_end = worst.swr(build, worst.frequencies().front());
-  a.swr_at_high_end = worst.swr(build, worst.frequencies().back());
+  std::tie(a.worst_swr, a.worst_mhz) = worst.worst_and_where(build);
+  const std::size_t last = worst.frequencies().size() - 1;
+  a.swr_at_low_end = worst.swr(build, 0);
+  a.swr_at_high_end = worst.swr(build, last);
   double lowest = std::numeric_limits<double>::infinity();
   double anchor = worst.frequencies().front();
-  for (const double f : worst.frequencies()) {
-    const double value = worst.swr(build, f);
+  for (std::size_t i = 0; i <= last; ++i) {
+    const double value = worst.swr(build, i);
     if (value < lowest) {
       lowest = value;
-      anchor = f;
+      anchor = worst.frequencies()[i];
     }
   }
-  const auto swr_at = [&worst, &build](double f) { return worst.swr(build, f); };
+  const auto swr_at = [&worst, &build](double f) { return worst.swr_off_band(build, f); };
   a.swr_2 = find_swr_band(swr_at, even_grid(range_from_mhz, range_to_mhz, EDGE_POINTS), anchor,
                           SWR_LIMIT_2);
   return a;
@@ -84,11 +45,68 @@ BandAnswer answer_of(WorstCase& worst, const BuiltMatch& build, double range_fro
 
 }  // namespace
 
+BandWorstCase::BandWorstCase(const LineGeometry& geometry, double line_impedance,
+                             const AntennaSource& antenna, std::vector<double> frequencies)
+    : geometry_(geometry),
+      line_(line_impedance),
+      antenna_(antenna),
+      frequencies_(std::move(frequencies)) {
+  at_.reserve(frequencies_.size());
+  for (const double f : frequencies_) at_.push_back(model_frequency(geometry_, f, antenna_.at(f)));
+  // The band's ends first: a build's worst case lies there more often than
+  // not, and the early exit of worst_unless_below comes soonest.
+  if (!frequencies_.empty()) {
+    order_.push_back(0);
+    if (frequencies_.size() > 1) order_.push_back(frequencies_.size() - 1);
+    for (std::size_t i = 1; i + 1 < frequencies_.size(); ++i) order_.push_back(i);
+  }
+}
+
+double BandWorstCase::finite_or_infinity(double swr) {
+  return std::isfinite(swr) ? swr : std::numeric_limits<double>::infinity();
+}
+
+double BandWorstCase::swr(const BuiltMatch& build, std::size_t i) const {
+  return finite_or_infinity(swr_against(model_input(geometry_, build, at_[i]), line_));
+}
+
+double BandWorstCase::swr_off_band(const BuiltMatch& build, double frequency_mhz) const {
+  const TunedSystem system{geometry_, build, line_, antenna_};
+  return finite_or_infinity(system.swr_at(frequency_mhz));
+}
+
+std::pair<double, double> BandWorstCase::worst_and_where(const BuiltMatch& build) const {
+  double highest = -1.0;
+  double where = frequencies_.front();
+  for (std::size_t i = 0; i < frequencies_.size(); ++i) {
+    const double value = swr(build, i);
+    if (value > highest) {
+      highest = value;
+      where = frequencies_[i];
+    }
+  }
+  return {highest, where};
+}
+
+double BandWorstCase::worst(const BuiltMatch& build) const {
+  return worst_unless_below(build, std::numeric_limits<double>::infinity());
+}
+
+double BandWorstCase::worst_unless_below(const BuiltMatch& build, double bound) const {
+  // The highest of the values is the same whatever order they are taken in.
+  double highest = -1.0;
+  for (const std::size_t i : order_) {
+    const double value = swr(build, i);
+    if (value >= bound) return value;
+    highest = std::max(highest, value);
+  }
+  return highest;
+}
+
 double worst_swr_across(const LineGeometry& geometry, double line_impedance,
                         const AntennaSource& antenna, const BuiltMatch& build,
                         const std::vector<double>& frequencies) {
-  WorstCase worst(geometry, line_impedance, antenna, frequencies);
-  return worst.worst(build).first;
+  return BandWorstCase(geometry, line_impedance, antenna, frequencies).worst(build);
 }
 
 std::vector<double> band_frequencies(double from_mhz, double to_mhz) {
@@ -98,7 +116,8 @@ std::vector<double> band_frequencies(double from_mhz, double to_mhz) {
 BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
                          const AntennaSource& antenna, const BuiltMatch& single, double from_mhz,
                          double to_mhz, double range_from_mhz, double range_to_mhz) {
-  WorstCase worst(geometry, line_impedance, antenna, band_frequencies(from_mhz, to_mhz));
+  const BandWorstCase worst(geometry, line_impedance, antenna, band_frequencies(from_mhz, to_mhz));
+  int evaluations = 0;
   const double rod_low = single.rod_length_in * (1.0 - BAND_ROD_RANGE);
   const double rod_high = single.rod_length_in * (1.0 + BAND_ROD_RANGE);
   const double log_c = std::log(single.capacitance_pf);
@@ -106,12 +125,16 @@ BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
   const double log_high = log_c + std::log(BAND_CAPACITOR_RANGE);
 
   BuiltMatch best = single;
-  double best_worst = worst.worst(single).first;
+  ++evaluations;
+  double best_worst = worst.worst(single);
   const auto consider = [&](double rod, double log_cap) {
     rod = std::clamp(rod, rod_low, rod_high);
     log_cap = std::clamp(log_cap, log_low, log_high);
     const BuiltMatch candidate{rod, std::exp(log_cap)};
-    const double value = worst.worst(candidate).first;
+    // A candidate is taken only below the best so far: its worst case stops
+    // at the first frequency that reaches that.
+    ++evaluations;
+    const double value = worst.worst_unless_below(candidate, best_worst);
     if (value < best_worst) {
       best_worst = value;
       best = candidate;
@@ -150,7 +173,7 @@ BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
   m.to_mhz = to_mhz;
   m.single = answer_of(worst, single, range_from_mhz, range_to_mhz);
   m.band = answer_of(worst, best, range_from_mhz, range_to_mhz);
-  m.evaluations = worst.evaluations;
+  m.evaluations = evaluations + 2;
   return m;
 }
 

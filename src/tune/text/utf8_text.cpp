@@ -46,6 +46,15 @@ bool is_control(std::uint32_t code_point) {
   return code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f);
 }
 
+// The controls of bidirectional text (the marks, embeddings, overrides
+// and isolates): they reorder what a terminal shows after them, so that a
+// name could show as another.
+bool is_bidirectional_control(std::uint32_t code_point) {
+  return code_point == 0x061c || code_point == 0x200e || code_point == 0x200f ||
+         (code_point >= 0x202a && code_point <= 0x202e) ||
+         (code_point >= 0x2066 && code_point <= 0x2069);
+}
+
 }  // namespace
 
 std::string displayable(std::string_view text) {
@@ -53,7 +62,8 @@ std::string displayable(std::string_view text) {
   out.reserve(text.size());
   while (!text.empty()) {
     const Sequence s = sequence_at(text);
-    const bool unfit = s.length == 0 || is_control(s.code_point) || s.code_point == 0xfffe ||
+    const bool unfit = s.length == 0 || is_control(s.code_point) ||
+                       is_bidirectional_control(s.code_point) || s.code_point == 0xfffe ||
                        s.code_point == 0xffff;
     if (unfit) {
       out += REPLACEMENT_CHARACTER;
@@ -86,7 +96,9 @@ std::string visible_bytes(std::string_view text) {
   out.reserve(text.size());
   while (!text.empty()) {
     const Sequence s = sequence_at(text);
-    if (s.length == 0 || is_control(s.code_point)) {
+    // The backslash too, so that \xNN always means a quoted byte.
+    if (s.length == 0 || is_control(s.code_point) || is_bidirectional_control(s.code_point) ||
+        s.code_point == '\\') {
       const std::size_t length = s.length == 0 ? 1 : s.length;
       for (std::size_t i = 0; i < length; ++i) {
         out += format_text("\\x%02x", static_cast<unsigned>(static_cast<std::uint8_t>(text[i])));

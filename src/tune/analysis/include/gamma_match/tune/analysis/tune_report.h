@@ -150,4 +150,9 @@ TuneReport build_tune_report(const AnalysisRequest& request, const DesignAntenna
 TuneReport build_tune_report(const AnalysisRequest& request, const EngineDesign& design,
                              const AntennaTable* table, const MeasuredAntenna* measured = nullptr);
 
+// What NEC-2's own check contradicts in the refinement of the report's
+// match, whichever kind it is: the run then has no answer. Empty when no
+// refinement was asked for or its answer holds.
+std::string refinement_miss(const TuneReport& report);
+
 }  // namespace gamma_match::tune

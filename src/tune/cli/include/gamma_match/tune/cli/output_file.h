@@ -23,8 +23,10 @@ struct NamedFile {
   std::string path;    // as given
 };
 
-// Why the run may not go ahead: two outputs that are one file, or an output
-// that is one of the inputs; empty when every output is a file of its own.
+// Why the run may not go ahead: two outputs that are one file, an output
+// that is one of the inputs, an output that is the regular file standard
+// output or standard error goes to, or an existing file this user may not
+// write (access(W_OK)); empty when every output is a file of its own.
 // Files that exist are compared by device and inode, so a symbolic link or
 // another spelling of the path is the same file; a file that does not exist
 // yet is compared by its path, with the symbolic links of its folders
@@ -65,7 +67,9 @@ bool write_all(int fd, std::string_view text, const FileCalls& calls = system_fi
 //
 // A regular file, or none, is replaced as described above. A new file gets
 // the permissions 0666 less the umask; a file that existed keeps its
-// permission bits (and, where the system lets it, its owner and group).
+// permission bits, its owner and its group, and is refused (and left as it
+// was) when this user may not write it or the new file cannot be given its
+// owner and group.
 // A symbolic link stays and the file it leads to is replaced. A device or a
 // pipe (/dev/null, a FIFO) is written in place, as it cannot be replaced;
 // a folder is refused.

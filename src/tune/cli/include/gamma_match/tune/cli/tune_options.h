@@ -40,6 +40,17 @@ struct TuneOptions {
   // the design frequency, or a file of readings across the band.
   std::optional<Impedance> measured;
   std::string measured_path;
+  // An analyzer on a serial port in place of a file: the bare element's
+  // impedance (--antenna-analyzer) or the readings at the gamma's input
+  // (--measured-analyzer); each sweep kept as a Touchstone file in
+  // record_dir; the time limit of each of its replies; and the loop of
+  // sweeps (watch), ended by an interrupt or after watch_count sweeps.
+  std::string antenna_analyzer;
+  std::string measured_analyzer;
+  std::string record_dir;
+  double analyzer_time_limit_s = 10.0;
+  bool watch = false;
+  std::optional<int> watch_count;  // none: until interrupted
   // The feed line between the analyzer and the point that --measured,
   // --measured-file or --antenna was read at: a named cable, or a cable's
   // figures (impedance, velocity factor, matched loss in dB per 100 m at a
@@ -108,6 +119,11 @@ struct TuneOptions {
   std::optional<double> tower_height_in;
   int radials = 0;
   std::optional<double> radial_length_in;
+
+  // The device of --antenna-analyzer or --measured-analyzer; empty: none.
+  const std::string& analyzer() const {
+    return antenna_analyzer.empty() ? measured_analyzer : antenna_analyzer;
+  }
 
   bool feed_line() const {
     return !cable.empty() || cable_velocity_factor.has_value() || !cable_s2p_path.empty();

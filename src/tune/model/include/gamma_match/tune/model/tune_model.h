@@ -61,4 +61,23 @@ struct Mismatch {
 
 Mismatch mismatch_against(Impedance input, double line_impedance);
 
+// The SWR of mismatch_against alone, without the return loss.
+double swr_against(Impedance input, double line_impedance);
+
+// What the model needs at one frequency that no build changes: for many
+// builds on the same antenna at the same frequencies (a band's worst case).
+struct ModelFrequency {
+  double frequency_mhz = 0.0;
+  double wavelength_in = 0.0;
+  double angular_frequency = 0.0;  // 2 pi f, radians per second
+  Impedance antenna_admittance;    // 1 / (antenna * SU)
+};
+
+ModelFrequency model_frequency(const LineGeometry& geometry, double frequency_mhz,
+                               Impedance antenna);
+
+// The input impedance of evaluate_model at that frequency, the same bits.
+Impedance model_input(const LineGeometry& geometry, const BuiltMatch& built,
+                      const ModelFrequency& at);
+
 }  // namespace gamma_match::tune

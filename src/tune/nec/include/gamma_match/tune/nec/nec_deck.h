@@ -42,6 +42,12 @@ inline constexpr double METRES_PER_INCH = 0.0254;
 inline constexpr double EXTENDED_KERNEL_RATIO = 8.0;
 inline constexpr double REFUSED_SEGMENT_RATIO = 2.0;
 
+// Below this segment length over wire radius NEC-2 is near the limits of
+// its thin-wire model, even with the extended kernel: its answer is in
+// doubt by more than the modelling variants show, and where wires of more
+// than one radius meet there the extended kernel can fail outright.
+inline constexpr double NEAR_LIMIT_SEGMENT_RATIO = 3.0;
+
 // Where S / segments_per_spacing would give segments under this many radii
 // of the thicker of element and rod, the segments along them are fitted to
 // the wires instead: REFUSED_SEGMENT_RATIO radii at the least, the counts
@@ -215,6 +221,9 @@ struct DeckRequest {
   // of the gamma's rod length, diameter and spacing, each with its series
   // capacitor (see build_t_match_deck).
   bool t_match = false;
+  // NEC-2's plain thin-wire kernel whatever the segments' length over
+  // radius: where its extended kernel gave no sound solution.
+  bool plain_kernel = false;
 };
 
 // The series capacitors of the request's match: one, or a T's two.
@@ -240,12 +249,18 @@ void raise(DeckRequest& request, double height);
 // unit's symbol: "191.215 in", "4856.86 mm".
 std::string message_length(const DeckRequest& request, double length);
 
+// Whether the wires are not all of one radius (to a part in a million).
+bool mixed_radii(const std::vector<NecWire>& wires);
+
 struct NecDeck {
   std::vector<std::string> comments;
   std::vector<NecWire> wires;
   double metres_per_unit = METRES_PER_INCH;
   bool extended_kernel = false;
   double smallest_segment_ratio = 0.0;  // segment length over radius, the gamma's wires
+  // Wires of more than one radius in the deck: where NEC-2's extended
+  // kernel, which holds for a straight wire of one radius, can fail.
+  bool mixed_radii = false;
   int source_tag = 0;
   int source_segment = 0;
   std::optional<double> load_pf;  // series capacitor, on the source segment unless told

@@ -11,6 +11,7 @@
 
 #include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/nec_error.h"
+#include "gamma_match/tune/nec/nec_output.h"
 
 namespace gamma_match::tune::nec {
 
@@ -52,6 +53,16 @@ std::optional<NecError> segment_limit_fault(const std::vector<std::string>& deck
 // refusal.
 std::optional<NecError> segment_limit_fault(const DeckRequest& element, double frequency_mhz,
                                             bool every_variant);
+
+// The frequencies (MHz) the deck's FR cards ask for, each card's in turn: a
+// linear or a multiplicative step, as NEC-2 reads the card.
+std::vector<double> deck_frequencies(std::string_view deck);
+
+// ProgramFailed, naming the first frequency that differs, when the output's
+// frequencies are not the deck's: each point at a frequency the deck asks
+// for, and each of the deck's frequencies solved. nec2c prints five
+// figures, so a frequency within 1e-4 of the deck's, relatively, is it.
+std::optional<NecError> frequency_fault(std::string_view deck, const std::vector<NecPoint>& points);
 
 // Of `jobs` runs at once, as many as fit: NEC-2 holds a matrix of
 // 16 x N^2 bytes for N segments, and the runs side by side keep theirs

@@ -26,6 +26,7 @@
 #include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_runner.h"
+#include "gamma_match/tune/nec/nec_sound_run.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 
 namespace gamma_match::tune::nec {
@@ -103,6 +104,11 @@ struct Refinement {
   // What the refinement's own check contradicts (nec_refine_check.h);
   // empty when its answer holds.
   std::string miss;
+  // The kernel of the answer's runs: the extended one's solutions, where
+  // the deck takes it, stop the search when one is unsound (or, for a
+  // deck of wires of more than one radius, far from the plain kernel's at
+  // the first rod), and the search begins again with the plain kernel.
+  KernelNote kernel;
 };
 
 // The modelling variants other than the request's own whose decks can be

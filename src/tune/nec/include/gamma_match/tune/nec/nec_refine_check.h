@@ -14,15 +14,15 @@ namespace gamma_match::tune::nec {
 // real match verifies far closer.
 inline constexpr double MAX_VERIFIED_SWR = 1.1;
 
-// The average gain test of a model that NEC-2 solved well lies near 1; the
-// R x AGT correction is trusted only within this range.
-inline constexpr double LOWEST_PLAUSIBLE_AGT = 0.8;
-inline constexpr double HIGHEST_PLAUSIBLE_AGT = 1.25;
-
 // What of the refinement misses, in the user's terms with what to try, or
 // an empty text when its answer holds: the raw answer's verification above
 // MAX_VERIFIED_SWR, an average gain test outside the plausible range where
 // it applies, or the run budget spent before the search closed.
 std::string refinement_miss(const Refinement& refinement, double line_impedance);
+
+// The warning a check of the match as built earns when its average gain
+// test applies and lies outside the plausible range, as the refinement's
+// would be refused; empty otherwise.
+std::string agt_warning(const MatchCheck& check);
 
 }  // namespace gamma_match::tune::nec

@@ -32,6 +32,12 @@ struct NecProgram {
 // when there is none.
 NecOutcome<std::string> find_program(const NecProgram& program);
 
+// The folder in which each run makes its private folder: TMPDIR (or /tmp
+// when it is unset or empty) made whole against the current folder, as the
+// program runs elsewhere. ProgramFailed, naming it, when it is missing, no
+// folder, or one this user may not write in.
+NecOutcome<std::string> temporary_root();
+
 // Runs the program on one deck and gives its output text. A run that
 // exits with a failure status is an error unless its output holds nec2c's
 // own error block, which reading the output reports.

@@ -15,9 +15,14 @@
 // BAND_STOP_IN and the capacitor's below BAND_STOP_PF, or after
 // BAND_MAX_MOVES moves. Its answer is never worse than the
 // single-frequency match, which the search holds as a candidate
-// throughout. A SWR that is not finite counts as worse than any.
+// throughout. A SWR that is not finite counts as worse than any. A
+// candidate's worst case stops at the first frequency (the band's ends
+// first) whose SWR reaches the lowest worst case so far, which it then
+// cannot beat: the answer is the one every frequency would give.
 #pragma once
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "gamma_match/tune/model/tune_model.h"
@@ -50,6 +55,36 @@ struct BandMatch {
   BandAnswer single;    // the match for the design frequency
   BandAnswer band;      // the lowest worst case
   int evaluations = 0;  // worst cases computed by the search
+};
+
+// The SWR of builds at a band's frequencies, on an antenna looked up once
+// per frequency. A SWR that is not finite is infinity.
+class BandWorstCase {
+ public:
+  BandWorstCase(const LineGeometry& geometry, double line_impedance, const AntennaSource& antenna,
+                std::vector<double> frequencies);
+
+  const std::vector<double>& frequencies() const { return frequencies_; }
+  // At the i-th frequency.
+  double swr(const BuiltMatch& build, std::size_t i) const;
+  // At any frequency, the antenna looked up there.
+  double swr_off_band(const BuiltMatch& build, double frequency_mhz) const;
+  // The highest SWR, and the lowest frequency it is found at.
+  std::pair<double, double> worst_and_where(const BuiltMatch& build) const;
+  double worst(const BuiltMatch& build) const;
+  // The highest SWR when it is below `bound`; otherwise some SWR at or
+  // above it, found as soon as one is.
+  double worst_unless_below(const BuiltMatch& build, double bound) const;
+
+ private:
+  static double finite_or_infinity(double swr);
+
+  LineGeometry geometry_;
+  double line_;
+  AntennaSource antenna_;
+  std::vector<double> frequencies_;
+  std::vector<ModelFrequency> at_;
+  std::vector<std::size_t> order_;  // the band's ends, then the rest
 };
 
 // The frequencies the worst case is taken at.

@@ -1,0 +1,84 @@
+#include "gamma_match/tune/cli/analyzer_options.h"
+
+#include <sys/stat.h>
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include "gamma_match/tune/text/utf8_text.h"
+
+namespace gamma_match::tune {
+
+void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPeers& peers) {
+  app.add_option("--antenna-analyzer", o.antenna_analyzer,
+                 "Sweep the bare element with the analyzer on this serial port, in place "
+                 "of --antenna (NanoVNA family, text shell)")
+      ->type_name("DEVICE");
+  app.add_option("--measured-analyzer", o.measured_analyzer,
+                 "Sweep the gamma's input as built with the analyzer on this serial port, in "
+                 "place of --measured-file")
+      ->type_name("DEVICE")
+      ->needs(peers.rod_length)
+      ->needs(peers.capacitance);
+  app.add_option("--record", o.record_dir,
+                 "Keep every sweep taken as a Touchstone file in this folder, named by its "
+                 "time and the build")
+      ->type_name("DIR");
+  app.add_option("--analyzer-time-limit", o.analyzer_time_limit_s,
+                 "Time limit of each of the analyzer's replies (seconds)")
+      ->type_name("SECONDS")
+      ->capture_default_str();
+}
+
+std::string check_analyzer_options(const TuneOptions& o) {
+  const bool device = !o.analyzer().empty();
+  for (const auto& [given, name] :
+       {std::pair{!o.record_dir.empty(), "--record"}, std::pair{o.watch, "--watch"}}) {
+    if (given && !device) {
+      return std::string(name) +
+             " needs the analyzer: give --antenna-analyzer or "
+             "--measured-analyzer";
+    }
+  }
+  if (o.watch_count && !o.watch) return "--watch-count needs --watch";
+  if (o.watch_count && *o.watch_count < 1) {
+    return "--watch-count must be a number of sweeps of 1 or more, not " +
+           std::to_string(*o.watch_count);
+  }
+  if (!(o.analyzer_time_limit_s > 0.0) || !(o.analyzer_time_limit_s <= 86400.0)) {
+    return "--analyzer-time-limit must be above 0 and at most 86400 (seconds)";
+  }
+  if (!device) return {};
+  // Each device stands for a file, and one source gives each input.
+  if (!o.antenna_analyzer.empty() && !o.measured_analyzer.empty()) {
+    return "--antenna-analyzer and --measured-analyzer: one analyzer sweeps one point; use one";
+  }
+  for (const auto& [given, name] : {std::pair{!o.antenna_path.empty(), "--antenna"},
+                                    std::pair{o.measured.has_value(), "--measured"},
+                                    std::pair{!o.measured_path.empty(), "--measured-file"}}) {
+    if (given) {
+      return std::string(o.antenna_analyzer.empty() ? "--measured-analyzer"
+                                                    : "--antenna-analyzer") +
+             " stands for --antenna or --measured-file: not with " + name;
+    }
+  }
+  const std::string option =
+      o.antenna_analyzer.empty() ? "--measured-analyzer" : "--antenna-analyzer";
+  if (o.nec_element() || o.tower_height_in) {
+    return option + " and the element to NEC-2 both give the antenna impedance: use one";
+  }
+  if (o.omega && !o.measured_analyzer.empty() && !o.shunt_capacitance_pf) {
+    return "--measured-analyzer with --omega needs --shunt-capacitance, the shunt capacitor as "
+           "built";
+  }
+  if (!o.record_dir.empty()) {
+    struct stat status {};
+    if (::stat(o.record_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return "--record " + visible_bytes(o.record_dir) + ": no such folder";
+    }
+  }
+  return {};
+}
+
+}  // namespace gamma_match::tune
