@@ -25,19 +25,21 @@ const std::vector<std::string> TOWER_160M = {
 const std::vector<std::string> RADIALS = {"--radials", "60", "--radial-length", "1560"};
 
 // The tower section whole, from the design through NEC-2's check of it to
-// its refinement, the model's error and the capacitor's duty on NEC-2's
-// answer: over 60 radials (the manual's example) and over average ground
-// alone.
+// its refinement, the tower model's spread, the model's error and the
+// capacitor's duty on NEC-2's answer: over 60 radials (the manual's
+// example) and over average ground alone, whose base does not settle with
+// the segments and is said so.
 TEST(TowerNec, DesignedCheckedAndRefined) {
   const struct {
     std::vector<std::string> ground;
     std::string section;
+    std::string err;
   } cases[] = {
       {RADIALS,
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
        "  Base impedance (ohms)                               44.93 +18.31j (NEC-2, 60 radials of "
        "1560.00 in over average ground)\n"
-       "  Base impedance, segments halved (ohms)              45.19 +18.81j (1.2 % apart)\n"
+       "  Base impedance, segments halved (ohms)              46.45 +19.15j (3.6 % apart)\n"
        "  NEC-2's tower                                       a cage of 8 wires of 1 in on 8.33 "
        "in\n"
        "  Strap height (in)                                  846.21 (52.2 % of the tower)\n"
@@ -58,40 +60,47 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
        "  Capacitor voltage (V RMS)                          1512.1 (2138.4 V peak)\n"
-       "\n"},
+       "\n",
+       ""},
       {{},
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
        "  Base impedance (ohms)                              204.89 -20.86j (NEC-2, over average "
        "ground)\n"
-       "  Base impedance, segments halved (ohms)             205.54 -20.26j (0.4 % apart)\n"
+       "  Base impedance, segments halved (ohms)             253.82 -36.71j (25.0 % apart: does "
+       "not settle)\n"
        "  NEC-2's tower                                       a cage of 8 wires of 1 in on 8.33 "
        "in\n"
        "  Strap height (in)                                 1127.83 (69.6 % of the tower)\n"
        "  Gamma wire                                          0.5 in at 18 in from the tower's "
        "axis\n"
-       "  NEC-2's input impedance, as built (ohms)            51.96 +42.04j\n"
-       "  NEC-2's SWR (against 50 ohms)                        2.23\n"
+       "  NEC-2's input impedance, as built (ohms)            43.55 +44.94j\n"
+       "  NEC-2's SWR (against 50 ohms)                        2.56\n"
        "\n"
        "NEC-2 refinement of the feed at 1.83 MHz: 8 nec2c runs (at most 16)\n"
        "                                                 strap (in)  capacitor (pF)\n"
        "  Model                                             1127.83          149.65\n"
-       "  NEC-2                                             1119.85          142.22\n"
-       "  NEC-2, tower as 16 wires                          1142.75          136.64\n"
-       "  Tower model's spread                           +2.0 % strap, -3.9 % capacitor\n"
-       "  Model's error                                  +7.98 in (+0.7 %), +7.42 pF (+5.2 %)\n"
-       "  NEC-2's input impedance, refined (ohms)             50.00 +0.00j\n"
+       "  NEC-2                                             1155.64          129.74\n"
+       "  NEC-2, tower as 16 wires                          1160.41          129.45\n"
+       "  Tower model's spread                           +0.4 % strap, -0.2 % capacitor\n"
+       "  Model's error                                  -27.82 in (-2.4 %), +19.91 pF (+15.3 %)\n"
+       "  NEC-2's input impedance, refined (ohms)             50.00 -0.01j\n"
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
-       "  Capacitor voltage (V RMS)                          3349.3 (4736.6 V peak)\n"
-       "\n"},
+       "  Capacitor voltage (V RMS)                          3671.7 (5192.5 V peak)\n"
+       "\n",
+       "gamma_tune: warning: NEC-2's base impedance of the tower over average ground does not "
+       "settle with its segments: 204.89 -20.86j ohms at 40 segments a wavelength, 253.82 -36.71j "
+       "ohms at 80, 25 % apart; the design takes the first, no closer than that (over the ground "
+       "alone it rests on the ground's loss at the tower's foot, which NEC-2 cannot model: give "
+       "--radials, or --resistance and --reactance as measured)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section.substr(0, 140));
     const ProgramResult result =
         run_tune(joined(joined(TOWER_160M, c.ground), {"--nec-verify", "--nec-refine"}));
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_NE(result.out.find("\n" + c.section + "As built: "), std::string::npos) << result.out;
   }
 }
@@ -125,43 +134,65 @@ TEST_F(TowerNecDeck, TheFeedAsBuilt) {
   }
 }
 
-// --ground applies to the tower by name or by its constants; a tower in
-// free space is refused.
+// --ground applies to the tower by name or by its constants, its base
+// given with segments halved beside it; over poor ground alone the base
+// does not settle, which a warning says; a tower in free space is refused.
 TEST(TowerNec, TheGroundGiven) {
   const struct {
     std::vector<std::string> args;
-    std::string line;
+    std::string lines;
+    bool settles;
   } grounds[] = {
       {{"--ground", "poor"},
        "  Base impedance (ohms)                              320.57 -178.82j (NEC-2, over poor "
-       "ground (relative permittivity 13, 0.002 S/m))\n"},
+       "ground (relative permittivity 13, 0.002 S/m))\n"
+       "  Base impedance, segments halved (ohms)             402.01 -244.70j (28.5 % apart: does "
+       "not settle)\n",
+       false},
       {joined(RADIALS, {"--ground-permittivity", "20", "--ground-conductivity", "0.01"}),
        "  Base impedance (ohms)                               45.45 +20.02j (NEC-2, 60 radials of "
-       "1560.00 in over ground (relative permittivity 20, 0.01 S/m))\n"},
+       "1560.00 in over ground (relative permittivity 20, 0.01 S/m))\n"
+       "  Base impedance, segments halved (ohms)              47.00 +20.97j (3.7 % apart)\n",
+       true},
       {{"--ground", "perfect"},
        "  Base impedance (ohms)                               40.54 +23.19j (NEC-2, over perfect "
-       "ground)\n"},
+       "ground)\n"
+       "  Base impedance, segments halved (ohms)              41.28 +23.83j (2.1 % apart)\n",
+       true},
   };
   for (const auto& g : grounds) {
-    SCOPED_TRACE(g.line);
+    SCOPED_TRACE(g.lines);
     const ProgramResult result = run_tune(joined(TOWER_160M, g.args));
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find(g.line), std::string::npos) << result.out;
+    if (g.settles) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find("does not settle with its segments: 320.57 -178.82j ohms at 40 "
+                                "segments a wavelength, 402.01 -244.70j ohms at 80, 29 % apart"),
+                std::string::npos)
+          << result.err;
+    }
+    EXPECT_NE(result.out.find(g.lines), std::string::npos) << result.out;
   }
   expect_refused(joined(TOWER_160M, {"--ground", "free", "--nec-refine"}), 2,
                  "gamma_tune: --ground free: a tower stands on the ground");
 }
 
 // No strap on the tower brings NEC-2's resistance up to a 2000-ohm line:
-// refused with the range searched, in the unit given, and what to try.
+// refused with the range searched, in the unit given, and what to try,
+// after the warning that its base over the ground alone does not settle.
 TEST(TowerNec, NoStrapMatchesRefusedWithWhatToTry) {
   expect_refused(
       {"--frequency", "1.83", "--line", "2000", "--element-diameter", "38.6", "--rod-diameter",
        "1.27", "--spacing", "45.72", "--tower-height", "4114.8", "--unit", "cm", "--nec-refine"},
       2,
+      "gamma_tune: warning: NEC-2's base impedance of the tower over average ground does not "
+      "settle with its segments: 204.91 -20.87j ohms at 40 segments a wavelength, 253.85 -36.72j "
+      "ohms at 80, 25 % apart; the design takes the first, no closer than that (over the ground "
+      "alone it rests on the ground's loss at the tower's foot, which NEC-2 cannot model: give "
+      "--radials, or --resistance and --reactance as measured)\n"
       "gamma_tune: NEC-2's input resistance of the shunt feed does not reach 2000 ohms "
-      "for any strap from 194.30 cm to 3705.25 cm (the highest seen is 585.2 ohms): no "
+      "for any strap from 194.30 cm to 3705.25 cm (the highest seen is 504.8 ohms): no "
       "match by this gamma wire; try a wider --spacing or a thinner wire");
 }
 

@@ -26,6 +26,13 @@ double nominal_of(const TowerModel& t) {
   return wavelength_of(t) / t.segments_per_wavelength;
 }
 
+// The tapers' first segments scale with the deck's segment length, so that
+// finer segments are finer at the feed, the strap and the foot too, where
+// NEC-2's answer over the ground alone moves most.
+double taper_scale(const TowerModel& t) {
+  return TOWER_SEGMENTS_PER_WAVELENGTH / t.segments_per_wavelength;
+}
+
 int segments_for(double length_in, const TowerModel& t, int at_least) {
   const double wanted = std::ceil(length_in / nominal_of(t));
   return std::max(at_least, static_cast<int>(wanted));
@@ -141,7 +148,9 @@ Tapered tapered(double from, double to, double first, double nominal, bool at_fr
 // when asked.
 void add_radials(Wires& wires, const TowerModel& t, double foot, bool taper) {
   const std::vector<Piece> pieces =
-      taper ? tapered(0.0, t.radial_length_in, FEED_HEIGHT_IN, nominal_of(t), true, false, 0).pieces
+      taper ? tapered(0.0, t.radial_length_in, FEED_HEIGHT_IN * taper_scale(t), nominal_of(t), true,
+                      false, 0)
+                  .pieces
             : std::vector<Piece>{{0.0, t.radial_length_in, segments_for(t.radial_length_in, t, 3)}};
   for (int i = 0; i < t.radials; ++i) {
     const double a = 2.0 * std::numbers::pi * i / t.radials;
@@ -284,7 +293,8 @@ std::string tower_model_text(const TowerModel& tower) {
 
 StrapSegments strap_segments(const TowerModel& t, const ShuntFeed& g) {
   const double feed = (t.radials == 0 ? 0.0 : RADIAL_HEIGHT_IN) + FEED_HEIGHT_IN;
-  const double first = t.cage_wires == 0 ? g.spacing_in : g.spacing_in - tower_cage(t).radius;
+  const double first =
+      (t.cage_wires == 0 ? g.spacing_in : g.spacing_in - tower_cage(t).radius) * taper_scale(t);
   return {tapered(feed, g.strap_in, first, nominal_of(t), true, true, 0).middle,
           tapered(g.strap_in, t.height_in, first, nominal_of(t), true, false, 0).middle};
 }
@@ -320,8 +330,10 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
     const double base = foot + CAGE_STUB_IN;
     wires.add(1, {0, 0, foot}, {0, 0, base}, cage.wire_radius, "the tower's stub");
     add_spokes(wires, cage, base, cage.radius);
-    add_cage_pieces(wires, cage,
-                    tapered(base, t.height_in, cage.radius, nominal_of(t), true, false, 0).pieces);
+    add_cage_pieces(
+        wires, cage,
+        tapered(base, t.height_in, cage.radius * taper_scale(t), nominal_of(t), true, false, 0)
+            .pieces);
     add_radials(wires, t, foot, true);
   } else {
     // On the ground each of the cage's wires stands on it, fed at its
@@ -330,7 +342,8 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
     const TowerCage cage = tower_cage(t);
     const std::vector<int> feet = add_cage_pieces(
         wires, cage,
-        tapered(0.0, t.height_in, FEED_HEIGHT_IN, nominal_of(t), true, false, 0).pieces);
+        tapered(0.0, t.height_in, FEED_HEIGHT_IN * taper_scale(t), nominal_of(t), true, false, 0)
+            .pieces);
     bool extended = false;
     if (auto error = wires.check(extended)) return *error;
     std::vector<std::string> sources;
@@ -363,7 +376,7 @@ NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) 
         "radius: give a wider --spacing",
         shortest(s).c_str(), shape.radius));
   }
-  const double first = s - at_tower;
+  const double first = (s - at_tower) * taper_scale(t);
   const Tapered section =
       tapered(feed, g.strap_in, first, nominal_of(t), true, true, g.segments_to_strap);
   const Tapered above =

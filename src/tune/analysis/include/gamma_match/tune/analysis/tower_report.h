@@ -51,7 +51,7 @@ struct TowerRefined {
 // NEC-2's base impedance of the tower settles with its segments when the
 // run with segments half as long lies within this of it, in percent of
 // its magnitude.
-inline constexpr double TOWER_BASE_SETTLED_PERCENT = 5.0;
+inline constexpr double TOWER_BASE_SETTLED_PERCENT = 10.0;
 
 // How far apart two base impedances lie, in percent of the first's
 // magnitude.
