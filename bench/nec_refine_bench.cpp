@@ -1,3 +1,5 @@
+// One nec2c run of a deck beside the same deck with the single 5 degree
+// pattern grid it once had, both timed in each iteration.
 // The NEC-2 refinement's wall time as a multiple of one nec2c run of the
 // same deck, both timed in each iteration, so that the ratio holds on a
 // machine whatever its load; and the number of nec2c runs it took, which
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 #include "gamma_match/tune/nec/nec_refine.h"
 #include "gamma_match/tune/nec/nec_run.h"
@@ -35,6 +38,46 @@ Case case_of(int index) {
   }
   return c;
 }
+
+// The deck with one card in place of its pattern cards.
+std::string with_card(std::string deck, const std::string& card) {
+  const std::size_t from = deck.find("\nRP ") + 1;
+  std::size_t to = from;
+  while (deck.compare(to, 3, "RP ") == 0) to = deck.find('\n', to) + 1;
+  return deck.replace(from, to - from, card + "\n");
+}
+
+// One run of the deck (its average gain on grids of 10 and 20 degrees)
+// beside one run of the same deck with the single 5 degree grid it once
+// had, both timed in each iteration.
+void BM_PatternAgainstFiveDegrees(benchmark::State& state) {
+  const NecProgram program;
+  const Case c = case_of(static_cast<int>(state.range(0)));
+  const std::string deck = deck_text(build_gamma_deck(c.request).value());
+  const std::string five = with_card(deck, "RP 0 37 73 1002 0 0 5 5");
+  double ratio_sum = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto ours = run_deck(program, deck);
+    const auto t1 = std::chrono::steady_clock::now();
+    const auto old = run_deck(program, five);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!ours.ok() || !old.ok()) {
+      state.SkipWithError("nec2c failed: is it installed?");
+      return;
+    }
+    const std::chrono::duration<double> one = t1 - t0;
+    const std::chrono::duration<double> other = t2 - t1;
+    ratio_sum += one / other;
+    state.SetIterationTime(one.count());
+  }
+  state.counters["ratio_to_5_degrees"] = ratio_sum / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PatternAgainstFiveDegrees)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 void BM_RefineAgainstOneRun(benchmark::State& state) {
   const NecProgram program;

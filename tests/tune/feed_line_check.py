@@ -6,10 +6,10 @@ constant alpha + j beta per metre from the line's figures (the matched
 loss scaled with the square root of frequency, beta from the velocity
 factor), the line's characteristic impedance embedded between 50 ohm
 ports; a cable's own two-port is its .s2p file, interpolated to the
-readings' frequencies. The reading at the far end is the inverse of the
-line cascaded with the reading (line.inv ** reading), as scikit-rf's
-de-embedding does. The named cables' figures are restated here from the
-manual's table.
+readings' frequencies in magnitude and unwrapped phase. The reading at
+the far end is the inverse of the line cascaded with the reading
+(line.inv ** reading), as scikit-rf's de-embedding does. The named
+cables' figures are restated here from the manual's table.
 
 usage: feed_line_check.py FEED_LINE_POINTS CORPUS_DIR
 """
@@ -69,7 +69,8 @@ def theirs(folder, fields):
         z0, vf, loss_ft, at = CABLES[fields[2]]
         line = line_network(meas.frequency, z0, vf, float(fields[3]), loss_ft * 100 / 30.48, at)
     else:
-        line = skrf.Network(os.path.join(folder, fields[2])).interpolate(meas.frequency)
+        line = skrf.Network(os.path.join(folder, fields[2])).interpolate(meas.frequency,
+                                                                         coords="polar")
         meas.renormalize(line.z0[:, 0])
     far = line.inv ** meas
     return [(f / 1e6, z.real, z.imag) for f, z in zip(far.f, far.z[:, 0, 0])]

@@ -653,7 +653,7 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
         "  Model                                   121.59      165.14\n",
         "  NEC-2 raw (R = 50)                      126.26      162.28       49.99 +0.00j     "
         "1.00\n",
-        "  NEC-2 corrected (R x AGT = 50)          127.02      175.92       50.61 -2.88j     "
+        "  NEC-2 corrected (R x AGT = 50)          127.02      175.95       50.61 -2.89j     "
         "1.06\n",
         "  Model's error (pF)                       -4.67       +2.87\n",
         "  Model's error (%)                         -3.7        +1.8\n"}},

@@ -6,6 +6,8 @@
 
 #include <complex>
 #include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,76 @@ TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
                  "--measured-file or --antenna");
   std::filesystem::remove(bad);
   std::filesystem::remove(z_params);
+}
+
+// 25 m of 52 ohm cable (VF 0.66, RG-213's loss) in a 50 ohm system,
+// measured from 1 MHz in `points` steps of step_mhz, as a two-port file.
+FeedLine cable_52_ohms() {
+  FeedLine line = line_of(*cable_named("RG-213"), 25.0);
+  line.impedance = 52.0;
+  return line;
+}
+
+std::string two_port_file(const std::string& name, int points, double step_mhz) {
+  const FeedLine line = cable_52_ohms();
+  const double g = (line.impedance - 50.0) / (line.impedance + 50.0);
+  std::string text = "# MHz S RI R 50\n";
+  for (int i = 0; i < points; ++i) {
+    const double f = 1.0 + i * step_mhz;
+    const std::complex<double> p = std::exp(-line.gamma_length(f));
+    const std::complex<double> d = 1.0 - g * g * p * p;
+    const std::complex<double> s11 = g * (1.0 - p * p) / d;
+    const std::complex<double> s21 = p * (1.0 - g * g) / d;
+    text += exact(f);
+    for (const std::complex<double> v : {s11, s21, s21, s11}) {
+      text += ' ' + exact(v.real()) + ' ' + exact(v.imag());
+    }
+    text += '\n';
+  }
+  const std::string path = temp_path(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+// A cable's two-port measured in coarse steps, interpolated in magnitude
+// and phase, carries the reading back to within 0.3 % of the exact line's
+// answer (0.05 %; in real and imaginary parts the 101-point file's chords
+// put it 1.3 % off); a step too coarse for the line's length is warned of
+// with the step that would do.
+TEST(ReadingThroughTheFeedLine, CoarseTwoPortFiles) {
+  const double f = 14.2;
+  const std::complex<double> at_gamma(22.0, -10.0);
+  const FeedLine line = cable_52_ohms();
+  const std::complex<double> in_shack = line_input(line, f, at_gamma);
+  struct Case {
+    std::string name;
+    int points;
+    double step_mhz;
+    std::string warning;  // and, without one, the answer within 0.3 %
+  };
+  const std::string coarse = temp_path("coarse_2mhz.s2p");
+  const Case cases[] = {
+      {"rg213_101.s2p", 101, 0.29, ""},
+      {"coarse_2mhz.s2p", 16, 2.0,
+       "gamma_tune: warning: " + coarse +
+           " turns S21 by 90.9 degrees from 13 to 15 MHz, too far between points for the "
+           "line's length to be interpolated; measure it in steps of at most 0.65 MHz\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = two_port_file(c.name, c.points, c.step_mhz);
+    const ProgramResult result =
+        run_tune(joined(joined(WORKED_GEOMETRY, BUILT),
+                        {"--measured", reading_text(in_shack), "--cable-s2p", file, "--json"}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, c.warning);
+    const auto carried = nlohmann::json::parse(result.out)["feed_line"]["carried_back"];
+    const std::complex<double> back(carried["r_ohm"].get<double>(), carried["x_ohm"].get<double>());
+    if (c.warning.empty()) {
+      EXPECT_LE(std::abs(back - at_gamma), 0.003 * std::abs(at_gamma)) << back;
+    }
+    std::remove(file.c_str());
+  }
 }
 
 }  // namespace

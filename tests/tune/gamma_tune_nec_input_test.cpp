@@ -144,6 +144,11 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
        with("floods", "head -c 17000000 /dev/zero | tr '\\0' '\\n' > \"$out\""), 3,
        "gamma_tune: nec2c's output is larger than 16 MiB, more than gamma_tune reads: NEC-2 gives "
        "far less for any deck written here; check the program named with --nec2c\n"},
+      // Every file the program writes stops at the bound, its standard
+      // output too.
+      {"messages past the bound", with("floods-messages", "head -c 20000000 /dev/zero"), 3,
+       "gamma_tune: nec2c's output is larger than 16 MiB, more than gamma_tune reads: NEC-2 gives "
+       "far less for any deck written here; check the program named with --nec2c\n"},
       {"a failure with a flood of messages",
        with("chatters", "head -c 5000000 /dev/zero | tr '\\0' 'x'\nexit 3"), 3,
        "gamma_tune: nec2c failed with exit status 3: " + std::string(160, 'x') +
@@ -170,7 +175,7 @@ TEST_F(NecInput, TheProgramsOutputIsReadWithinBoundsAndQuotedVisibly) {
 
 // A program whose answers are not the deck's is caught: frequencies other
 // than the deck's are refused, an average gain test NEC-2 gives only for a
-// model it solved badly is warned of. Each stand-in is nec2c with its
+// model it solved badly makes the solution none. Each stand-in is nec2c with its
 // output changed.
 TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
   const auto changed = [&](const char* name, const std::string& edit) {
@@ -202,13 +207,15 @@ TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
   };
   expect_rows(rows);
 
+  // An average gain test that far from 1 is no solution with either
+  // kernel: none of its figures is reported.
   const ProgramResult implausible = run_tune(joined(DIPOLE, {"--nec-verify", "--nec2c", agt}));
-  EXPECT_EQ(implausible.exit_status, 0);
+  EXPECT_EQ(implausible.exit_status, 2);
   EXPECT_EQ(implausible.err,
-            "gamma_tune: warning: NEC-2's average gain test of the match as built is 14.5, outside "
-            "0.8 to 1.25 where NEC-2 solved the model well enough to correct R by it: its check is "
-            "not to be trusted; try finer segments, a wider spacing or a thinner rod\n");
-  EXPECT_NE(implausible.out.find("NEC-2 check of the match as built"), std::string::npos);
+            "gamma_tune: NEC-2 gives no sound solution of this deck: its extended kernel gives an "
+            "average gain test outside 0.8 to 1.25, its plain kernel an average gain test outside "
+            "0.8 to 1.25; try another spacing, a thinner rod or fewer segments in the base deck\n");
+  EXPECT_EQ(implausible.out.find("NEC-2 check of the match as built"), std::string::npos);
   // nec2c itself: no warning.
   const ProgramResult plausible = run_tune(joined(DIPOLE, {"--nec-verify"}));
   EXPECT_EQ(plausible.exit_status, 0);

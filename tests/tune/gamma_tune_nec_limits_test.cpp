@@ -67,5 +67,46 @@ TEST(NecLimits, ArraysRefineWhereTheElementAloneDoes) {
   }
 }
 
+// The extended kernel's failures on the 4-element array (wires of 12 and
+// 6 mm, segments of 2.1 radii): a negative resistance at a 130 mm rod, an
+// average gain test of 4.2 at 136 mm. Neither reaches a report: each is
+// solved again with the plain kernel, which the report names.
+TEST(NecLimits, TheExtendedKernelsFailuresAreSolvedAgainWithThePlainOne) {
+  ProgramResult result;
+  const nlohmann::json j = json_of(joined(YAGI_144, {"--rod-length", "130", "--capacitance",
+                                                     "12.84", "--nec-verify", "--nec-refine"}),
+                                   result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(j.is_object());
+  const nlohmann::json& verify = j["nec"]["verify"];
+  EXPECT_EQ(verify["kernel"]["changed"], true);
+  EXPECT_EQ(verify["kernel"]["extended_failure"], "a negative input resistance");
+  EXPECT_NEAR(verify["nec"]["input_impedance"]["r_ohm"].get<double>(), 56.35, 0.01);
+  // About 1.01, as the pattern's grid gives it.
+  EXPECT_NEAR(verify["nec"]["average_gain"].get<double>(), 1.01, 0.005);
+  const nlohmann::json& refine = j["nec"]["refine"];
+  EXPECT_EQ(refine["kernel"]["changed"], true);
+  EXPECT_EQ(refine["kernel"]["extended_failure"], "an average gain test outside 0.8 to 1.25");
+  for (const char* answer : {"raw", "corrected"}) {
+    const double agt = refine[answer]["nec"]["average_gain"].get<double>();
+    EXPECT_TRUE(agt >= 0.8 && agt <= 1.25) << answer << ": " << agt;
+  }
+
+  const ProgramResult text =
+      run_tune(joined(YAGI_144, {"--rod-length", "130", "--capacitance", "12.84", "--nec-verify"}));
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_NE(text.out.find("NEC-2 check of the match as built at 144.1 MHz: rod 130.0 mm, "
+                          "capacitor 12.84 pF\n"
+                          "  solved with NEC-2's plain thin-wire kernel at segments of 2.11 radii "
+                          "(it holds from 8): its extended kernel gave a negative input "
+                          "resistance\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(
+      text.out.find("  Input impedance (ohms)               34.20 -10.56j    56.35 +12.68j\n"),
+      std::string::npos)
+      << text.out;
+}
+
 }  // namespace
 }  // namespace gamma_match::tune

@@ -9,10 +9,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +207,83 @@ TEST_F(NecSignals, ANormalRunLeavesNothingRunning) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   ASSERT_TRUE(wait_for_started(0));
   EXPECT_GE(lines(), 2u) << told_;
+  expect_all_ended();
+  expect_no_folder_left();
+}
+
+// A process's state letter from /proc ('T' when stopped), or 0 when it
+// is gone.
+char state_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
+}
+
+// Whether the process reaches the state within the generous bound,
+// reading its state again and again (the kernel offers no descriptor for
+// a stop).
+bool reaches_state(pid_t pid, char state) {
+  const auto deadline = Clock::now() + GENEROUS_WAIT;
+  while (state_of(pid) != state) {
+    if (Clock::now() > deadline) return false;
+    ::poll(nullptr, 0, 1);
+  }
+  return true;
+}
+
+// A process that leaves the run's process group (setsid), and its own
+// children, end with the run: the run is their subreaper.
+TEST_F(NecSignals, WhatLeavesTheRunsGroupEndsWithTheRun) {
+  const std::string program = stand_in(
+      "escapes", "setsid sleep 600 &\nsetsid sh -c 'sleep 600 & echo \"$$ $!\" > \"$0\"; wait' '" +
+                     fifo_ + "' &\nTELL\nexec nec2c \"$@\"");
+  const ProgramResult result = gamma_match::testing::run_program(
+      "", gamma_match::testing::InputMode::File,
+      gamma_tune(joined(DIPOLE_SWEEP, {"--nec2c", program, "--nec-verify"})));
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(wait_for_started(0));
+  EXPECT_GE(lines(), 4u) << told_;
+  expect_all_ended();
+  expect_no_folder_left();
+}
+
+// A job stop (the terminal's Ctrl-Z, here SIGTSTP sent to gamma_tune in a
+// process group of its own, as a shell runs a job) stops the runs with the
+// program, and the continue goes on to them: the run ends as it would
+// have.
+TEST_F(NecSignals, AJobStopStopsTheRunsAndTheContinueGoesOn) {
+  const std::string go = path("go");
+  const std::string program = stand_in(
+      "waits", "TELL\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done\nexec nec2c \"$@\"");
+  const std::vector<std::string> args = joined(DIPOLE_SWEEP, {"--nec2c", program});
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(GAMMA_TUNE_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(GAMMA_TUNE_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ASSERT_TRUE(wait_for_started(2)) << told_;
+  ::kill(pid, SIGTSTP);
+  EXPECT_TRUE(reaches_state(pid, 'T')) << "gamma_tune did not stop";
+  std::istringstream told(told_);
+  for (pid_t run = 0, background = 0; told >> run >> background;) {
+    EXPECT_TRUE(reaches_state(run, 'T')) << "the run " << run << " did not stop";
+  }
+  file("go", "");
+  ::kill(pid, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   expect_all_ended();
   expect_no_folder_left();
 }

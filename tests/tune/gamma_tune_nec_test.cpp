@@ -80,8 +80,8 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "                                               model            NEC-2\n"
        "  Input impedance (ohms)                50.00 +0.00j     52.10 -1.70j\n"
        "  SWR (against 50 ohms)                         1.00             1.05\n"
-       "  Average gain test (AGT)                                      0.9432\n"
-       "  R x AGT (ohms)                                                49.14\n"
+       "  Average gain test (AGT)                                      0.9430\n"
+       "  R x AGT (ohms)                                                49.13\n"
        "  SWR with R x AGT                                               1.04\n"},
       {"the same element in centimetres",
        {"--frequency", "14.2", "--line", "50", "--element-diameter", "2.54", "--rod-diameter",
@@ -95,8 +95,8 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "                                               model            NEC-2\n"
        "  Input impedance (ohms)                50.00 +0.00j     52.10 -1.70j\n"
        "  SWR (against 50 ohms)                         1.00             1.05\n"
-       "  Average gain test (AGT)                                      0.9432\n"
-       "  R x AGT (ohms)                                                49.14\n"
+       "  Average gain test (AGT)                                      0.9430\n"
+       "  R x AGT (ohms)                                                49.13\n"
        "  SWR with R x AGT                                               1.04\n"},
       {"over ground the average gain is no test",
        joined(DIPOLE,
@@ -120,11 +120,11 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Model                                  15.69           60.84\n"
        "  NEC-2 raw (R = 50)                     17.90           40.29       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         18.34           39.15       53.03 +0.01j     "
+       "  NEC-2 corrected (R x AGT = 50)         18.34           39.15       53.04 +0.01j     "
        "1.06\n"
        "    its input with R x AGT                                           50.00 +0.01j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9429\n"
+       "    its average gain test (AGT)         0.9428\n"
        "  Spread over the modelling variants\n"
        "    raw                                +/-0.36         +/-2.30\n"
        "    corrected                          +/-0.03         +/-3.11\n"
@@ -166,16 +166,18 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Bare element at 146 MHz (ohms)       77.58 +13.74j\n"
        "\n"
        "NEC-2 refinement at 146 MHz: 9 nec2c runs\n"
+       "  solved with NEC-2's extended thin-wire kernel at segments of 2.00 radii, near its limit "
+       "of 2\n"
        "                                      rod (mm)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  194.2            8.07\n"
        "  NEC-2 raw (R = 50)                     164.4           10.09       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         165.4           10.05       50.71 +0.00j     "
+       "  NEC-2 corrected (R x AGT = 50)         165.4           10.05       50.72 +0.00j     "
        "1.01\n"
        "    its input with R x AGT                                           50.00 +0.00j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9859\n"
+       "    its average gain test (AGT)         0.9858\n"
        "  Spread over the modelling variants\n"
        "    raw                                +/-13.9         +/-2.05\n"
        "    corrected                           +/-0.4         +/-2.39\n"
@@ -198,17 +200,17 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  Model                                  48.54           79.45\n"
        "  NEC-2 raw (R = 50)                     52.13           52.02       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         54.06           50.24       54.61 +0.00j     "
+       "  NEC-2 corrected (R x AGT = 50)         54.06           50.24       54.62 +0.00j     "
        "1.09\n"
        "    its input with R x AGT                                           49.99 +0.00j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9155\n"
+       "    its average gain test (AGT)         0.9154\n"
        "  Spread over the modelling variants\n"
        "    raw                                +/-3.50         +/-4.70\n"
        "    corrected                          +/-0.60         +/-3.37\n"
        "  S/4 segments\n"
        "    raw                                  52.10           48.46\n"
-       "    corrected                            54.09           46.87\n"
+       "    corrected                            54.09           46.86\n"
        "  feed wire of the rod's diameter\n"
        "    raw                                  48.63           56.72\n"
        "    corrected                            53.46           51.67\n"},
@@ -282,7 +284,7 @@ TEST(NecReports, TheRefinedMatchInJson) {
   EXPECT_EQ(nec["element"]["ground"], "free_space");
   EXPECT_TRUE(nec["element"]["driven_tag"].is_null());
   EXPECT_DOUBLE_EQ(nec["bare_element"]["input_impedance"]["x_ohm"].get<double>(), -29.278);
-  EXPECT_NEAR(nec["verify"]["nec"]["average_gain"].get<double>(), 0.9432, 5e-5);
+  EXPECT_NEAR(nec["verify"]["nec"]["average_gain"].get<double>(), 0.9430, 5e-5);
   EXPECT_NEAR(nec["verify"]["model"]["swr"].get<double>(), 1.0, 1e-3);
   const auto& refine = nec["refine"];
   EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS);
@@ -360,7 +362,8 @@ TEST_F(NecSweep, NecsCurveBesideTheModelsInEveryOutput) {
   // The deck written is the one swept: nec2c takes it, over the sweep.
   const std::string written = read_file(deck);
   EXPECT_NE(written.find("CM wire 4: gamma rod\n"), std::string::npos) << written;
-  EXPECT_NE(written.find("\nFR 0 8 0 0 14 0.05\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nFR 0 1 0 0 14 0\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nFR 0 1 0 0 14.35 0\n"), std::string::npos) << written;
   const auto solved = nec::run_deck(nec::NecProgram{}, written);
   ASSERT_TRUE(solved.ok()) << solved.error().message;
   EXPECT_EQ(solved.value().size(), 8u);
@@ -1052,8 +1055,8 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "  Balanced input impedance (ohms)      200.00 +0.00j   252.79 +67.63j\n"
       "  Through the 4:1 balun (ohms)          50.00 +0.00j    63.20 +16.91j\n"
       "  SWR (against 50 ohms)                         1.00             1.46\n"
-      "  Average gain test (AGT)                                      0.9670\n"
-      "  R x AGT (ohms)                                               244.44\n"
+      "  Average gain test (AGT)                                      0.9668\n"
+      "  R x AGT (ohms)                                               244.40\n"
       "  SWR with R x AGT                                               1.44\n"
       "\n"
       "NEC-2 refinement at 14.2 MHz: 10 nec2c runs\n"
@@ -1062,19 +1065,19 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  its SWR\n"
       "  Model                                  50.58          100.65\n"
       "  NEC-2 raw (R = 200)                    46.24           83.24      200.00 +0.00j     1.00\n"
-      "  NEC-2 corrected (R x AGT = 200)        46.85           82.22      207.13 +0.00j     1.04\n"
+      "  NEC-2 corrected (R x AGT = 200)        46.85           82.22      207.16 +0.00j     1.04\n"
       "    its input with R x AGT                                          200.01 +0.00j     1.00\n"
-      "    its average gain test (AGT)         0.9656\n"
+      "    its average gain test (AGT)         0.9655\n"
       "  Model's error (against corrected)     +8.0 %         +22.4 %\n"
       "  Spread over the modelling variants\n"
       "    raw                                +/-2.78        +/-16.78\n"
-      "    corrected                          +/-0.37        +/-19.44\n"
+      "    corrected                          +/-0.38        +/-19.44\n"
       "  S/4 segments\n"
       "    raw                                  46.48           83.58\n"
       "    corrected                            46.87           82.90\n"
       "  feed wire of the rod's diameter\n"
       "    raw                                  43.46           66.46\n"
-      "    corrected                            47.22           62.79\n");
+      "    corrected                            47.23           62.78\n");
 
   const std::string deck = path("t_match.nec");
   const ProgramResult json = run_tune(joined(example, {"--json", "--nec-deck", deck}));
@@ -1165,8 +1168,8 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "                                               model            NEC-2\n"
       "  Input impedance (ohms)                50.00 +0.00j     45.30 -2.23j\n"
       "  SWR (against 50 ohms)                         1.00             1.12\n"
-      "  Average gain test (AGT)                                      0.9432\n"
-      "  R x AGT (ohms)                                                42.73\n"
+      "  Average gain test (AGT)                                      0.9430\n"
+      "  R x AGT (ohms)                                                42.72\n"
       "  SWR with R x AGT                                               1.18\n"
       "\n"
       "NEC-2 refinement of the omega at 14.2 MHz, the strap fixed at 40.00 in: 5 nec2c runs\n"
@@ -1175,10 +1178,10 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "                                     series (pF)  shunt (pF) NEC-2 input (ohms)  its SWR\n"
       "  Model                                   121.59      165.14\n"
       "  NEC-2 raw (R = 50)                      126.26      162.28       49.99 +0.00j     1.00\n"
-      "    its average gain test (AGT)           0.9432\n"
-      "  NEC-2 corrected (R x AGT = 50)          127.02      175.92       50.61 -2.88j     1.06\n"
+      "    its average gain test (AGT)           0.9430\n"
+      "  NEC-2 corrected (R x AGT = 50)          127.02      175.95       50.61 -2.89j     1.06\n"
       "    its input with R x AGT                                         49.99 +0.00j     1.00\n"
-      "    its average gain test (AGT)           0.9432\n"
+      "    its average gain test (AGT)           0.9430\n"
       "  Model's error (pF)                       -4.67       +2.87\n"
       "  Model's error (%)                         -3.7        +1.8\n"
       "  Spread over the modelling variants\n"

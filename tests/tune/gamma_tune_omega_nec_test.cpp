@@ -57,9 +57,12 @@ TEST_F(OmegaNecDeck, BothCapacitorsOnTheSourceSegment) {
         "CM capacitor 162.28 pF across the feed (a network on the source segment); the\n",
         "CM wire 5: feed wire, source, series and shunt capacitors on its middle segment\n",
         "EX 0 5 2 0 1 0\nLD 0 5 2 2 0 0 1.2626e-10\n"
-        "NT 5 2 5 2 0 0.0143768584 0 0 0 0\nFR 0 1 0 0 14.1 0\nRP 0 37 73 1002 0 0 5 5\n"
-        "NT 5 2 5 2 0 0.0144788219 0 0 0 0\nFR 0 1 0 0 14.2 0\nRP 0 37 73 1002 0 0 5 5\n"
-        "NT 5 2 5 2 0 0.0145807854 0 0 0 0\nFR 0 1 0 0 14.3 0\nRP 0 37 73 1002 0 0 5 5\nEN\n"}) {
+        "NT 5 2 5 2 0 0.0143768584 0 0 0 0\nFR 0 1 0 0 14.1 0\nRP 0 19 19 1002 0 0 10 20\nRP 0 10 "
+        "19 1002 0 0 20 20\n"
+        "NT 5 2 5 2 0 0.0144788219 0 0 0 0\nFR 0 1 0 0 14.2 0\nRP 0 19 19 1002 0 0 10 20\nRP 0 10 "
+        "19 1002 0 0 20 20\n"
+        "NT 5 2 5 2 0 0.0145807854 0 0 0 0\nFR 0 1 0 0 14.3 0\nRP 0 19 19 1002 0 0 10 20\nRP 0 10 "
+        "19 1002 0 0 20 20\nEN\n"}) {
     EXPECT_NE(deck.find(card), std::string::npos) << card << "in\n" << deck;
   }
 }

@@ -347,8 +347,8 @@ TEST(GammaDeck, TheCapacitorInsideTheRodWhereItsTubeEnds) {
     EXPECT_EQ(text.find("\n" + port), std::string::npos) << text;
     r.load_port = true;
     text = deck_text(build_gamma_deck(r).value());
-    EXPECT_NE(text.find("RP 0 37 73 1002 0 0 5 5\n" + port + "XQ\n" + source + port + "XQ\n" +
-                        port + source + "XQ\nEN\n"),
+    EXPECT_NE(text.find("RP 0 19 19 1002 0 0 10 20\nRP 0 10 19 1002 0 0 20 20\n" + port + "XQ\n" +
+                        source + port + "XQ\n" + port + source + "XQ\nEN\n"),
               std::string::npos)
         << text;
   }

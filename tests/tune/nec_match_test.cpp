@@ -108,9 +108,44 @@ TEST(NecMatch, TwentyMetreElementAsBuiltToTheModel) {
   const MatchCheck& c = verified.value()[0];
   expect_impedance(c.nec.input, 52.197, -1.605);
   EXPECT_NEAR(c.mismatch.swr, 1.055, 0.002);
-  EXPECT_NEAR(c.nec.average_gain, 0.9432, 0.0005);
+  EXPECT_NEAR(c.nec.average_gain, 0.9430, 0.0005);
   EXPECT_TRUE(c.agt_applies);
-  EXPECT_NEAR(c.corrected_resistance, 52.197 * 0.9432, IMPEDANCE_HELD);
+  EXPECT_NEAR(c.corrected_resistance, 52.197 * 0.9430, IMPEDANCE_HELD);
+}
+
+// The deck's average gain test, extrapolated from its grids of 10 and 20
+// degrees, lies closer to a grid of 1 degree than a grid of 5 degrees
+// does, and within 1e-4 of it: on the 20 m dipole, its capacitor inside
+// the rod (further excitations after the pattern) and the 2 m element.
+TEST(NecMatch, TheAverageGainTestLiesCloseToAFineGrid) {
+  constexpr double MM = 1.0 / 25.4;
+  DeckRequest inside = twenty_metres();
+  inside.gamma.capacitor_inside = 18.5587;
+  DeckRequest two_metres = twenty_metres();
+  two_metres.element = free_element(980.0 * MM, 10.0 * MM);
+  two_metres.gamma = {6.0 * MM, 30.0 * MM, 194.2 * MM, 8.07};
+  two_metres.frequencies = {146.0, 0.0, 1};
+  const NecRunner program = nec2c();
+  // The deck with one pattern card in place of its own.
+  const auto gain_on = [&program](std::string deck, const std::string& card) {
+    const std::size_t from = deck.find("\nRP ") + 1;
+    const std::size_t to = deck.find("\n", deck.find("\nRP ", from) + 1) + 1;
+    deck.replace(from, to - from, card + "\n");
+    const auto solved = run_deck(program, deck);
+    EXPECT_TRUE(solved.ok()) << solved.error().message;
+    return solved.ok() ? solved.value()[0].average_gain : NAN;
+  };
+  for (const DeckRequest& request : {twenty_metres(), inside, two_metres}) {
+    const std::string deck = deck_text(build_gamma_deck(request).value());
+    SCOPED_TRACE(deck);
+    const auto solved = run_deck(program, deck);
+    ASSERT_TRUE(solved.ok()) << solved.error().message;
+    const double agt = solved.value()[0].average_gain;
+    const double fine = gain_on(deck, "RP 0 181 361 1002 0 0 1 1");
+    const double five = gain_on(deck, "RP 0 37 73 1002 0 0 5 5");
+    EXPECT_LE(std::abs(agt - fine), std::abs(five - fine)) << agt << " " << fine << " " << five;
+    EXPECT_LT(std::abs(agt - fine), 1e-4) << agt << " " << fine;
+  }
 }
 
 TEST(NecMatch, TwentyMetreElementRefined) {

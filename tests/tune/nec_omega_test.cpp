@@ -117,7 +117,7 @@ TEST(NecOmega, TwentyMetreElementRefinedInOneRoundAndItsCheck) {
   // input with the gamma section's R x AGT is the line.
   ASSERT_TRUE(r.corrected.has_value());
   EXPECT_NEAR(r.corrected->capacitors.series_pf, 127.02, 0.01);
-  EXPECT_NEAR(r.corrected->capacitors.shunt_pf, 175.92, 0.01);
+  EXPECT_NEAR(r.corrected->capacitors.shunt_pf, 175.95, 0.01);
   EXPECT_NEAR(r.corrected->corrected_input.real(), 50.0, 0.02);
   EXPECT_NEAR(r.corrected->corrected_input.imag(), 0.0, 0.02);
   EXPECT_LT(r.corrected->corrected_swr, 1.001);

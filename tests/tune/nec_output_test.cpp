@@ -26,6 +26,30 @@ TEST(NecOutput, ReadsEachFrequencysImpedanceAndAverageGain) {
   EXPECT_DOUBLE_EQ(points[1].input.imag(), 9.3491);
 }
 
+// Two average gains of one frequency, on grids of 10 and 20 degrees, give
+// their extrapolation to a fine grid; each frequency has its own pair.
+TEST(NecOutput, TwoGridsOfOneFrequencyGiveTheirExtrapolation) {
+  const auto parsed = parse_nec_output(nec_fixture("two_grids.out"));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const auto& points = parsed.value();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_DOUBLE_EQ(points[0].frequency_mhz, 14.0);
+  EXPECT_DOUBLE_EQ(points[0].input.real(), 70.733);
+  EXPECT_DOUBLE_EQ(points[0].average_gain, (4.0 * 0.99789 - 1.0001) / 3.0);
+  EXPECT_DOUBLE_EQ(points[1].frequency_mhz, 14.2);
+  EXPECT_DOUBLE_EQ(points[1].input.imag(), 9.3491);
+  EXPECT_DOUBLE_EQ(points[1].average_gain, (4.0 * 0.99789 - 1.0002) / 3.0);
+  // A gain nec2c could not form on either grid leaves the point without one.
+  for (const char* gain : {"9.9789E-01", "1.0001E+00"}) {
+    std::string text = nec_fixture("two_grids.out");
+    text.replace(text.find(gain), 10, "      -NAN");
+    const auto without = parse_nec_output(text);
+    ASSERT_TRUE(without.ok());
+    EXPECT_TRUE(std::isnan(without.value()[0].average_gain)) << gain;
+    EXPECT_DOUBLE_EQ(without.value()[1].average_gain, (4.0 * 0.99789 - 1.0002) / 3.0);
+  }
+}
+
 TEST(NecOutput, WithoutAPatternTheAverageGainIsNotANumber) {
   const auto parsed = parse_nec_output(nec_fixture("no_average_gain.out"));
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;

@@ -182,7 +182,8 @@ const EXPECTED = [
     a.sweep.rows[1][1] === 'from element_20m.s1p'],
   ['a sweep beyond the file', (a) => a.message.includes('reaches outside antenna.csv')],
   ['a file that is not one', (a) => a.message.includes('broken.s1p: line 2')],
-  ['a match for the band and the tuning chart', (a) => a.bandMatch.rows.length === 6 &&
+  ['a match for the band and the tuning chart', (a) => a.bandMatch.rows.length === 7 &&
+    a.bandMatch.rows[6][0] === 'SWR 2:1 band' && a.tuningChart.grid.length === 7 &&
     a.bandMatch.notes[1].startsWith('For the band: ') && a.tuningChart.svg.includes('<svg') &&
     a.tuningChart.rows[1][0] === 'Best'],
   ['half a band', (a) => a.message.includes('both ends')],

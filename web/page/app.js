@@ -69,12 +69,11 @@
 
   function readAddress() {
     const params = new URLSearchParams(location.hash.slice(1));
+    // An address names the whole design: what it leaves out is empty (or
+    // the setting's default), never what the last address held.
     for (const id of FIELDS.concat(SETTINGS)) {
-      if (params.has(id)) {
-        input(id).value = params.get(id).slice(0, MAX_FIELD_LENGTH);
-      } else if (SETTINGS.includes(id)) {
-        input(id).value = DEFAULTS[id] ?? '';
-      }
+      input(id).value = params.has(id) ? params.get(id).slice(0, MAX_FIELD_LENGTH)
+                                       : DEFAULTS[id] ?? '';
     }
   }
 
@@ -93,7 +92,9 @@
     report.hidden = text === '';
   }
 
-  function render(design) {
+  // design: the console's design of the answers; ownDesign: the match's own
+  // design when it is not the console's (a T match's sides), or null.
+  function render(design, ownDesign) {
     FIELDS.forEach((id, i) => setError(id, answerProblem(design.answers[i], input(id).value)));
     bound.textContent = design.bound === null
         ? 'must be greater than (D/2 + d/2)'
@@ -119,6 +120,11 @@
       summary.textContent = 'No design: with these answers the console program stops with the math error "' +
           design.fault.function + ': ' + design.fault.kind + ' error".';
       showReport('');
+      return;
+    }
+    if (ownDesign !== null) {
+      summary.textContent = ownDesign.summary;
+      showReport(ownDesign.text);
       return;
     }
     if (design.kind === 'Matched') {
@@ -294,6 +300,7 @@
     chartedMatch = chart;
     if (chart === null) return;
     fillRows(document.getElementById('tuning-chart-table'), chart.rows);
+    fillTable(document.getElementById('tuning-chart-grid'), chart.caption, chart.head, chart.grid);
     showChartPicture();
   }
 
@@ -339,6 +346,16 @@
     table.replaceChildren(element('caption', sensitivity.caption), body);
   }
 
+  // The correction at each reading of a file of readings.
+  function showCorrectionEach(correction) {
+    const box = document.getElementById('correction-each');
+    const each = correction?.each ?? [];
+    box.hidden = each.length === 0;
+    if (each.length === 0) return;
+    fillTable(document.getElementById('correction-each-table'), 'Correction at each reading',
+              ['MHz', 'Antenna R', 'Antenna X', 'Rod (' + input('unit').value + ')', 'pF'], each);
+  }
+
   function showMatch(match) {
     showSection('match-section', match);
     if (match !== null) document.getElementById('match-section-title').textContent = match.title;
@@ -353,6 +370,7 @@
     showSensitivity(analysis.sensitivity);
     showSection('coax', analysis.coax);
     showSection('correction', analysis.correction);
+    showCorrectionEach(analysis.correction);
     showSweep(analysis.sweep);
     showSection('feed-line', analysis.feedLine);
     showBandMatch(analysis.bandMatch);
@@ -451,7 +469,7 @@
         showFileWarnings(answer);
         update();
       } else if (data.id === latest) {
-        render(data.design);
+        render(data.design, data.analysis.design ?? null);
         renderAnalysis(data.analysis);
       }
     };

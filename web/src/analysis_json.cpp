@@ -1,5 +1,6 @@
 #include "analysis_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/pictures/tuning_chart_svg.h"
 #include "gamma_match/tune/reports/report_json.h"
+#include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/json_value.h"
@@ -145,7 +147,7 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   };
   if (t != nullptr && !t->balanced_line()) {
     rows.push_back({"Through the " + shortest(t->balun_ratio) + ":1 balun (ohms)",
-                    impedance_text(a.point.input / t->balun_ratio)});
+                    impedance_text(t->line_input)});
   }
   if (t == nullptr) {
     rows.push_back({"Reflection coefficient", tune::reflection_text(a.mismatch.reflection)});
@@ -234,6 +236,33 @@ JsonValue coax_json(const tune::CoaxReport& coax, const tune::TuneReport& r,
   return section_json(rows, notes);
 }
 
+// The correction at each reading of a file, as gamma_tune lists it: the
+// frequency with the decimals of the most precise reading, the antenna
+// behind it, and the rod and capacitor it needs (or "no match").
+JsonValue correction_each_json(const tune::CorrectionReport& c, tune::LengthUnit unit) {
+  int decimals = 0;
+  for (const tune::Correction& e : c.each) {
+    decimals = std::max(decimals, std::min(tune::typed_decimals(shortest(e.frequency_mhz)), 9));
+  }
+  JsonValue rows = JsonValue::array();
+  for (const tune::Correction& e : c.each) {
+    JsonValue row = JsonValue::array();
+    row.push_back(format_text("%.*f", decimals, e.frequency_mhz));
+    row.push_back(fixed(e.antenna.real(), 2));
+    row.push_back(fixed(e.antenna.imag(), 2));
+    if (e.matched()) {
+      row.push_back(
+          fixed(tune::from_inches(e.change.needed.rod_length_in, unit), tune::unit_decimals(unit)));
+      row.push_back(fixed(e.change.needed.capacitance_pf, 2));
+    } else {
+      row.push_back("no match");
+      row.push_back("");
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // The correction of the report: the antenna behind the reading, what the
 // build needs and the builder's instruction.
 JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneReport& r,
@@ -265,7 +294,9 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
         "be matched is %.4f ohms.",
         static_cast<double>(k.design.outcome.largest_feed_impedance)));
   }
-  return section_json(rows, notes);
+  JsonValue section = section_json(rows, notes);
+  section["each"] = correction_each_json(c, unit);
+  return section;
 }
 
 std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
@@ -281,15 +312,39 @@ std::string lowest_text(const tune::SwrMinimum& lowest) {
 JsonValue sweep_json(const tune::TuneReport& r) {
   const tune::SweepReport& s = *r.sweep;
   const tune::SweepRange& range = s.range;
+  std::string antenna;
+  switch (s.source) {
+    case tune::SweepAntenna::Held:
+      antenna = "held at " + impedance_text(s.held) + " ohms";
+      break;
+    case tune::SweepAntenna::File:
+      antenna = "from " + tune::displayable(s.antenna_path);
+      break;
+    case tune::SweepAntenna::Readings:
+      antenna = "behind the readings in " + tune::displayable(s.antenna_path);
+      break;
+    case tune::SweepAntenna::Nec:
+      antenna = "from NEC-2's bare element at each frequency";
+      break;
+  }
   Rows rows{
       {"Sweep", tune::sweep_range_text(range)},
-      {"Antenna impedance", s.source == tune::SweepAntenna::File
-                                ? "from " + tune::displayable(s.antenna_path)
-                                : "held at " + impedance_text(s.held) + " ohms"},
+      {"Antenna impedance", antenna},
       {"Lowest SWR", lowest_text(s.minimum)},
       {"SWR 2:1 bandwidth (MHz)", band_text(s.swr_2, "2:1")},
       {"SWR 1.5:1 bandwidth (MHz)", band_text(s.swr_1_5, "1.5:1")},
   };
+  if (s.corrected) {
+    // The readings ask for a change: the sweep is of the corrected build.
+    std::string build = "rod length " + length_text(s.built.rod_length_in, r.request.unit) +
+                        format_text(", capacitor %.2f pF", s.built.capacitance_pf);
+    if (s.shunt_pf != 0.0) {
+      build = "rod length " + length_text(s.built.rod_length_in, r.request.unit) +
+              format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
+                          s.built.capacitance_pf, s.shunt_pf);
+    }
+    rows.insert(rows.begin() + 1, {"Corrected build", build});
+  }
   JsonValue points = JsonValue::array();
   for (const tune::SweepPoint& p : s.points) {
     JsonValue row = JsonValue::array();
@@ -334,6 +389,13 @@ JsonValue feed_line_json(const tune::FeedLineReport& l, const tune::TuneReport& 
   return section_json(rows, {});
 }
 
+// Where the SWR stays under 2:1 around a band answer's lowest SWR.
+std::string band_edges_text(const tune::SwrBand& band) {
+  if (!band.found) return "none";
+  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
+                     band.high_open ? "above " : "", band.high_mhz);
+}
+
 // The match for the band beside the single-frequency one: a table of the
 // two answers and the builder's instruction for each.
 JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
@@ -358,6 +420,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
                      fixed(m.band.swr_at_low_end, 2)));
   rows.push_back(row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2),
                      fixed(m.band.swr_at_high_end, 2)));
+  rows.push_back(
+      row("SWR 2:1 band", band_edges_text(m.single.swr_2), band_edges_text(m.band.swr_2)));
   std::vector<std::string> notes;
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
@@ -378,8 +442,33 @@ JsonValue tuning_chart_json(const tune::TuningChart& c, const tune::TuneReport& 
     return length_text(b.rod_length_in, unit) + format_text(", %.2f pF, SWR ", b.capacitance_pf) +
            (swr < 100.0 ? fixed(swr, 2) : std::string("above 99"));
   };
+  // Every tenth point of the grid, rod lengths down from the longest as the
+  // chart draws them.
+  constexpr std::size_t EVERY = 10;
+  JsonValue head = JsonValue::array();
+  head.push_back(std::string(tune::unit_symbol(unit)) + " \\ pF");
+  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
+    head.push_back(fixed(c.capacitances_pf[j], 2));
+  }
+  JsonValue grid = JsonValue::array();
+  for (std::size_t k = 0; k < c.rods_in.size(); k += EVERY) {
+    const std::size_t i = c.rods_in.size() - 1 - k;
+    JsonValue row = JsonValue::array();
+    row.push_back(fixed(tune::from_inches(c.rods_in[i], unit), tune::unit_decimals(unit)));
+    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
+      const double swr = c.at(i, j);
+      row.push_back(swr < 10.0 ? fixed(swr, 2) : std::string(">10"));
+    }
+    grid.push_back(std::move(row));
+  }
+  const std::string what =
+      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
+             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
   return {{"rows", rows_json({{"Build", point(c.build, c.build_swr)},
                               {"Best", point(c.best, c.best_swr)}})},
+          {"caption", what + " by rod length (rows) and capacitor (columns)"},
+          {"head", std::move(head)},
+          {"grid", std::move(grid)},
           {"svg", tune::render_tuning_chart(c, unit, tune::PictureWidth::Wide)},
           {"svgNarrow", tune::render_tuning_chart(c, unit, tune::PictureWidth::Narrow)}};
 }
@@ -485,6 +574,20 @@ JsonValue omega_correction_json(const tune::OmegaCorrection& c, const tune::Omeg
   return section_json(rows, notes);
 }
 
+// The T's own design, in place of the console's design of the whole
+// element: each side's rod and capacitor, and gamma_tune's design block.
+JsonValue t_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
+  std::string summary;
+  if (r.design.matched()) {
+    const tune::BuiltMatch side = tune::designed_match(r.design);
+    summary = "A T match is possible: each side a rod of " + length_text(side.rod_length_in, unit) +
+              format_text(" and a capacitor of %.2f pF.", side.capacitance_pf);
+  } else {
+    summary = "No T match is possible with these answers.";
+  }
+  return {{"summary", summary}, {"text", tune::render_design_text(r)}};
+}
+
 // How the T is fed and what each side is.
 JsonValue t_match_json(const tune::TMatchReport& t, const tune::TuneReport& r) {
   const std::string feed =
@@ -575,8 +678,8 @@ std::string without_analysis(JsonValue out, std::string_view message,
                              const std::vector<std::string>& warnings = {}) {
   out["message"] = message;
   out["warnings"] = strings_json(warnings);
-  for (const char* name : {"match", "asBuilt", "sensitivity", "coax", "correction", "sweep",
-                           "feedLine", "bandMatch", "tuningChart"}) {
+  for (const char* name : {"match", "design", "asBuilt", "sensitivity", "coax", "correction",
+                           "sweep", "feedLine", "bandMatch", "tuningChart"}) {
     out[name] = JsonValue();
   }
   return out.dump_compact();
@@ -600,6 +703,9 @@ namespace {
 
 // The tower's base impedance without R + jX is NEC-2's, which runs only in
 // the page's NEC-2 worker.
+constexpr const char* FIELDS_REFUSED =
+    "Not analysed: correct the marked fields; a refused field is never taken as its default.";
+
 constexpr const char* TOWER_BASE_WAITING =
     "The tower's base impedance: give R + jX, or leave them empty and ask NEC-2 for the tower "
     "(below), which models it over its ground.";
@@ -733,6 +839,8 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   const SettingsRead read = read_settings(settings_text);
   const AnalysisSettings& s = read.settings;
   JsonValue out = {{"problems", problems_json(read.problems)}};
+  // A refused field gives no analysis: never one of the default in its place.
+  if (!read.problems.empty()) return without_analysis(std::move(out), FIELDS_REFUSED);
   const PageRequest page = page_request(texts, s, file, static_cast<bool>(nec.run));
   if (!page.waiting.empty()) return without_analysis(std::move(out), page.waiting);
 
@@ -744,6 +852,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   out["message"] = "";
   out["warnings"] = strings_json(report.warnings);
   out["match"] = JsonValue();
+  out["design"] = JsonValue();
   if (report.omega) {
     // The omega in place of the gamma's build, sensitivity and correction.
     const tune::OmegaReport& w = *report.omega;
@@ -755,11 +864,17 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["correction"] =
         w.correction ? omega_correction_json(*w.correction, w, report) : JsonValue();
   } else {
-    if (report.t_match) out["match"] = t_match_json(*report.t_match, report);
+    if (report.t_match) {
+      out["match"] = t_match_json(*report.t_match, report);
+      out["design"] = t_design_json(report, s.unit);
+    }
     if (report.tower) out["match"] = tower_json(*report.tower, report);
-    out["asBuilt"] = {{"rows", rows_json(as_built_rows(report, s.unit))},
-                      {"inputImpedance", impedance_text(report.as_built.point.input)},
-                      {"swr", fixed(report.as_built.mismatch.swr, 2)}};
+    // The input the feed line sees: a T's through its balun.
+    out["asBuilt"] = {
+        {"rows", rows_json(as_built_rows(report, s.unit))},
+        {"inputImpedance",
+         impedance_text(report.t_match ? report.t_match->line_input : report.as_built.point.input)},
+        {"swr", fixed(report.as_built.mismatch.swr, 2)}};
     out["sensitivity"] = sensitivity_json(report, s.unit);
     out["correction"] =
         report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
@@ -776,8 +891,9 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
 std::string report_json_text(const AnswerTexts& texts, std::string_view settings_text,
                              const AnalyzerFile& file, const tune::nec::NecRunner& nec,
                              const std::function<void(int, int)>& progress) {
-  const PageRequest page =
-      page_request(texts, read_settings(settings_text).settings, file, static_cast<bool>(nec.run));
+  const SettingsRead read = read_settings(settings_text);
+  if (!read.problems.empty()) return JsonValue{{"waiting", FIELDS_REFUSED}}.dump();
+  const PageRequest page = page_request(texts, read.settings, file, static_cast<bool>(nec.run));
   if (!page.waiting.empty()) return JsonValue{{"waiting", page.waiting}}.dump();
   const tune::Analysis analysis = tune::analyse(page.request, {nec, progress});
   if (!analysis.ok()) {

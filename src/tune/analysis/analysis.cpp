@@ -652,6 +652,7 @@ class Analyser {
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
+    n.study.bare_kernel = nec_side_->bare.kernel;
     if (n.study.verified) {
       if (std::string agt = nec::agt_warning(*n.study.verified); !agt.empty()) warn(agt);
     }
@@ -820,6 +821,11 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
           format_text("the feed line loses %.1f dB at %s MHz: a reading at its far end tells "
                       "little of the gamma; read closer to it",
                       loss_db, shortest(request.frequency_mhz).c_str()));
+    }
+  }
+  if (feed_line) {
+    if (std::string warning = two_port_step_warning(*feed_line); !warning.empty()) {
+      analysis.report.warnings.insert(analysis.report.warnings.begin(), std::move(warning));
     }
   }
   analysis.report.feed_line = std::move(feed_line);

@@ -28,6 +28,12 @@ std::string nothing_behind(const FeedPath& path, Impedance reading, double frequ
       reading.real(), reading.imag(), shortest(frequency_mhz).c_str(), why.c_str());
 }
 
+// value cut to two significant figures, never above it.
+double two_figures_down(double value) {
+  const double scale = std::pow(10.0, std::floor(std::log10(value)) - 1.0);
+  return std::floor(value / scale) * scale;
+}
+
 }  // namespace
 
 CarriedTable carried_back(const FeedPath& path, const AntennaTable& readings,
@@ -74,6 +80,7 @@ std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, Analysi
                           shortest(path.two_port->last_mhz()).c_str(), shortest(f).c_str());
       return std::nullopt;
     }
+    if (path.two_port) r.two_port_turn = path.two_port->largest_s21_turn(f, f);
     r.reading = *request.reading;
     r.carried = path.back(f, r.reading);
     if (!finite(r.carried)) {
@@ -88,6 +95,10 @@ std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, Analysi
     error = "the feed line needs the readings taken through it";
     return std::nullopt;
   }
+  if (path.two_port) {
+    r.two_port_turn =
+        path.two_port->largest_s21_turn(file->table.first_mhz(), file->table.last_mhz());
+  }
   CarriedTable back = carried_back(path, file->table, file->name);
   if (!back.error.empty()) {
     error = back.error;
@@ -97,6 +108,19 @@ std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, Analysi
   file->table = std::move(back.table);
   r.carried = file->table.at(f);
   return r;
+}
+
+std::string two_port_step_warning(const FeedLineReport& feed_line) {
+  const TwoPortTurn& turn = feed_line.two_port_turn;
+  if (!(turn.degrees > TWO_PORT_TURN_WARNING_DEG)) return {};
+  const double step_mhz = turn.to_mhz - turn.from_mhz;
+  return format_text(
+      "%s turns S21 by %.1f degrees from %s to %s MHz, too far between points for the "
+      "line's length to be interpolated; measure it in steps of at most %s MHz",
+      visible_bytes(feed_line.path.two_port_path).c_str(), turn.degrees,
+      shortest(turn.from_mhz).c_str(), shortest(turn.to_mhz).c_str(),
+      format_text("%g", two_figures_down(step_mhz * TWO_PORT_TURN_WARNING_DEG / turn.degrees))
+          .c_str());
 }
 
 std::string feed_path_description(const FeedPath& path, LengthUnit unit) {

@@ -10,6 +10,7 @@
 #include "gamma_match/tune/nec/nec_base_deck.h"
 #include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
+#include "gamma_match/tune/nec/nec_sound_run.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -143,22 +144,22 @@ NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& 
                                      double frequency_mhz, const std::vector<double>& grid) {
   std::vector<FrequencyPlan> plans{{frequency_mhz, 0.0, 1}};
   if (!grid.empty()) plans.push_back(plan_of(grid));
-  std::vector<std::string> decks;
+  std::vector<DeckRequest> requests;
   for (const FrequencyPlan& plan : plans) {
     DeckRequest r = element.request;
     r.frequencies = plan;
-    const NecOutcome<NecDeck> deck = build_element_deck(r, gamma_segment_length(r));
-    if (!deck.ok()) return deck.error();
-    decks.push_back(deck_text(deck.value()));
+    requests.push_back(r);
   }
-  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(runner, decks);
-  for (const auto& run : runs) {
-    if (!run.ok()) return run.error();
-  }
+  const NecOutcome<SoundRuns> sound = run_sound(runner, requests, [](const DeckRequest& r) {
+    return build_element_deck(r, gamma_segment_length(r));
+  });
+  if (!sound.ok()) return sound.error();
+  const std::vector<std::vector<NecPoint>>& runs = sound.value().points;
   BareElement bare;
-  bare.design = runs[0].value().front();
+  bare.kernel = sound.value().kernel;
+  bare.design = runs[0].front();
   if (!grid.empty()) {
-    const std::vector<NecPoint>& band = runs[1].value();
+    const std::vector<NecPoint>& band = runs[1];
     if (band.size() != grid.size()) return wrong_count(band.size(), grid.size());
     // The grid's own frequencies: NEC prints its frequencies to five figures.
     for (std::size_t i = 0; i < grid.size(); ++i) bare.band.push_back({grid[i], band[i].input});
@@ -200,25 +201,26 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
   std::vector<FrequencyPlan> plans;
   if (request.verify) plans.push_back({frequency_mhz, 0.0, 1});
   if (!request.grid.empty()) plans.push_back(plan_of(request.grid));
-  std::vector<std::string> decks;
+  std::vector<DeckRequest> requests;
   const bool designed = request.model_rod && *request.model_rod == request.built.rod_length_in;
   for (const FrequencyPlan& plan : plans) {
     DeckRequest r = built_request(element, request.built, plan);
     r.rod_name = designed ? "the designed rod" : "the rod as built";
-    const NecOutcome<NecDeck> deck = build_match_deck(r);
-    if (!deck.ok()) return deck.error();
-    decks.push_back(deck_text(deck.value()));
+    requests.push_back(r);
   }
-  std::vector<NecOutcome<std::vector<NecPoint>>> runs = run_decks(runner, decks);
-  for (const auto& run : runs) {
-    if (!run.ok()) return run.error();
+  std::vector<std::vector<NecPoint>> runs;
+  if (!requests.empty()) {
+    NecOutcome<SoundRuns> sound = run_sound(runner, requests, build_match_deck);
+    if (!sound.ok()) return sound.error();
+    runs = std::move(sound.value().points);
+    study.check_kernel = sound.value().kernel;
   }
   std::size_t next = 0;
   if (request.verify) {
-    study.verified = check_point(runs[next++].value().front(), line_impedance, element.free_space);
+    study.verified = check_point(runs[next++].front(), line_impedance, element.free_space);
   }
   if (!request.grid.empty()) {
-    const std::vector<NecPoint>& band = runs[next].value();
+    const std::vector<NecPoint>& band = runs[next];
     if (band.size() != request.grid.size()) return wrong_count(band.size(), request.grid.size());
     for (std::size_t i = 0; i < band.size(); ++i) {
       NecPoint p = band[i];

@@ -74,7 +74,7 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   const double whole = 1.0 / HALF_ANTENNA;
   const double feed = whole / t.t_match->balun_ratio;  // from the half to the feed line's end
   r.request = t;
-  r.t_match = TMatchReport{t.t_match->balun_ratio, t.line_impedance, t.power_w};
+  r.t_match = TMatchReport{t.t_match->balun_ratio, t.line_impedance, t.power_w, {}};
   r.design_antenna.impedance *= whole;
 
   AsBuilt& a = r.as_built;
@@ -83,6 +83,7 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   a.point.rod_section *= whole;
   a.point.input *= whole;
   a.power_w = t.power_w;
+  r.t_match->line_input = a.point.input / t.t_match->balun_ratio;
   if (r.correction) {
     CorrectionReport& c = *r.correction;
     c.reading *= feed;

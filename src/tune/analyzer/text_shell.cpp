@@ -206,9 +206,9 @@ class TextShell final : public Analyzer {
                         quoted(PROMPT) + " within " + seconds_text(limit_) + " (" + told + ")";
         break;
       case PortStatus::Closed:
-        fault.message = name() + " went away during " + quoted(what) + ": " +
-                        (read.error_number != 0 ? std::strerror(read.error_number) : "it hung up") +
-                        " (unplugged?)";
+        // A serial device that goes away ends the read with end of file or
+        // with EIO, whichever the driver reaches first: one fault, one message.
+        fault.message = name() + " went away during " + quoted(what) + ": it hung up (unplugged?)";
         break;
       case PortStatus::Failed:
         fault.message = "cannot use " + name() + ": " + std::strerror(read.error_number);

@@ -25,6 +25,11 @@ void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPee
                  "Keep every sweep taken as a Touchstone file in this folder, named by its "
                  "time and the build")
       ->type_name("DIR");
+  app.add_flag("--watch", o.watch,
+               "Sweep again and again until interrupted, one block after each sweep; type "
+               "\"rod LENGTH\" or \"cap PF\" between sweeps for the new build");
+  app.add_option("--watch-count", o.watch_count, "With --watch: stop after N sweeps")
+      ->type_name("N");
   app.add_option("--analyzer-time-limit", o.analyzer_time_limit_s,
                  "Time limit of each of the analyzer's replies (seconds)")
       ->type_name("SECONDS")
@@ -50,6 +55,21 @@ std::string check_analyzer_options(const TuneOptions& o) {
     return "--analyzer-time-limit must be above 0 and at most 86400 (seconds)";
   }
   if (!device) return {};
+  if (o.watch) {
+    for (const auto& [path, name] :
+         {std::pair{&o.csv_path, "--csv"}, std::pair{&o.svg_path, "--svg"},
+          std::pair{&o.smith_path, "--smith"}, std::pair{&o.rx_plot_path, "--rx-plot"},
+          std::pair{&o.csv_summary_path, "--csv-summary"},
+          std::pair{&o.tuning_chart_path, "--tuning-chart"}}) {
+      if (!path->empty()) {
+        return std::string(name) + " does not go with --watch: --record keeps every sweep";
+      }
+    }
+    for (const auto& [given, name] :
+         {std::pair{o.omega, "--omega"}, std::pair{o.t_match, "--t-match"}}) {
+      if (given) return "--watch tunes a gamma match: not " + std::string(name);
+    }
+  }
   // Each device stands for a file, and one source gives each input.
   if (!o.antenna_analyzer.empty() && !o.measured_analyzer.empty()) {
     return "--antenna-analyzer and --measured-analyzer: one analyzer sweeps one point; use one";

@@ -28,16 +28,24 @@ AnalyzerBand band_of(const TuneOptions& o) {
   return band_around(o.frequency_mhz);
 }
 
-// "20270103-204512" and "2027-01-03 20:45:12 UTC", now.
-std::pair<std::string, std::string> times_now() {
+// "20270103-204512", "2027-01-03 20:45:12 UTC" and "20:45:12 UTC", now.
+struct Times {
+  std::string stamp;
+  std::string shown;
+  std::string clock;
+};
+
+Times times_now() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   (void)::gmtime_r(&now, &utc);
   char stamp[32];
   char shown[40];
+  char clock[24];
   (void)std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
   (void)std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M:%S UTC", &utc);
-  return {stamp, shown};
+  (void)std::strftime(clock, sizeof clock, "%H:%M:%S UTC", &utc);
+  return {stamp, shown, clock};
 }
 
 // The build in a file name: "rod-31.67in-cap-158.22pF", or "antenna".
@@ -58,6 +66,7 @@ std::string build_text(const std::optional<BuiltMatch>& build, LengthUnit unit) 
 
 bool AnalyzerSession::open(std::string& error, bool& interrupted) {
   interrupted = false;
+  close();
   const std::string& device = options_.analyzer();
   port_ = SerialPort::open(device, error);
   if (!port_) return false;
@@ -66,15 +75,22 @@ bool AnalyzerSession::open(std::string& error, bool& interrupted) {
   if (!analyzer_->identify(identity_, fault)) {
     error = fault.message;
     interrupted = fault.interrupted;
+    close();
     return false;
   }
   return true;
 }
 
+void AnalyzerSession::close() {
+  analyzer_.reset();
+  port_.reset();
+}
+
 AnalyzerSweep AnalyzerSession::sweep(const std::optional<BuiltMatch>& build) {
   AnalyzerSweep result;
   const std::string& device = options_.analyzer();
-  const auto [stamp, shown] = times_now();
+  const auto [stamp, shown, clock] = times_now();
+  result.time = clock;
   const int number = sweeps_ + 1;
   const std::vector<std::string> heading = {
       format_text("gamma_tune: sweep %d from %s (%s)", number, device.c_str(), identity_.c_str()),

@@ -17,6 +17,7 @@
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
 #include "gamma_match/tune/cli/tune_request.h"
+#include "gamma_match/tune/cli/watch.h"
 #include "gamma_match/tune/nec/nec_run.h"
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
@@ -152,6 +153,7 @@ int run(int argc, char** argv) {
     complain(request.error);
     return request.exit_status;
   }
+  if (options.watch) return run_watch(options, request);
   if (!options.analyzer().empty()) {
     std::string error;
     if (const int status = take_analyzer_sweep(options, request.request, error); status != 0) {

@@ -44,6 +44,19 @@ Impedance impedance_of(std::complex<double> gamma, double reference) {
 
 }  // namespace
 
+std::complex<double> interpolated_polar(std::complex<double> a, std::complex<double> b, double t) {
+  // At a point, and between two equal points, the file's own value.
+  if (t == 0.0 || a == b) return a;
+  // A value of no magnitude has no phase to follow.
+  if (!(std::abs(a) > 0.0) || !(std::abs(b) > 0.0)) {
+    return {std::lerp(a.real(), b.real(), t), std::lerp(a.imag(), b.imag(), t)};
+  }
+  // The phase from a to b the short way round, as unwrapping the phase
+  // along the file makes it.
+  const double turn = std::arg(b / a);
+  return std::polar(std::lerp(std::abs(a), std::abs(b), t), std::arg(a) + t * turn);
+}
+
 double FeedLine::loss_db(double frequency_mhz) const {
   return loss_db_per_100m * length_m / 100.0 * std::sqrt(frequency_mhz / loss_mhz);
 }
@@ -120,11 +133,26 @@ TwoPortPoint TwoPortTable::at(double frequency_mhz) const {
   const TwoPortPoint& hi = *above;
   const TwoPortPoint& lo = *(above - 1);
   const double t = (frequency_mhz - lo.frequency_mhz) / (hi.frequency_mhz - lo.frequency_mhz);
-  const auto lerp = [t](std::complex<double> a, std::complex<double> b) {
-    return std::complex<double>(std::lerp(a.real(), b.real(), t), std::lerp(a.imag(), b.imag(), t));
+  const auto between = [t](std::complex<double> a, std::complex<double> b) {
+    return interpolated_polar(a, b, t);
   };
-  return {frequency_mhz, lerp(lo.s11, hi.s11), lerp(lo.s21, hi.s21), lerp(lo.s12, hi.s12),
-          lerp(lo.s22, hi.s22)};
+  return {frequency_mhz, between(lo.s11, hi.s11), between(lo.s21, hi.s21), between(lo.s12, hi.s12),
+          between(lo.s22, hi.s22)};
+}
+
+TwoPortTurn TwoPortTable::largest_s21_turn(double from_mhz, double to_mhz) const {
+  TwoPortTurn largest;
+  for (std::size_t i = 1; i < points_.size(); ++i) {
+    const TwoPortPoint& lo = points_[i - 1];
+    const TwoPortPoint& hi = points_[i];
+    // Only the steps a frequency of the range falls in.
+    if (!(hi.frequency_mhz > from_mhz) || lo.frequency_mhz > to_mhz) continue;
+    const double degrees = std::fabs(std::arg(hi.s21 / lo.s21)) * 180.0 / std::numbers::pi;
+    if (degrees > largest.degrees) {
+      largest = {degrees, lo.frequency_mhz, hi.frequency_mhz};
+    }
+  }
+  return largest;
 }
 
 Impedance two_port_input(const TwoPortTable& table, double frequency_mhz, Impedance load) {

@@ -717,15 +717,24 @@ std::string deck_text(const NecDeck& deck) {
            number(*deck.load_pf * 1e-12));
     }
   }
-  // The average gain over the whole sphere (the upper half over ground) in
-  // 5 degree steps, the pattern itself left unprinted.
+  // The average gain over the whole sphere (the upper half over ground),
+  // the pattern itself left unprinted, on two grids: every 10 and every 20
+  // degrees from the zenith, both every 20 degrees around it. The error in
+  // the zenith angle falls as the square of the step, so (4 G10 - G20) / 3,
+  // which the output's reader forms, lies closer to a 1 degree grid than a
+  // 5 degree grid does, for a fifth of its directions; around the zenith
+  // the pattern is periodic and 20 degrees already gives its average. A
+  // second pattern card reuses the currents of the last frequency solved
+  // only: with several frequencies, each has its own frequency card.
   const auto execute = [&] {
     if (deck.average_gain) {
-      line(deck.over_ground ? "RP 0 19 73 1002 0 0 5 5" : "RP 0 37 73 1002 0 0 5 5");
+      line(deck.over_ground ? "RP 0 10 19 1002 0 0 10 20" : "RP 0 19 19 1002 0 0 10 20");
+      line(deck.over_ground ? "RP 0 5 19 1002 0 0 20 20" : "RP 0 10 19 1002 0 0 20 20");
     } else {
       line("XQ");
     }
   };
+  const auto frequency = [&](double f) { line("FR 0 1 0 0 " + number(f) + " 0"); };
   if (deck.shunt_pf) {
     // A network card's admittance holds for every frequency of its run, a
     // capacitor's does not: one network and one run per frequency. Both
@@ -737,7 +746,12 @@ std::string deck_text(const NecDeck& deck) {
       const double f = deck.frequencies.start_mhz + k * deck.frequencies.step_mhz;
       const double susceptance = -1.0 / capacitor_reactance(f, *deck.shunt_pf);
       line("NT " + port + ' ' + port + " 0 " + number(susceptance) + " 0 0 0 0");
-      line("FR 0 1 0 0 " + number(f) + " 0");
+      frequency(f);
+      execute();
+    }
+  } else if (deck.average_gain && deck.frequencies.count > 1) {
+    for (int k = 0; k < deck.frequencies.count; ++k) {
+      frequency(deck.frequencies.start_mhz + k * deck.frequencies.step_mhz);
       execute();
     }
   } else {

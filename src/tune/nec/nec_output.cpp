@@ -75,6 +75,7 @@ NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
   // one line per source: tag, segment, voltage, current, impedance,
   // admittance, power.
   int headings_left = -1;
+  int gains_of_point = 0;  // average gains printed for the last point
   LastLines last;
   std::string_view line;
   for (;;) {
@@ -103,6 +104,7 @@ NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
     if (const auto f = value_after(line, "FREQUENCY :"); f && line.find("MHz") != line.npos) {
       if (!points.empty() && std::isnan(points.back().input.real())) impedance_missing = true;
       points.push_back({*f, {NAN, NAN}, NAN});
+      gains_of_point = 0;
       continue;
     }
     if (points.empty()) continue;
@@ -111,16 +113,21 @@ NecOutcome<std::vector<NecPoint>> parse_nec_output(std::string_view text) {
       // its structure for several sources in turn) is a point of its own.
       if (!std::isnan(points.back().input.real())) {
         points.push_back({points.back().frequency_mhz, {NAN, NAN}, NAN});
+        gains_of_point = 0;
       }
       headings_left = 2;
       continue;
     }
-    if (const auto g = value_after(line, "AVERAGE POWER GAIN:")) {
-      points.back().average_gain = *g;
-      continue;
-    }
     if (line.find("AVERAGE POWER GAIN:") != std::string_view::npos) {
-      points.back().average_gain = NAN;  // printed, but not a number
+      // Printed, but not a number: NaN.
+      const double g = value_after(line, "AVERAGE POWER GAIN:").value_or(NAN);
+      NecPoint& p = points.back();
+      if (gains_of_point == 0) {
+        p.average_gain = g;
+      } else if (gains_of_point == 1) {
+        p.average_gain = (4.0 * p.average_gain - g) / 3.0;
+      }
+      ++gains_of_point;
     }
   }
   if (!complete) {

@@ -681,8 +681,8 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
                                    [](const TargetState& t) { return t.out_of_runs; });
   const NecOutcome<NecDeck> answer = build_match_deck(search.request_for(*targets.front().job));
   if (answer.ok()) {
-    refinement.kernel.extended = answer.value().extended_kernel;
-    refinement.kernel.segment_ratio = answer.value().smallest_segment_ratio;
+    refinement.kernel =
+        kernel_note(answer.value().extended_kernel, answer.value().smallest_segment_ratio);
   }
   return refinement;
 }

@@ -3,7 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,11 +14,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -60,6 +64,51 @@ std::string unfit_program_message(const std::string& path) {
 // The signals that end a run unasked: the terminal's interrupt and quit
 // keys, its hang-up, and a plain kill.
 constexpr std::array<int, 4> ENDING_SIGNALS{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// The job-control stops: the terminal's suspend key (Ctrl-Z), and a
+// background job's read or write of the terminal. The runs, in process
+// groups of their own that the terminal does not signal, stop and go on
+// with the program.
+constexpr std::array<int, 3> STOP_SIGNALS{SIGTSTP, SIGTTIN, SIGTTOU};
+
+// How long the end of the work waits for its ended process groups to
+// empty: SIGKILL takes effect at once, so this is never reached but by a
+// process the kernel cannot end (one stuck in a device).
+constexpr std::chrono::seconds STRAY_WAIT{5};
+
+struct ChildProcess {
+  pid_t pid;
+  pid_t group;
+};
+
+// The processes whose parent is `parent`, read from /proc: "PID (NAME) S
+// PPID PGRP ...", the name in parentheses that may hold any byte.
+std::vector<ChildProcess> children_of(pid_t parent) {
+  std::vector<ChildProcess> children;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int fd = ::open(("/proc/" + name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0) continue;
+    const std::string_view stat(buffer, static_cast<std::size_t>(got));
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string_view::npos) continue;
+    const std::string rest(stat.substr(close + 1));
+    char state = 0;
+    long ppid = 0;
+    long group = 0;
+    if (std::sscanf(rest.c_str(), " %c %ld %ld", &state, &ppid, &group) != 3) continue;
+    if (ppid == parent) {
+      children.push_back({static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(group)});
+    }
+  }
+  return children;
+}
 
 // What is alive of the NEC-2 work: each running program's process group
 // and each private folder. A watcher thread takes the ending signals while
@@ -118,7 +167,49 @@ class LiveWork {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     std::erase(groups_, pid);
+    ended_.push_back(pid);
     return status;
+  }
+
+  // Ends every process that left a run's process group (by setsid, or a
+  // daemon's double fork) and so outlived its group's end: each comes to
+  // this process, the subreaper of its runs, once its parent has ended.
+  // Called when no run is live; waits (boundedly) until the ended groups
+  // are empty, so that none of their members has a child still to come.
+  void end_strays() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    end_strays_locked();
+  }
+
+  // Time the work spent stopped by job control, which no run's time limit
+  // counts.
+  std::chrono::milliseconds stopped_time() const { return stopped_.load(); }
+
+  // Called by the watcher for a job stop (SIGTSTP, SIGTTIN, SIGTTOU): every
+  // live group stops with the program and continues with it. Held under
+  // the mutex throughout, so that no run starts unstopped meanwhile.
+  void stop_all(int signal_number) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const pid_t group : groups_) ::kill(-group, SIGSTOP);
+    const auto since = std::chrono::steady_clock::now();
+    struct sigaction by_default {};
+    struct sigaction earlier {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    ::sigaction(signal_number, &by_default, &earlier);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    // The program stops here, as the signal's own action stops it (not at
+    // all in an orphaned process group, which nothing could continue),
+    // and goes on when continued.
+    ::raise(signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &just, nullptr);
+    ::sigaction(signal_number, &earlier, nullptr);
+    for (const pid_t group : groups_) ::kill(-group, SIGCONT);
+    stopped_ = stopped_.load() + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - since);
   }
 
   // Called by the watcher for an ending signal; never returns.
@@ -134,6 +225,11 @@ class LiveWork {
              errno == EINTR) {
       }
     }
+    // Their programs are collected with whatever left their groups; no run
+    // collects its own any more.
+    ended_.insert(ended_.end(), groups_.begin(), groups_.end());
+    groups_.clear();
+    end_strays_locked();
     for (const std::string& folder : folders_) {
       std::error_code ignored;
       for (int attempt = 0; attempt < 100 && fs::exists(folder, ignored); ++attempt) {
@@ -154,8 +250,35 @@ class LiveWork {
 
  private:
   LiveWork() = default;
+
+  void end_strays_locked() {
+    const pid_t own_group = ::getpgrp();
+    const auto deadline = std::chrono::steady_clock::now() + STRAY_WAIT;
+    for (;;) {
+      bool found = false;
+      for (const ChildProcess& child : children_of(::getpid())) {
+        if (child.group == own_group ||
+            std::find(groups_.begin(), groups_.end(), child.group) != groups_.end()) {
+          continue;
+        }
+        if (child.group == child.pid) ::kill(-child.pid, SIGKILL);
+        ::kill(child.pid, SIGKILL);
+        while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        found = true;
+      }
+      if (found) continue;
+      std::erase_if(ended_, [](pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; });
+      if (ended_.empty() || std::chrono::steady_clock::now() > deadline) break;
+      ::usleep(1000);
+    }
+    ended_.clear();
+  }
+
   std::mutex mutex_;
   bool ending_ = false;
+  std::atomic<std::chrono::milliseconds> stopped_{std::chrono::milliseconds(0)};
+  std::vector<pid_t> ended_;  // groups ended, whose members may still be ending
   std::vector<pid_t> groups_;
   std::vector<std::string> folders_;
 };
@@ -171,12 +294,19 @@ class SignalWatch {
     if (depth()++ > 0) return;
     outermost_ = true;
     sigemptyset(&watched_);
-    for (const int signal_number : ENDING_SIGNALS) {
-      struct sigaction now {};
-      if (::sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
-        sigaddset(&watched_, signal_number);
+    for (const auto& signals :
+         {std::span<const int>(ENDING_SIGNALS), std::span<const int>(STOP_SIGNALS)}) {
+      for (const int signal_number : signals) {
+        struct sigaction now {};
+        if (::sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+          sigaddset(&watched_, signal_number);
+        }
       }
     }
+    // Whatever leaves a run's process group comes to this process when its
+    // parent ends, to be ended with the work.
+    if (::prctl(PR_GET_CHILD_SUBREAPER, &earlier_subreaper_) != 0) earlier_subreaper_ = 0;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     sigset_t blocked = watched_;
     sigaddset(&blocked, wake_signal());
     ::pthread_sigmask(SIG_BLOCK, &blocked, &earlier_mask_);
@@ -195,6 +325,8 @@ class SignalWatch {
       ::pthread_kill(watcher_.native_handle(), wake_signal());
       watcher_.join();
     }
+    LiveWork::get().end_strays();
+    ::prctl(PR_SET_CHILD_SUBREAPER, earlier_subreaper_);
     ::pthread_sigmask(SIG_SETMASK, &earlier_mask_, nullptr);
   }
   SignalWatch(const SignalWatch&) = delete;
@@ -223,10 +355,16 @@ class SignalWatch {
         if (stopping_) return;
         continue;
       }
+      if (std::find(STOP_SIGNALS.begin(), STOP_SIGNALS.end(), signal_number) !=
+          STOP_SIGNALS.end()) {
+        LiveWork::get().stop_all(signal_number);
+        continue;
+      }
       LiveWork::get().end_all(signal_number);
     }
   }
 
+  int earlier_subreaper_ = 0;
   bool outermost_ = false;
   std::atomic<bool> stopping_{false};
   sigset_t watched_{};
@@ -316,7 +454,9 @@ struct ChildEnd {
 // script's children, and anything the program left running in the
 // background, go with it.
 ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // Time stopped by job control does not count against the limit.
+  const auto stopped_before = LiveWork::get().stopped_time();
+  const auto started = std::chrono::steady_clock::now();
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   ChildEnd end;
   for (;;) {
@@ -327,6 +467,7 @@ ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
         info.si_pid == pid) {
       break;
     }
+    const auto deadline = started + limit + (LiveWork::get().stopped_time() - stopped_before);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -351,6 +492,95 @@ ChildEnd wait_for(pid_t pid, std::chrono::milliseconds limit) {
     end.status = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return end;
+}
+
+// What the child needs between fork and exec, made ready before the fork:
+// after it, the child calls only what is safe in a copy of a threaded
+// process (system calls, no allocation).
+struct ChildSetup {
+  const char* folder;    // the private folder, where it runs
+  const char* messages;  // its standard output and error
+  const char* program;
+  char* const* argv;
+};
+
+// The child's side: its own process group; no signal blocked and the
+// default action of those this tool ignores for itself; standard input
+// from /dev/null; no file larger than the output's bound (a lower limit of
+// the user's stays); then the program. An error number goes back through
+// the pipe when a step fails.
+[[noreturn]] void become_program(const ChildSetup& setup, const rlimit& size_limit, int report) {
+  ::setpgid(0, 0);
+  for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    ::sigaction(signal_number, &by_default, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = 0;
+  // nec2c keeps file names in short buffers: it is run inside the folder
+  // and given the bare names.
+  if (::chdir(setup.folder) != 0) error = errno;
+  const int in = error != 0 ? -1 : ::open("/dev/null", O_RDONLY);
+  if (error == 0 && in < 0) error = errno;
+  const int out =
+      error != 0 ? -1 : ::open(setup.messages, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+  if (error == 0 && out < 0) error = errno;
+  if (error == 0 && (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)) error = errno;
+  if (error == 0 && ::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) error = errno;
+  if (error == 0) {
+    if (in > 2) ::close(in);
+    if (out > 2) ::close(out);
+    ::execve(setup.program, setup.argv, environ);
+    error = errno;
+  }
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// The bound on every file the program writes: one byte past what is read,
+// so that an output cut at the bound shows as one too large.
+rlimit output_size_limit() {
+  rlimit limit{};
+  const rlim_t bound = static_cast<rlim_t>(MAX_OUTPUT_BYTES) + 1;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) limit = {RLIM_INFINITY, RLIM_INFINITY};
+  limit.rlim_cur = std::min(limit.rlim_cur == RLIM_INFINITY ? bound : limit.rlim_cur, bound);
+  limit.rlim_max = std::min(limit.rlim_max == RLIM_INFINITY ? bound : limit.rlim_max, bound);
+  limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+  return limit;
+}
+
+// Starts the program: 0 and its pid, or the error number of the step that
+// failed (the child collected).
+int start_child(const ChildSetup& setup, pid_t& pid) {
+  const rlimit size_limit = output_size_limit();
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  if (pid == 0) become_program(setup, size_limit, report[1]);
+  ::close(report[1]);
+  // Its own group from here on, whichever of the two gets there first.
+  (void)::setpgid(pid, pid);
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got <= 0) return 0;  // the pipe closed at the exec: the program runs
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+  return error != 0 ? error : EIO;
 }
 
 // The first line of the program's messages, as a message quotes it.
@@ -441,43 +671,15 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
                          "; make room there or set TMPDIR to another folder");
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // nec2c keeps file names in short buffers: it is run inside the folder
-  // and given the bare names.
-  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  // The program starts with no signal blocked (the ending ones are blocked
-  // here while the watcher waits for them), and with the default action of
-  // those this tool ignores for itself.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   const std::string input_option = "-iantenna.nec";
   const std::string output_option = "-oantenna.out";
   std::string path = found.value();
   char* argv[] = {path.data(), const_cast<char*>(input_option.c_str()),
                   const_cast<char*>(output_option.c_str()), nullptr};
+  const ChildSetup setup{folder.path().c_str(), messages.c_str(), path.c_str(), argv};
   pid_t pid = -1;
-  const int spawned = LiveWork::get().start(pid, [&](pid_t& started) {
-    return ::posix_spawn(&started, path.c_str(), &actions, &attributes, argv, environ);
-  });
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const int spawned =
+      LiveWork::get().start(pid, [&](pid_t& started) { return start_child(setup, started); });
   if (spawned != 0) {
     return nec_error(NecErrorKind::ProgramMissing,
                      visible_bytes(path) + " could not be started: " + std::strerror(spawned) +
@@ -490,24 +692,31 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
                          " s and was stopped; use coarser segments or a smaller deck, or allow "
                          "more time with --nec-time-limit SECONDS");
   }
+  // Every file the program writes stops at the bound (a write past it
+  // fails, or ends the writer by SIGXFSZ): an output or messages that
+  // reached it are more than NEC-2 writes.
+  const Bounded text = read_bounded(output, MAX_OUTPUT_BYTES);
+  struct stat said_size {};
+  const bool flooded = text.over || (end.how == Ended::Killed && end.status == SIGXFSZ) ||
+                       (::stat(messages.c_str(), &said_size) == 0 &&
+                        static_cast<std::uintmax_t>(said_size.st_size) > MAX_OUTPUT_BYTES);
+  if (flooded) {
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "nec2c's output is larger than " + std::to_string(MAX_OUTPUT_BYTES >> 20) +
+                         " MiB, more than gamma_tune reads: NEC-2 gives far less for any deck "
+                         "written here; check the program named with --nec2c");
+  }
   if (end.how == Ended::Killed) {
     return nec_error(NecErrorKind::ProgramFailed,
                      "nec2c was ended by signal " + std::to_string(end.status) + " (" +
                          strsignal(end.status) + "); run it on the deck by hand to see why");
   }
-  const Bounded text = read_bounded(output, MAX_OUTPUT_BYTES);
-  if (end.status != 0 && (text.text.empty() || text.over || parse_nec_output(text.text).ok())) {
+  if (end.status != 0 && (text.text.empty() || parse_nec_output(text.text).ok())) {
     const std::string said = first_line(read_bounded(messages, MAX_OUTPUT_LINE_BYTES).text);
     return nec_error(NecErrorKind::ProgramFailed, "nec2c failed with exit status " +
                                                       std::to_string(end.status) +
                                                       (said.empty() ? std::string() : ": " + said) +
                                                       "; run it on the deck by hand to see why");
-  }
-  if (text.over) {
-    return nec_error(NecErrorKind::ProgramFailed,
-                     "nec2c's output is larger than " + std::to_string(MAX_OUTPUT_BYTES >> 20) +
-                         " MiB, more than gamma_tune reads: NEC-2 gives far less for any deck "
-                         "written here; check the program named with --nec2c");
   }
   // A program that answers other frequencies than the deck's is no NEC-2:
   // its figures would pass for the deck's.

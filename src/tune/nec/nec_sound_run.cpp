@@ -11,15 +11,28 @@ namespace gamma_match::tune::nec {
 std::string kernel_text(const KernelNote& note) {
   if (note.changed) {
     return format_text(
-        "NEC-2's plain thin-wire kernel at segments of %.2f radii, where a segment needs %g for it "
-        "to hold: its extended kernel gave %s",
+        "solved with NEC-2's plain thin-wire kernel at segments of %.2f radii (it holds from %g): "
+        "its extended kernel gave %s",
         note.segment_ratio, EXTENDED_KERNEL_RATIO, note.failure.c_str());
   }
   if (note.extended) {
-    return format_text("NEC-2's extended thin-wire kernel at segments of %.2f radii",
-                       note.segment_ratio);
+    return format_text("solved with NEC-2's extended thin-wire kernel at segments of %.2f radii%s",
+                       note.segment_ratio, note.near_limit ? ", near its limit of 2" : "");
   }
-  return format_text("NEC-2's thin-wire kernel at segments of %.2f radii", note.segment_ratio);
+  return format_text("solved with NEC-2's thin-wire kernel at segments of %.2f radii",
+                     note.segment_ratio);
+}
+
+bool kernel_worth_telling(const KernelNote& note) {
+  return note.changed || note.near_limit;
+}
+
+KernelNote kernel_note(bool extended, double segment_ratio) {
+  KernelNote note;
+  note.extended = extended;
+  note.segment_ratio = segment_ratio;
+  note.near_limit = segment_ratio < NEAR_LIMIT_SEGMENT_RATIO;
+  return note;
 }
 
 std::string unsound_points(const std::vector<std::vector<NecPoint>>& points, bool agt_asked) {
@@ -74,11 +87,11 @@ NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckR
   const NecOutcome<Decks> extended = decks_of(requests, build, false);
   if (!extended.ok()) return extended.error();
   SoundRuns sound;
-  sound.kernel.extended = extended.value().extended;
-  sound.kernel.segment_ratio = extended.value().ratio;
+  sound.kernel = kernel_note(extended.value().extended, extended.value().ratio);
   std::vector<std::string> texts = extended.value().texts;
   std::optional<Decks> plain;
-  if (extended.value().extended && extended.value().mixed && !requests.empty()) {
+  if (extended.value().extended && extended.value().mixed &&
+      extended.value().ratio < NEAR_LIMIT_SEGMENT_RATIO && !requests.empty()) {
     const NecOutcome<Decks> p = decks_of({requests.front()}, build, true);
     if (!p.ok()) return p.error();
     plain = p.value();
@@ -129,6 +142,7 @@ NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckR
                          "deck");
   }
   sound.points = std::move(replain.value());
+  sound.kernel.extended = false;
   sound.kernel.changed = true;
   sound.kernel.failure = failure;
   return sound;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gamma_match/tune/nec/nec_sound_run.h"
+
 namespace gamma_match::tune::nec {
 
 std::string unsound_solution(const NecPoint& point, bool agt_asked) {
@@ -35,13 +37,11 @@ MatchCheck check_point(const NecPoint& point, double line_impedance, bool free_s
 NecOutcome<std::vector<MatchCheck>> verify_match(const NecRunner& runner,
                                                  const DeckRequest& request,
                                                  double line_impedance) {
-  const NecOutcome<NecDeck> deck = build_match_deck(request);
-  if (!deck.ok()) return deck.error();
-  const NecOutcome<std::vector<NecPoint>> run = run_deck(runner, deck_text(deck.value()));
+  const NecOutcome<SoundRuns> run = run_sound(runner, {request}, build_match_deck);
   if (!run.ok()) return run.error();
   std::vector<MatchCheck> checks;
-  for (const NecPoint& p : run.value()) {
-    checks.push_back(check_point(p, line_impedance, !deck.value().over_ground));
+  for (const NecPoint& p : run.value().points.front()) {
+    checks.push_back(check_point(p, line_impedance, !over_ground(request)));
   }
   return checks;
 }

@@ -29,6 +29,15 @@ Json check_json(const MatchCheck& c) {
           {"corrected_swr", c.agt_applies ? value(c.corrected_mismatch.swr) : Json()}};
 }
 
+Json kernel_json(const KernelNote& k) {
+  return {{"extended", k.extended},
+          {"changed", k.changed},
+          {"extended_failure", k.changed ? Json(k.failure) : Json()},
+          {"segment_ratio", value(k.segment_ratio)},
+          {"near_limit", k.near_limit},
+          {"text", kernel_text(k)}};
+}
+
 // The model's design, computed in single precision: the shortest decimal
 // that reads back as the same float, as the rest of the report gives it.
 Json single(double v) {
@@ -83,6 +92,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
       {"variants", std::move(variants)},
       {"not_cut", std::move(not_cut)},
       {"model_error", model_error_json(r, model)},
+      {"kernel", kernel_json(r.kernel)},
   };
 }
 
@@ -213,12 +223,14 @@ JsonValue nec_json(const NecReport& report) {
   j["element"] = std::move(e);
   j["bare_element"] = {{"frequency_mhz", model.frequency_mhz},
                        {"input_impedance", ohms(study.bare.input)},
-                       {"average_gain", value(study.bare.average_gain)}};
+                       {"average_gain", value(study.bare.average_gain)},
+                       {"kernel", kernel_json(study.bare_kernel)}};
   j["taper"] = study.taper ? taper_json(*study.taper) : Json();
   if (study.verified) {
     j["verify"] = {{"built", match_json(study.built.rod_length_in, study.built.capacitance_pf)},
                    {"model", {{"input_impedance", ohms(model.input)}, {"swr", value(model.swr)}}},
-                   {"nec", check_json(*study.verified)}};
+                   {"nec", check_json(*study.verified)},
+                   {"kernel", kernel_json(study.check_kernel)}};
   } else {
     j["verify"] = nullptr;
   }

@@ -56,6 +56,7 @@ void verify_section(const NecStudy& s, const ModelSide& m, LengthUnit unit, std:
                        shortest(m.frequency_mhz).c_str(),
                        length_text(s.built.rod_length_in, unit).c_str(), s.built.capacitance_pf);
   }
+  if (kernel_worth_telling(s.check_kernel)) out += "  " + kernel_text(s.check_kernel) + "\n";
   out += line("", format_text("%16s %16s", "model", "NEC-2"));
   double feed_line = m.line_impedance;
   if (m.balun_ratio) {
@@ -105,6 +106,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
   // The figures the search reached stay, for the builder to judge; they are
   // not the answer.
   if (!r.miss.empty()) out += "  " + r.miss + "\n";
+  if (kernel_worth_telling(r.kernel)) out += "  " + kernel_text(r.kernel) + "\n";
   if (m.balun_ratio) {
     out +=
         "  Each side's rod and each capacitor, both sides alike; NEC-2's input is the "
@@ -242,6 +244,7 @@ std::string render_nec_text(const NecElement& element, const NecStudy& study,
   std::string out = "\nNEC-2 model: " + element_description(element) + "\n";
   out += line(format_text("Bare element at %s MHz (ohms)", shortest(model.frequency_mhz).c_str()),
               ohms(study.bare.input, 16));
+  if (study.bare_kernel.changed) out += "  " + kernel_text(study.bare_kernel) + "\n";
   if (study.taper) taper_section(*study.taper, element.unit, out);
   if (study.verified) {
     out += "\n";

@@ -720,4 +720,10 @@ std::string render_text_report(const TuneReport& report) {
   return out;
 }
 
+std::string render_design_text(const TuneReport& report) {
+  std::string out;
+  design_section(report, out);
+  return out;
+}
+
 }  // namespace gamma_match::tune

@@ -33,7 +33,14 @@ struct FeedLineReport {
   double frequency_mhz = 0.0;
   Impedance reading;  // as the analyzer read it (between a file's points, interpolated)
   Impedance carried;  // at the gamma or the element
+  // A two-port's largest turn of S21 between its points around the
+  // frequencies carried back.
+  TwoPortTurn two_port_turn;
 };
+
+// The warning about a two-port whose points lie too far apart for the
+// line's length, with the step that would do; empty when none is due.
+std::string two_port_step_warning(const FeedLineReport& feed_line);
 
 // The request with its reading, its readings or its antenna file carried
 // back through its feed line, and what the report shows of that; nullopt

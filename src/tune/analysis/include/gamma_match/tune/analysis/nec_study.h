@@ -18,6 +18,7 @@
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_refine.h"
 #include "gamma_match/tune/nec/nec_runner.h"
+#include "gamma_match/tune/nec/nec_sound_run.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 #include "gamma_match/tune/nec/omega_refine.h"
 
@@ -56,6 +57,7 @@ struct BareElement {
   // At each frequency of the grid, when one was given, and at the design
   // frequency among them.
   std::vector<AntennaPoint> band;
+  KernelNote kernel;  // which of NEC-2's kernels solved it
 };
 
 // The bare element's own centre-fed impedance at the design frequency and,
@@ -91,7 +93,9 @@ struct NecStudy {
   NecPoint bare;  // at the design frequency (a tapered element's uniform equivalent)
   std::optional<TaperStudy> taper;
   BuiltMatch built;
+  KernelNote bare_kernel;              // which of NEC-2's kernels solved the bare element
   std::optional<MatchCheck> verified;  // the match as built
+  KernelNote check_kernel;             // and which solved it and its sweep
   std::vector<MatchCheck> band;        // the match as built at each sweep frequency
   std::optional<Refinement> refined;
   // An omega's (the element's request has its shunt capacitor): the two

@@ -29,6 +29,10 @@ struct TMatchReport {
   double balun_ratio = T_MATCH_BALUN_RATIO;  // 1: a balanced line of line_impedance
   double line_impedance = 0.0;               // the feed line, as given
   double power_w = 0.0;                      // into the whole match
+  // The input as built at the feed line's end of the balun: the balanced
+  // input divided by the ratio (the balanced input itself from a balanced
+  // line).
+  Impedance line_input;
   double balanced_impedance() const { return balun_ratio * line_impedance; }
   bool balanced_line() const { return balun_ratio == 1.0; }
 };

@@ -25,6 +25,7 @@ struct AnalyzerSweep {
   bool interrupted = false;
   bool record_failed = false;  // the sweep is whole, but its record could not be written
   std::string record_path;     // where it was kept, with --record
+  std::string time;            // when it was taken: "20:45:12 UTC"
   bool ok() const { return file.has_value(); }
 };
 
@@ -35,6 +36,9 @@ class AnalyzerSession {
   // Opens the port and makes sure an analyzer answers on it; false with the
   // message in error.
   bool open(std::string& error, bool& interrupted);
+  // Closes the port, put back as it was found.
+  void close();
+  bool is_open() const { return analyzer_ != nullptr; }
   // Takes one sweep of the band (--sweep's, else the design frequency +/-
   // 5 %) and keeps it with --record; build: what the readings are of (none:
   // the bare element).

@@ -70,9 +70,33 @@ struct TwoPortPoint {
   std::complex<double> s11, s21, s12, s22;
 };
 
+// The value a fraction t of the way from a to b, interpolated linearly in
+// magnitude and in phase, the phase turning the short way round; linearly
+// in real and imaginary parts where either has no magnitude. A line's
+// transmission turns by its electrical length at each step of frequency
+// with its magnitude nearly unchanged: interpolated in real and imaginary
+// parts it would cut the corner and lose magnitude between the points.
+std::complex<double> interpolated_polar(std::complex<double> a, std::complex<double> b, double t);
+
+// Between its points a two-port's S-parameters turn by the line's
+// electrical length (its reflections twice as far), and interpolation
+// follows them only while the turn is small: a turn of S21 above this, in
+// degrees, between the points around a frequency used gets a warning. The
+// error grows with the square of the turn; for 25 m of 52 ohm cable in a
+// 50 ohm system, read with 22 - j10 ohms at its far end, it is 0.05 % at a
+// turn of 13 degrees, 0.14 % at 23 and 0.5 % at 45.
+inline constexpr double TWO_PORT_TURN_WARNING_DEG = 30.0;
+
+// A turn of S21 between two neighbouring points of a two-port file.
+struct TwoPortTurn {
+  double degrees = 0.0;
+  double from_mhz = 0.0;
+  double to_mhz = 0.0;
+};
+
 // A two-port measured across a band against one reference resistance.
-// Between its points each S-parameter is interpolated linearly in its real
-// and imaginary parts.
+// Between its points each S-parameter is interpolated as
+// interpolated_polar does.
 class TwoPortTable {
  public:
   TwoPortTable() = default;
@@ -85,6 +109,9 @@ class TwoPortTable {
   double last_mhz() const { return points_.back().frequency_mhz; }
   bool covers(double from_mhz, double to_mhz) const;
   TwoPortPoint at(double frequency_mhz) const;
+  // The largest turn of S21's phase between two neighbouring points whose
+  // step holds a frequency from from_mhz to to_mhz (none: 0 degrees).
+  TwoPortTurn largest_s21_turn(double from_mhz, double to_mhz) const;
 
  private:
   std::vector<TwoPortPoint> points_;

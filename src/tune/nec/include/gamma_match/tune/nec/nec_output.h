@@ -18,7 +18,9 @@ struct NecPoint {
   std::complex<double> input;  // at the source segment, ohms
   // NEC's average power gain over the sphere: 1 for a lossless antenna in
   // free space that the model solved well. NaN when the deck asked for none
-  // or nec2c could not form it.
+  // or nec2c could not form it. Two printed for one point are the gains of
+  // two pattern grids, the second of twice the first's step: the point's
+  // is their extrapolation to a fine grid, (4 G1 - G2) / 3.
   double average_gain = 0.0;
 };
 

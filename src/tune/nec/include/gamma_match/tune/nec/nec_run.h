@@ -8,6 +8,13 @@
 // every private folder and then ends the program by the same signal (a
 // signal the program ignores stays ignored). The ending signals are blocked
 // in the calling thread and the threads it starts for as long as the run.
+//
+// No file the program writes may grow past MAX_OUTPUT_BYTES + 1 (a file-size
+// limit set in the child). A process that leaves a run's process group
+// comes to this process, the subreaper of the runs, and is ended when the
+// outermost set of runs ends. SIGTSTP, SIGTTIN and SIGTTOU stop every live
+// run with the program and continue them after; a run's time limit does
+// not count the time stopped.
 #pragma once
 
 #include <chrono>

@@ -27,10 +27,19 @@ struct KernelNote {
   bool changed = false;
   std::string failure;
   double segment_ratio = 0.0;  // the match's shortest segment over its wire's radius
+  bool near_limit = false;     // segment_ratio under NEAR_LIMIT_SEGMENT_RATIO
 };
 
-// "NEC-2's extended kernel" and the like, for the reports.
+// The note of a deck's kernel and shortest segment, unchanged.
+KernelNote kernel_note(bool extended, double segment_ratio);
+
+// "solved with NEC-2's extended thin-wire kernel at segments of 2.11
+// radii, near its limit of 2" and the like, for the reports.
 std::string kernel_text(const KernelNote& note);
+
+// Whether a report tells the kernel: where it changed, or the segments are
+// near the limit.
+bool kernel_worth_telling(const KernelNote& note);
 
 // What failed of a set of decks' solutions: the first unsound one's fault
 // (unsound_solution), or empty.
@@ -44,8 +53,9 @@ struct SoundRuns {
 };
 
 // The decks `build` makes of the requests, run side by side; where they
-// take the extended kernel, a deck of wires of more than one radius also
-// runs the first request with the plain kernel beside them. Where a
+// take the extended kernel, a deck of wires of more than one radius whose
+// segments are under NEAR_LIMIT_SEGMENT_RATIO radii also runs the first
+// request with the plain kernel beside them. Where a
 // solution is unsound, or the first request's two solutions disagree
 // (kernels_disagree), every deck runs again with the plain kernel.
 // DeckRefused, naming both kernels' faults, when the plain kernel's

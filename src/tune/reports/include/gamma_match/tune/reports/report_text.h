@@ -9,4 +9,8 @@ namespace gamma_match::tune {
 
 std::string render_text_report(const TuneReport& report);
 
+// The design section alone ("Design" and its rows), as render_text_report
+// writes it: for a T match, one side's gamma on half the antenna.
+std::string render_design_text(const TuneReport& report);
+
 }  // namespace gamma_match::tune

@@ -1,0 +1,229 @@
+// gamma_tune --watch on the simulated analyzer: one block a sweep, the
+// builder's moves typed between sweeps reaching the match, and an interrupt
+// ending the loop cleanly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "tune/analyzer_simulator.h"
+#include "tune/tune_program.h"
+
+namespace gamma_match::tune {
+namespace {
+
+using gamma_match::testing::GENEROUS_WAIT;
+using gamma_match::testing::LiveProgram;
+using gamma_match::testing::ProgramResult;
+using gamma_match::testing::RunOptions;
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> blocks_of(const std::string& out) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = 0, end; (end = out.find("\n\n", at)) != std::string::npos; at = end + 2) {
+    blocks.push_back(out.substr(at, end + 1 - at));
+  }
+  return blocks;
+}
+
+// gamma_tune --watch with its standard input and output on pipes.
+class Watch {
+ public:
+  explicit Watch(const std::vector<std::string>& args) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+    RunOptions options;
+    options.program = GAMMA_TUNE_BINARY;
+    options.args = args;
+    program_ = gamma_match::testing::start_program(in[0], out[1], out[0], options);
+    typing_ = in[1];
+  }
+  ~Watch() {
+    if (program_.pid > 0) {
+      ::kill(program_.pid, SIGKILL);
+      finish();
+    }
+  }
+
+  void type(const std::string& text) {
+    ASSERT_EQ(::write(typing_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // Reads until a whole block that holds `text` has arrived after `from`
+  // bytes; the block, or "" when the wait runs out.
+  std::string block_with(const std::string& text, std::size_t from) {
+    const auto deadline = std::chrono::steady_clock::now() + GENEROUS_WAIT;
+    for (;;) {
+      for (std::size_t at = out_.find(text, from); at != std::string::npos;) {
+        const std::size_t start = out_.rfind("Sweep ", at);
+        const std::size_t end = out_.find("\n\n", at);
+        if (end == std::string::npos) break;
+        read_to_ = end + 2;
+        return out_.substr(start, end + 1 - start);
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      pollfd pfd{program_.out_fd, POLLIN, 0};
+      if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) return {};
+      char buffer[4096];
+      const ssize_t n = ::read(program_.out_fd, buffer, sizeof buffer);
+      if (n <= 0) return {};
+      out_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  std::size_t read_to() const { return read_to_; }
+
+  void interrupt() { ::kill(program_.pid, SIGINT); }
+  ProgramResult finish() {
+    ::close(typing_);
+    ProgramResult result = gamma_match::testing::finish_program(program_);
+    program_.pid = -1;
+    return result;
+  }
+
+ private:
+  LiveProgram program_;
+  int typing_ = -1;
+  std::string out_;
+  std::size_t read_to_ = 0;
+};
+
+class WatchTest : public gamma_match::testing::ScratchDir {};
+
+// Into a pipe each sweep is one block, or with --json one document a line:
+// the report --json gives of that sweep's record.
+TEST_F(WatchTest, OneBlockOrDocumentASweep) {
+  const SimulatedAnalyzer analyzer(file("control", "rod 28\ncap 120\n"));
+  const std::vector<std::string> built =
+      joined(WORKED_GEOMETRY,
+             {"--rod-length", "28", "--capacitance", "120", "--measured-analyzer", analyzer.path(),
+              "--sweep", "14:14.3:0.05", "--watch", "--watch-count", "3"});
+  const ProgramResult text = run_tune(built);
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  const std::vector<std::string> blocks = blocks_of(text.out);
+  ASSERT_EQ(blocks.size(), 3U) << text.out;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_TRUE(blocks[i].starts_with("Sweep " + std::to_string(i + 1) + " at ")) << blocks[i];
+    EXPECT_NE(blocks[i].find(" from " + analyzer.path() +
+                             ": rod 28.00 in, capacitor 120.00 pF\n"
+                             "  SWR at 14.2 MHz                1.89"),
+              std::string::npos)
+        << blocks[i];
+    EXPECT_NE(blocks[i].find("  Next: move the strap 3.67 in away from the feed point (rod 31.67 "
+                             "in).\n        Set the capacitor to 158.22 pF (38.22 pF more than "
+                             "built).\n"),
+              std::string::npos)
+        << blocks[i];
+    EXPECT_EQ(blocks[i].find("before)") != std::string::npos, i > 0) << blocks[i];
+  }
+
+  const std::string dir = path("records");
+  std::filesystem::create_directory(dir);
+  const ProgramResult json = run_tune(joined(built, {"--json", "--record", dir}));
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  std::istringstream lines(json.out);
+  const std::vector<std::string> records = files_in(dir);
+  ASSERT_EQ(records.size(), 3U);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_LT(count, records.size());
+    const ProgramResult once = run_tune(
+        joined(WORKED_GEOMETRY, {"--rod-length", "28", "--capacitance", "120", "--measured-file",
+                                 records[count], "--sweep", "14:14.3:0.05", "--json"}));
+    std::string expected = nlohmann::json::parse(once.out).dump();
+    for (std::size_t at; (at = expected.find(records[count])) != std::string::npos;) {
+      expected.replace(at, records[count].size(), analyzer.path());
+    }
+    EXPECT_EQ(nlohmann::json::parse(line).dump(), expected);
+  }
+  EXPECT_EQ(count, 3U);
+}
+
+// The builder's loop: each move as printed, made on the antenna and typed
+// between sweeps, on a rod whose true spacing is 10 % wider than the one
+// typed; three adjustments reach SWR 1.1. An interrupt then ends the loop
+// with status 0, every record whole and the port as it was found.
+TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
+  const std::string control = file("control", "rod 28\ncap 120\nspacing 3.3\n");
+  const SimulatedAnalyzer analyzer(control);
+  const termios before = analyzer.settings();
+  const std::string dir = path("records");
+  std::filesystem::create_directory(dir);
+  Watch watch(
+      joined(WORKED_GEOMETRY, {"--rod-length", "28", "--capacitance", "120", "--measured-analyzer",
+                               analyzer.path(), "--watch", "--record", dir}));
+  std::string build = "rod 28.00 in, capacitor 120.00 pF\n";
+  std::vector<double> swr;
+  const std::regex move(
+      R"(\(rod ([0-9.]+) in\)\.\n +(?:Set the capacitor to|Leave the capacitor at) ([0-9.]+) pF)");
+  const std::regex swr_line(R"(SWR at 14\.2 MHz +([0-9.]+))");
+  for (int adjustment = 0; adjustment <= 3; ++adjustment) {
+    const std::string block = watch.block_with(build, watch.read_to());
+    ASSERT_FALSE(block.empty()) << "no block for " << build;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(block, found, swr_line)) << block;
+    swr.push_back(std::stod(found[1]));
+    if (adjustment == 3) break;
+    ASSERT_TRUE(std::regex_search(block, found, move)) << block;
+    const std::string rod = found[1];
+    const std::string cap = found[2];
+    // The strap and the capacitor moved on the antenna, then typed.
+    write_file(control, "rod " + rod + "\ncap " + cap + "\nspacing 3.3\n");
+    watch.type("rod " + rod + "\ncap " + cap + "\n");
+    build = "rod " + rod + " in, capacitor " + cap + " pF\n";
+  }
+  EXPECT_GT(swr[0], 1.5);
+  EXPECT_LE(swr[3], 1.1) << swr[0] << ' ' << swr[1] << ' ' << swr[2] << ' ' << swr[3];
+  watch.interrupt();
+  const ProgramResult end = watch.finish();
+  EXPECT_EQ(end.exit_status, 0);
+  EXPECT_EQ(end.err, "");
+  const termios after = analyzer.settings();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  const std::vector<std::string> records = files_in(dir);
+  ASSERT_GE(records.size(), 4U);
+  for (const std::string& record : records) {
+    const std::string text = read_file(record);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 101) << record;
+  }
+}
+
+// In the loop a bad sweep is a message and the loop goes on: the next sweep
+// is whole again.
+TEST_F(WatchTest, BadSweepIsAMessageAndTheNextSweep) {
+  const SimulatedAnalyzer analyzer(file("control", "rod 28\ncap 120\nfault nan\nfault-sweep 2\n"));
+  const ProgramResult run =
+      run_tune(joined(WORKED_GEOMETRY, {"--rod-length", "28", "--capacitance", "120",
+                                        "--measured-analyzer", analyzer.path(), "--sweep",
+                                        "14:14.3:0.05", "--watch", "--watch-count", "3"}));
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "gamma_tune: " + analyzer.path() +
+                         " answered \"scan 14000000 14300000 7 3\" with \"14250000 nan -nan\": "
+                         "S11's real and imaginary parts are not both numbers\n");
+  const std::vector<std::string> blocks = blocks_of(run.out);
+  ASSERT_EQ(blocks.size(), 2U) << run.out;
+  EXPECT_TRUE(blocks[1].starts_with("Sweep 2 at ")) << blocks[1];
+}
+
+}  // namespace
+}  // namespace gamma_match::tune

@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""What a builder meets on the page, case by case, in headless Chromium
+opened from disk: each case a row of CASES, run on a desktop of 1366 pixels
+and on a phone of 390 pixels at device scale 3, and its figures held
+against gamma_tune's own text for the same request.
+
+Runs under Debian's own Python 3, which has selenium.
+"""
+
+import argparse
+import pathlib
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+from selenium.webdriver.common.by import By
+
+import browser_test
+from browser_test import WAIT_SECONDS, browser, shown, text_of, wait_for
+
+failures = browser_test.failures
+
+FIELDS = browser_test.FIELDS
+WORKED = browser_test.WORKED
+GEOMETRY = ["--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.25",
+            "--spacing", "3"]
+WORKED_OPTIONS = ["--frequency", "14.2", "--resistance", "25", "--reactance", "-10"] + GEOMETRY
+# Readings at the gamma's input of the worked design built at 31.67 in and
+# 158.22 pF, the antenna behind them varying across the band.
+READINGS = "MHz,R,X\n14.0,41.2,-25.3\n14.2,55.94,-3.24\n14.4,70.1,19.8\n"
+
+# (name, width, height, device scale, mobile)
+SCREENS = [("desktop", 1366, 900, 1, False), ("phone", 390, 844, 3, True)]
+
+
+class Case:
+    """The page's driver, gamma_tune and a folder for its files."""
+
+    def __init__(self, driver, page_url, tune, folder, fixtures, screen):
+        self.driver, self.page_url, self.tune = driver, page_url, tune
+        self.folder, self.fixtures, self.screen = folder, fixtures, screen
+
+    def fail(self, text):
+        failures.append("%s: %s" % (self.screen, text))
+
+    def open(self, pairs, fresh=True):
+        """The page at the address of the pairs: a page of its own (no file
+        kept from the case before), or the same page given a new address."""
+        if fresh:
+            self.driver.get("about:blank")
+        self.driver.get(self.page_url + "#" + urllib.parse.urlencode(pairs))
+
+    def wait(self, what, condition):
+        if wait_for(self.driver, "%s (%s)" % (what, self.screen), condition):
+            return True
+        self.fail("gave up waiting for " + what)
+        return False
+
+    def gamma_tune(self, options, cwd=None):
+        """gamma_tune's report lines for the options."""
+        run = subprocess.run([self.tune] + options, capture_output=True, timeout=WAIT_SECONDS,
+                             cwd=cwd or self.folder)
+        if run.returncode != 0:
+            self.fail("gamma_tune %s: status %d, %s" % (options, run.returncode,
+                                                        run.stderr.decode("latin-1")))
+        return run.stdout.decode("latin-1").split("\n")
+
+    def cells(self, table_id, part="tbody"):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#' + arguments[0] + ' ' + arguments[1] +"
+            " ' tr')].map((row) => [...row.cells].map((cell) => cell.textContent))",
+            table_id, part)
+
+    def rows(self, table_id):
+        return dict((row[0], row[1]) for row in self.cells(table_id) if len(row) >= 2)
+
+    def drop(self, zone, name, text):
+        self.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([arguments[1]], arguments[0]));
+            document.getElementById(arguments[2]).dispatchEvent(
+                new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                        cancelable: true }));""", name, text, zone)
+
+
+def block(lines, heading):
+    """The lines from the one starting with heading to the next empty one."""
+    start = next((i for i, line in enumerate(lines) if line.startswith(heading)), None)
+    if start is None:
+        return []
+    end = next((i for i in range(start, len(lines)) if lines[i] == ""), len(lines))
+    return lines[start:end]
+
+
+def tokens(cells):
+    return " ".join(cells).split()
+
+
+def t_match_through_its_balun(case):
+    """The T on a 50-ohm line through its 4:1 balun: the top says the input
+    the line sees, and the Result is the T's own design, gamma_tune's
+    design block, each side's rod and capacitor."""
+    answers = ["14.2", "70", "0", "50", "0.5", "0.25", "3"]
+    case.open(list(zip(FIELDS, answers)) + [("match", "t")])
+    lines = case.gamma_tune(["--frequency", "14.2", "--resistance", "70", "--reactance", "0"] +
+                            GEOMETRY + ["--t-match"])
+    balun = next((l for l in lines if l.startswith("  Through the 4:1 balun (ohms)")), "")
+    through = " ".join(balun.split()[-2:])
+    if not case.wait("the T's input through its balun",
+                     lambda d: text_of(d, "analysis-summary").startswith(
+                         "As built: input impedance %s ohms, SWR 1.00." % through)):
+        case.fail("T summary %r, gamma_tune %r" % (text_of(case.driver, "analysis-summary"),
+                                                    balun))
+    design = "\n".join(block(lines, "Design"))
+    if not case.wait("the T's design block", lambda d: browser_test.report_text(d) == design):
+        case.fail("T design:\n  page %r\n  gamma_tune %r" %
+                  (browser_test.report_text(case.driver), design))
+    rod = next((l.split()[-1] for l in lines if l.startswith("  Gamma length (inches)")), "?")
+    pf = next((l.split()[-1] for l in lines if l.startswith("  Gamma capacitor (pF)")), "?")
+    summary = text_of(case.driver, "result-summary")
+    if "each side a rod of %s in and a capacitor of %s pF" % (rod, pf) not in summary:
+        case.fail("T result %r, gamma_tune's side %s in, %s pF" % (summary, rod, pf))
+
+
+def readings_sweep(case):
+    """A sweep of a file of readings: the antenna behind the readings at
+    each point, the corrected build swept and the correction at each
+    reading, all as gamma_tune gives them."""
+    case.open(list(zip(FIELDS, WORKED)) +
+              [("L", "31.67"), ("C", "158.22"), ("holds", "readings"), ("from", "14"),
+               ("to", "14.4"), ("step", "0.1")])
+    if not case.wait("the page to start", lambda d: d.find_element(
+            By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    (case.folder / "readings.csv").write_text(READINGS)
+    case.drop("drop-zone", "readings.csv", READINGS)
+    if not case.wait("the readings' sweep",
+                     lambda d: len(case.cells("sweep-points-table")) == 5 and
+                     shown(d, "correction-each")):
+        return
+    lines = case.gamma_tune(WORKED_OPTIONS + ["--rod-length", "31.67", "--capacitance", "158.22",
+                                              "--measured-file", "readings.csv",
+                                              "--sweep", "14:14.4:0.1"])
+    rows = case.rows("sweep-table")
+    sweep = block(lines, "Band sweep")
+    corrected = next((l for l in sweep if l.startswith("Corrected build: ")), "")
+    if rows.get("Corrected build") != corrected[len("Corrected build: "):] or not corrected:
+        case.fail("corrected build: page %r, gamma_tune %r" % (rows.get("Corrected build"),
+                                                               corrected))
+    source = "Antenna impedance behind the readings in readings.csv"
+    if source not in sweep or rows.get("Antenna impedance") != source[len("Antenna impedance "):]:
+        case.fail("the sweep's antenna: page %r" % rows.get("Antenna impedance"))
+    points = [tokens(row) for row in case.cells("sweep-points-table")]
+    header = next(i for i, l in enumerate(sweep) if l.split()[:1] == ["MHz"])
+    expected = [l.split() for l in sweep[header + 1:header + 6]]
+    if points != expected:
+        case.fail("sweep points: page %r, gamma_tune %r" % (points, expected))
+    each = block(lines, "Correction at each reading")[2:]
+    shown_each = [tokens(row) for row in case.cells("correction-each-table")]
+    if shown_each != [l.split() for l in each] or not each:
+        case.fail("correction at each reading: page %r, gamma_tune %r" % (shown_each, each))
+
+
+def band_match_and_chart(case):
+    """The match for a band with both 2:1 bands, and the tuning chart's
+    grid of seven rods by seven capacitors, as gamma_tune prints them."""
+    case.open(list(zip(FIELDS, WORKED)) + [("L", "32"), ("C", "140"), ("bfrom", "14"),
+                                           ("bto", "14.35"), ("chart", "yes")])
+    if not case.wait("the page to start", lambda d: d.find_element(
+            By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    element = case.fixtures / "element_20m.s1p"
+    case.driver.find_element(By.ID, "file").send_keys(str(element))
+    if not case.wait("the tuning chart's grid",
+                     lambda d: len(case.cells("tuning-chart-grid")) == 7):
+        return
+    lines = case.gamma_tune(WORKED_OPTIONS + [
+        "--rod-length", "32", "--capacitance", "140", "--band", "14:14.35", "--tuning-chart",
+        str(case.folder / "chart.svg"), "--antenna", "element_20m.s1p"], cwd=case.fixtures)
+    bands = [l.split(": ", 1)[1].strip() for l in lines if l.startswith("  SWR 2:1 band, ")]
+    shown_bands = next((row[1:] for row in case.cells("band-match-table")
+                        if row[0] == "SWR 2:1 band"), None)
+    if shown_bands != bands or len(bands) != 2:
+        case.fail("the band's 2:1 bands: page %r, gamma_tune %r" % (shown_bands, bands))
+    chart = block(lines, "Tuning chart: ")
+    head = tokens(case.cells("tuning-chart-grid", "thead")[0])
+    grid = [tokens(row) for row in case.cells("tuning-chart-grid")]
+    if [head] + grid != [l.split() for l in chart[1:9]]:
+        case.fail("the tuning chart's grid: page %r, gamma_tune %r" % ([head] + grid, chart))
+    caption = case.driver.find_element(By.CSS_SELECTOR, "#tuning-chart-grid caption").text
+    if not chart or chart[0] != "Tuning chart: " + caption:
+        case.fail("the chart's caption %r, gamma_tune %r" % (caption, chart[:1]))
+
+
+def second_address(case):
+    """A second address opened in the same tab names its own design: R and
+    X it leaves out are empty, not the first address's."""
+    case.open(list(zip(FIELDS, WORKED)))
+    if not case.wait("the first address's design",
+                     lambda d: browser_test.report_text(d) != ""):
+        return
+    without = [(key, value) for key, value in zip(FIELDS, WORKED) if key not in ("r", "x")]
+    case.open(without, fresh=False)
+    if not case.wait("the second address's design",
+                     lambda d: text_of(d, "result-summary").startswith("Enter all seven")):
+        case.fail("second address: %r" % text_of(case.driver, "result-summary"))
+    values = [case.driver.find_element(By.ID, key).get_attribute("value") for key in "rx"]
+    fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(case.driver.current_url).fragment)
+    if values != ["", ""] or "r" in fragment or "x" in fragment:
+        case.fail("the second address kept R and X: %r, %s" % (values, case.driver.current_url))
+
+
+def refused_field(case):
+    """A field refused gives no analysis from its default."""
+    case.open(list(zip(FIELDS, WORKED)) + [("P", "0")])
+    if not case.wait("the power refused",
+                     lambda d: text_of(d, "P-error") == "Must be above 0."):
+        return
+    if not case.wait("no analysis",
+                     lambda d: text_of(d, "analysis-summary").startswith(
+                         "Not analysed: correct the marked fields")):
+        case.fail("refused power: %r" % text_of(case.driver, "analysis-summary"))
+    for section in ["as-built", "sensitivity"]:
+        if shown(case.driver, section):
+            case.fail("a refused power still shows %s" % section)
+
+
+CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
+         refused_field]
+
+
+def set_screen(driver, width, height, scale, mobile):
+    driver.set_window_size(width, height)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--gamma-tune", required=True, type=pathlib.Path)
+    parser.add_argument("--fixtures", required=True, type=pathlib.Path)
+    parser.add_argument("--chromium", required=True)
+    parser.add_argument("--chromedriver", required=True)
+    parser.add_argument("--screenshots", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+
+    args.screenshots.mkdir(parents=True, exist_ok=True)
+    with browser(args.chromium, args.chromedriver, "gamma-web-cases-") as driver, \
+            tempfile.TemporaryDirectory(prefix="gamma-web-cases-") as folder:
+        for name, width, height, scale, mobile in SCREENS:
+            set_screen(driver, width, height, scale, mobile)
+            for run in CASES:
+                run(Case(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
+                         pathlib.Path(folder), args.fixtures.resolve(), name + ", " +
+                         run.__name__))
+        browser_test.check_own_resources(driver)
+    return browser_test.report(args.screenshots)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
