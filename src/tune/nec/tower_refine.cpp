@@ -276,7 +276,9 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
     twice.cage_wires = 2 * tower.cage_wires;
     const NecOutcome<NecPoint> other = search.run_model(twice, *last);
     if (!other.ok()) return other.error();
-    const NecOutcome<Estimate> at = held_estimate(search, range, options.unit);
+    // The slopes of the bracket's runs, a segment and more apart: those of
+    // the last runs, a tolerance apart, would carry the solver's noise.
+    const NecOutcome<Estimate> at = estimate_from(search.natural(), range, options.unit);
     if (!at.ok()) return at.error();
     const Estimate& e = at.value();
     Sample base;
