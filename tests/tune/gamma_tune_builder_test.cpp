@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/analysis/tune_report.h"
 #include "tune_program.h"
 
 namespace gamma_match::tune {
@@ -250,6 +251,55 @@ TEST(CorrectionFromAReading, InstructionInTheBuildersUnit) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(section(result.out, "Correction for"), c.block) << result.out;
   }
+}
+
+// A reading no antenna gives through a sound gamma (nearly all reflected,
+// as an open or a short is) says so before the correction's instruction,
+// in the report and in a warning; a plausible reading does not.
+TEST(CorrectionFromAReading, ReadingsOfABrokenBuildWarnFirst) {
+  struct Case {
+    const char* reading;
+    std::string check;  // empty: none
+  };
+  const Case cases[] = {
+      {"2,300",
+       "the reading reflects nearly all the power (SWR 925.04 against 50 ohms), as an open or a "
+       "short does, and the antenna behind it would be 0.03 -20.54j ohms"},
+      {"17.16,-785.6",
+       "the reading reflects nearly all the power (SWR 722.56 against 50 ohms), as an open or a "
+       "short does, and the antenna behind it would be 0.04 -14.30j ohms"},
+      {"55.94,-3.24", ""},
+      {"12,90", ""},  // SWR 17.85, 2.54 ohms behind it: an antenna can read so
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reading);
+    const ProgramResult result =
+        run_tune(joined(WORKED_GEOMETRY, {"--rod-length", "31.67", "--capacitance", "158.22",
+                                          "--measured", c.reading}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::size_t check = result.out.find(
+        "  Before changing anything, check the strap, the capacitor and the connector:\n    ");
+    if (c.check.empty()) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(check, std::string::npos) << result.out;
+      continue;
+    }
+    EXPECT_EQ(result.err,
+              "gamma_tune: warning: check the strap, the capacitor and the connector before "
+              "following the correction: " +
+                  c.check + "\n");
+    ASSERT_NE(check, std::string::npos) << result.out;
+    EXPECT_LT(check, result.out.find("  Move the strap ")) << result.out;
+    const ProgramResult json =
+        run_tune(joined(WORKED_GEOMETRY, {"--rod-length", "31.67", "--capacitance", "158.22",
+                                          "--measured", c.reading, "--json"}));
+    EXPECT_EQ(nlohmann::json::parse(json.out)["correction"]["reading_check"], c.check);
+  }
+  // An antenna of under an ohm behind a reading the line takes is no
+  // element either.
+  EXPECT_EQ(reading_check({40.0, 5.0}, {0.5, 3.0}, 50.0),
+            "the antenna behind it would be 0.50 +3.00j ohms, less resistance than any "
+            "element's (under 1 ohm)");
 }
 
 TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused) {

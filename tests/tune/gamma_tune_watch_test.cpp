@@ -161,8 +161,9 @@ TEST_F(WatchTest, OneBlockOrDocumentASweep) {
 
 // The builder's loop: each move as printed, made on the antenna and typed
 // between sweeps, on a rod whose true spacing is 10 % wider than the one
-// typed; three adjustments reach SWR 1.1. An interrupt then ends the loop
-// with status 0, every record whole and the port as it was found.
+// typed; three adjustments reach SWR 1.1, and from the second build on the
+// model's spacing is fitted to the builds, within 1 % of the true one. An interrupt then ends the
+// loop with status 0, every record whole and the port as it was found.
 TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
   const std::string control = file("control", "rod 28\ncap 120\nspacing 3.3\n");
   const SimulatedAnalyzer analyzer(control);
@@ -177,12 +178,20 @@ TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
   const std::regex move(
       R"(\(rod ([0-9.]+) in\)\.\n +(?:Set the capacitor to|Leave the capacitor at) ([0-9.]+) pF)");
   const std::regex swr_line(R"(SWR at 14\.2 MHz +([0-9.]+))");
+  const std::regex model(R"(Model: spacing ([0-9.]+) in fitted to [0-9]+ builds \(3 in typed\))");
   for (int adjustment = 0; adjustment <= 3; ++adjustment) {
     const std::string block = watch.block_with(build, watch.read_to());
     ASSERT_FALSE(block.empty()) << "no block for " << build;
     std::smatch found;
     ASSERT_TRUE(std::regex_search(block, found, swr_line)) << block;
     swr.push_back(std::stod(found[1]));
+    // From the second build on, the builds teach the model its spacing.
+    std::smatch fitted;
+    const bool taught = std::regex_search(block, fitted, model);
+    EXPECT_EQ(taught, adjustment > 0) << block;
+    if (taught) {
+      EXPECT_NEAR(std::stod(fitted[1]), 3.3, 0.033) << block;
+    }
     if (adjustment == 3) break;
     ASSERT_TRUE(std::regex_search(block, found, move)) << block;
     const std::string rod = found[1];

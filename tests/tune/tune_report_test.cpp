@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/reports/report_json.h"
@@ -128,6 +130,58 @@ TEST(ReportShapes, JsonHoldsTheNamedFigures) {
   EXPECT_EQ(plain["bandwidth"]["swr_2"]["found"], false);
   EXPECT_TRUE(plain["bandwidth"]["swr_2"]["low_mhz"].is_null());
   EXPECT_EQ(plain["schema_version"], JSON_SCHEMA_VERSION);
+}
+
+// The document written in pieces as it is made is the document held
+// whole, byte for byte, whatever the pieces' size; a sink that fails stops
+// the writing. The sweep's points, made as they are written, are those of
+// an array held whole.
+TEST(ReportShapes, StreamedJsonIsTheDocumentHeldWhole) {
+  const TuneReport swept = swept_report();
+  const TuneReport plain = build_tune_report(worked_request(), worked_design(), nullptr);
+  for (const TuneReport* r : {&swept, &plain}) {
+    const std::string whole = render_json_report(*r);
+    std::string streamed;
+    int pieces = 0;
+    EXPECT_TRUE(write_json_report(*r, [&](std::string_view piece) {
+      streamed += piece;
+      ++pieces;
+      return true;
+    }));
+    EXPECT_EQ(streamed, whole);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{1} << 20}) {
+      std::string text;
+      std::size_t largest = 0;
+      EXPECT_TRUE(report_json(*r).dump_to(
+          [&](std::string_view piece) {
+            text += piece;
+            largest = std::max(largest, piece.size());
+            return true;
+          },
+          size));
+      EXPECT_EQ(text + "\n", whole) << size;
+      if (size == 100) {
+        EXPECT_LT(largest, 2000u);  // a piece is about one point's text
+      }
+    }
+    int calls = 0;
+    EXPECT_FALSE(report_json(*r).dump_to(
+        [&](std::string_view) {
+          ++calls;
+          return false;
+        },
+        100));
+    EXPECT_EQ(calls, 1);
+  }
+
+  JsonValue held = JsonValue::array();
+  for (int i = 0; i < 3; ++i) held.push_back({{"i", i}, {"half", i / 2.0}});
+  const JsonValue made = JsonValue::generated_array(3, [](std::size_t i) -> JsonValue {
+    return {{"i", i}, {"half", static_cast<double>(i) / 2.0}};
+  });
+  EXPECT_EQ(made.dump(), held.dump());
+  EXPECT_EQ(made.dump_compact(), held.dump_compact());
+  EXPECT_EQ(JsonValue::generated_array(0, [](std::size_t) { return JsonValue(); }).dump(), "[]");
 }
 
 TEST(ReportShapes, CsvHasAHeaderAndOneRowPerFrequency) {

@@ -15,6 +15,7 @@ import tempfile
 import urllib.parse
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import browser_test
 from browser_test import WAIT_SECONDS, browser, shown, text_of, wait_for
@@ -226,8 +227,100 @@ def refused_field(case):
             case.fail("a refused power still shows %s" % section)
 
 
+# The 28.5 MHz dipole, from its length alone.
+DIPOLE = [("f", "28.5"), ("z", "50"), ("D", "0.75"), ("d", "0.375"), ("S", "4"),
+          ("EL", "190.61")]
+DIPOLE_OPTIONS = ["--frequency", "28.5", "--line", "50", "--element-diameter", "0.75",
+                  "--rod-diameter", "0.375", "--spacing", "4", "--element-length", "190.61"]
+
+
+def nec_done(driver):
+    return driver.find_element(By.TAG_NAME, "body").get_attribute("data-nec") == "done"
+
+
+def nec_text(driver):
+    return driver.execute_script("return document.getElementById('nec-report').textContent")
+
+
+def element_alone(case):
+    """NEC-2 from the element's length alone, R and X left empty: the
+    refinement is gamma_tune's, the Result is the design on NEC-2's element
+    said as such, and the focus stays on the button pressed, by keyboard,
+    through the run and after it."""
+    case.open(DIPOLE)
+    if not case.wait("the page to start", lambda d: d.find_element(
+            By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    refine = case.driver.find_element(By.ID, "nec-refine")
+    case.driver.execute_script("arguments[0].focus()", refine)
+    case.driver.execute_script("""
+        window.focusDuringNec = [];
+        new MutationObserver(() => {
+          window.focusDuringNec.push(document.activeElement.id);
+        }).observe(document.getElementById('nec-progress'), { childList: true, subtree: true,
+                                                              characterData: true });""")
+    refine.send_keys(Keys.ENTER)
+    if not case.wait("the refinement of the element alone",
+                     lambda d: nec_done(d) and nec_text(d) != ""):
+        case.fail("NEC-2 said: %r" % text_of(case.driver, "nec-progress"))
+        return
+    lines = case.gamma_tune(DIPOLE_OPTIONS + ["--nec-refine"])
+    text = "\n".join(lines)
+    expected = text[text.index("\nNEC-2 model: "):]
+    if nec_text(case.driver) != expected:
+        case.fail("the refinement:\n  page %r\n  gamma_tune %r" % (nec_text(case.driver), expected))
+    raw = next((l for l in lines if l.startswith("  NEC-2 raw (R = 50) ")), "")
+    if raw.split()[5:7] != ["24.40", "41.66"]:
+        case.fail("gamma_tune's raw refinement is %r, not 24.40 in, 41.66 pF" % raw)
+    design = "\n".join(block(lines, "Design"))
+    if not case.wait("the design on NEC-2's element",
+                     lambda d: browser_test.report_text(d) == design):
+        case.fail("the Result:\n  page %r\n  gamma_tune %r" %
+                  (browser_test.report_text(case.driver), design))
+    if not text_of(case.driver, "result-summary").startswith(
+            "R and X from NEC-2's bare element at 28.5 MHz, 64.98 -27.11j ohms."):
+        case.fail("the Result does not say where R and X came from: %r" %
+                  text_of(case.driver, "result-summary"))
+    focus = case.driver.execute_script("return [document.activeElement.id, window.focusDuringNec]")
+    if focus[0] != "nec-refine" or any(f != "nec-refine" for f in focus[1]):
+        case.fail("the focus left the refine button: after %r, during %r" % tuple(focus))
+
+
+def nec_answer_out_of_date(case):
+    """A NEC-2 answer stays while its inputs are the page's, is marked out
+    of date when one changes, and runs again from its button; an input it
+    does not use leaves it as it is."""
+    case.open(DIPOLE + [("r", "70"), ("x", "0")])
+    if not case.wait("the page to start", lambda d: d.find_element(
+            By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    case.driver.find_element(By.ID, "nec-verify").click()
+    if not case.wait("the check", lambda d: nec_done(d) and nec_text(d) != ""):
+        return
+    checked = nec_text(case.driver)
+    notes = text_of(case.driver, "nec-design")
+    if "NEC-2 checks the build designed on it: rod 25.21 in, capacitor 42.20 pF" not in notes or \
+            "not NEC-2's element" not in notes:
+        case.fail("NEC-2 does not say which build it checks: %r" % notes)
+    stale = lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-nec-stale")
+    for field, value, out_of_date in [("mr", "40", "false"), ("P", "400", "true")]:
+        element = case.driver.find_element(By.ID, field)
+        element.clear()
+        element.send_keys(value, Keys.ENTER)
+        if not case.wait("the answer %s after %s" % ("out of date" if out_of_date == "true"
+                                                     else "kept", field),
+                         lambda d: stale(d) == out_of_date):
+            case.fail("after %s: stale %r" % (field, stale(case.driver)))
+    if not shown(case.driver, "nec-stale") or nec_text(case.driver) != checked:
+        case.fail("the out-of-date answer is not marked, or not kept")
+    case.driver.find_element(By.ID, "nec-again").click()
+    case.wait("the check run again",
+              lambda d: nec_done(d) and stale(d) == "false" and not shown(d, "nec-stale"))
+
+
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
          refused_field]
+NEC_CASES = [element_alone, nec_answer_out_of_date]
 
 
 def set_screen(driver, width, height, scale, mobile):
@@ -244,6 +337,7 @@ def main():
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--chromedriver", required=True)
     parser.add_argument("--screenshots", required=True, type=pathlib.Path)
+    parser.add_argument("--nec", action="store_true", help="the page has its NEC-2 module")
     args = parser.parse_args()
 
     args.screenshots.mkdir(parents=True, exist_ok=True)
@@ -251,7 +345,7 @@ def main():
             tempfile.TemporaryDirectory(prefix="gamma-web-cases-") as folder:
         for name, width, height, scale, mobile in SCREENS:
             set_screen(driver, width, height, scale, mobile)
-            for run in CASES:
+            for run in CASES + (NEC_CASES if args.nec else []):
                 run(Case(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
                          pathlib.Path(folder), args.fixtures.resolve(), name + ", " +
                          run.__name__))

@@ -101,6 +101,13 @@
         : 'Gamma rod spacing ( > ' + design.bound + ')';
     share.hidden = !design.complete;
     document.body.dataset.outcome = design.kind ?? (design.complete ? 'none' : 'incomplete');
+    // The report's own design (of a T's sides, or of R and X from a file or
+    // NEC-2) in place of the console's.
+    if (ownDesign !== null) {
+      summary.textContent = ownDesign.summary;
+      showReport(ownDesign.text);
+      return;
+    }
 
     if (!design.complete) {
       summary.textContent = design.answers.every((status) => status === 'value' || status === 'none')
@@ -120,11 +127,6 @@
       summary.textContent = 'No design: with these answers the console program stops with the math error "' +
           design.fault.function + ': ' + design.fault.kind + ' error".';
       showReport('');
-      return;
-    }
-    if (ownDesign !== null) {
-      summary.textContent = ownDesign.summary;
-      showReport(ownDesign.text);
       return;
     }
     if (design.kind === 'Matched') {
@@ -455,6 +457,18 @@
   function start(worker) {
     // Only the answer to the latest change is shown.
     let latest = 0;
+    let lastDesign = null;
+    let lastAnalysis = null;
+
+    // The latest answers of the module, with NEC-2's where they stand: the
+    // tower's analysis from NEC-2, or the design on NEC-2's element when R
+    // and X are left to it.
+    function showResults() {
+      if (lastDesign === null) return;
+      const analysis = nec.towerAnalysis() ?? lastAnalysis;
+      render(lastDesign, analysis.design ?? nec.elementDesign());
+      renderAnalysis(analysis);
+    }
     worker.onmessage = ({ data }) => {
       if (data.kind === 'ready') {
         fillChoices(JSON.parse(data.choices));
@@ -469,8 +483,11 @@
         showFileWarnings(answer);
         update();
       } else if (data.id === latest) {
-        render(data.design, data.analysis.design ?? null);
-        renderAnalysis(data.analysis);
+        // The tower's base impedance waits for NEC-2: its answer stands
+        // while the inputs it was given are the page's.
+        lastDesign = data.design;
+        lastAnalysis = data.analysis;
+        showResults();
       }
     };
 
@@ -486,6 +503,7 @@
       worker.postMessage({ kind: 'update', id: ++latest, answers, settings,
                            tablePoints: MAX_TABLE_POINTS });
       writeAddress();
+      nec.inputsChanged();
     }
 
     // The analyzer file goes to the worker as its bytes, read there once;
@@ -536,22 +554,60 @@
     });
     readAddress();
     showMatchFields();
-    startNec(requestTexts, writeAddress, renderAnalysis);
+    const nec = startNec(requestTexts, writeAddress, showResults);
   }
 
   // NEC-2: gamma_nec.js (nec2c, its worker and the page's side of them) is
   // loaded when NEC-2 is first asked for, and the page is never held up by
   // a run: the worker does the work and reports each run as it ends.
-  function startNec(requestTexts, keepInAddress, showAnalysis) {
+  //
+  // An answer of NEC-2 stands while the inputs it was given are the page's;
+  // when one changes it is marked out of date, with a button to run it
+  // again, and never silently replaced or left as if current.
+  function startNec(requestTexts, keepInAddress, showResults) {
     const necForm = document.getElementById('nec-form');
     const progress = document.getElementById('nec-progress');
     const necReport = document.getElementById('nec-report');
+    const necDesign = document.getElementById('nec-design');
+    const stale = document.getElementById('nec-stale');
+    const again = document.getElementById('nec-again');
     const stop = document.getElementById('nec-stop');
     const asks = ['nec-bare', 'nec-verify', 'nec-refine', 'nec-tower', 'nec-tower-refine']
         .map((id) => document.getElementById(id));
     const NEC_FIELDS = ['EL', 'H', 'tag', 'nec-base'];
+    // What an element's NEC-2 analysis reads beside the design (R and X it
+    // does not: NEC-2 gives the element's impedance).
+    const ELEMENT_SETTINGS = ['match', 'sC', 'climit', 'balun', 'unit', 'L', 'C', 'P', 'EL', 'H',
+                              'tag'];
+    const TOWER_ASKS = ['tower', 'tower-refine'];
     let baseDeck = { name: '', text: '' };
+    let deckRead = 0;  // counts the decks read, so that a new deck is a change
     let loading = null;
+    let running = false;
+    // The answer shown: what was asked, the inputs it depends on, and for
+    // the tower the page's analysis it gave, for an element its design.
+    let answered = null;
+
+    function inputsOf(what) {
+      const { answers, settings } = requestTexts();
+      if (TOWER_ASKS.includes(what)) return answers + '\n' + settings;
+      const lines = answers.split('\n').filter((_, i) => i !== 1 && i !== 2);
+      const kept = settings.split('\n').filter((line) =>
+        ELEMENT_SETTINGS.includes(line.slice(0, line.indexOf('='))));
+      return lines.concat(kept, ['deck ' + deckRead]).join('\n');
+    }
+
+    const current = () => answered !== null && inputsOf(answered.what) === answered.inputs;
+
+    // Marks the answer shown out of date when an input it used has changed.
+    function inputsChanged() {
+      const outOfDate = answered !== null && !running && !current();
+      const was = document.body.dataset.necStale === 'true';
+      stale.hidden = !outOfDate;
+      document.getElementById('nec-results').classList.toggle('stale', outOfDate);
+      document.body.dataset.necStale = outOfDate ? 'true' : 'false';
+      if (was !== outOfDate) showResults();
+    }
 
     function necPart() {
       if (loading === null) {
@@ -565,13 +621,17 @@
       return loading;
     }
 
-    function running(on) {
-      asks.forEach((button) => { button.disabled = on; });
+    // While NEC-2 runs its asks say so without being disabled, so that the
+    // focus stays on the one pressed; a press then asks nothing.
+    function setRunning(on) {
+      running = on;
+      for (const button of asks.concat([again])) button.setAttribute('aria-disabled', String(on));
       stop.disabled = !on;
       document.body.dataset.nec = on ? 'running' : 'done';
+      inputsChanged();
     }
 
-    function show(answer) {
+    function show(answer, what, inputs) {
       if (answer.kind === 'stopped') {
         progress.textContent = 'Stopped: NEC-2 was asked nothing more, and the answer before ' +
             'stays as it was.';
@@ -585,8 +645,10 @@
       if (answer.kind === 'page') {
         // The tower: the page's own analysis, with NEC-2's base impedance
         // and its check of the shunt feed.
-        showAnalysis(result);
+        answered = result.match === null ? null : { what, inputs, tower: result, design: null };
+        showResults();
         necReport.hidden = true;
+        necDesign.hidden = true;
         progress.textContent = result.match === null
             ? result.message
             : 'NEC-2: ' + result.match.rows.map(([label, value]) => label + ' ' + value).join('; ') +
@@ -597,12 +659,33 @@
       progress.textContent = result.summary;
       necReport.textContent = result.text;
       necReport.hidden = result.text === '';
+      answered = result.design === null ? null : { what, inputs, tower: null, design: result.design };
+      showNecDesign(result);
+      showResults();
+    }
+
+    // Which build NEC-2 checked and what it was designed on, when that is
+    // not the build shown above: R and X typed are not NEC-2's element.
+    function showNecDesign(result) {
+      const design = result.design;
+      necDesign.hidden = design === null;
+      if (design === null) return;
+      const typed = input('r').value.trim() !== '' || input('x').value.trim() !== '';
+      const notes = [design.summary.replace(/ A (gamma|T) match .*$/, '') + ' NEC-2 checks ' +
+                     'the build designed on it: ' + design.build + '.'];
+      if (typed) {
+        notes.push('The R and X typed above are not NEC-2\'s element: the analysis above is of ' +
+                   'them, and its build is not the one NEC-2 checks.');
+      }
+      fillList(necDesign, notes.concat(result.warnings.map((text) => 'Warning: ' + text)));
     }
 
     async function ask(what) {
       const { answers, settings } = requestTexts();
+      const inputs = inputsOf(what);
+      const starter = document.activeElement;
       keepInAddress();
-      running(true);
+      setRunning(true);
       progress.textContent = 'Loading NEC-2.';
       let nec;
       try {
@@ -610,7 +693,7 @@
       } catch {
         progress.textContent = 'NEC-2 is not part of this copy of the page (gamma_nec.js is ' +
             'missing); gamma_tune --nec-verify and --nec-refine do the same on a computer.';
-        running(false);
+        setRunning(false);
         return;
       }
       progress.textContent = 'NEC-2 is running.';
@@ -625,8 +708,15 @@
         ? await nec.analysePage(['analysis', answers, settings + tower[what]], onProgress)
         : await nec.analyse([answers, settings + '\nnec=' + what, baseDeck.name, baseDeck.text],
                             onProgress);
-      running(false);
-      show(answer);
+      show(answer, what, inputs);
+      setRunning(false);
+      // The focus goes back to the control that started the run when the
+      // run took it (Stop, or a button hidden meanwhile).
+      if (starter instanceof HTMLElement &&
+          (document.activeElement === null || document.activeElement === document.body ||
+           document.activeElement === stop)) {
+        starter.focus();
+      }
     }
 
     function useDeck(file) {
@@ -634,9 +724,11 @@
       const clear = document.getElementById('nec-base-clear');
       if (file === undefined) {
         baseDeck = { name: '', text: '' };
+        ++deckRead;
         name.textContent = '';
         clear.hidden = true;
         input('nec-base').value = '';
+        inputsChanged();
         return;
       }
       if (file.size > MAX_FILE_BYTES) {
@@ -646,18 +738,26 @@
       }
       file.text().then((text) => {
         baseDeck = { name: file.name, text };
+        ++deckRead;
         name.textContent = 'Read: ' + file.name;
         clear.hidden = false;
         setError('nec-base', '');
+        inputsChanged();
       }, (failure) => setError('nec-base', 'The deck could not be read: ' + failure));
     }
 
     necForm.addEventListener('submit', (event) => {
       event.preventDefault();
-      if (stop.disabled) ask(event.submitter?.value ?? 'verify');
+      if (!running) ask(event.submitter?.value ?? 'verify');
     });
     necForm.addEventListener('change', (event) => {
-      if (event.target.id !== 'nec-base') keepInAddress();
+      if (event.target.id !== 'nec-base') {
+        keepInAddress();
+        inputsChanged();
+      }
+    });
+    again.addEventListener('click', () => {
+      if (!running && answered !== null) ask(answered.what);
     });
     stop.addEventListener('click', () => {
       if (self.gammaNec) self.gammaNec.stop();
@@ -668,6 +768,17 @@
       input('nec-base').focus();
     });
     takeDroppedFiles('nec-drop-zone', useDeck);
+
+    return {
+      inputsChanged,
+      // The tower's analysis from NEC-2 while it is current, else null.
+      towerAnalysis: () => (current() && answered.tower !== null ? answered.tower : null),
+      // The design on NEC-2's element while it is current and R and X are
+      // left to it, else null.
+      elementDesign: () => (current() && answered.design !== null &&
+                            input('r').value.trim() === '' && input('x').value.trim() === ''
+                            ? answered.design : null),
+    };
   }
 
   // The units and the dielectrics the analysis knows, in its own order;

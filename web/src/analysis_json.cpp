@@ -380,11 +380,9 @@ JsonValue feed_line_json(const tune::FeedLineReport& l, const tune::TuneReport& 
       {"Reading at the analyzer (ohms)", impedance_text(l.reading)},
       {l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", impedance_text(l.carried)},
   };
-  if (l.path.line) {
-    rows.push_back(
-        {"Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2)});
-    rows.push_back({"Electrical length" + at + " (deg)",
-                    fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1)});
+  if (l.loss_db && l.electrical_deg) {
+    rows.push_back({"Matched loss" + at + " (dB)", fixed(*l.loss_db, 2)});
+    rows.push_back({"Electrical length" + at + " (deg)", fixed(*l.electrical_deg, 1)});
   }
   return section_json(rows, {});
 }
@@ -483,11 +481,11 @@ JsonValue omega_design_json(const tune::OmegaReport& w, const tune::TuneReport& 
   std::vector<std::string> notes;
   if (c.fits()) {
     rows.push_back({"Series capacitor (pF)", fixed(c.series_pf, 2)});
-    rows.push_back({"Series capacitor reactance (ohms)",
-                    fixed(tune::capacitor_reactance(f, c.series_pf), 2) + "j"});
+    rows.push_back(
+        {"Series capacitor reactance (ohms)", fixed(w.designed_series_reactance, 2) + "j"});
     rows.push_back({"Shunt capacitor (pF)", fixed(c.shunt_pf, 2)});
-    rows.push_back({"Shunt capacitor reactance (ohms)",
-                    fixed(tune::capacitor_reactance(f, c.shunt_pf), 2) + "j"});
+    rows.push_back(
+        {"Shunt capacitor reactance (ohms)", fixed(w.designed_shunt_reactance, 2) + "j"});
     if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
       notes.push_back("A capacitor is above the limit of " + shortest(w.limit_pf) +
                       " pF: lengthen the rod.");
@@ -574,29 +572,15 @@ JsonValue omega_correction_json(const tune::OmegaCorrection& c, const tune::Omeg
   return section_json(rows, notes);
 }
 
-// The T's own design, in place of the console's design of the whole
-// element: each side's rod and capacitor, and gamma_tune's design block.
-JsonValue t_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
-  std::string summary;
-  if (r.design.matched()) {
-    const tune::BuiltMatch side = tune::designed_match(r.design);
-    summary = "A T match is possible: each side a rod of " + length_text(side.rod_length_in, unit) +
-              format_text(" and a capacitor of %.2f pF.", side.capacitance_pf);
-  } else {
-    summary = "No T match is possible with these answers.";
-  }
-  return {{"summary", summary}, {"text", tune::render_design_text(r)}};
-}
-
 // How the T is fed and what each side is.
-JsonValue t_match_json(const tune::TMatchReport& t, const tune::TuneReport& r) {
+JsonValue t_match_json(const tune::TMatchReport& t) {
   const std::string feed =
       t.balanced_line() ? "fed from a balanced line of " + shortest(t.line_impedance) + " ohms"
                         : "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
                               shortest(t.line_impedance) + "-ohm line";
   const Rows rows{
-      {"Each side: half the antenna (ohms)", impedance_text(0.5 * r.design_antenna.impedance)},
-      {"Each side: half the balanced input (ohms)", shortest(t.balanced_impedance() / 2.0)},
+      {"Each side: half the antenna (ohms)", impedance_text(t.half_antenna)},
+      {"Each side: half the balanced input (ohms)", shortest(t.half_balanced_impedance)},
   };
   return {{"title", "T match, " + feed}, {"rows", rows_json(rows)}, {"notes", strings_json({})}};
 }
@@ -616,7 +600,7 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
   const Rows placed{
       {"Strap height (" + std::string(tune::unit_symbol(unit)) + ")",
        fixed(tune::from_inches(t.strap_height_in, unit), tune::unit_decimals(unit)) +
-           format_text(" (%.1f %% of the tower)", 100.0 * t.strap_fraction())},
+           format_text(" (%.1f %% of the tower)", t.strap_percent)},
       {"Gamma wire", tune::given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                          tune::given_length_text(r.request.spacing_in(), unit) +
                          " from the tower's axis"},
@@ -692,6 +676,50 @@ std::string sentence(std::string text) {
 }
 
 }  // namespace
+
+// The design the report holds when it is not the console's design of the
+// seven answers: a T match's sides, or an antenna impedance that R and X
+// left to a file or to NEC-2. Its summary says what it is designed on;
+// null for the console's own.
+JsonValue own_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
+  const std::string at = " at " + shortest(r.request.frequency_mhz) + " MHz, " +
+                         impedance_text(r.design_antenna.impedance) + " ohms";
+  std::string source;
+  switch (r.design_antenna.source) {
+    case tune::ImpedanceSource::AntennaFile:
+      source = "the antenna's impedance from " + tune::displayable(r.request.antenna->name) + at;
+      break;
+    case tune::ImpedanceSource::Readings:
+      source =
+          "the antenna behind the readings in " + tune::displayable(r.request.readings->name) + at;
+      break;
+    case tune::ImpedanceSource::Nec:
+      source =
+          std::string(r.tower ? "NEC-2's base impedance of the tower" : "NEC-2's bare element") +
+          at;
+      break;
+    case tune::ImpedanceSource::Given:
+    case tune::ImpedanceSource::Reading:
+      if (!r.t_match) return JsonValue();
+      break;
+  }
+  std::string summary = source.empty() ? "" : "R and X from " + source + ". ";
+  if (r.t_match && r.design.matched()) {
+    const tune::BuiltMatch side = tune::designed_match(r.design);
+    summary += "A T match is possible: each side a rod of " +
+               length_text(side.rod_length_in, unit) +
+               format_text(" and a capacitor of %.2f pF.", side.capacitance_pf);
+  } else if (r.t_match) {
+    summary += "No T match is possible with these answers.";
+  } else if (r.design.matched()) {
+    summary += r.design.outcome.converged
+                   ? "A gamma match is possible:"
+                   : "A gamma match was found, but the search did not converge:";
+  } else {
+    summary += "No gamma match is possible with these answers.";
+  }
+  return {{"summary", summary}, {"text", tune::render_design_text(r)}};
+}
 
 double design_value(std::string_view text, float read) {
   const std::optional<double> number = tune::parse_number(tune::trim(text));
@@ -865,8 +893,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
         w.correction ? omega_correction_json(*w.correction, w, report) : JsonValue();
   } else {
     if (report.t_match) {
-      out["match"] = t_match_json(*report.t_match, report);
-      out["design"] = t_design_json(report, s.unit);
+      out["match"] = t_match_json(*report.t_match);
     }
     if (report.tower) out["match"] = tower_json(*report.tower, report);
     // The input the feed line sees: a T's through its balun.
@@ -879,6 +906,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["correction"] =
         report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
   }
+  out["design"] = own_design_json(report, s.unit);
   out["coax"] = report.coax ? coax_json(*report.coax, report, s.unit) : JsonValue();
   out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
   out["feedLine"] = report.feed_line ? feed_line_json(*report.feed_line, report) : JsonValue();

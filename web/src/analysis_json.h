@@ -10,8 +10,10 @@
 
 #include "answers.h"
 #include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/nec/nec_runner.h"
+#include "gamma_match/tune/text/json_value.h"
 
 namespace gamma_match::web {
 
@@ -46,6 +48,12 @@ struct AnalyzerFile {
 // single; else (1.42e1 MHz, T) the shortest decimal of the console's single,
 // so that 14.2 is 14.2 and not 14.199999809265137.
 double design_value(std::string_view text, float read);
+
+// The design the report holds when it is not the console's design of the
+// seven answers (a T match's sides, or R and X left to an analyzer file or
+// to NEC-2): {"summary": what it is designed on and whether it matches,
+// "text": gamma_tune's design block}; null for the console's own design.
+tune::JsonValue own_design_json(const tune::TuneReport& report, tune::LengthUnit unit);
 
 // nec: the NEC-2 runner, in the page's NEC-2 worker alone; without one a
 // shunt-fed tower needs its base impedance as R + jX.

@@ -96,6 +96,19 @@ std::string summary_of(const tune::NecReport& n, tune::LengthUnit unit) {
   return out;
 }
 
+// The design on NEC-2's element impedance, which the check and the
+// refinement start from, and the build NEC-2 checked.
+JsonValue nec_design_json(const tune::TuneReport& r) {
+  const tune::AsBuilt& a = r.as_built;
+  const std::string each = r.t_match ? " each side" : "";
+  JsonValue design = own_design_json(r, r.request.unit);
+  if (design.is_null()) return design;
+  design["build"] = "rod " + tune::length_text(a.built.rod_length_in, r.request.unit) + each +
+                    format_text(", capacitor %.2f pF", a.built.capacitance_pf) + each +
+                    (a.rod_length_designed && a.capacitance_designed ? " (designed)" : "");
+  return design;
+}
+
 }  // namespace
 
 std::string nec_analysis_json(const AnswerTexts& texts, std::string_view settings_text,
@@ -106,7 +119,7 @@ std::string nec_analysis_json(const AnswerTexts& texts, std::string_view setting
   const NecFields f = read_nec_fields(settings_text);
   JsonValue problems = JsonValue::object();
   for (const SettingProblem& problem : read.problems) problems[problem.key] = problem.message;
-  JsonValue answer = {{"summary", ""}, {"text", ""}, {"nec", nullptr}};
+  JsonValue answer = {{"summary", ""}, {"text", ""}, {"nec", nullptr}, {"design", nullptr}};
   const auto finish = [&](const std::string& summary) {
     answer["problems"] = std::move(problems);
     answer["summary"] = summary;
@@ -115,9 +128,12 @@ std::string nec_analysis_json(const AnswerTexts& texts, std::string_view setting
 
   tune::AnalysisRequest request;
   const Answers answers = read_answers(texts);
-  engine::DesignInputs inputs;
-  if (!design_inputs(answers, inputs)) {
-    return finish("NEC-2 waits for the design: the frequency, the feed line and D, d and S.");
+  // NEC-2 gives the element's impedance: R and X may be left empty, and
+  // typed are not used.
+  for (std::size_t i = 0; i < ANSWER_COUNT; ++i) {
+    if (i != 1 && i != 2 && answers[i].status != AnswerStatus::Value) {
+      return finish("NEC-2 waits for the design: the frequency, the feed line and D, d and S.");
+    }
   }
   double* const fields[] = {&request.frequency_mhz,
                             nullptr,
@@ -171,6 +187,9 @@ std::string nec_analysis_json(const AnswerTexts& texts, std::string_view setting
   const tune::NecReport& n = *analysis.report.nec;
   answer["text"] = tune::nec::render_nec_text(n.element, n.study, n.model);
   answer["nec"] = tune::nec::nec_json(n);
+  answer["design"] = nec_design_json(analysis.report);
+  answer["warnings"] = JsonValue::array();
+  for (const std::string& warning : analysis.report.warnings) answer["warnings"].push_back(warning);
   return finish(summary_of(n, s.unit));
 }
 

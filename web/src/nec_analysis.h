@@ -20,14 +20,17 @@ struct BaseDeck {
 };
 
 // The NEC-2 analysis of the seven answers (R and X are NEC-2's bare
-// element's, whatever was typed) with the settings: those the analysis
+// element's, whatever was typed, and may be left empty) with the settings: those the analysis
 // reads (read_settings: the unit, the rod and capacitor as built, the
 // power) and EL (the straight element's length, in the unit), H (its height
 // over average ground, in the unit; empty: free space), tag (the base
 // deck's driven wire) and nec (bare, verify or refine: what to ask beyond
 // the bare element). The base deck takes the place of the straight element.
 //   {"problems":{key:message,...}, "summary":one line, "text":gamma_tune's
-//    NEC-2 section or "", "nec":the report's NEC-2 member or null}
+//    NEC-2 section or "", "nec":the report's NEC-2 member or null,
+//    "design":{"impedance":NEC-2's element, "text":gamma_tune's design
+//      block on it, "build":the build checked} or null,
+//    "warnings":[text,...] (with an answer)}
 // progress (when set) is told of each refinement run.
 std::string nec_analysis_json(const AnswerTexts& answers, std::string_view settings,
                               const BaseDeck& deck, const tune::nec::NecRunner& runner,

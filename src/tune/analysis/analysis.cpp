@@ -329,6 +329,10 @@ class Analyser {
     t.base = antenna_.impedance;
     t.base_from_nec = tower_base_.has_value();
     t.base_finer = tower_base_finer_;
+    if (t.base_finer) {
+      t.base_spread_percent = tower_base_spread_percent(t.base, *t.base_finer);
+      t.base_settled = t.base_spread_percent <= TOWER_BASE_SETTLED_PERCENT;
+    }
     if (t.base_from_nec || q_.tower->verify || q_.tower->refine || q_.tower->deck) {
       t.model = nec::tower_model_text(tower_model());
     }
@@ -336,6 +340,8 @@ class Analyser {
     t.radial_length_in = q_.tower->radial_length_in;
     t.ground = nec::tower_ground_name(tower_model());
     t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
+    t.strap_fraction = t.strap_height_in / t.height_in;
+    t.strap_percent = 100.0 * t.strap_fraction;
     const nec::ShuntFeed feed{q_.rod_diameter_in(), q_.spacing_in(), t.strap_height_in,
                               capacitance_pf};
     if (q_.tower->verify || q_.tower->deck) {
@@ -385,9 +391,10 @@ class Analyser {
     r.miss = n.miss;
     if (design_.matched()) {
       r.model = designed_match(design_);
-      r.strap_error_percent = 100.0 * (r.model->rod_length_in - n.strap_in) / n.strap_in;
-      r.capacitance_error_percent =
-          100.0 * (r.model->capacitance_pf - n.capacitance_pf) / n.capacitance_pf;
+      r.strap_error_in = r.model->rod_length_in - n.strap_in;
+      r.capacitance_error_pf = r.model->capacitance_pf - n.capacitance_pf;
+      r.strap_error_percent = 100.0 * r.strap_error_in / n.strap_in;
+      r.capacitance_error_percent = 100.0 * r.capacitance_error_pf / n.capacitance_pf;
     }
     ModelPoint point;
     point.input = r.input;
@@ -672,6 +679,10 @@ class Analyser {
     n.model.swr = report.as_built.mismatch.swr;
     if (design_.matched()) n.model.designed = designed_match(design_);
     if (report.omega) omega_model_side(*report.omega, n.model);
+    if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
+    if (n.study.omega_refined) {
+      n.model.omega_error = nec::omega_model_error(*n.study.omega_refined, n.model);
+    }
     report.nec = std::move(n);
   }
 
@@ -822,6 +833,12 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
                       "little of the gamma; read closer to it",
                       loss_db, shortest(request.frequency_mhz).c_str()));
     }
+  }
+  if (analysis.report.correction && !analysis.report.correction->reading_check.empty()) {
+    analysis.report.warnings.insert(
+        analysis.report.warnings.begin(),
+        "check the strap, the capacitor and the connector before following the correction: " +
+            analysis.report.correction->reading_check);
   }
   if (feed_line) {
     if (std::string warning = two_port_step_warning(*feed_line); !warning.empty()) {

@@ -72,6 +72,10 @@ std::optional<FeedLineReport> carry_back(const AnalysisRequest& request, Analysi
   r.to_element = !request.reading && !request.readings;
   const double f = request.frequency_mhz;
   r.frequency_mhz = f;
+  if (path.line) {
+    r.loss_db = path.line->loss_db(f);
+    r.electrical_deg = path.line->electrical_degrees(f);
+  }
   if (request.reading) {
     if (path.two_port && !path.two_port->covers(f, f)) {
       error = format_text("%s covers %s to %s MHz, not the reading's %s MHz",

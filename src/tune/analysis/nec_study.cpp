@@ -192,6 +192,16 @@ std::optional<ModelError> model_error(const Refinement& r, const ModelSide& mode
                     percent(model.designed->capacitance_pf, answer.capacitance_pf)};
 }
 
+std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& r, const ModelSide& model) {
+  if (!model.omega_designed || !model.omega_designed->fits()) return std::nullopt;
+  OmegaModelError e;
+  e.series_pf = model.omega_designed->series_pf - r.capacitors.series_pf;
+  e.shunt_pf = model.omega_designed->shunt_pf - r.capacitors.shunt_pf;
+  e.series_percent = 100.0 * e.series_pf / r.capacitors.series_pf;
+  e.shunt_percent = 100.0 * e.shunt_pf / r.capacitors.shunt_pf;
+  return e;
+}
+
 NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& element,
                                  const NecPoint& bare, double frequency_mhz, double line_impedance,
                                  const StudyRequest& request) {

@@ -14,6 +14,10 @@ OmegaReport omega_report(const OmegaRequest& request, const LineGeometry& geomet
   o.design_antenna = design_antenna;
   o.designed =
       omega_capacitors(geometry, rod_length_in, frequency_mhz, design_antenna, line_impedance);
+  if (o.designed.fits()) {
+    o.designed_series_reactance = capacitor_reactance(frequency_mhz, o.designed.series_pf);
+    o.designed_shunt_reactance = capacitor_reactance(frequency_mhz, o.designed.shunt_pf);
+  }
   o.shortest =
       shortest_omega_rod(geometry, frequency_mhz, design_antenna, line_impedance, request.limit_pf);
   o.series_designed = !request.series_pf.has_value();

@@ -74,7 +74,12 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   const double whole = 1.0 / HALF_ANTENNA;
   const double feed = whole / t.t_match->balun_ratio;  // from the half to the feed line's end
   r.request = t;
-  r.t_match = TMatchReport{t.t_match->balun_ratio, t.line_impedance, t.power_w, {}};
+  r.t_match = TMatchReport{};
+  r.t_match->balun_ratio = t.t_match->balun_ratio;
+  r.t_match->line_impedance = t.line_impedance;
+  r.t_match->power_w = t.power_w;
+  r.t_match->half_antenna = r.design_antenna.impedance;
+  r.t_match->half_balanced_impedance = r.t_match->balanced_impedance() / 2.0;
   r.design_antenna.impedance *= whole;
 
   AsBuilt& a = r.as_built;

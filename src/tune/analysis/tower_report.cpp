@@ -12,8 +12,8 @@ double tower_base_spread_percent(Impedance base, Impedance finer) {
 
 std::string tower_base_spread_text(const TowerReport& t) {
   if (!t.base_finer) return {};
-  return format_text(" (%.1f %% apart%s)", t.base_spread_percent(),
-                     t.base_settled() ? "" : ": does not settle");
+  return format_text(" (%.1f %% apart%s)", t.base_spread_percent,
+                     t.base_settled ? "" : ": does not settle");
 }
 
 std::string tower_spread_text(const TowerRefined& n) {

@@ -14,6 +14,7 @@ CorrectionReport correction_report(const TuneReport& r, const MeasuredAntenna& m
   CorrectionReport c;
   c.reading = measured.reading;
   c.readings_path = measured.readings_path;
+  c.reading_check = reading_check(measured.reading, measured.antenna, r.request.line_impedance);
   c.at_design = correct_for_antenna(r.design, r.as_built.built, measured.antenna);
   if (c.at_design.matched()) {
     c.corrected = evaluate_model(r.geometry, c.at_design.change.needed, r.request.frequency_mhz,
@@ -97,6 +98,25 @@ OmegaReport omega_part(const TuneReport& r, const MeasuredAntenna* measured) {
 }
 
 }  // namespace
+
+std::string reading_check(Impedance reading, Impedance antenna, double line_impedance) {
+  const double swr = swr_against(reading, line_impedance);
+  const std::string behind = format_text("the antenna behind it would be %.2f %+.2fj ohms",
+                                         antenna.real(), antenna.imag());
+  if (!(swr < SUSPECT_READING_SWR)) {
+    return format_text(
+               "the reading reflects nearly all the power (SWR %s against %s ohms), as an open "
+               "or a short does, and ",
+               swr < 1e6 ? format_text("%.2f", swr).c_str() : "above 999999.99",
+               shortest(line_impedance).c_str()) +
+           behind;
+  }
+  if (!(antenna.real() >= SUSPECT_ANTENNA_OHMS)) {
+    return format_text("%s, less resistance than any element's (under %s ohm)", behind.c_str(),
+                       shortest(SUSPECT_ANTENNA_OHMS).c_str());
+  }
+  return {};
+}
 
 CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w) {
   CapacitorDuty duty;

@@ -102,38 +102,39 @@ class RefineProgress {
   std::size_t width_ = 0;
 };
 
-// The report on standard output, as text or JSON.
-std::string rendered_report(const TuneReport& report, bool json) {
-  return json ? render_json_report(report) : render_text_report(report);
+// The report on standard output, as text or JSON (written as it is made).
+bool write_report(const TuneReport& report, bool json) {
+  if (!json) return write_standard_output(render_text_report(report));
+  return write_json_report(report,
+                           [](std::string_view piece) { return write_standard_output(piece); });
 }
 
-// The files the options ask for, each with its contents.
-std::vector<std::pair<std::string, std::string>> rendered_files(const TuneOptions& o,
-                                                                const TuneReport& report) {
-  std::vector<std::pair<std::string, std::string>> files;
-  if (report.nec && !o.nec_deck_path.empty()) files.emplace_back(o.nec_deck_path, report.nec->deck);
-  if (report.tower && !o.nec_deck_path.empty()) {
-    files.emplace_back(o.nec_deck_path, report.tower->deck);
-  }
+// The files the options ask for, each rendered and handed to `write` in
+// turn, so that only one is held at a time; true when every write was.
+bool write_files(const TuneOptions& o, const TuneReport& report,
+                 const std::function<bool(const std::string&, const std::string&)>& write) {
+  bool written = true;
+  const auto file = [&](const std::string& path, const std::string& contents) {
+    written = write(path, contents) && written;
+  };
+  if (report.nec && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.nec->deck);
+  if (report.tower && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.tower->deck);
   if (report.tuning_chart && !o.tuning_chart_path.empty()) {
-    files.emplace_back(o.tuning_chart_path,
-                       render_tuning_chart(*report.tuning_chart, report.request.unit));
+    file(o.tuning_chart_path, render_tuning_chart(*report.tuning_chart, report.request.unit));
   }
-  if (!report.sweep) return files;
+  if (!report.sweep) return written;
   const SweepReport& sweep = *report.sweep;
   const double f = report.request.frequency_mhz;
-  if (!o.csv_path.empty()) files.emplace_back(o.csv_path, render_sweep_csv(sweep));
-  if (!o.svg_path.empty()) files.emplace_back(o.svg_path, render_swr_plot(sweep, f));
-  if (!o.csv_summary_path.empty()) {
-    files.emplace_back(o.csv_summary_path, render_sweep_summary_csv(sweep));
-  }
+  if (!o.csv_path.empty()) file(o.csv_path, render_sweep_csv(sweep));
+  if (!o.svg_path.empty()) file(o.svg_path, render_swr_plot(sweep, f));
+  if (!o.csv_summary_path.empty()) file(o.csv_summary_path, render_sweep_summary_csv(sweep));
   if (!o.smith_path.empty()) {
-    files.emplace_back(o.smith_path, render_smith_chart(sweep, f, report.request.line_impedance));
+    file(o.smith_path, render_smith_chart(sweep, f, report.request.line_impedance));
   }
   if (!o.rx_plot_path.empty()) {
-    files.emplace_back(o.rx_plot_path, render_rx_plot(sweep, f, report.request.line_impedance));
+    file(o.rx_plot_path, render_rx_plot(sweep, f, report.request.line_impedance));
   }
-  return files;
+  return written;
 }
 
 // parse -> request -> analyse -> render -> write.
@@ -174,14 +175,10 @@ int run(int argc, char** argv) {
     return exit_status_of(*analysis.failure);
   }
 
-  if (!write_standard_output(rendered_report(analysis.report, options.json))) {
+  if (!write_report(analysis.report, options.json)) {
     return EXIT_WRITE_FAILED;
   }
-  bool written = true;
-  for (const auto& [path, contents] : rendered_files(options, analysis.report)) {
-    written = write_file(path, contents) && written;
-  }
-  if (!written) return EXIT_WRITE_FAILED;
+  if (!write_files(options, analysis.report, write_file)) return EXIT_WRITE_FAILED;
   // A refinement whose own check misses gives no answer: the report shows
   // what it reached, and the run ends as one that found no match.
   if (const std::string miss = refinement_miss(analysis.report); !miss.empty()) {

@@ -25,7 +25,7 @@ std::string point_attributes(std::string_view x_name, std::string_view y_name, S
 }  // namespace
 
 std::string svg_number(double value) {
-  std::string text = format_text("%.2f", value);
+  std::string text = fixed_text(value, 2);
   while (text.ends_with('0')) text.pop_back();
   if (text.ends_with('.')) text.pop_back();
   return text == "-0" ? "0" : text;

@@ -55,8 +55,8 @@ Json refined_json(const RefinedMatch& m) {
   return j;
 }
 
-Json model_error_json(const Refinement& r, const ModelSide& model) {
-  const std::optional<ModelError> e = model_error(r, model);
+Json model_error_json(const ModelSide& model) {
+  const std::optional<ModelError>& e = model.error;
   if (!e) return Json();
   return {{"against", e->against_corrected ? "corrected" : "raw"},
           {"rod_length_percent", value(e->rod_length_percent)},
@@ -91,7 +91,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
         {"corrected", r.variants.empty() || !r.corrected ? Json() : spread(r.corrected_spread)}}},
       {"variants", std::move(variants)},
       {"not_cut", std::move(not_cut)},
-      {"model_error", model_error_json(r, model)},
+      {"model_error", model_error_json(model)},
       {"kernel", kernel_json(r.kernel)},
   };
 }
@@ -137,9 +137,6 @@ Json capacitors_json(const OmegaCapacitors& c) {
 
 Json omega_refine_json(const OmegaRefinement& r, const ModelSide& model) {
   const bool model_fits = model.omega_designed && model.omega_designed->fits();
-  const auto error_percent = [](double model_pf, double nec_pf) {
-    return value(100.0 * (model_pf - nec_pf) / nec_pf);
-  };
   Json variants = Json::array();
   for (const OmegaVariantAnswer& v : r.variants) {
     variants.push_back({{"name", v.name},
@@ -160,12 +157,13 @@ Json omega_refine_json(const OmegaRefinement& r, const ModelSide& model) {
         {"nec", ohms(r.rod_section.input)}}},
       {"model", model_fits ? capacitors_json(*model.omega_designed) : Json()},
       {"nec", capacitors_json(r.capacitors)},
-      {"model_error_percent",
-       model_fits
-           ? Json{{"series",
-                   error_percent(model.omega_designed->series_pf, r.capacitors.series_pf)},
-                  {"shunt", error_percent(model.omega_designed->shunt_pf, r.capacitors.shunt_pf)}}
-           : Json()},
+      {"model_error_percent", model.omega_error
+                                  ? Json{{"series", value(model.omega_error->series_percent)},
+                                         {"shunt", value(model.omega_error->shunt_percent)}}
+                                  : Json()},
+      {"model_error_pf", model.omega_error ? Json{{"series", value(model.omega_error->series_pf)},
+                                                  {"shunt", value(model.omega_error->shunt_pf)}}
+                                           : Json()},
       {"check", check_json(r.check)},
       {"corrected", r.corrected
                         ? Json{{"nec", capacitors_json(r.corrected->capacitors)},

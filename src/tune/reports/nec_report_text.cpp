@@ -89,8 +89,8 @@ std::string match_row(const std::string& label, double rod_in, double pf, Length
 }
 
 // The model's departure from NEC-2's answer; empty without one.
-std::string model_error_row(const Refinement& r, const ModelSide& m) {
-  const std::optional<ModelError> e = model_error(r, m);
+std::string model_error_row(const ModelSide& m) {
+  const std::optional<ModelError>& e = m.error;
   if (!e) return {};
   const auto percent = [](double value) { return format_text("%+.1f %%", value); };
   return line(
@@ -135,7 +135,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
                     " " + column(c.corrected_mismatch.swr, 2, 8));
     out += line("  its average gain test (AGT)", column(c.nec.average_gain, 4, 10));
   }
-  if (m.states_error) out += model_error_row(r, m);
+  if (m.states_error) out += model_error_row(m);
   if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";
   const auto spread = [&](const std::string& label, const Spread& s) {
@@ -212,14 +212,11 @@ void omega_refine_section(const OmegaRefinement& r, const ModelSide& m, LengthUn
                                                 column(r.corrected->corrected_swr, 2, 8));
     agt(r.corrected->check);
   }
-  if (model_fits) {
+  if (const std::optional<OmegaModelError>& e = m.omega_error) {
     // The model less NEC-2's raw answer, in pF and as a share of it.
-    const double series = m.omega_designed->series_pf - r.capacitors.series_pf;
-    const double shunt = m.omega_designed->shunt_pf - r.capacitors.shunt_pf;
-    out += line("Model's error (pF)", format_text("%+12.2f%+12.2f", series, shunt));
+    out += line("Model's error (pF)", format_text("%+12.2f%+12.2f", e->series_pf, e->shunt_pf));
     out += line("Model's error (%)",
-                format_text("%+12.1f%+12.1f", 100.0 * series / r.capacitors.series_pf,
-                            100.0 * shunt / r.capacitors.shunt_pf));
+                format_text("%+12.1f%+12.1f", e->series_percent, e->shunt_percent));
   }
   if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";

@@ -196,6 +196,7 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
   Json j;
   j["reading"] = impedance(c.reading);
   j["readings_file"] = text_or_null(c.readings_path);
+  j["reading_check"] = text_or_null(c.reading_check);
   j["antenna_impedance"] = impedance(k.antenna);
   j["design"] = design_json(k.design);
   j["rod_length_in"] = k.matched() ? number(k.change.needed.rod_length_in) : Json(nullptr);
@@ -245,9 +246,8 @@ Json feed_line_json(const FeedLineReport& l) {
   j["frequency_mhz"] = l.frequency_mhz;
   j["reading"] = impedance(l.reading);
   j["carried_back"] = impedance(l.carried);
-  j["loss_db"] = line != nullptr ? number(line->loss_db(l.frequency_mhz)) : Json(nullptr);
-  j["electrical_length_deg"] =
-      line != nullptr ? number(line->electrical_degrees(l.frequency_mhz)) : Json(nullptr);
+  j["loss_db"] = l.loss_db ? number(*l.loss_db) : Json(nullptr);
+  j["electrical_length_deg"] = l.electrical_deg ? number(*l.electrical_deg) : Json(nullptr);
   return j;
 }
 
@@ -287,6 +287,18 @@ Json tuning_chart_json(const TuningChart& c) {
   };
   Json levels = Json::array();
   for (const double level : TUNING_CHART_LEVELS) levels.push_back(level);
+  // The grid's tabulated points, a row of SWR for each rod length (null
+  // where the model gives none).
+  Json rods = Json::array();
+  for (const double rod : c.table.rods_in) rods.push_back(number(rod));
+  Json capacitances = Json::array();
+  for (const double pf : c.table.capacitances_pf) capacitances.push_back(number(pf));
+  Json grid = Json::array();
+  for (const std::vector<double>& row : c.table.swr) {
+    Json swrs = Json::array();
+    for (const double swr : row) swrs.push_back(number(swr));
+    grid.push_back(std::move(swrs));
+  }
   return {{"band", c.band},
           {"frequency_mhz", c.band ? Json(nullptr) : number(c.frequency_mhz)},
           {"from_mhz", c.band ? number(c.from_mhz) : Json(nullptr)},
@@ -298,7 +310,11 @@ Json tuning_chart_json(const TuningChart& c) {
           {"capacitance_from_pf", number(c.capacitances_pf.front())},
           {"capacitance_to_pf", number(c.capacitances_pf.back())},
           {"points", TUNING_CHART_POINTS},
-          {"levels", std::move(levels)}};
+          {"levels", std::move(levels)},
+          {"table",
+           {{"rods_in", std::move(rods)},
+            {"capacitances_pf", std::move(capacitances)},
+            {"swr", std::move(grid)}}}};
 }
 
 Json coax_json(const CoaxReport& c) {
@@ -334,20 +350,20 @@ const char* sweep_antenna_name(SweepAntenna source) {
   return "readings";
 }
 
+// The points are made as the document is written, from the report.
 Json sweep_json(const SweepReport& s) {
-  Json points = Json::array();
   const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
-  for (std::size_t i = 0; i < s.points.size(); ++i) {
+  Json points = Json::generated_array(s.points.size(), [&s, nec](std::size_t i) -> Json {
     const SweepPoint& p = s.points[i];
-    points.push_back({{"frequency_mhz", p.frequency_mhz},
-                      {"antenna_impedance", impedance(p.antenna)},
-                      {"input_impedance", impedance(p.input)},
-                      {"swr", number(p.swr)},
-                      {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
-                                         {"swr", number(s.nec[i].swr)},
-                                         {"average_gain", number(s.nec[i].average_gain)}}
-                                  : Json(nullptr)}});
-  }
+    return {{"frequency_mhz", p.frequency_mhz},
+            {"antenna_impedance", impedance(p.antenna)},
+            {"input_impedance", impedance(p.input)},
+            {"swr", number(p.swr)},
+            {"nec", nec ? Json{{"input_impedance", impedance(s.nec[i].input)},
+                               {"swr", number(s.nec[i].swr)},
+                               {"average_gain", number(s.nec[i].average_gain)}}
+                        : Json(nullptr)}};
+  });
   return {{"from_mhz", s.range.from_mhz},
           {"to_mhz", s.range.to_mhz},
           {"step_mhz", s.range.step_mhz},
@@ -458,16 +474,21 @@ Json tower_refined_json(const TowerRefined& n) {
   j["miss"] = n.miss.empty() ? Json(nullptr) : Json(n.miss);
   Json model(nullptr);
   Json error(nullptr);
+  Json error_percent(nullptr);
   if (n.model) {
     model = Json::object();
     model["strap_height_in"] = number(n.model->rod_length_in);
     model["capacitance_pf"] = number(n.model->capacitance_pf);
     error = Json::object();
-    error["strap_height"] = number(n.strap_error_percent);
-    error["capacitance"] = number(n.capacitance_error_percent);
+    error["strap_height_in"] = number(n.strap_error_in);
+    error["capacitance_pf"] = number(n.capacitance_error_pf);
+    error_percent = Json::object();
+    error_percent["strap_height"] = number(n.strap_error_percent);
+    error_percent["capacitance"] = number(n.capacitance_error_percent);
   }
   j["model"] = std::move(model);
-  j["model_error_percent"] = std::move(error);
+  j["model_error"] = std::move(error);
+  j["model_error_percent"] = std::move(error_percent);
   j["capacitor_current_a"] = number(n.capacitor_current_a);
   j["capacitor_voltage_v"] = number(n.capacitor_voltage_v);
   j["capacitor_voltage_peak_v"] = number(n.capacitor_voltage_peak_v);
@@ -480,13 +501,14 @@ Json tower_json(const TowerReport& t) {
           {"base_impedance", impedance(t.base)},
           {"base_source", t.base_from_nec ? "nec2c" : "given"},
           {"base_impedance_finer", t.base_finer ? impedance(*t.base_finer) : Json(nullptr)},
-          {"base_spread_percent", t.base_finer ? number(t.base_spread_percent()) : Json(nullptr)},
-          {"base_settled", t.base_finer ? Json(t.base_settled()) : Json(nullptr)},
+          {"base_spread_percent", t.base_finer ? number(t.base_spread_percent) : Json(nullptr)},
+          {"base_settled", t.base_finer ? Json(t.base_settled) : Json(nullptr)},
           {"nec_model", t.model.empty() ? Json(nullptr) : Json(t.model)},
           {"radials", t.radials},
           {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
           {"strap_height_in", number(t.strap_height_in)},
-          {"strap_fraction", number(t.strap_fraction())},
+          {"strap_fraction", number(t.strap_fraction)},
+          {"strap_percent", number(t.strap_percent)},
           {"nec_input_impedance", t.nec_input ? impedance(*t.nec_input) : Json(nullptr)},
           {"nec_swr", t.nec_input ? number(t.nec_swr) : Json(nullptr)},
           {"ground", t.ground},
@@ -500,7 +522,9 @@ Json t_match_json(const TMatchReport& t, const AsBuilt& a) {
           {"balanced_impedance_ohm", number(t.balanced_impedance())},
           {"power_w", number(t.power_w)},
           {"balanced_input_impedance", impedance(a.point.input)},
-          {"line_input_impedance", impedance(a.point.input / t.balun_ratio)}};
+          {"line_input_impedance", impedance(t.line_input)},
+          {"half_antenna_impedance", impedance(t.half_antenna)},
+          {"half_balanced_impedance_ohm", number(t.half_balanced_impedance)}};
 }
 
 Json omega_json(const OmegaReport& w) {
@@ -508,6 +532,9 @@ Json omega_json(const OmegaReport& w) {
   j["rod_length_in"] = number(w.rod_length_in);
   j["capacitor_limit_pf"] = number(w.limit_pf);
   omega_capacitors_json(w.designed, j);
+  j["series_reactance_ohm"] =
+      w.designed.fits() ? number(w.designed_series_reactance) : Json(nullptr);
+  j["shunt_reactance_ohm"] = w.designed.fits() ? number(w.designed_shunt_reactance) : Json(nullptr);
   j["gamma_rod_length_in"] = given_or_null(w.gamma_rod_in);
   j["gamma_capacitance_pf"] = given_or_null(w.gamma_capacitance_pf);
   const ShortestOmega& s = w.shortest;
@@ -579,6 +606,11 @@ std::string render_json_report(const TuneReport& report) {
 
 std::string render_json_document(const JsonValue& document) {
   return document.dump() + "\n";
+}
+
+bool write_json_report(const TuneReport& report,
+                       const std::function<bool(std::string_view)>& sink) {
+  return report_json(report).dump_to(sink) && sink("\n");
 }
 
 }  // namespace gamma_match::tune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
 #include "gamma_match/tune/text/cells.h"
@@ -84,11 +85,11 @@ void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
   out += "Design\n";
   if (r.t_match) {
-    const Impedance half = 0.5 * r.design_antenna.impedance;
     out += format_text(
         "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
         "input, %s ohms\n",
-        complex_text(half, 0).c_str(), shortest(r.t_match->balanced_impedance() / 2.0).c_str());
+        complex_text(r.t_match->half_antenna, 0).c_str(),
+        shortest(r.t_match->half_balanced_impedance).c_str());
   }
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
@@ -145,12 +146,11 @@ void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::stri
     out += row("Tower model's spread", tower_spread_text(n));
   }
   if (n.model) {
-    const double strap_error = n.model->rod_length_in - n.strap_height_in;
-    out += row("Model's error",
-               format_text("%+.*f %s (%+.1f %%), %+.2f pF (%+.1f %%)", decimals,
-                           from_inches(strap_error, unit), std::string(unit_symbol(unit)).c_str(),
-                           n.strap_error_percent, n.model->capacitance_pf - n.capacitance_pf,
-                           n.capacitance_error_percent));
+    out += row(
+        "Model's error",
+        format_text("%+.*f %s (%+.1f %%), %+.2f pF (%+.1f %%)", decimals,
+                    from_inches(n.strap_error_in, unit), std::string(unit_symbol(unit)).c_str(),
+                    n.strap_error_percent, n.capacitance_error_pf, n.capacitance_error_percent));
   }
   out += row("NEC-2's input impedance, refined (ohms)", complex_text(n.input));
   out += row(format_text("NEC-2's SWR, refined (against %s ohms)",
@@ -180,7 +180,7 @@ void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) 
   const std::string symbol(unit_symbol(unit));
   out += row("Strap height (" + symbol + ")",
              fixed(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
-                 format_text(" (%.1f %% of the tower)", 100.0 * t.strap_fraction()));
+                 format_text(" (%.1f %% of the tower)", t.strap_percent));
   out += row("Gamma wire", "     " + given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                                given_length_text(r.request.spacing_in(), unit) +
                                " from the tower's axis");
@@ -204,6 +204,23 @@ std::string t_feed_text(const TMatchReport& t) {
          shortest(t.line_impedance) + "-ohm line";
 }
 
+// The words of text in lines of at most 79 columns, each after indent.
+std::string filled_lines(const std::string& text, const std::string& indent) {
+  std::string out;
+  std::string line;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
+      out += indent + line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) out += indent + line + '\n';
+  return out;
+}
+
 std::string lowercase_first(std::string text, bool lower) {
   if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -225,7 +242,7 @@ void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string&
   out += row("Balanced input impedance (ohms)", complex_text(a.point.input));
   if (!t.balanced_line()) {
     out += row("Through the " + shortest(t.balun_ratio) + ":1 balun (ohms)",
-               complex_text(a.point.input / t.balun_ratio));
+               complex_text(t.line_input));
   }
   out += row(format_text("SWR (against %s ohms)", shortest(t.line_impedance).c_str()),
              fixed(a.mismatch.swr, 2));
@@ -265,10 +282,9 @@ void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string
   out += row("Reading at the analyzer (ohms)", complex_text(l.reading));
   out +=
       row(l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", complex_text(l.carried));
-  if (l.path.line) {
-    out += row("Matched loss" + at + " (dB)", fixed(l.path.line->loss_db(l.frequency_mhz), 2));
-    out += row("Electrical length" + at + " (deg)",
-               fixed(l.path.line->electrical_degrees(l.frequency_mhz), 1));
+  if (l.loss_db && l.electrical_deg) {
+    out += row("Matched loss" + at + " (dB)", fixed(*l.loss_db, 2));
+    out += row("Electrical length" + at + " (deg)", fixed(*l.electrical_deg, 1));
   }
   if (l.option != "--measured") {
     out += "  (every reading of the file is carried back at its own frequency)\n";
@@ -323,18 +339,14 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
       c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
              : "SWR at " + shortest(c.frequency_mhz) + " MHz";
   out += "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)\n";
-  constexpr std::size_t EVERY = 10;
+  const TuningTable& t = c.table;
   const std::string symbol(unit_symbol(unit));
   out += format_text("  %9s", (symbol + " \\ pF").c_str());
-  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
-    out += format_text(" %7.2f", c.capacitances_pf[j]);
-  }
+  for (const double pf : t.capacitances_pf) out += format_text(" %7.2f", pf);
   out += '\n';
-  for (std::size_t k = 0; k < c.rods_in.size(); k += EVERY) {
-    const std::size_t i = c.rods_in.size() - 1 - k;
-    out += "  " + fixed(from_inches(c.rods_in[i], unit), unit_decimals(unit), 9);
-    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
-      const double swr = c.at(i, j);
+  for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
+    out += "  " + fixed(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9);
+    for (const double swr : t.swr[i]) {
       out += swr < 10.0 ? format_text(" %7.2f", swr) : std::string("     >10");
     }
     out += '\n';
@@ -362,6 +374,10 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
   }
   const Correction& k = c.at_design;
   out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
+  if (!c.reading_check.empty()) {
+    out += "  Before changing anything, check the strap, the capacitor and the connector:\n";
+    out += filled_lines(c.reading_check + ".", "    ");
+  }
   if (!k.matched()) {
     out += "   *** No gamma match of this geometry serves this antenna\n";
     no_match_lines(k.design, out);
@@ -469,11 +485,9 @@ void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string
   out += row("Rod section impedance (ohms)", complex_text(c.rod_section));
   if (c.fits()) {
     out += row("Series capacitor (pF)", fixed(c.series_pf, 2));
-    out += row("Series capacitor reactance (ohms)",
-               fixed(capacitor_reactance(f, c.series_pf), 2) + "j");
+    out += row("Series capacitor reactance (ohms)", fixed(w.designed_series_reactance, 2) + "j");
     out += row("Shunt capacitor (pF)", fixed(c.shunt_pf, 2));
-    out +=
-        row("Shunt capacitor reactance (ohms)", fixed(capacitor_reactance(f, c.shunt_pf), 2) + "j");
+    out += row("Shunt capacitor reactance (ohms)", fixed(w.designed_shunt_reactance, 2) + "j");
     if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
       out += format_text("   *** A capacitor is above the limit of %s pF: lengthen the rod\n",
                          shortest(w.limit_pf).c_str());
@@ -589,7 +603,10 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     const SweepPoint& p = s.points[i];
-    out += format_text("  %12s", grid_frequency_text(s.range, p.frequency_mhz).c_str());
+    const std::string frequency = grid_frequency_text(s.range, p.frequency_mhz);
+    out += "  ";
+    if (frequency.size() < 12) out.append(12 - frequency.size(), ' ');
+    out += frequency;
     for (const double value :
          {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
       out += ' ';

@@ -42,6 +42,19 @@ std::string render_watch_block(const WatchStep& s, LengthUnit unit) {
                                 : std::string(" (none before)");
   }
   out += '\n';
+  if (s.fit && s.fit->used) {
+    out += format_text(
+        "  Model: spacing %s fitted to %zu builds (%s typed), residual %.3f ohms\n",
+        (format_text("%.2f", s.fit->fitted_spacing) + ' ' + std::string(unit_symbol(unit))).c_str(),
+        s.fit->builds,
+        (shortest(s.fit->typed_spacing) + ' ' + std::string(unit_symbol(unit))).c_str(),
+        s.fit->residual_ohm);
+  } else if (s.fit) {
+    out += format_text(
+        "  Model: %zu builds agree with the typed spacing %s (%.3f ohms apart)\n", s.fit->builds,
+        (shortest(s.fit->typed_spacing) + ' ' + std::string(unit_symbol(unit))).c_str(),
+        s.fit->typed_disagreement_ohm);
+  }
   if (s.move) {
     const Instruction next = instruction_for(*s.move, unit);
     out += "  Next: " + lowercase_first(next.strap) + "\n";

@@ -85,7 +85,7 @@ int grid_decimals(const SweepRange& range) {
 }
 
 std::string grid_frequency_text(const SweepRange& range, double frequency_mhz) {
-  return format_text("%.*f", grid_decimals(range), frequency_mhz);
+  return fixed_text(frequency_mhz, grid_decimals(range));
 }
 
 std::vector<double> sweep_frequencies(const SweepRange& range) {

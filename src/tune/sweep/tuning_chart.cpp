@@ -100,6 +100,17 @@ TuningChart tuning_chart(const std::function<double(const BuiltMatch&)>& swr_of,
       c.swr.push_back(finite_or_infinity(swr_of(BuiltMatch{rod, pf})));
     }
   }
+  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += TUNING_TABLE_EVERY) {
+    c.table.capacitances_pf.push_back(c.capacitances_pf[j]);
+  }
+  for (std::size_t k = 0; k < c.rods_in.size(); k += TUNING_TABLE_EVERY) {
+    const std::size_t i = c.rods_in.size() - 1 - k;
+    c.table.rods_in.push_back(c.rods_in[i]);
+    std::vector<double>& row = c.table.swr.emplace_back();
+    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += TUNING_TABLE_EVERY) {
+      row.push_back(c.at(i, j));
+    }
+  }
   return c;
 }
 

@@ -18,7 +18,7 @@ std::string aligned(const std::string& text, int width) {
 std::string fixed_cell(double value, int decimals, int width) {
   if (std::isnan(value)) return aligned("nan", width);
   if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  return format_text("%*.*f", width, decimals, value);
+  return fixed_text(value, decimals, width);
 }
 
 std::string impedance_cell(std::complex<double> z, int r_width) {

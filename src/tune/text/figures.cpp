@@ -31,7 +31,7 @@ int typed_decimals(std::string_view typed) {
 std::string significant(double value, int digits) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  const std::string text = format_text("%.*g", digits, value);
+  const std::string text = general_text(value, digits);
   return text == "-0" ? "0" : text;
 }
 

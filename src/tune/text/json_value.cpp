@@ -28,6 +28,14 @@ JsonValue JsonValue::object() {
   return v;
 }
 
+JsonValue JsonValue::generated_array(std::size_t count,
+                                     std::function<JsonValue(std::size_t)> element) {
+  JsonValue v;
+  v.value_ = Generated{
+      count, std::make_shared<const std::function<JsonValue(std::size_t)>>(std::move(element))};
+  return v;
+}
+
 void JsonValue::push_back(JsonValue value) {
   if (is_null()) value_ = Array();
   std::get<Array>(value_).push_back(std::move(value));
@@ -107,7 +115,14 @@ void new_line(std::string& out, int indent, int depth) {
 
 }  // namespace
 
-void JsonValue::write(std::string& out, int indent, int depth) const {
+void JsonValue::Out::hand_on() {
+  if (sink == nullptr || text.size() < piece) return;
+  if (!failed && !(*sink)(text)) failed = true;
+  text.clear();
+}
+
+void JsonValue::write(Out& o, int indent, int depth) const {
+  std::string& out = o.text;
   if (std::holds_alternative<std::monostate>(value_)) {
     out += "null";
   } else if (const bool* b = std::get_if<bool>(&value_)) {
@@ -127,23 +142,39 @@ void JsonValue::write(std::string& out, int indent, int depth) const {
     for (std::size_t k = 0; k < a->size(); ++k) {
       if (k > 0) out += ',';
       new_line(out, indent, depth + 1);
-      (*a)[k].write(out, indent, depth + 1);
+      (*a)[k].write(o, indent, depth + 1);
+      o.hand_on();
+    }
+    new_line(out, indent, depth);
+    out += ']';
+  } else if (const Generated* g = std::get_if<Generated>(&value_)) {
+    if (g->count == 0) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    for (std::size_t k = 0; k < g->count && !o.failed; ++k) {
+      if (k > 0) out += ',';
+      new_line(out, indent, depth + 1);
+      (*g->element)(k).write(o, indent, depth + 1);
+      o.hand_on();
     }
     new_line(out, indent, depth);
     out += ']';
   } else {
-    const Object& o = std::get<Object>(value_);
-    if (o.names.empty()) {
+    const Object& ob = std::get<Object>(value_);
+    if (ob.names.empty()) {
       out += "{}";
       return;
     }
     out += '{';
-    for (std::size_t k = 0; k < o.names.size(); ++k) {
+    for (std::size_t k = 0; k < ob.names.size(); ++k) {
       if (k > 0) out += ',';
       new_line(out, indent, depth + 1);
-      append_json_string(out, o.names[k]);
+      append_json_string(out, ob.names[k]);
       out += indent == 0 ? ":" : ": ";
-      o.values[k].write(out, indent, depth + 1);
+      ob.values[k].write(o, indent, depth + 1);
+      o.hand_on();
     }
     new_line(out, indent, depth);
     out += '}';
@@ -151,15 +182,25 @@ void JsonValue::write(std::string& out, int indent, int depth) const {
 }
 
 std::string JsonValue::dump() const {
-  std::string out;
+  Out out;
   write(out, 2, 0);
-  return out;
+  return std::move(out.text);
 }
 
 std::string JsonValue::dump_compact() const {
-  std::string out;
+  Out out;
   write(out, 0, 0);
-  return out;
+  return std::move(out.text);
+}
+
+bool JsonValue::dump_to(const std::function<bool(std::string_view)>& sink,
+                        std::size_t piece) const {
+  Out out;
+  out.sink = &sink;
+  out.piece = piece;
+  write(out, 2, 0);
+  if (!out.failed && !out.text.empty()) out.failed = !sink(out.text);
+  return !out.failed;
 }
 
 }  // namespace gamma_match::tune

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <version>
 
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -92,6 +93,55 @@ std::string format_text(const char* format, ...) {
   if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
   va_end(again);
   return text;
+}
+
+namespace {
+
+// The widest "%.*f" of a double with at most this many decimals fits the
+// buffer: 309 digits before the point, the sign and the point.
+constexpr int MOST_FIXED_DECIMALS = 60;
+
+}  // namespace
+
+// A runtime without std::to_chars of a precision (the page's) takes
+// snprintf for both.
+void append_fixed(std::string& out, double value, int decimals, int width) {
+  if (decimals < 0 || decimals > MOST_FIXED_DECIMALS) {
+    out += format_text("%*.*f", width, decimals, value);
+    return;
+  }
+#if defined(__cpp_lib_to_chars)
+  char buffer[320 + MOST_FIXED_DECIMALS];
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  (void)error;  // the buffer holds every double at these decimals
+  const auto size = static_cast<int>(end - buffer);
+  if (width > size) out.append(static_cast<std::size_t>(width - size), ' ');
+  out.append(buffer, end);
+#else
+  out += format_text("%*.*f", width, decimals, value);
+#endif
+}
+
+std::string fixed_text(double value, int decimals, int width) {
+  std::string text;
+  append_fixed(text, value, decimals, width);
+  return text;
+}
+
+std::string general_text(double value, int digits) {
+#if defined(__cpp_lib_to_chars)
+  // printf takes a negative precision as 6; 40 significant digits and more
+  // are printf's alone here.
+  if (digits < 0 || digits > 40) return format_text("%.*g", digits, value);
+  char buffer[64];
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+  (void)error;
+  return std::string(buffer, end);
+#else
+  return format_text("%.*g", digits, value);
+#endif
 }
 
 std::string at_line(std::uint64_t line, std::string_view message) {

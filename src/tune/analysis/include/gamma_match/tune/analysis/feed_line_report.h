@@ -33,6 +33,10 @@ struct FeedLineReport {
   double frequency_mhz = 0.0;
   Impedance reading;  // as the analyzer read it (between a file's points, interpolated)
   Impedance carried;  // at the gamma or the element
+  // A line's matched loss and electrical length at the design frequency
+  // (none for a two-port).
+  std::optional<double> loss_db;
+  std::optional<double> electrical_deg;
   // A two-port's largest turn of S21 between its points around the
   // frequencies carried back.
   TwoPortTurn two_port_turn;

@@ -120,6 +120,23 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
 // empty text when it holds or there is none.
 std::string study_miss(const NecStudy& study);
 
+// The model's design against NEC-2's refined answer (the corrected one
+// where there is one), in percent of NEC-2's.
+struct ModelError {
+  bool against_corrected = false;
+  double rod_length_percent = 0.0;
+  double capacitance_percent = 0.0;
+};
+
+// An omega's two designed capacitors less NEC-2's raw answer, in pF and in
+// percent of NEC-2's.
+struct OmegaModelError {
+  double series_pf = 0.0;
+  double shunt_pf = 0.0;
+  double series_percent = 0.0;
+  double shunt_percent = 0.0;
+};
+
 // What the NEC-2 report sets beside NEC-2's figures: the model's.
 struct ModelSide {
   double frequency_mhz = 0.0;
@@ -136,17 +153,18 @@ struct ModelSide {
   // they do not fit) and the shunt capacitor as built.
   std::optional<OmegaCapacitors> omega_designed;
   std::optional<double> shunt_pf;
-};
-
-// The model's design against NEC-2's refined answer (the corrected one
-// where there is one), in percent of NEC-2's.
-struct ModelError {
-  bool against_corrected = false;
-  double rod_length_percent = 0.0;
-  double capacitance_percent = 0.0;
+  // The model's error against the refinement's answer: the gamma's (none
+  // without a design or a verified answer), the omega's (when its designed
+  // capacitors fit).
+  std::optional<ModelError> error;
+  std::optional<OmegaModelError> omega_error;
 };
 
 // None without a model design or a verified answer.
 std::optional<ModelError> model_error(const Refinement& refinement, const ModelSide& model);
+
+// None unless the model's designed capacitors fit.
+std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& refinement,
+                                                 const ModelSide& model);
 
 }  // namespace gamma_match::tune::nec

@@ -41,6 +41,10 @@ struct OmegaReport {
   double rod_length_in = 0.0;
   Impedance design_antenna;  // the R + jX the capacitors are designed for
   OmegaCapacitors designed;
+  // The designed capacitors' reactances at the design frequency, when
+  // they fit.
+  double designed_series_reactance = 0.0;
+  double designed_shunt_reactance = 0.0;
   // The rod the gamma alone needs, from the engine, when it finds a match.
   std::optional<double> gamma_rod_in;
   std::optional<double> gamma_capacitance_pf;

@@ -29,6 +29,8 @@ struct TMatchReport {
   double balun_ratio = T_MATCH_BALUN_RATIO;  // 1: a balanced line of line_impedance
   double line_impedance = 0.0;               // the feed line, as given
   double power_w = 0.0;                      // into the whole match
+  Impedance half_antenna;                    // what each side is designed for
+  double half_balanced_impedance = 0.0;      // the line each side is designed for
   // The input as built at the feed line's end of the balun: the balanced
   // input divided by the ratio (the balanced input itself from a balanced
   // line).

@@ -39,6 +39,9 @@ struct TowerRefined {
   int most_runs = 0;
   std::string miss;                 // what NEC-2's own check contradicts; empty: the answer holds
   std::optional<BuiltMatch> model;  // the design, when there is one
+  // The model's design less NEC-2's answer, and in percent of NEC-2's.
+  double strap_error_in = 0.0;
+  double capacitance_error_pf = 0.0;
   double strap_error_percent = 0.0;
   double capacitance_error_percent = 0.0;
   // The capacitor's RMS current, RMS and peak voltage at the power, from
@@ -62,12 +65,18 @@ struct TowerReport {
   double height_wavelengths = 0.0;
   Impedance base;              // the tower as a monopole, at its base
   bool base_from_nec = false;  // NEC-2's; else the request's R + jX
-  // NEC-2's with segments half as long: the base's spread.
+  // NEC-2's with segments half as long, how far it lies from `base` in
+  // percent of its magnitude, and whether that is within
+  // TOWER_BASE_SETTLED_PERCENT.
   std::optional<Impedance> base_finer;
+  double base_spread_percent = 0.0;
+  bool base_settled = true;
   std::string model;  // NEC-2's tower: "a cage of 8 wires of 1 in on 8.33 in"
   int radials = 0;
   double radial_length_in = 0.0;
   double strap_height_in = 0.0;  // the gamma wire's strap, as built
+  double strap_fraction = 0.0;   // of the tower's height
+  double strap_percent = 0.0;    // the same in percent
   // NEC-2's input impedance of the shunt feed as built, and its SWR, when
   // checked.
   std::optional<Impedance> nec_input;
@@ -75,11 +84,6 @@ struct TowerReport {
   std::string ground = "average ground";  // under the tower, as the report names it
   std::optional<TowerRefined> refined;
   std::string deck;  // NEC-2's deck of the feed as built, when asked
-  double strap_fraction() const { return strap_height_in / height_in; }
-  double base_spread_percent() const {
-    return base_finer ? tower_base_spread_percent(base, *base_finer) : 0.0;
-  }
-  bool base_settled() const { return base_spread_percent() <= TOWER_BASE_SETTLED_PERCENT; }
 };
 
 // Where the base impedance came from, as the reports say it: "given",

@@ -53,6 +53,17 @@ struct CapacitorDuty {
 
 CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w);
 
+// A reading at the gamma's input reflecting at least this SWR against the
+// line is nearly all reactance: an open or a short, not an antenna.
+inline constexpr double SUSPECT_READING_SWR = 20.0;
+// An antenna behind the reading of less resistance than this (ohms) is no
+// element's: the build itself must be at fault.
+inline constexpr double SUSPECT_ANTENNA_OHMS = 1.0;
+
+// Why a reading, with the antenna the model finds behind it, cannot be an
+// antenna's through a sound gamma; empty when it can be.
+std::string reading_check(Impedance reading, Impedance antenna, double line_impedance);
+
 // The antenna as readings at the gamma's input give it, for the build as
 // given.
 struct MeasuredAntenna {
@@ -67,6 +78,10 @@ struct MeasuredAntenna {
 struct CorrectionReport {
   Impedance reading;
   std::string readings_path;
+  // Why the reading cannot be of an antenna with a sound gamma, so that the
+  // strap, the capacitor and the connector are to be checked before the
+  // correction is followed; empty for a reading an antenna can give.
+  std::string reading_check;
   Correction at_design;
   ModelPoint corrected;  // the corrected build on the antenna found (when matched)
   std::vector<Correction> each;

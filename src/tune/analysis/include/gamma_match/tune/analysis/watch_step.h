@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/model/build_fit.h"
 #include "gamma_match/tune/model/correction.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
 
@@ -26,6 +27,9 @@ struct WatchStep {
   // this geometry matches it (largest_line then says what would).
   std::optional<BuildChange> move;
   double largest_line = 0.0;
+  // What the builds swept so far say of the model's spacing (two builds or
+  // more); when it is used, the move comes from the fitted model.
+  std::optional<SpacingFit> fit;
   // The sweep before's, for the change.
   std::optional<double> swr_before;
   std::optional<SwrBand> band_before;

@@ -10,7 +10,9 @@
 // model's values are doubles. Infinite and undefined values are null.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/text/json_value.h"
@@ -19,7 +21,7 @@ namespace gamma_match::tune {
 
 // The version of the document's shape, its member "schema_version"; the
 // schema file's own "const" for that member says the same.
-inline constexpr int JSON_SCHEMA_VERSION = 6;
+inline constexpr int JSON_SCHEMA_VERSION = 8;
 
 JsonValue report_json(const TuneReport& report);
 
@@ -31,5 +33,9 @@ std::string render_json_report(const TuneReport& report);
 
 // A document such as report_json's, as render_json_report writes it.
 std::string render_json_document(const JsonValue& document);
+
+// render_json_report's text handed to `sink` in pieces as it is written,
+// never held whole; false once `sink` returned false.
+bool write_json_report(const TuneReport& report, const std::function<bool(std::string_view)>& sink);
 
 }  // namespace gamma_match::tune

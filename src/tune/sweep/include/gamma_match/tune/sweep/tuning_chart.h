@@ -17,6 +17,16 @@ inline constexpr double TUNING_CHART_LEVELS[] = {1.1, 1.2, 1.5, 2.0, 3.0};
 // Grid points along each axis.
 inline constexpr int TUNING_CHART_POINTS = 61;
 
+// Every tenth point of the grid along each axis, as the reports tabulate
+// it: the rod lengths down from the longest, as the chart draws them.
+inline constexpr std::size_t TUNING_TABLE_EVERY = 10;
+
+struct TuningTable {
+  std::vector<double> rods_in;           // decreasing
+  std::vector<double> capacitances_pf;   // increasing
+  std::vector<std::vector<double>> swr;  // a row of capacitances_pf.size() for each rod
+};
+
 struct TuningChart {
   bool band = false;  // the worst case across from_mhz to to_mhz, else at frequency_mhz
   double frequency_mhz = 0.0;
@@ -29,6 +39,7 @@ struct TuningChart {
   std::vector<double> rods_in;          // increasing
   std::vector<double> capacitances_pf;  // increasing
   std::vector<double> swr;  // rods_in.size() rows of capacitances_pf.size(); not finite: infinity
+  TuningTable table;        // the grid's tabulated points
   double at(std::size_t rod, std::size_t capacitor) const {
     return swr[rod * capacitances_pf.size() + capacitor];
   }

@@ -5,8 +5,11 @@
 // write the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,10 +52,16 @@ class JsonValue {
 
   static JsonValue array();
   static JsonValue object();
+  // An array of `count` elements, each made by `element` only as it is
+  // written and dropped after: a sweep's hundred thousand points are never
+  // all held at once. Whatever `element` reads must outlive the writing.
+  static JsonValue generated_array(std::size_t count,
+                                   std::function<JsonValue(std::size_t)> element);
 
   bool is_null() const { return std::holds_alternative<std::monostate>(value_); }
 
-  // Appends to an array; a null value becomes an empty array first.
+  // Appends to an array (not a generated one); a null value becomes an
+  // empty array first.
   void push_back(JsonValue value);
 
   // The member of that name, added (as null) when the object has none; a
@@ -69,10 +78,30 @@ class JsonValue {
   // The same on one line, without spaces, for a page's script to parse.
   std::string dump_compact() const;
 
- private:
-  void write(std::string& out, int indent, int depth) const;
+  // dump()'s text in pieces of about `piece` bytes, each handed to `sink`
+  // as it is written; once `sink` returns false nothing more is written
+  // and neither is false returned.
+  bool dump_to(const std::function<bool(std::string_view)>& sink,
+               std::size_t piece = std::size_t{1} << 16) const;
 
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> value_;
+ private:
+  struct Generated {
+    std::size_t count = 0;
+    std::shared_ptr<const std::function<JsonValue(std::size_t)>> element;
+  };
+  // Where the text goes: a string, handed on in pieces when there is a sink.
+  struct Out {
+    std::string text;
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    std::size_t piece = 0;
+    bool failed = false;
+    void hand_on();
+  };
+
+  void write(Out& out, int indent, int depth) const;
+
+  std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object, Generated>
+      value_;
 };
 
 struct JsonMember {

@@ -48,4 +48,13 @@ std::string shortest_single(float value);
 // printf into a string.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A double as printf's "%.*f" writes it (right-aligned in `width` as
+// "%*.*f" pads it), the same bytes, formatted by std::to_chars: for the
+// figures of large outputs, written by the hundred thousand.
+std::string fixed_text(double value, int decimals, int width = 0);
+void append_fixed(std::string& out, double value, int decimals, int width = 0);
+
+// A double as printf's "%.*g" writes it, the same bytes, by std::to_chars.
+std::string general_text(double value, int digits);
+
 }  // namespace gamma_match::tune
