@@ -14,6 +14,10 @@
 //                        short, nan, above-one, old-firmware
 //   fault-sweep N        the fault spoils the Nth sweep only (default: all)
 //   log FILE             each sweep's build appended to FILE as it is taken
+//   load open|short      a feed line on the port instead, its far end open
+//                        or shorted: cable-z0 OHMS (50), cable-vf VF (0.66),
+//                        cable-length-m M (20), cable-loss DB (per 100 m at
+//                        30 MHz, 8)
 // The antenna is a dipole near 14.2 MHz: R = 25 (f / 14.2)^2 ohms,
 // X = -10 + 600 (f - 14.2) / 14.2 ohms.
 #include <fcntl.h>
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/tune_model.h"
 
 namespace {
@@ -175,9 +180,16 @@ class Simulator {
       const unsigned long long hz =
           points_ > 1 ? start_ + (stop_ - start_) * i / (points_ - 1) : start_;
       const double mhz = static_cast<double>(hz) / 1e6;
-      const Impedance z =
-          built ? gamma_match::tune::evaluate_model(line, build, mhz, antenna_at(mhz)).input
-                : antenna_at(mhz);
+      Impedance z = built
+                        ? gamma_match::tune::evaluate_model(line, build, mhz, antenna_at(mhz)).input
+                        : antenna_at(mhz);
+      const auto load = control.find("load");
+      if (load != control.end()) {
+        const gamma_match::tune::FeedLine cable{
+            number(control, "cable-z0", 50.0), number(control, "cable-vf", 0.66),
+            number(control, "cable-length-m", 20.0), number(control, "cable-loss", 8.0), 30.0};
+        z = gamma_match::tune::line_input(cable, mhz, load->second == "open" ? 1e15 : 0.0);
+      }
       values_.push_back({hz, (z - 50.0) / (z + 50.0)});
     }
     const auto log = control.find("log");

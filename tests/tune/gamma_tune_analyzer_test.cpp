@@ -153,9 +153,14 @@ TEST_F(AnalyzerTest, NoDeviceOrNotASerialPort) {
                  2,
                  "gamma_tune: --measured-analyzer stands for --antenna or --measured-file: not "
                  "with --measured-file");
+  expect_refused(worked({"--cable-measure", "open.s1p", "short.s1p"}), 2,
+                 "gamma_tune: --cable-measure needs --cable-length, the cable's length");
+  expect_refused(joined(BUILT, {"--measured", "55.94,-3.24", "--cable-measure", "open.s1p",
+                                "short.s1p", "--cable-length", "400", "--cable-vf", "0.66"}),
+                 2, "gamma_tune: --cable-measure excludes --cable-vf: it measures them");
   expect_refused(worked({"--record", dir()}), 2,
-                 "gamma_tune: --record needs the analyzer: give --antenna-analyzer or "
-                 "--measured-analyzer");
+                 "gamma_tune: --record needs the analyzer: give --antenna-analyzer, "
+                 "--measured-analyzer or --cable-measure");
 }
 
 }  // namespace

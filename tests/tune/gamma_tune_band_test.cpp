@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -228,6 +230,62 @@ TEST(BandMatch, Refusals) {
     SCOPED_TRACE(r.err);
     expect_refused(r.args, 2, "gamma_tune: " + r.err);
   }
+}
+
+// The band search widens a bound its answer lies on, and says when the
+// answer is on a bound that widens no further; an answer with a narrower
+// 2:1 band than the single-frequency match's says to prefer that one.
+TEST(BandMatch, AnswersOnABoundOrNarrowerThanTheSingleAreSaid) {
+  // A sharp element of 10 ohms whose reactance rises 2000 ohms a MHz.
+  const std::string sharper = temp_path("sharper.csv");
+  {
+    std::ofstream out(sharper);
+    out << "MHz,R,X\n";
+    for (int i = 0; i <= 60; ++i) {
+      const double f = 13.9 + 0.01 * i;
+      char row[64];
+      std::snprintf(row, sizeof row, "%.2f,10,%.6f\n", f, 2000.0 * (f - 14.2));
+      out << row;
+    }
+  }
+  const std::string on_bound =
+      "  The band's answer lies on the bound of the search, the capacitor at its\n"
+      "  smallest, 72.86 pF, which widens no further: a build beyond it may do better.\n";
+  const std::string prefer =
+      "  The band's answer has no 2:1 band, unlike the single-frequency match: prefer\n"
+      "  the single-frequency match unless the SWR at the band's ends matters more\n"
+      "  than a 2:1 band.\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* rod_bound;        // in the JSON; "" for null
+    const char* capacitor_bound;  // the same
+    double rod_in;                // the band's answer
+    bool narrower;
+  };
+  const Case cases[] = {
+      // Beyond the first bound, 1.5 times the rod of 39.25 in: widened.
+      {"sharp, low end", sharp_design({"--band", "13.9:14"}), "", "", 97.66, true},
+      {"sharper", joined(WORKED_GEOMETRY, {"--antenna", sharper, "--band", "14:14.35"}), "", "low",
+       58.80, true},
+      {"dipole",
+       joined(WORKED_GEOMETRY, {"--antenna", TUNE_SAMPLES "/dipole_20m.s1p", "--band", "14:14.35"}),
+       "", "", 48.37, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json j = run_json(c.args)["band_match"];
+    const auto bound = [](const char* name) { return *name ? Json(name) : Json(nullptr); };
+    EXPECT_EQ(j["rod_bound"], bound(c.rod_bound));
+    EXPECT_EQ(j["capacitor_bound"], bound(c.capacitor_bound));
+    EXPECT_NEAR(j["band"]["rod_length_in"].get<double>(), c.rod_in, 0.005);
+    EXPECT_EQ(j["narrower_swr_2_band"], c.narrower);
+    const ProgramResult text = run_tune(c.args);
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    EXPECT_EQ(text.out.find(on_bound) != std::string::npos, *c.capacitor_bound != 0) << text.out;
+    EXPECT_EQ(text.out.find(prefer) != std::string::npos, c.narrower) << text.out;
+  }
+  std::filesystem::remove(sharper);
 }
 
 }  // namespace

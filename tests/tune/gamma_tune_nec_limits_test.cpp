@@ -37,6 +37,26 @@ const std::vector<std::string> YAGI_144 = {"--unit",
                                            "--driven-tag",
                                            "2"};
 
+// A 3-element 146 MHz array of a 10 mm driver and 4 mm parasitic elements,
+// the driver 27.8 +j17.5 ohms in NEC-2, with a 6 mm rod at 30 mm: the
+// model's rod lies 60 % from NEC-2's answer and the extended kernel fails.
+const std::vector<std::string> YAGI_146 = {"--unit",
+                                           "mm",
+                                           "--frequency",
+                                           "146",
+                                           "--line",
+                                           "50",
+                                           "--element-diameter",
+                                           "10",
+                                           "--rod-diameter",
+                                           "6",
+                                           "--spacing",
+                                           "30",
+                                           "--nec-base",
+                                           NEC_FIXTURES + "/yagi146.nec",
+                                           "--driven-tag",
+                                           "2"};
+
 nlohmann::json json_of(const std::vector<std::string>& args, ProgramResult& result) {
   result = run_tune(joined(args, {"--json"}));
   return nlohmann::json::parse(result.out, nullptr, false);
@@ -54,6 +74,10 @@ TEST(NecLimits, ArraysRefineWhereTheElementAloneDoes) {
       {"its driver alone",
        {"--unit", "mm", "--frequency", "144.1", "--line", "50", "--element-diameter", "12",
         "--rod-diameter", "12", "--spacing", "38", "--element-length", "997.52"}},
+      {"the 3-element 146 MHz array", YAGI_146},
+      {"its driver alone",
+       {"--unit", "mm", "--frequency", "146", "--line", "50", "--element-diameter", "10",
+        "--rod-diameter", "6", "--spacing", "30", "--element-length", "970"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +88,7 @@ TEST(NecLimits, ArraysRefineWhereTheElementAloneDoes) {
     const nlohmann::json& refine = j["nec"]["refine"];
     EXPECT_EQ(refine["verified"], true) << refine["miss"];
     EXPECT_NEAR(refine["raw"]["nec"]["input_impedance"]["r_ohm"].get<double>(), 50.0, 0.1);
+    EXPECT_LE(refine["runs"].get<int>(), 2 * nec::MAX_T_MATCH_REFINE_RUNS);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gamma_match/tune/model/feed_line.h"
 #include "support/scratch_dir.h"
 #include "tune/analyzer_simulator.h"
 #include "tune/tune_program.h"
@@ -92,11 +93,21 @@ class Watch {
   }
   std::size_t read_to() const { return read_to_; }
 
+  // Reads standard error until it ends with text; false when the wait runs
+  // out first.
+  bool err_ends_with(const std::string& text) {
+    gamma_match::testing::read_until(program_.err_fd, err_,
+                                     std::chrono::steady_clock::now() + GENEROUS_WAIT, text);
+    return std::string_view(err_).ends_with(text);
+  }
+
   void interrupt() { ::kill(program_.pid, SIGINT); }
   ProgramResult finish() {
     ::close(typing_);
     ProgramResult result = gamma_match::testing::finish_program(program_);
     program_.pid = -1;
+    result.err = err_ + result.err;
+    result.out = out_ + result.out;
     return result;
   }
 
@@ -104,6 +115,7 @@ class Watch {
   LiveProgram program_;
   int typing_ = -1;
   std::string out_;
+  std::string err_;
   std::size_t read_to_ = 0;
 };
 
@@ -232,6 +244,85 @@ TEST_F(WatchTest, BadSweepIsAMessageAndTheNextSweep) {
   const std::vector<std::string> blocks = blocks_of(run.out);
   ASSERT_EQ(blocks.size(), 2U) << run.out;
   EXPECT_TRUE(blocks[1].starts_with("Sweep 2 at ")) << blocks[1];
+}
+
+// The note --cable-measure writes, its figures read back.
+struct CableNote {
+  double impedance = 0.0;
+  double velocity_factor = 0.0;
+  std::string options;  // the --cable-* options as written
+};
+
+CableNote cable_note(const std::string& err) {
+  const std::regex note(
+      R"(cable measured from [0-9.]+ to [0-9.]+ MHz \([0-9]+ points\): ((--cable-impedance ([0-9.]+) --cable-vf ([0-9.]+) --cable-loss [0-9.e+-]+/100m@[0-9.]+)))");
+  std::smatch found;
+  if (!std::regex_search(err, found, note)) return {};
+  return {std::stod(found[3]), std::stod(found[4]), found[1]};
+}
+
+// 20 m of RG-58 as the simulator serves it with the far end open or
+// shorted (--cable-length 787.4 in).
+const FeedLine RG58{50.0, 0.66, 20.0, 8.0, 30.0};
+
+std::string far_end_csv(double load) {
+  std::string csv = "MHz,R,X\n";
+  for (int i = 0; i <= 60; ++i) {
+    const double f = 13.9 + 0.01 * i;
+    const Impedance z = line_input(RG58, f, load);
+    csv += exact(f) + ',' + exact(z.real()) + ',' + exact(z.imag()) + '\n';
+  }
+  return csv;
+}
+
+// The cable measured from two files is the line's, and the readings are
+// carried back through it as through the --cable-* options it prints.
+TEST_F(WatchTest, CableMeasuredFromFilesServesTheReadings) {
+  const SimulatedAnalyzer analyzer(file("control", "rod 31.67\ncap 158.22\n"));
+  const std::vector<std::string> reading = joined(
+      WORKED_GEOMETRY, {"--rod-length", "31.67", "--capacitance", "158.22", "--measured-analyzer",
+                        analyzer.path(), "--sweep", "14:14.3:0.05", "--cable-length", "787.4"});
+  const ProgramResult measured =
+      run_tune(joined(reading, {"--cable-measure", file("open.csv", far_end_csv(1e15)),
+                                file("short.csv", far_end_csv(0.0))}));
+  ASSERT_EQ(measured.exit_status, 0) << measured.err;
+  const CableNote note = cable_note(measured.err);
+  ASSERT_FALSE(note.options.empty()) << measured.err;
+  EXPECT_NEAR(note.impedance, 50.0, 0.01);
+  EXPECT_NEAR(note.velocity_factor, 0.66, 1e-4);
+  std::vector<std::string> given = reading;
+  std::istringstream words(note.options);
+  for (std::string word; words >> word;) given.push_back(word);
+  const ProgramResult typed = run_tune(given);
+  ASSERT_EQ(typed.exit_status, 0) << typed.err;
+  EXPECT_EQ(measured.out, typed.out);
+  EXPECT_NE(measured.out.find("Feed line"), std::string::npos) << measured.out;
+}
+
+// From the analyzer: the builder opens the far end, presses Enter, shorts
+// it, presses Enter; both sweeps are kept.
+TEST_F(WatchTest, CableMeasuredFromTheAnalyzer) {
+  const std::string control = file("control", "load open\n");
+  const SimulatedAnalyzer analyzer(control);
+  const std::string dir = path("records");
+  std::filesystem::create_directory(dir);
+  Watch run(worked({"--cable-measure", analyzer.path(), analyzer.path(), "--cable-length", "787.4",
+                    "--record", dir}));
+  ASSERT_TRUE(run.err_ends_with("gamma_tune: leave the cable's far end open, then press Enter\n"));
+  run.type("\n");
+  ASSERT_TRUE(run.err_ends_with("gamma_tune: short the cable's far end, then press Enter\n"));
+  write_file(control, "load short\n");
+  run.type("\n");
+  const ProgramResult end = run.finish();
+  ASSERT_EQ(end.exit_status, 0) << end.err;
+  const CableNote note = cable_note(end.err);
+  ASSERT_FALSE(note.options.empty()) << end.err;
+  EXPECT_NEAR(note.impedance, 50.0, 0.05);
+  EXPECT_NEAR(note.velocity_factor, 0.66, 1e-3);
+  const std::vector<std::string> records = files_in(dir);
+  ASSERT_EQ(records.size(), 2U);
+  EXPECT_TRUE(records[0].ends_with("-001-cable-open.s1p")) << records[0];
+  EXPECT_TRUE(records[1].ends_with("-001-cable-short.s1p")) << records[1];
 }
 
 }  // namespace

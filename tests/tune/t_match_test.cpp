@@ -39,7 +39,7 @@ AnalysisRequest t_request(double r, double x, double line, double ratio) {
   q.element_diameter = 1.0;
   q.rod_diameter = 0.375;
   q.spacing = 6.0;
-  q.t_match = TMatchRequest{ratio};
+  q.match = TMatchRequest{ratio};
   q.power_w = 1500.0;
   return q;
 }
@@ -65,7 +65,7 @@ TEST(TMatch, HalfDesignMatchesTheBalancedInputBySecondRoute) {
     SCOPED_TRACE(c.r);
     const AnalysisRequest t = t_request(c.r, c.x, c.line, c.ratio);
     const AnalysisRequest half = half_of_t_match(t);
-    EXPECT_FALSE(half.t_match.has_value());
+    EXPECT_FALSE((half.kind<TMatchRequest>() != nullptr));
     EXPECT_DOUBLE_EQ(half.line_impedance, c.line * c.ratio / 2.0);
     EXPECT_DOUBLE_EQ(half.power_w, 750.0);
     const EngineDesign design = run_engine_design(inputs_of(half));
@@ -102,17 +102,17 @@ TEST(TMatch, ReadingsAndFilesScaleToTheHalf) {
   EXPECT_EQ(half.antenna->name, "antenna.csv");
 }
 
-// A request that asks for two matches at once is refused by the analysis
-// itself, whatever front end sent it.
-TEST(TMatch, RequestsForTwoMatchesRefused) {
+// A request asks for one match: another kind given replaces the first, and
+// the analysis reports the one it holds.
+TEST(TMatch, ARequestHoldsOneMatch) {
   AnalysisRequest both = t_request(35, -10, 50, 4);
-  both.omega = OmegaMatchRequest{};
-  both.rod_length_in = 40.0;
-  const Analysis two = analyse(both);
-  ASSERT_FALSE(two.ok());
-  EXPECT_EQ(two.failure->message,
-            "the omega, the T match and the shunt-fed tower are each a match of their own: ask "
-            "for one");
+  both.match = OmegaMatchRequest{};
+  both.rod_length_in = 25.0;
+  EXPECT_EQ(both.kind<TMatchRequest>(), nullptr);
+  const Analysis omega = analyse(both);
+  ASSERT_TRUE(omega.ok()) << omega.failure->message;
+  EXPECT_NE(omega.report.kind<OmegaReport>(), nullptr);
+  EXPECT_EQ(omega.report.kind<TMatchReport>(), nullptr);
 }
 
 // A T on NEC-2's element: each side's request carries the balun, so that
@@ -127,7 +127,7 @@ TEST(TMatch, EachSideOfATInNecKnowsItsBalun) {
   EXPECT_EQ(half.nec->t_match_balun, 2.0);
   EXPECT_EQ(half.nec->element_length_in, 384.0);
   EXPECT_TRUE(half.nec->verify);
-  EXPECT_FALSE(half.t_match.has_value());
+  EXPECT_FALSE((half.kind<TMatchRequest>() != nullptr));
   EXPECT_FALSE(half_of_t_match(t_request(35, -10, 50, 2)).nec.has_value());
 }
 

@@ -171,13 +171,13 @@ TEST(AnalysisRequests, WhatCannotBeAnalysedIsRefused) {
        "empty.csv holds no frequency"},
       {"a reading without the build", [](AnalysisRequest& q) { q.reading = Impedance(45.0, 8.0); },
        "a reading of the match as built needs its rod length and capacitor"},
-      {"an omega without its rod", [](AnalysisRequest& q) { q.omega = OmegaMatchRequest{}; },
+      {"an omega without its rod", [](AnalysisRequest& q) { q.match = OmegaMatchRequest{}; },
        "an omega match needs its rod length as built"},
       {"an omega's reading without its shunt capacitor",
        [](AnalysisRequest& q) {
          q.rod_length_in = 40.0;
          q.capacitance_pf = 100.0;
-         q.omega = OmegaMatchRequest{};
+         q.match = OmegaMatchRequest{};
          q.reading = Impedance(45.0, 8.0);
        },
        "a reading of an omega match needs its shunt capacitor as built"},

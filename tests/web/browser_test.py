@@ -188,8 +188,8 @@ def check_analysis(driver, page_url, analyzer_file):
     sweep = driver.find_element(By.ID, "sweep-table").text
     if "from " + analyzer_file.name not in sweep or "2:1 bandwidth" not in sweep:
         failures.append("the sweep does not name the file or its bandwidth: %r" % sweep)
-    for image, description in [("swr-plot", "SWR plot: lowest SWR"),
-                               ("smith-chart", "Smith chart of the input impedance")]:
+    for image, description in [("swr-plot", "The SWR across the sweep: its lowest is "),
+                               ("smith-chart", "on a Smith chart: its lowest SWR is ")]:
         if description not in driver.find_element(By.ID, image).get_attribute("alt"):
             failures.append("the picture %s has no description" % image)
     if "file" in urllib.parse.urlsplit(driver.current_url).fragment:

@@ -14,6 +14,7 @@ import sys
 import tempfile
 import urllib.parse
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -227,6 +228,217 @@ def refused_field(case):
             case.fail("a refused power still shows %s" % section)
 
 
+def r_and_x_from_a_file(case):
+    """R and X left to an analyzer file: the top says where they came from
+    and shows gamma_tune's design block on them."""
+    case.open([(key, value) for key, value in zip(FIELDS, WORKED) if key not in ("r", "x")])
+    if not case.wait("the page to start", lambda d: d.find_element(
+            By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    case.driver.find_element(By.ID, "file").send_keys(str(case.fixtures / "element_20m.s1p"))
+    lines = case.gamma_tune(["--frequency", "14.2"] + GEOMETRY + ["--antenna", "element_20m.s1p"],
+                            cwd=case.fixtures)
+    design = "\n".join(block(lines, "Design"))
+    if not case.wait("the design on the file's R and X",
+                     lambda d: browser_test.report_text(d) == design):
+        case.fail("the Result:\n  page %r\n  gamma_tune %r" %
+                  (browser_test.report_text(case.driver), design))
+    antenna = lines[0].split("antenna ", 1)[1].split(" ohms")[0] if lines else "?"
+    summary = text_of(case.driver, "result-summary")
+    if not summary.startswith("R and X from the antenna's impedance from element_20m.s1p at "
+                              "14.2 MHz, "):
+        case.fail("the top does not say where R and X came from: %r (gamma_tune %r)" %
+                  (summary, antenna))
+
+
+# The contrast of a colour pair, WCAG's relative luminance, and the
+# background an element's text is drawn on: its own and its ancestors'
+# backgrounds over the canvas.
+CONTRAST = """
+const parse = (text) => {
+  const m = text.match(/rgba?\\(([^)]+)\\)/);
+  if (!m) return null;
+  const p = m[1].split(/[ ,\\/]+/).filter(Boolean).map(Number);
+  return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1];
+};
+const blend = (c, under) => [0, 1, 2].map((i) => c[i] * c[3] + under[i] * (1 - c[3]));
+const luminance = (c) => {
+  const f = (v) => { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * f(c[0]) + 0.7152 * f(c[1]) + 0.0722 * f(c[2]);
+};
+const ratio = (a, b) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+const probe = document.createElement('div');
+probe.style.background = 'Canvas';
+document.body.append(probe);
+const canvas = parse(getComputedStyle(probe).backgroundColor);
+probe.remove();
+const background = (element) => {
+  const layers = [];
+  for (let e = element; e; e = e.parentElement) {
+    const c = parse(getComputedStyle(e).backgroundColor);
+    if (c && c[3] > 0) {
+      layers.push(c);
+      if (c[3] >= 1) break;
+    }
+  }
+  return layers.reverse().reduce((under, c) => blend(c, under), canvas);
+};
+"""
+
+
+def contrast_light_and_dark(case):
+    """Every text shown and the focus ring meet WCAG AA in light and in
+    dark mode, measured from the computed styles: 4.5:1 for text (3:1 when
+    large), 3:1 for the ring."""
+    for scheme in ["light", "dark"]:
+        case.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        for pairs in [list(zip(FIELDS, WORKED)) + [("P", "0"), ("th", "x")],
+                      list(zip(FIELDS, WORKED)) + browser_test.ANALYSIS +
+                      [("from", "14"), ("to", "14.35"), ("step", "0.05")]]:
+            case.open(pairs)
+            if not case.wait("the page to answer", lambda d: d.find_element(
+                    By.TAG_NAME, "body").get_attribute("data-ready") and
+                    text_of(d, "analysis-summary") != "Waiting for the module to load."):
+                continue
+            poor = case.driver.execute_script(CONTRAST + """
+                const poor = [];
+                for (const e of document.querySelectorAll('body *')) {
+                  const own = [...e.childNodes].some((n) => n.nodeType === 3 &&
+                                                            n.textContent.trim() !== '');
+                  if (!own && !e.matches('input, select')) continue;
+                  const style = getComputedStyle(e);
+                  if (e.getClientRects().length === 0 || style.visibility === 'hidden' ||
+                      e.closest(':disabled') || e.closest('[hidden]')) continue;
+                  const under = background(e);
+                  const color = blend(parse(style.color), under);
+                  const size = parseFloat(style.fontSize);
+                  const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+                  const r = ratio(color, under);
+                  if (r < (large ? 3 : 4.5)) {
+                    poor.push((e.id || e.tagName) + ' ' + style.color + ' on ' +
+                              under.map(Math.round) + ': ' + r.toFixed(2));
+                  }
+                }
+                return poor;""")
+            if poor:
+                case.fail("%s mode: text below its contrast: %s" % (scheme, poor[:8]))
+        field = case.driver.find_element(By.ID, "f")
+        case.driver.execute_script("document.activeElement.blur()")
+        ActionChains(case.driver).move_to_element(field).click().perform()
+        ring = case.driver.execute_script(CONTRAST + """
+            const e = document.activeElement;
+            const style = getComputedStyle(e);
+            return [e.id, style.outlineStyle,
+                    ratio(blend(parse(style.outlineColor), background(e.parentElement)),
+                          background(e.parentElement))];""")
+        if ring[1] == "none" or ring[2] < 3:
+            case.fail("%s mode: the focus ring of %s is %s at %.2f:1" % (scheme, ring[0], ring[1],
+                                                                         ring[2]))
+    case.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+def scroll_regions_focusable(case):
+    """Every box that scrolls can be reached by the keyboard."""
+    case.open(list(zip(FIELDS, WORKED)) + [("from", "13.9"), ("to", "14.5"), ("step", "0.003"),
+                                           ("L", "32"), ("C", "140")])
+    if not case.wait("the sweep", lambda d: len(case.cells("sweep-points-table")) > 100):
+        return
+    case.driver.execute_script("document.getElementById('sweep-points').open = true")
+    unreachable = case.driver.execute_script("""
+        return [...document.querySelectorAll('body *')].filter((e) => {
+          const style = getComputedStyle(e);
+          const scrolls = (/(auto|scroll)/.test(style.overflowX) &&
+                           e.scrollWidth > e.clientWidth + 1) ||
+                          (/(auto|scroll)/.test(style.overflowY) &&
+                           e.scrollHeight > e.clientHeight + 1);
+          return scrolls && e.getClientRects().length > 0 && e.tabIndex < 0 &&
+                 !e.querySelector('a[href], button, input, select, textarea, [tabindex]');
+        }).map((e) => e.id || e.className || e.tagName);""")
+    if unreachable:
+        case.fail("boxes that scroll and cannot be focused: %s" % unreachable)
+
+
+def words(case):
+    """The pictures' descriptions read as sentences, and the note on what
+    follows a number says what the reader does."""
+    case.open(list(zip(FIELDS, WORKED)) + [("from", "14"), ("to", "14.35"), ("step", "0.05"),
+                                           ("chart", "yes"), ("bfrom", "14"), ("bto", "14.35")])
+    if not case.wait("the page to start", lambda d: d.find_element(
+            By.TAG_NAME, "body").get_attribute("data-ready")):
+        return
+    case.driver.find_element(By.ID, "file").send_keys(str(case.fixtures / "element_20m.s1p"))
+    if not case.wait("the pictures", lambda d: all(
+            browser_test.picture_drawn(d, i) for i in ["swr-plot", "smith-chart", "chart-plot"])):
+        return
+    for image in ["swr-plot", "smith-chart", "rx-plot", "chart-plot"]:
+        alt = case.driver.find_element(By.ID, image).get_attribute("alt")
+        if not alt[:1].isupper() or not alt.endswith(".") or " MHz." in alt.replace(
+                "at 14.2000 MHz.", "") or "band MHz" in alt:
+            case.fail("the description of %s is not a sentence: %r" % (image, alt))
+    note = text_of(case.driver, "answers-note")
+    if "ignored" in note or "refused" not in note:
+        case.fail("the note on what follows a number: %r" % note)
+    field = case.driver.find_element(By.ID, "f")
+    field.clear()
+    field.send_keys("14.2abc", Keys.ENTER)
+    case.wait("14.2abc refused", lambda d: text_of(d, "f-error") != "")
+
+
+# Whether a text report reads at 12 px at least and, wider than its box,
+# says that it scrolls.
+REPORT_READS = """
+const box = document.getElementById(arguments[0]);
+const hint = box.previousElementSibling;
+const size = parseFloat(getComputedStyle(box).fontSize);
+const wide = box.scrollWidth > box.clientWidth + 1;
+return [size, wide, hint.classList.contains('scroll-hint') && hint.hidden === !wide];"""
+
+
+def report_reads(case, report_id):
+    size, wide, hinted = case.driver.execute_script(REPORT_READS, report_id)
+    if size < 12 or not hinted:
+        case.fail("%s: %.2f px text, %s, its hint %s" % (
+            report_id, size, "wider than its box" if wide else "within its box",
+            "right" if hinted else "wrong"))
+
+
+def phone_in_one_hand(case):
+    """The build, its SWR and the next move stay in view while a phone's
+    fields are filled in; the report reads at 12 px and says it scrolls;
+    no figure is broken across lines."""
+    case.open(list(zip(FIELDS, ["14.2", "47", "-8", "50", "0.5", "0.25", "3"])) +
+              [("L", "32"), ("C", "140"), ("mr", "35"), ("mx", "12")])
+    if not case.wait("the build's analysis",
+                     lambda d: "Next: Move the strap" in text_of(d, "build-summary") or
+                     (case.screen.startswith("desktop") and shown(d, "as-built"))):
+        case.fail("the summary kept in view: %r" % text_of(case.driver, "build-summary"))
+        return
+    report_reads(case, "report")
+    broken = case.driver.execute_script(
+        "return [...document.querySelectorAll('.figure')].filter((f) => f.offsetParent !== null"
+        " && f.getClientRects().length > 1).map((f) => f.textContent)")
+    if broken:
+        case.fail("figures broken across lines: %s" % broken)
+    impedances = case.driver.execute_script(
+        "return [...document.querySelectorAll('#as-built-table .figure')]"
+        ".map((f) => f.textContent).filter((t) => / [-+][0-9.]+j$/.test(t))")
+    if len(impedances) < 3:
+        case.fail("the impedances as built are not figures of their own: %s" % impedances)
+    if not case.screen.startswith("phone"):
+        return
+    for field in ["L", "mr", "step"]:
+        in_view = case.driver.execute_script("""
+            document.getElementById(arguments[0]).scrollIntoView({ block: 'center' });
+            const r = document.getElementById('build-summary').getBoundingClientRect();
+            return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight;""", field)
+        if not in_view:
+            case.fail("the build's summary is out of view at the field %s" % field)
+
+
 # The 28.5 MHz dipole, from its length alone.
 DIPOLE = [("f", "28.5"), ("z", "50"), ("D", "0.75"), ("d", "0.375"), ("S", "4"),
           ("EL", "190.61")]
@@ -267,6 +479,7 @@ def element_alone(case):
     lines = case.gamma_tune(DIPOLE_OPTIONS + ["--nec-refine"])
     text = "\n".join(lines)
     expected = text[text.index("\nNEC-2 model: "):]
+    report_reads(case, "nec-report")
     if nec_text(case.driver) != expected:
         case.fail("the refinement:\n  page %r\n  gamma_tune %r" % (nec_text(case.driver), expected))
     raw = next((l for l in lines if l.startswith("  NEC-2 raw (R = 50) ")), "")
@@ -319,7 +532,8 @@ def nec_answer_out_of_date(case):
 
 
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
-         refused_field]
+         refused_field, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
+         words, phone_in_one_hand]
 NEC_CASES = [element_alone, nec_answer_out_of_date]
 
 

@@ -90,6 +90,26 @@
   function showReport(text) {
     report.textContent = text.replace(/\r\n/g, '\n').replace(/\n$/, '');
     report.hidden = text === '';
+    markScrolling();
+  }
+
+  // A figure (a number, or an impedance with its reactance) is kept on one
+  // line: a narrow screen wraps the text between figures, never inside one.
+  const FIGURE = /[-+]?\d+(?:\.\d+)?(?: [-+]\d+(?:\.\d+)?j)?j?/g;
+
+  function showFigures(node, text) {
+    const parts = [];
+    let last = 0;
+    for (const match of text.matchAll(FIGURE)) {
+      if (match.index > last) parts.push(text.slice(last, match.index));
+      const figure = document.createElement('span');
+      figure.className = 'figure';
+      figure.textContent = match[0];
+      parts.push(figure);
+      last = match.index + match[0].length;
+    }
+    if (last < text.length) parts.push(text.slice(last));
+    node.replaceChildren(...parts);
   }
 
   // design: the console's design of the answers; ownDesign: the match's own
@@ -153,7 +173,9 @@
     const body = element('tbody');
     for (const [label, value] of rows) {
       const row = element('tr');
-      row.append(element('th', label, { scope: 'row' }), element('td', value));
+      const cell = element('td');
+      showFigures(cell, value);
+      row.append(element('th', label, { scope: 'row' }), cell);
       body.append(row);
     }
     table.replaceChildren(body);
@@ -172,8 +194,11 @@
     const body = element('tbody');
     for (const cells of rows) {
       const row = element('tr');
-      cells.forEach((text, i) =>
-        row.append(i === 0 ? element('th', text, { scope: 'row' }) : element('td', text)));
+      cells.forEach((text, i) => {
+        const cell = element(i === 0 ? 'th' : 'td', undefined, i === 0 ? { scope: 'row' } : {});
+        showFigures(cell, text);
+        row.append(cell);
+      });
       body.append(row);
     }
     table.replaceChildren(element('caption', caption), headRow, body);
@@ -260,9 +285,11 @@
     const lowest = sweep.lowestSwr;
     const band = sweep.swr2Band;
     showPicture('swr-figure', 'swr-plot', pick('swrPlot'),
-                'SWR plot: lowest SWR ' + lowest + '; 2:1 bandwidth ' + band + ' MHz.');
+                'The SWR across the sweep: its lowest is ' + lowest + ', and its 2:1 ' +
+                'bandwidth, in MHz, is ' + band + '.');
     showPicture('smith-figure', 'smith-chart', pick('smithChart'),
-                'Smith chart of the input impedance across the sweep: lowest SWR ' + lowest + '.');
+                'The input impedance across the sweep on a Smith chart: its lowest SWR is ' +
+                lowest + '.');
     showPicture('rx-figure', 'rx-plot', pick('rxPlot'),
                 "Resistance and reactance of the antenna and of the gamma's input across the " +
                 'sweep.');
@@ -310,8 +337,9 @@
     if (chartedMatch === null) return;
     const narrow = narrowScreen.matches;
     showPicture('chart-figure', 'chart-plot', narrow ? chartedMatch.svgNarrow : chartedMatch.svg,
-                'Tuning chart: ' + chartedMatch.rows.map(([label, value]) => label + ' ' + value)
-                    .join('; ') + '.');
+                'The tuning chart of the SWR over the rod length and the capacitor. ' +
+                chartedMatch.rows.map(([label, value]) => 'The ' + label.toLowerCase() + ': ' +
+                                      value + '.').join(' '));
     document.getElementById('chart-plot').classList.toggle('narrow', narrow);
   }
 
@@ -381,15 +409,22 @@
     for (const unit of document.querySelectorAll('.length-unit')) unit.textContent = input('unit').value;
 
     const summary = document.getElementById('analysis-summary');
+    // What a builder acts on, kept in view above the fields on a phone.
+    const kept = document.getElementById('build-summary');
     if (asBuilt === null) {
-      summary.textContent = analysis.message;
+      showFigures(summary, analysis.message);
+      showFigures(kept, analysis.message);
     } else {
       const parts = ['As built: input impedance ' + asBuilt.inputImpedance + ' ohms, SWR ' +
                      asBuilt.swr + '.'];
-      if (analysis.correction !== null) parts.push(analysis.correction.notes.join(' '));
+      const next = analysis.correction === null ? [] : analysis.correction.notes;
+      parts.push(...next);
       if (analysis.sweep !== null) parts.push('Sweep: lowest SWR ' + analysis.sweep.lowestSwr + '.');
-      summary.textContent = parts.join(' ');
+      showFigures(summary, parts.join(' '));
+      showFigures(kept, ['SWR ' + asBuilt.swr + ' as built: ' + asBuilt.build + '.'].concat(
+          next.length > 0 ? ['Next: ' + next.join(' ')] : []).join(' '));
     }
+    kept.hidden = false;
     const warnings = document.getElementById('analysis-warnings');
     fillList(warnings, analysis.warnings.map((text) => 'Warning: ' + text));
     warnings.hidden = analysis.warnings.length === 0;
@@ -659,6 +694,7 @@
       progress.textContent = result.summary;
       necReport.textContent = result.text;
       necReport.hidden = result.text === '';
+      markScrolling();
       answered = result.design === null ? null : { what, inputs, tower: null, design: result.design };
       showNecDesign(result);
       showResults();

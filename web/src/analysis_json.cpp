@@ -129,7 +129,8 @@ RangeChoice sweep_range(const AnalysisSettings& s, const tune::AntennaTable* tab
 
 Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   const tune::AsBuilt& a = r.as_built;
-  const tune::TMatchReport* t = r.t_match ? &*r.t_match : nullptr;
+  const tune::TMatchReport* t =
+      r.kind<tune::TMatchReport>() ? &*r.kind<tune::TMatchReport>() : nullptr;
   const std::string each = t != nullptr ? ", each side" : "";
   const std::string at = " at " + shortest(a.power_w) + " W";
   Rows rows{
@@ -168,6 +169,15 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   return rows;
 }
 
+// The build as one line, for the summary a phone keeps in view: the rod
+// (a tower's strap) and the capacitor, each side's for a T.
+std::string built_text(const tune::TuneReport& r, tune::LengthUnit unit) {
+  const tune::BuiltMatch& b = r.as_built.built;
+  const std::string each = r.kind<tune::TMatchReport>() ? " each side" : "";
+  return (r.kind<tune::TowerReport>() ? "strap " : "rod ") + length_text(b.rod_length_in, unit) +
+         each + format_text(", capacitor %.2f pF", b.capacitance_pf) + each;
+}
+
 JsonValue sensitivity_table(std::string_view label,
                             const std::vector<tune::SensitivityEntry>& entries,
                             const std::function<std::string(double)>& value_text) {
@@ -184,9 +194,10 @@ JsonValue sensitivity_table(std::string_view label,
 }
 
 JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
-  return {{"caption", r.t_match ? "Each change keeps the other value as built, both sides changed "
-                                  "alike"
-                                : "Each change keeps the other value as built"},
+  return {{"caption", r.kind<tune::TMatchReport>()
+                          ? "Each change keeps the other value as built, both sides changed "
+                            "alike"
+                          : "Each change keeps the other value as built"},
           {"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
                                     r.sensitivity.rod_length,
                                     [unit](double length_in) {
@@ -275,7 +286,7 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
   };
   std::vector<std::string> notes;
   if (k.matched()) {
-    const bool t = r.t_match.has_value();
+    const bool t = (r.kind<tune::TMatchReport>() != nullptr);
     rows.push_back({t ? "Rod length needed, each side" : "Rod length needed",
                     length_text(k.change.needed.rod_length_in, unit)});
     rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
@@ -694,22 +705,22 @@ JsonValue own_design_json(const tune::TuneReport& r, tune::LengthUnit unit) {
           "the antenna behind the readings in " + tune::displayable(r.request.readings->name) + at;
       break;
     case tune::ImpedanceSource::Nec:
-      source =
-          std::string(r.tower ? "NEC-2's base impedance of the tower" : "NEC-2's bare element") +
-          at;
+      source = std::string(r.kind<tune::TowerReport>() ? "NEC-2's base impedance of the tower"
+                                                       : "NEC-2's bare element") +
+               at;
       break;
     case tune::ImpedanceSource::Given:
     case tune::ImpedanceSource::Reading:
-      if (!r.t_match) return JsonValue();
+      if (!r.kind<tune::TMatchReport>()) return JsonValue();
       break;
   }
   std::string summary = source.empty() ? "" : "R and X from " + source + ". ";
-  if (r.t_match && r.design.matched()) {
+  if (r.kind<tune::TMatchReport>() && r.design.matched()) {
     const tune::BuiltMatch side = tune::designed_match(r.design);
     summary += "A T match is possible: each side a rod of " +
                length_text(side.rod_length_in, unit) +
                format_text(" and a capacitor of %.2f pF.", side.capacitance_pf);
-  } else if (r.t_match) {
+  } else if (r.kind<tune::TMatchReport>()) {
     summary += "No T match is possible with these answers.";
   } else if (r.design.matched()) {
     summary += r.design.outcome.converged
@@ -749,16 +760,16 @@ std::string match_request(const AnalysisSettings& s, bool nec_runs,
     if (s.band_from_mhz || s.band_to_mhz || s.tuning_chart) {
       return "The omega takes no match for a band or tuning chart yet: clear them.";
     }
-    request.omega = tune::OmegaMatchRequest{
+    request.match = tune::OmegaMatchRequest{
         s.shunt_pf, s.capacitor_limit_pf.value_or(tune::OMEGA_CAPACITOR_LIMIT_PF)};
   } else if (s.match == "t") {
-    request.t_match = tune::TMatchRequest{s.balun_ratio.value_or(tune::T_MATCH_BALUN_RATIO)};
+    request.match = tune::TMatchRequest{s.balun_ratio.value_or(tune::T_MATCH_BALUN_RATIO)};
   } else if (s.match == "tower") {
     if (!s.tower_height) return "Give the tower's height.";
     if (s.radials.has_value() != s.radial_length.has_value()) {
       return "Give both the number of radials and their length.";
     }
-    tune::TowerRequest& tower = request.tower.emplace();
+    tune::TowerRequest& tower = request.match.emplace<tune::TowerRequest>();
     tower.height_in = tune::to_inches(*s.tower_height, s.unit);
     tower.radials = s.radials.value_or(0);
     if (s.radial_length) tower.radial_length_in = tune::to_inches(*s.radial_length, s.unit);
@@ -881,27 +892,34 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   out["warnings"] = strings_json(report.warnings);
   out["match"] = JsonValue();
   out["design"] = JsonValue();
-  if (report.omega) {
+  if (report.kind<tune::OmegaReport>()) {
     // The omega in place of the gamma's build, sensitivity and correction.
-    const tune::OmegaReport& w = *report.omega;
+    const tune::OmegaReport& w = *report.kind<tune::OmegaReport>();
     out["match"] = omega_design_json(w, report);
     out["asBuilt"] = {{"rows", rows_json(omega_as_built_rows(w, report))},
                       {"inputImpedance", impedance_text(w.point.input)},
-                      {"swr", fixed(w.mismatch.swr, 2)}};
+                      {"swr", fixed(w.mismatch.swr, 2)},
+                      {"build", "rod " + length_text(w.build.rod_length_in, s.unit) +
+                                    format_text(", series capacitor %.2f pF, shunt capacitor "
+                                                "%.2f pF",
+                                                w.build.series_pf, w.build.shunt_pf)}};
     out["sensitivity"] = omega_sensitivity_json(w);
     out["correction"] =
         w.correction ? omega_correction_json(*w.correction, w, report) : JsonValue();
   } else {
-    if (report.t_match) {
-      out["match"] = t_match_json(*report.t_match);
+    if (report.kind<tune::TMatchReport>()) {
+      out["match"] = t_match_json(*report.kind<tune::TMatchReport>());
     }
-    if (report.tower) out["match"] = tower_json(*report.tower, report);
+    if (report.kind<tune::TowerReport>())
+      out["match"] = tower_json(*report.kind<tune::TowerReport>(), report);
     // The input the feed line sees: a T's through its balun.
     out["asBuilt"] = {
         {"rows", rows_json(as_built_rows(report, s.unit))},
-        {"inputImpedance",
-         impedance_text(report.t_match ? report.t_match->line_input : report.as_built.point.input)},
-        {"swr", fixed(report.as_built.mismatch.swr, 2)}};
+        {"inputImpedance", impedance_text(report.kind<tune::TMatchReport>()
+                                              ? report.kind<tune::TMatchReport>()->line_input
+                                              : report.as_built.point.input)},
+        {"swr", fixed(report.as_built.mismatch.swr, 2)},
+        {"build", built_text(report, s.unit)}};
     out["sensitivity"] = sensitivity_json(report, s.unit);
     out["correction"] =
         report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();

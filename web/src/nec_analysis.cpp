@@ -100,7 +100,7 @@ std::string summary_of(const tune::NecReport& n, tune::LengthUnit unit) {
 // refinement start from, and the build NEC-2 checked.
 JsonValue nec_design_json(const tune::TuneReport& r) {
   const tune::AsBuilt& a = r.as_built;
-  const std::string each = r.t_match ? " each side" : "";
+  const std::string each = r.kind<tune::TMatchReport>() ? " each side" : "";
   JsonValue design = own_design_json(r, r.request.unit);
   if (design.is_null()) return design;
   design["build"] = "rod " + tune::length_text(a.built.rod_length_in, r.request.unit) + each +

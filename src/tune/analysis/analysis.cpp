@@ -92,7 +92,7 @@ std::string request_refusal(const AnalysisRequest& q) {
     return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
            "antenna impedance: use one";
   }
-  if (!q.impedance && sources == 0 && !q.tower) {
+  if (!q.impedance && sources == 0 && !q.kind<TowerRequest>()) {
     return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
            "element to NEC-2";
   }
@@ -104,17 +104,14 @@ std::string request_refusal(const AnalysisRequest& q) {
   if ((q.reading || q.readings) && !(q.rod_length_in && q.capacitance_pf)) {
     return "a reading of the match as built needs its rod length and capacitor";
   }
-  if (q.omega && !q.rod_length_in) return "an omega match needs its rod length as built";
-  if (q.omega && (q.reading || q.readings) && !q.omega->shunt_capacitance_pf) {
+  if (q.kind<OmegaMatchRequest>() && !q.rod_length_in)
+    return "an omega match needs its rod length as built";
+  if (q.kind<OmegaMatchRequest>() && (q.reading || q.readings) &&
+      !q.kind<OmegaMatchRequest>()->shunt_capacitance_pf) {
     return "a reading of an omega match needs its shunt capacitor as built";
   }
-  if (q.tower && q.nec) return "a shunt-fed tower is its own element to NEC-2: not both";
-  if (static_cast<int>(q.tower.has_value()) + static_cast<int>(q.omega.has_value()) +
-          static_cast<int>(q.t_match.has_value()) >
-      1) {
-    return "the omega, the T match and the shunt-fed tower are each a match of their own: ask for "
-           "one";
-  }
+  if (q.kind<TowerRequest>() && q.nec)
+    return "a shunt-fed tower is its own element to NEC-2: not both";
   if (q.nec && !q.nec->element_length_in && q.nec->element_taper_in.empty() &&
       q.nec->base_deck_name.empty()) {
     return "the element to NEC-2 needs its length or a base deck";
@@ -133,7 +130,14 @@ class Analyser {
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
-    if (q_.tower && !q_.impedance) tower_base();
+    const TowerRequest* tower = q_.kind<TowerRequest>();
+    if (tower && !q_.impedance) {
+      const Stage<TowerBase> base = tower_base(q_, *tower, tools_.nec);
+      if (!base.ok()) throw Stop{base.failure()};
+      antenna_ = {base.value().base, ImpedanceSource::Nec};
+      tower_base_ = base.value();
+      if (!base.value().unsettled.empty()) warn(base.value().unsettled);
+    }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
       covering_sweep(*q_.antenna);
@@ -145,9 +149,20 @@ class Analyser {
     }
     design_antenna();
     design();
-    if (q_.tower) tower_fits();
+    if (tower) {
+      if (std::optional<AnalysisFailure> misfit =
+              tower_misfit(q_, *tower, antenna_.impedance, design_)) {
+        throw Stop{*misfit};
+      }
+    }
     TuneReport report = model_report();
-    if (q_.tower) report.tower = tower_report(report.as_built.built.capacitance_pf);
+    if (tower) {
+      Stage<TowerReport> part =
+          tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_,
+                         report.as_built.built.capacitance_pf, tools_.nec, tools_.refine_progress);
+      if (!part.ok()) throw Stop{part.failure()};
+      report.match = std::move(part.value());
+    }
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
     return report;
@@ -253,159 +268,6 @@ class Analyser {
     return t;
   }
 
-  // The tower's base impedance as NEC-2 gives it, a monopole over its
-  // ground, in place of R + jX; and again with segments half as long, whose
-  // departure is the figure's spread: a base that does not settle with the
-  // segments is said so.
-  void tower_base() {
-    const nec::TowerModel model = tower_model();
-    nec::TowerModel finer = model;
-    finer.segments_per_wavelength *= 2.0;
-    std::vector<std::string> decks;
-    for (const nec::TowerModel& m : {model, finer}) {
-      const nec::NecOutcome<std::string> deck = nec::tower_base_deck(m);
-      if (!deck.ok()) throw nec_failed(deck.error());
-      decks.push_back(deck.value());
-    }
-    std::vector<Impedance> z;
-    for (const auto& points : nec::run_decks(tools_.nec, decks)) {
-      if (!points.ok()) throw nec_failed(points.error());
-      z.push_back(points.value().front().input / double(nec::tower_base_share(model)));
-    }
-    if (!(z[0].real() > 0.0 && std::isfinite(z[0].real()) && std::isfinite(z[0].imag()))) {
-      throw nec_failed(nec::nec_error(
-          nec::NecErrorKind::NoImpedance,
-          format_text("NEC-2 gives the tower %s at %s MHz, which no gamma wire takes",
-                      impedance_text(z[0]).c_str(), shortest(f_).c_str())));
-    }
-    antenna_ = {z[0], ImpedanceSource::Nec};
-    tower_base_ = z[0];
-    tower_base_finer_ = z[1];
-    const double spread = tower_base_spread_percent(z[0], z[1]);
-    if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
-      warn(format_text(
-          "NEC-2's base impedance of the tower %s does not settle with its segments: %s at "
-          "%s segments a wavelength, %s at %s, %.0f %% apart; the design takes the first, no "
-          "closer than that%s",
-          nec::tower_ground_text(model).c_str(), impedance_text(z[0]).c_str(),
-          shortest(model.segments_per_wavelength).c_str(), impedance_text(z[1]).c_str(),
-          shortest(finer.segments_per_wavelength).c_str(), spread,
-          model.radials == 0 ? " (over the ground alone it rests on the ground's loss at the "
-                               "tower's foot, which NEC-2 cannot model: give --radials, or "
-                               "--resistance and --reactance as measured)"
-                             : ""));
-    }
-  }
-
-  nec::TowerModel tower_model() const {
-    nec::TowerModel t{q_.tower->height_in,
-                      q_.element_diameter_in(),
-                      q_.tower->radials,
-                      q_.tower->radial_length_in,
-                      f_,
-                      q_.tower->ground};
-    t.cage_wires = nec::tower_cage_wires(t.diameter_in, q_.spacing_in());
-    return t;
-  }
-
-  // The strap must lie on the tower: a design that puts it above the top,
-  // or finds no match, is refused with what would help.
-  void tower_fits() const {
-    if (q_.rod_length_in && q_.capacitance_pf && *q_.rod_length_in <= q_.tower->height_in) return;
-    const std::string misfit =
-        tower_misfit_text(*q_.tower, f_, antenna_.impedance, design_, q_.unit);
-    if (!misfit.empty()) throw refused(misfit);
-    if (q_.rod_length_in && *q_.rod_length_in > q_.tower->height_in) {
-      throw refused("--rod-length " + length_text(*q_.rod_length_in, q_.unit) +
-                    " puts the strap above the top of the " +
-                    length_text(q_.tower->height_in, q_.unit) + " tower");
-    }
-  }
-
-  TowerReport tower_report(double capacitance_pf) const {
-    TowerReport t;
-    t.height_in = q_.tower->height_in;
-    t.height_wavelengths = t.height_in / wavelength_in(f_);
-    t.base = antenna_.impedance;
-    t.base_from_nec = tower_base_.has_value();
-    t.base_finer = tower_base_finer_;
-    if (t.base_finer) {
-      t.base_spread_percent = tower_base_spread_percent(t.base, *t.base_finer);
-      t.base_settled = t.base_spread_percent <= TOWER_BASE_SETTLED_PERCENT;
-    }
-    if (t.base_from_nec || q_.tower->verify || q_.tower->refine || q_.tower->deck) {
-      t.model = nec::tower_model_text(tower_model());
-    }
-    t.radials = q_.tower->radials;
-    t.radial_length_in = q_.tower->radial_length_in;
-    t.ground = nec::tower_ground_name(tower_model());
-    t.strap_height_in = q_.rod_length_in.value_or(designed_match(design_).rod_length_in);
-    t.strap_fraction = t.strap_height_in / t.height_in;
-    t.strap_percent = 100.0 * t.strap_fraction;
-    const nec::ShuntFeed feed{q_.rod_diameter_in(), q_.spacing_in(), t.strap_height_in,
-                              capacitance_pf};
-    if (q_.tower->verify || q_.tower->deck) {
-      const nec::NecOutcome<std::string> deck = nec::shunt_fed_deck(tower_model(), feed);
-      if (!deck.ok()) throw nec_failed(deck.error());
-      if (q_.tower->deck) t.deck = deck.value();
-      if (q_.tower->verify) {
-        const nec::NecOutcome<std::vector<nec::NecPoint>> points =
-            nec::run_deck(tools_.nec, deck.value());
-        if (!points.ok()) throw nec_failed(points.error());
-        t.nec_input = points.value().front().input;
-        t.nec_swr = mismatch_against(*t.nec_input, q_.line_impedance).swr;
-      }
-    }
-    if (q_.tower->refine) t.refined = tower_refined(feed);
-    return t;
-  }
-
-  // The strap and capacitor NEC-2 says match, from the model's strap, with
-  // the model's error against them and the capacitor's duty at the power.
-  TowerRefined tower_refined(const nec::ShuntFeed& feed) const {
-    nec::TowerRefineOptions options;
-    options.line_impedance = q_.line_impedance;
-    options.start_strap_in =
-        design_.matched() ? designed_match(design_).rod_length_in : feed.strap_in;
-    options.progress = tools_.refine_progress;
-    options.unit = q_.unit;
-    const nec::NecOutcome<nec::TowerRefinement> refinement =
-        nec::refine_tower(tools_.nec, tower_model(), feed, options);
-    if (!refinement.ok()) throw nec_failed(refinement.error());
-    const nec::TowerRefinement& n = refinement.value();
-    TowerRefined r;
-    r.strap_height_in = n.strap_in;
-    r.capacitance_pf = n.capacitance_pf;
-    r.input = n.check.nec.input;
-    r.swr = n.check.mismatch.swr;
-    r.runs = n.runs;
-    r.most_runs = nec::MAX_TOWER_REFINE_RUNS;
-    if (n.spread) {
-      r.spread_cage_wires = n.spread->cage_wires;
-      r.spread_strap_in = n.spread->strap_in;
-      r.spread_capacitance_pf = n.spread->capacitance_pf;
-      r.strap_spread_percent = 100.0 * (n.spread->strap_in - n.strap_in) / n.strap_in;
-      r.capacitance_spread_percent =
-          100.0 * (n.spread->capacitance_pf - n.capacitance_pf) / n.capacitance_pf;
-    }
-    r.miss = n.miss;
-    if (design_.matched()) {
-      r.model = designed_match(design_);
-      r.strap_error_in = r.model->rod_length_in - n.strap_in;
-      r.capacitance_error_pf = r.model->capacitance_pf - n.capacitance_pf;
-      r.strap_error_percent = 100.0 * r.strap_error_in / n.strap_in;
-      r.capacitance_error_percent = 100.0 * r.capacitance_error_pf / n.capacitance_pf;
-    }
-    ModelPoint point;
-    point.input = r.input;
-    point.capacitor_reactance = capacitor_reactance(f_, n.capacitance_pf);
-    const CapacitorDuty duty = capacitor_duty(point, q_.power_w);
-    r.capacitor_current_a = duty.current_a;
-    r.capacitor_voltage_v = duty.voltage_v;
-    r.capacitor_voltage_peak_v = duty.voltage_peak_v;
-    return r;
-  }
-
   void covering_sweep(const AntennaFile& file) const {
     const std::vector<double> frequencies = grid();
     if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) return;
@@ -450,8 +312,10 @@ class Analyser {
       MeasuredAntenna m;
       // An omega's reading, less its shunt capacitor, is the gamma section's.
       const auto at_gamma = [this](Impedance reading) {
-        return q_.omega ? reading_without_shunt(reading, f_, *q_.omega->shunt_capacitance_pf)
-                        : reading;
+        return q_.kind<OmegaMatchRequest>()
+                   ? reading_without_shunt(reading, f_,
+                                           *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+                   : reading;
       };
       if (q_.reading) {
         const AntennaInference inference =
@@ -461,8 +325,10 @@ class Analyser {
         m.antenna = inference.antenna;
       } else {
         const AntennaTable at_section =
-            q_.omega ? readings_without_shunt(q_.readings->table, *q_.omega->shunt_capacitance_pf)
-                     : q_.readings->table;
+            q_.kind<OmegaMatchRequest>()
+                ? readings_without_shunt(q_.readings->table,
+                                         *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+                : q_.readings->table;
         InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
         if (!inferred.ok()) throw refused(visible_bytes(q_.readings->name) + ": " + inferred.error);
         m.reading = q_.readings->table.at(f_);
@@ -510,7 +376,8 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (!design_.matched() && !(q_.rod_length_in && (q_.capacitance_pf || q_.omega))) {
+    if (!design_.matched() &&
+        !(q_.rod_length_in && (q_.capacitance_pf || q_.kind<OmegaMatchRequest>()))) {
       if (q_.nec && q_.nec->t_match_balun) {
         // One side of a T on NEC-2's element: said of the whole T.
         const double n = *q_.nec->t_match_balun;
@@ -532,8 +399,9 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));  // the design for one reading of a file
     }
-    if (report.omega && !report.omega->evaluated) {
-      throw refused("--omega: " + omega_misfit_text(*report.omega, f_, q_.line_impedance, q_.unit) +
+    if (report.kind<OmegaReport>() && !report.kind<OmegaReport>()->evaluated) {
+      throw refused("--omega: " +
+                    omega_misfit_text(*report.kind<OmegaReport>(), f_, q_.line_impedance, q_.unit) +
                     "; or give --capacitance and --shunt-capacitance to check a build");
     }
     if (q_.band) band_match(report, band);
@@ -639,12 +507,13 @@ class Analyser {
   void nec_report(TuneReport& report) {
     NecReport n;
     if (q_.nec->capacitor_inside && report.coax) inside_tube(*report.coax);
-    if (report.omega) nec_side_->element.request.gamma.shunt_pf = report.omega->build.shunt_pf;
+    if (report.kind<OmegaReport>())
+      nec_side_->element.request.gamma.shunt_pf = report.kind<OmegaReport>()->build.shunt_pf;
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     if (nec_side_->taper) rod_on_centre_tube(nec_built(report));
     nec::StudyRequest request;
     request.built = nec_built(report);
-    if (design_.matched() && !report.omega) {
+    if (design_.matched() && !report.kind<OmegaReport>()) {
       request.model_rod = designed_match(design_).rod_length_in;
     }
     if (report.sweep) request.grid = sweep_frequencies(report.sweep->range);
@@ -678,7 +547,7 @@ class Analyser {
     n.model.states_error = n.model.balun_ratio.has_value();
     n.model.swr = report.as_built.mismatch.swr;
     if (design_.matched()) n.model.designed = designed_match(design_);
-    if (report.omega) omega_model_side(*report.omega, n.model);
+    if (report.kind<OmegaReport>()) omega_model_side(*report.kind<OmegaReport>(), n.model);
     if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
     if (n.study.omega_refined) {
       n.model.omega_error = nec::omega_model_error(*n.study.omega_refined, n.model);
@@ -699,8 +568,9 @@ class Analyser {
   // The rod and series capacitor NEC-2 is given: an omega's as its report
   // has them.
   static BuiltMatch nec_built(const TuneReport& report) {
-    if (!report.omega) return report.as_built.built;
-    return {report.omega->build.rod_length_in, report.omega->build.series_pf};
+    if (!report.kind<OmegaReport>()) return report.as_built.built;
+    return {report.kind<OmegaReport>()->build.rod_length_in,
+            report.kind<OmegaReport>()->build.series_pf};
   }
 
   // What NEC-2's figures of an omega are set beside: the omega's input, not
@@ -736,7 +606,8 @@ class Analyser {
                         "inches",
                     rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
                     given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
-    if (report.omega) written.comments = omega_deck_comments(*report.omega, element);
+    if (report.kind<OmegaReport>())
+      written.comments = omega_deck_comments(*report.kind<OmegaReport>(), element);
     const nec::NecOutcome<nec::NecDeck> built = nec::build_match_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());
@@ -766,8 +637,7 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
-  std::optional<Impedance> tower_base_;        // NEC-2's, for a tower without R + jX
-  std::optional<Impedance> tower_base_finer_;  // and with segments half as long
+  std::optional<TowerBase> tower_base_;  // NEC-2's, for a tower without R + jX
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };
@@ -809,7 +679,7 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   const AnalysisRequest& q = feed_line ? carried : request;
-  if (q.t_match) {
+  if (q.kind<TMatchRequest>()) {
     // The T's readings carried back to the balun, then made each side's.
     AnalysisRequest at_balun = q;
     at_balun.feed_line.reset();

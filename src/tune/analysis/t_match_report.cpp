@@ -16,21 +16,21 @@ constexpr double HALF_ANTENNA = 0.5;
 
 // From the half's reading to the reading at the feed line's end.
 double half_reading_factor(const AnalysisRequest& t) {
-  return t.t_match->balun_ratio / 2.0;
+  return t.kind<TMatchRequest>()->balun_ratio / 2.0;
 }
 
 }  // namespace
 
 AnalysisRequest half_of_t_match(const AnalysisRequest& t) {
   AnalysisRequest half = t;
-  half.t_match.reset();
+  half.match = GammaRequest{};
   if (t.impedance) half.impedance = *t.impedance * HALF_ANTENNA;
   half.line_impedance = t.line_impedance * half_reading_factor(t);
   half.power_w = t.power_w / 2.0;
   if (t.reading) half.reading = *t.reading * half_reading_factor(t);
   if (t.antenna) half.antenna->table = scaled_table(t.antenna->table, HALF_ANTENNA);
   if (t.readings) half.readings->table = scaled_table(t.readings->table, half_reading_factor(t));
-  if (half.nec) half.nec->t_match_balun = t.t_match->balun_ratio;
+  if (half.nec) half.nec->t_match_balun = t.kind<TMatchRequest>()->balun_ratio;
   return half;
 }
 
@@ -54,7 +54,7 @@ std::string t_match_refusal(const AnalysisRequest& t) {
     return {};  // the half's analysis says so in its own words
   }
   if (design.matched()) return {};
-  return t_match_unmatched_text(design, t.t_match->balun_ratio, t.line_impedance);
+  return t_match_unmatched_text(design, t.kind<TMatchRequest>()->balun_ratio, t.line_impedance);
 }
 
 std::string t_match_unmatched_text(const EngineDesign& design, double ratio,
@@ -72,14 +72,15 @@ std::string t_match_unmatched_text(const EngineDesign& design, double ratio,
 
 void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   const double whole = 1.0 / HALF_ANTENNA;
-  const double feed = whole / t.t_match->balun_ratio;  // from the half to the feed line's end
+  const double ratio = t.kind<TMatchRequest>()->balun_ratio;
+  const double feed = whole / ratio;  // from the half to the feed line's end
   r.request = t;
-  r.t_match = TMatchReport{};
-  r.t_match->balun_ratio = t.t_match->balun_ratio;
-  r.t_match->line_impedance = t.line_impedance;
-  r.t_match->power_w = t.power_w;
-  r.t_match->half_antenna = r.design_antenna.impedance;
-  r.t_match->half_balanced_impedance = r.t_match->balanced_impedance() / 2.0;
+  TMatchReport& report = r.match.emplace<TMatchReport>();
+  report.balun_ratio = ratio;
+  report.line_impedance = t.line_impedance;
+  report.power_w = t.power_w;
+  report.half_antenna = r.design_antenna.impedance;
+  report.half_balanced_impedance = report.balanced_impedance() / 2.0;
   r.design_antenna.impedance *= whole;
 
   AsBuilt& a = r.as_built;
@@ -88,7 +89,7 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   a.point.rod_section *= whole;
   a.point.input *= whole;
   a.power_w = t.power_w;
-  r.t_match->line_input = a.point.input / t.t_match->balun_ratio;
+  report.line_input = a.point.input / ratio;
   if (r.correction) {
     CorrectionReport& c = *r.correction;
     c.reading *= feed;
@@ -107,7 +108,7 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
       p.input *= feed;
     };
     for (SweepPoint& p : s.points) to_feed(p);
-    for (SolvedPoint& p : s.nec) p.input /= t.t_match->balun_ratio;  // NEC-2's balanced input
+    for (SolvedPoint& p : s.nec) p.input /= ratio;  // NEC-2's balanced input
     for (SweepPoint& p : s.refined) to_feed(p);
     if (s.at_design) to_feed(*s.at_design);
   }

@@ -1,7 +1,12 @@
 #include "gamma_match/tune/analysis/tower_report.h"
 
 #include <cmath>
+#include <vector>
 
+#include "gamma_match/tune/analysis/tune_report.h"
+#include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/nec/tower_refine.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -54,6 +59,166 @@ std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, I
       "; top loading (a beam or a top hat) to raise its electrical height towards a quarter "
       "wave, a wider --spacing, or an omega's shunt capacitor across the feed would help";
   return text;
+}
+
+nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower) {
+  nec::TowerModel t{tower.height_in,        q.element_diameter_in(), tower.radials,
+                    tower.radial_length_in, q.frequency_mhz,         tower.ground};
+  t.cage_wires = nec::tower_cage_wires(t.diameter_in, q.spacing_in());
+  return t;
+}
+
+Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+                            const nec::NecRunner& runner) {
+  const nec::TowerModel model = tower_model(q, tower);
+  nec::TowerModel finer = model;
+  finer.segments_per_wavelength *= 2.0;
+  std::vector<std::string> decks;
+  for (const nec::TowerModel& m : {model, finer}) {
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(m);
+    if (!deck.ok()) return failure_of(deck.error());
+    decks.push_back(deck.value());
+  }
+  std::vector<Impedance> z;
+  for (const auto& points : nec::run_decks(runner, decks)) {
+    if (!points.ok()) return failure_of(points.error());
+    z.push_back(points.value().front().input / double(nec::tower_base_share(model)));
+  }
+  if (!(z[0].real() > 0.0 && std::isfinite(z[0].real()) && std::isfinite(z[0].imag()))) {
+    return failure_of(nec::nec_error(
+        nec::NecErrorKind::NoImpedance,
+        format_text("NEC-2 gives the tower %s ohms at %s MHz, which no gamma wire takes",
+                    impedance_cell(z[0]).c_str(), shortest(q.frequency_mhz).c_str())));
+  }
+  TowerBase b{z[0], z[1], {}};
+  const double spread = tower_base_spread_percent(z[0], z[1]);
+  if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
+    b.unsettled = format_text(
+        "NEC-2's base impedance of the tower %s does not settle with its segments: %s ohms at "
+        "%s segments a wavelength, %s ohms at %s, %.0f %% apart; the design takes the first, no "
+        "closer than that%s",
+        nec::tower_ground_text(model).c_str(), impedance_cell(z[0]).c_str(),
+        shortest(model.segments_per_wavelength).c_str(), impedance_cell(z[1]).c_str(),
+        shortest(finer.segments_per_wavelength).c_str(), spread,
+        model.radials == 0 ? " (over the ground alone it rests on the ground's loss at the "
+                             "tower's foot, which NEC-2 cannot model: give --radials, or "
+                             "--resistance and --reactance as measured)"
+                           : "");
+  }
+  return b;
+}
+
+std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const TowerRequest& tower,
+                                            Impedance base, const EngineDesign& design) {
+  if (q.rod_length_in && q.capacitance_pf && *q.rod_length_in <= tower.height_in) {
+    return std::nullopt;
+  }
+  const std::string misfit = tower_misfit_text(tower, q.frequency_mhz, base, design, q.unit);
+  if (!misfit.empty()) return refusal_of(misfit);
+  if (q.rod_length_in && *q.rod_length_in > tower.height_in) {
+    return refusal_of("--rod-length " + length_text(*q.rod_length_in, q.unit) +
+                      " puts the strap above the top of the " +
+                      length_text(tower.height_in, q.unit) + " tower");
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The strap and capacitor NEC-2 says match, from the model's strap, with
+// the model's error against them and the capacitor's duty at the power.
+Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& tower,
+                                  const EngineDesign& design, const nec::ShuntFeed& feed,
+                                  const nec::NecRunner& runner,
+                                  const std::function<void(int, int)>& progress) {
+  nec::TowerRefineOptions options;
+  options.line_impedance = q.line_impedance;
+  options.start_strap_in = design.matched() ? designed_match(design).rod_length_in : feed.strap_in;
+  options.progress = progress;
+  options.unit = q.unit;
+  const nec::NecOutcome<nec::TowerRefinement> refinement =
+      nec::refine_tower(runner, tower_model(q, tower), feed, options);
+  if (!refinement.ok()) return failure_of(refinement.error());
+  const nec::TowerRefinement& n = refinement.value();
+  TowerRefined r;
+  r.strap_height_in = n.strap_in;
+  r.capacitance_pf = n.capacitance_pf;
+  r.input = n.check.nec.input;
+  r.swr = n.check.mismatch.swr;
+  r.runs = n.runs;
+  r.most_runs = nec::MAX_TOWER_REFINE_RUNS;
+  r.miss = n.miss;
+  if (n.spread) {
+    r.spread_cage_wires = n.spread->cage_wires;
+    r.spread_strap_in = n.spread->strap_in;
+    r.spread_capacitance_pf = n.spread->capacitance_pf;
+    r.strap_spread_percent = 100.0 * (n.spread->strap_in - n.strap_in) / n.strap_in;
+    r.capacitance_spread_percent =
+        100.0 * (n.spread->capacitance_pf - n.capacitance_pf) / n.capacitance_pf;
+  }
+  if (design.matched()) {
+    r.model = designed_match(design);
+    r.strap_error_in = r.model->rod_length_in - n.strap_in;
+    r.capacitance_error_pf = r.model->capacitance_pf - n.capacitance_pf;
+    r.strap_error_percent = 100.0 * r.strap_error_in / n.strap_in;
+    r.capacitance_error_percent = 100.0 * r.capacitance_error_pf / n.capacitance_pf;
+  }
+  ModelPoint point;
+  point.input = r.input;
+  point.capacitor_reactance = capacitor_reactance(q.frequency_mhz, n.capacitance_pf);
+  const CapacitorDuty duty = capacitor_duty(point, q.power_w);
+  r.capacitor_current_a = duty.current_a;
+  r.capacitor_voltage_v = duty.voltage_v;
+  r.capacitor_voltage_peak_v = duty.voltage_peak_v;
+  return r;
+}
+
+}  // namespace
+
+Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
+                                  const EngineDesign& design, Impedance base,
+                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const nec::NecRunner& runner,
+                                  const std::function<void(int, int)>& progress) {
+  const nec::TowerModel model = tower_model(q, tower);
+  TowerReport t;
+  t.height_in = tower.height_in;
+  t.height_wavelengths = t.height_in / wavelength_in(q.frequency_mhz);
+  t.base = base;
+  t.base_from_nec = nec_base.has_value();
+  if (nec_base) {
+    t.base_finer = nec_base->finer;
+    t.base_spread_percent = tower_base_spread_percent(nec_base->base, nec_base->finer);
+    t.base_settled = nec_base->unsettled.empty();
+  }
+  if (nec_base || tower.verify || tower.refine || tower.deck) {
+    t.model = nec::tower_model_text(model);
+  }
+  t.radials = tower.radials;
+  t.radial_length_in = tower.radial_length_in;
+  t.ground = nec::tower_ground_name(model);
+  t.strap_height_in = q.rod_length_in.value_or(designed_match(design).rod_length_in);
+  t.strap_fraction = t.strap_height_in / t.height_in;
+  t.strap_percent = 100.0 * t.strap_fraction;
+  const nec::ShuntFeed feed{q.rod_diameter_in(), q.spacing_in(), t.strap_height_in, capacitance_pf};
+  if (tower.verify || tower.deck) {
+    const nec::NecOutcome<std::string> deck = nec::shunt_fed_deck(model, feed);
+    if (!deck.ok()) return failure_of(deck.error());
+    if (tower.deck) t.deck = deck.value();
+    if (tower.verify) {
+      const nec::NecOutcome<std::vector<nec::NecPoint>> points =
+          nec::run_deck(runner, deck.value());
+      if (!points.ok()) return failure_of(points.error());
+      t.nec_input = points.value().front().input;
+      t.nec_swr = mismatch_against(*t.nec_input, q.line_impedance).swr;
+    }
+  }
+  if (tower.refine) {
+    Stage<TowerRefined> refined = tower_refined(q, tower, design, feed, runner, progress);
+    if (!refined.ok()) return refined.failure();
+    t.refined = std::move(refined.value());
+  }
+  return t;
 }
 
 }  // namespace gamma_match::tune

@@ -46,8 +46,8 @@ CoaxReport coax_report(const TuneReport& r) {
                            ? custom_dielectric(*o.permittivity)
                            : dielectric_named(o.dielectric).value_or(DielectricMaterial{});
   c.corrected = r.correction && r.correction->at_design.matched();
-  if (r.omega) {
-    omega_coax(*r.omega, r.request.power_w, c);
+  if (r.kind<OmegaReport>()) {
+    omega_coax(*r.kind<OmegaReport>(), r.request.power_w, c);
   } else if (c.corrected) {
     c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
     c.build.peak_voltage_v =
@@ -76,8 +76,8 @@ std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepRep
 // by the two capacitors alone.
 OmegaReport omega_part(const TuneReport& r, const MeasuredAntenna* measured) {
   const AnalysisRequest& o = r.request;
-  const OmegaRequest request{o.omega->capacitor_limit_pf, o.capacitance_pf,
-                             o.omega->shunt_capacitance_pf};
+  const OmegaRequest request{o.kind<OmegaMatchRequest>()->capacitor_limit_pf, o.capacitance_pf,
+                             o.kind<OmegaMatchRequest>()->shunt_capacitance_pf};
   OmegaReport omega =
       omega_report(request, r.geometry, *o.rod_length_in, o.frequency_mhz, o.line_impedance,
                    r.design_antenna.impedance, r.as_built.antenna, o.power_w);
@@ -166,14 +166,14 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
                                      options.line_impedance);
 
   if (measured != nullptr) r.correction = correction_report(r, *measured);
-  if (options.omega) r.omega = omega_part(r, measured);
+  if (options.kind<OmegaMatchRequest>()) r.match = omega_part(r, measured);
   if (options.coax) r.coax = coax_report(r);
 
   if (options.sweep) {
     SweepReport s;
     s.range = *options.sweep;
-    if (options.omega) s.match = SweptMatch::Omega;
-    if (options.tower) s.match = SweptMatch::ShuntFeed;
+    if (options.kind<OmegaMatchRequest>()) s.match = SweptMatch::Omega;
+    if (options.kind<TowerRequest>()) s.match = SweptMatch::ShuntFeed;
     s.held = a.antenna;
     s.built = a.built;
     const AntennaTable* table = antenna;
@@ -190,15 +190,15 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
       s.built = r.correction->at_design.change.needed;
       s.corrected = true;
     }
-    if (r.omega) {
+    if (r.kind<OmegaReport>()) {
       // The omega as built, or with the two capacitors its reading asks for.
-      const OmegaBuild& b = r.omega->build;
+      const OmegaBuild& b = r.kind<OmegaReport>()->build;
       s.built = {b.rod_length_in, b.series_pf};
       s.shunt_pf = b.shunt_pf;
       s.corrected = false;
-      if (r.omega->correction && r.omega->correction->needed.fits()) {
-        s.built.capacitance_pf = r.omega->correction->needed.series_pf;
-        s.shunt_pf = r.omega->correction->needed.shunt_pf;
+      if (r.kind<OmegaReport>()->correction && r.kind<OmegaReport>()->correction->needed.fits()) {
+        s.built.capacitance_pf = r.kind<OmegaReport>()->correction->needed.series_pf;
+        s.shunt_pf = r.kind<OmegaReport>()->correction->needed.shunt_pf;
         s.corrected = true;
       }
     }
@@ -222,7 +222,8 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
 
 std::string refinement_miss(const TuneReport& report) {
   if (report.nec) return nec::study_miss(report.nec->study);
-  if (report.tower && report.tower->refined) return report.tower->refined->miss;
+  if (report.kind<TowerReport>() && report.kind<TowerReport>()->refined)
+    return report.kind<TowerReport>()->refined->miss;
   return {};
 }
 

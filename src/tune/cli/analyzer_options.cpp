@@ -25,6 +25,11 @@ void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPee
                  "Keep every sweep taken as a Touchstone file in this folder, named by its "
                  "time and the build")
       ->type_name("DIR");
+  app.add_option("--cable-measure", o.cable_measure,
+                 "Feed line: measure it from its input with the far end open and then shorted: "
+                 "two files, or the analyzer's port twice")
+      ->type_name("OPEN SHORT")
+      ->expected(2);
   app.add_flag("--watch", o.watch,
                "Sweep again and again until interrupted, one block after each sweep; type "
                "\"rod LENGTH\" or \"cap PF\" between sweeps for the new build");
@@ -37,14 +42,23 @@ void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPee
 }
 
 std::string check_analyzer_options(const TuneOptions& o) {
-  const bool device = !o.analyzer().empty();
-  for (const auto& [given, name] :
-       {std::pair{!o.record_dir.empty(), "--record"}, std::pair{o.watch, "--watch"}}) {
-    if (given && !device) {
-      return std::string(name) +
-             " needs the analyzer: give --antenna-analyzer or "
-             "--measured-analyzer";
+  if (!o.cable_measure.empty()) {
+    if (!o.cable_length_in) return "--cable-measure needs --cable-length, the cable's length";
+    for (const auto& [given, name] : {std::pair{!o.cable.empty(), "--cable"},
+                                      std::pair{o.cable_velocity_factor.has_value(), "--cable-vf"},
+                                      std::pair{o.cable_impedance.has_value(), "--cable-impedance"},
+                                      std::pair{!o.cable_loss_text.empty(), "--cable-loss"},
+                                      std::pair{!o.cable_s2p_path.empty(), "--cable-s2p"}}) {
+      if (given) return std::string("--cable-measure excludes ") + name + ": it measures them";
     }
+  }
+  const bool device = !o.analyzer().empty();
+  if (!o.record_dir.empty() && !device && o.cable_measure.empty()) {
+    return "--record needs the analyzer: give --antenna-analyzer, --measured-analyzer or "
+           "--cable-measure";
+  }
+  if (o.watch && !device) {
+    return "--watch needs the analyzer: give --antenna-analyzer or --measured-analyzer";
   }
   if (o.watch_count && !o.watch) return "--watch-count needs --watch";
   if (o.watch_count && *o.watch_count < 1) {
@@ -53,6 +67,12 @@ std::string check_analyzer_options(const TuneOptions& o) {
   }
   if (!(o.analyzer_time_limit_s > 0.0) || !(o.analyzer_time_limit_s <= 86400.0)) {
     return "--analyzer-time-limit must be above 0 and at most 86400 (seconds)";
+  }
+  if (!o.record_dir.empty()) {
+    struct stat status {};
+    if (::stat(o.record_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return "--record " + visible_bytes(o.record_dir) + ": no such folder";
+    }
   }
   if (!device) return {};
   if (o.watch) {
@@ -91,12 +111,6 @@ std::string check_analyzer_options(const TuneOptions& o) {
   if (o.omega && !o.measured_analyzer.empty() && !o.shunt_capacitance_pf) {
     return "--measured-analyzer with --omega needs --shunt-capacitance, the shunt capacitor as "
            "built";
-  }
-  if (!o.record_dir.empty()) {
-    struct stat status {};
-    if (::stat(o.record_dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-      return "--record " + visible_bytes(o.record_dir) + ": no such folder";
-    }
   }
   return {};
 }

@@ -1,5 +1,8 @@
 #include "gamma_match/tune/cli/analyzer_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -9,6 +12,8 @@
 #include "gamma_match/tune/analyzer/text_shell.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
+#include "gamma_match/tune/files/antenna_file.h"
+#include "gamma_match/tune/model/cable_measure.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
 
@@ -67,7 +72,7 @@ std::string build_text(const std::optional<BuiltMatch>& build, LengthUnit unit) 
 bool AnalyzerSession::open(std::string& error, bool& interrupted) {
   interrupted = false;
   close();
-  const std::string& device = options_.analyzer();
+  const std::string& device = device_;
   port_ = SerialPort::open(device, error);
   if (!port_) return false;
   analyzer_ = text_shell_analyzer(*port_, time_limit(options_.analyzer_time_limit_s));
@@ -86,15 +91,16 @@ void AnalyzerSession::close() {
   port_.reset();
 }
 
-AnalyzerSweep AnalyzerSession::sweep(const std::optional<BuiltMatch>& build) {
+AnalyzerSweep AnalyzerSession::sweep(const std::optional<BuiltMatch>& build,
+                                     const std::string& label) {
   AnalyzerSweep result;
-  const std::string& device = options_.analyzer();
+  const std::string& device = device_;
   const auto [stamp, shown, clock] = times_now();
   result.time = clock;
   const int number = sweeps_ + 1;
   const std::vector<std::string> heading = {
       format_text("gamma_tune: sweep %d from %s (%s)", number, device.c_str(), identity_.c_str()),
-      shown + ", " + build_text(build, options_.unit)};
+      shown + ", " + (build || label == "antenna" ? build_text(build, options_.unit) : label)};
   AnalyzerReading reading = take_band(*analyzer_, device, band_of(options_), heading);
   if (!reading.load.ok()) {
     result.error = reading.load.error;
@@ -104,7 +110,7 @@ AnalyzerSweep AnalyzerSession::sweep(const std::optional<BuiltMatch>& build) {
   sweeps_ = number;
   if (!options_.record_dir.empty()) {
     result.record_path = options_.record_dir + "/" + stamp + format_text("-%03d-", number) +
-                         build_name(build, options_.unit) + ".s1p";
+                         (build ? build_name(build, options_.unit) : label) + ".s1p";
     const std::string failed = write_output_file(result.record_path, reading.record);
     if (!failed.empty()) {
       result.error = failed;
@@ -131,6 +137,99 @@ int take_analyzer_sweep(const TuneOptions& o, AnalysisRequest& request, std::str
     return sweep.interrupted ? EXIT_INTERRUPTED : EXIT_USAGE;
   }
   (o.measured_analyzer.empty() ? request.antenna : request.readings) = std::move(sweep.file);
+  return 0;
+}
+
+namespace {
+
+bool is_device(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// Tells the builder what to do on standard error and waits for Enter on
+// standard input.
+bool wait_for_enter(const std::string& what, std::string& error) {
+  const std::string prompt = "gamma_tune: " + what + ", then press Enter\n";
+  (void)write_all(STDERR_FILENO, prompt);
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n == 1 && c == '\n') return true;
+    if (n == 0 || (n < 0 && errno != EINTR)) {
+      error = "--cable-measure from the analyzer: no Enter on standard input (" + what + ")";
+      return false;
+    }
+  }
+}
+
+// One end's sweep: the file, or the analyzer's sweep once the builder says
+// the far end is ready.
+std::optional<AntennaTable> far_end_sweep(const TuneOptions& o, const std::string& path,
+                                          const std::string& end, std::string& error, int& status) {
+  status = EXIT_USAGE;
+  if (!is_device(path)) {
+    AntennaLoad load = load_antenna_file(path);
+    if (!load.ok()) {
+      error = load.error;
+      return std::nullopt;
+    }
+    return std::move(load.table);
+  }
+  if (!wait_for_enter(
+          end == "open" ? "leave the cable's far end open" : "short the cable's far end", error)) {
+    return std::nullopt;
+  }
+  const InterruptGuard guard;
+  AnalyzerSession session(o, path);
+  bool interrupted = false;
+  if (!session.open(error, interrupted)) {
+    if (interrupted) status = EXIT_INTERRUPTED;
+    return std::nullopt;
+  }
+  AnalyzerSweep sweep = session.sweep(std::nullopt, "cable-" + end);
+  if (!sweep.ok()) {
+    error = sweep.error;
+    status = sweep.record_failed ? EXIT_RECORD_FAILED
+                                 : (sweep.interrupted ? EXIT_INTERRUPTED : EXIT_USAGE);
+    return std::nullopt;
+  }
+  return std::move(sweep.file->table);
+}
+
+}  // namespace
+
+int measure_cable_option(TuneOptions& o, std::string& note, std::string& error) {
+  int status = 0;
+  const std::optional<AntennaTable> open =
+      far_end_sweep(o, o.cable_measure[0], "open", error, status);
+  if (!open) return status;
+  const std::optional<AntennaTable> shorted =
+      far_end_sweep(o, o.cable_measure[1], "short", error, status);
+  if (!shorted) return status;
+  const CableMeasurement m =
+      measure_cable(*open, *shorted, *o.cable_length_in * metres_per_inch(), o.frequency_mhz);
+  if (!m.ok()) {
+    error = "--cable-measure: " + m.error;
+    return EXIT_USAGE;
+  }
+  const double db = std::max(0.0, m.loss_db_per_100m);  // a lossless line's rounding
+  const std::string loss = format_text("%.4g/100m@%s", db, shortest(m.loss_mhz).c_str());
+  note = format_text(
+      "cable measured from %.4f to %.4f MHz (%zu points): --cable-impedance %.2f "
+      "--cable-vf %.4f --cable-loss %s",
+      m.from_mhz, m.to_mhz, m.points, m.impedance, m.velocity_factor, loss.c_str());
+  const bool readings =
+      o.measured || !o.measured_path.empty() || !o.antenna_path.empty() || !o.analyzer().empty();
+  if (readings) {
+    // As the figures read back from the note, so that a later run given
+    // them is this one.
+    o.cable_impedance = std::stod(format_text("%.2f", m.impedance));
+    o.cable_velocity_factor = std::stod(format_text("%.4f", m.velocity_factor));
+    o.cable_loss_text = loss;
+    o.cable_loss_db_per_100m = std::stod(format_text("%.4g", db));
+    o.cable_loss_mhz = m.loss_mhz;
+  }
   return 0;
 }
 

@@ -23,8 +23,9 @@ constexpr std::array<std::string_view, 3> OMEGA{"--omega", "--shunt-capacitance"
 constexpr std::array<std::string_view, 2> T_MATCH{"--t-match", "--balun"};
 constexpr std::array<std::string_view, 3> TOWER{"--tower-height", "--radials", "--radial-length"};
 constexpr std::array<std::string_view, 2> CORRECTIONS{"--measured", "--measured-file"};
-constexpr std::array<std::string_view, 6> FEED_LINE{
-    "--cable", "--cable-vf", "--cable-length", "--cable-impedance", "--cable-loss", "--cable-s2p"};
+constexpr std::array<std::string_view, 7> FEED_LINE{
+    "--cable",      "--cable-vf",  "--cable-length", "--cable-impedance",
+    "--cable-loss", "--cable-s2p", "--cable-measure"};
 constexpr std::array<std::string_view, 6> ANALYZER{"--antenna-analyzer", "--measured-analyzer",
                                                    "--record",           "--watch",
                                                    "--watch-count",      "--analyzer-time-limit"};

@@ -118,7 +118,8 @@ bool write_files(const TuneOptions& o, const TuneReport& report,
     written = write(path, contents) && written;
   };
   if (report.nec && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.nec->deck);
-  if (report.tower && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.tower->deck);
+  if (report.kind<TowerReport>() && !o.nec_deck_path.empty())
+    file(o.nec_deck_path, report.kind<TowerReport>()->deck);
   if (report.tuning_chart && !o.tuning_chart_path.empty()) {
     file(o.tuning_chart_path, render_tuning_chart(*report.tuning_chart, report.request.unit));
   }
@@ -143,11 +144,20 @@ int run(int argc, char** argv) {
   (void)write_all(STDERR_FILENO, parse.err);
   if (!write_standard_output(parse.out)) return EXIT_WRITE_FAILED;
   if (!parse.run) return parse.exit_status;
-  const TuneOptions& options = parse.options;
+  TuneOptions options = parse.options;
   // Before anything is read or written, so that a refused run leaves every
   // file as it was.
   const std::string clash = find_file_clash(output_files(options), input_files(options));
   if (!clash.empty()) return refuse(clash);
+  if (!options.cable_measure.empty()) {
+    std::string note;
+    std::string error;
+    if (const int status = measure_cable_option(options, note, error); status != 0) {
+      complain(error);
+      return status;
+    }
+    complain(note);
+  }
 
   TuneRequest request = request_of(options);
   if (!request.ok()) {
@@ -164,7 +174,8 @@ int run(int argc, char** argv) {
   }
 
   AnalysisTools tools;
-  if (request.request.nec || request.request.tower) tools.nec = nec::process_runner(request.nec2c);
+  if (request.request.nec || request.request.kind<TowerRequest>())
+    tools.nec = nec::process_runner(request.nec2c);
   RefineProgress progress;
   tools.refine_progress = progress.callback();
   const Analysis analysis = analyse(request.request, tools);

@@ -368,14 +368,15 @@ std::string check_cable_options(TuneOptions& o) {
     }
   } else if (line && !o.cable_length_in) {
     return std::string(o.cable.empty() ? "--cable-vf" : "--cable") + " needs --cable-length";
-  } else if (!line) {
+  } else if (!line && o.cable_measure.empty()) {
     for (const auto& [given, name] : {std::pair{o.cable_length_in.has_value(), "--cable-length"},
                                       std::pair{o.cable_impedance.has_value(), "--cable-impedance"},
                                       std::pair{!o.cable_loss_text.empty(), "--cable-loss"}}) {
       if (given) return std::string(name) + " needs --cable or --cable-vf";
     }
   }
-  if (o.feed_line() && !o.measured && o.measured_path.empty() && o.antenna_path.empty()) {
+  if (o.feed_line() && !o.measured && o.measured_path.empty() && o.antenna_path.empty() &&
+      o.analyzer().empty()) {
     return std::string(o.cable_s2p_path.empty() ? (o.cable.empty() ? "--cable-vf" : "--cable")
                                                 : "--cable-s2p") +
            " needs the readings taken through it: --measured, --measured-file or --antenna";
@@ -777,6 +778,8 @@ std::vector<NamedFile> input_files(const TuneOptions& o) {
           {"--measured-file", o.measured_path},
           {"--nec-base", o.nec_base_path},
           {"--cable-s2p", o.cable_s2p_path},
+          {"--cable-measure", o.cable_measure.empty() ? "" : o.cable_measure[0]},
+          {"--cable-measure", o.cable_measure.empty() ? "" : o.cable_measure[1]},
           {"--antenna-analyzer", o.antenna_analyzer},
           {"--measured-analyzer", o.measured_analyzer}};
 }

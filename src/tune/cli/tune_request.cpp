@@ -118,10 +118,10 @@ TuneRequest request_of(const TuneOptions& o) {
     }
     q.nec = std::move(n);
   }
-  if (o.omega) q.omega = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
-  if (o.t_match) q.t_match = TMatchRequest{o.balun_ratio};
+  if (o.omega) q.match = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
+  if (o.t_match) q.match = TMatchRequest{o.balun_ratio};
   if (o.tower_height_in) {
-    q.tower = TowerRequest{*o.tower_height_in, o.radials,    o.radial_length_in.value_or(0.0),
+    q.match = TowerRequest{*o.tower_height_in, o.radials,    o.radial_length_in.value_or(0.0),
                            o.nec_verify,       o.nec_refine, !o.nec_deck_path.empty(),
                            ground_of(o)};
   }

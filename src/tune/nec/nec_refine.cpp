@@ -37,6 +37,10 @@ struct RunCache {
   int runs = 0;  // of every search
 };
 
+// Held segments are cut again where the rod has moved so far that the
+// gamma section's would be this factor longer or shorter than its own.
+constexpr double MAX_HELD_STRETCH = 1.5;
+
 // The runs of one refinement, the baseline's samples sorted by length.
 class Search {
  public:
@@ -209,6 +213,22 @@ class Search {
     return build_match_deck(request_for({length, request_.variant, std::nullopt, segments})).ok();
   }
 
+  // Whether segments held from another rod still cut the element's wires
+  // at `length` as NEC-2's rules and the element alone would have them:
+  // the deck builds, and the gamma section's segments are within
+  // MAX_HELD_STRETCH of the length they would have unheld.
+  bool holds_at(double length, const FixedSegments& segments) const {
+    const NecOutcome<NecDeck> held =
+        build_match_deck(request_for({length, request_.variant, std::nullopt, segments}));
+    if (!held.ok()) return false;
+    const NecOutcome<NecDeck> own =
+        build_match_deck(request_for({length, request_.variant, std::nullopt, {}}));
+    if (!own.ok() || segments.gamma_section == 0) return true;
+    const double stretch = static_cast<double>(own.value().segments.gamma_section) /
+                           static_cast<double>(segments.gamma_section);
+    return stretch <= MAX_HELD_STRETCH && stretch >= 1.0 / MAX_HELD_STRETCH;
+  }
+
   // The segments a target holds from its first estimate on: those of the
   // estimate's rod; with the capacitor inside the rod, those of the first
   // target's for every target, so that the targets' runs lie on one
@@ -239,7 +259,9 @@ class Search {
     return held;
   }
   const ModelVariant& baseline() const { return request_.variant; }
-  int budget() const { return refine_run_budget(request_); }
+  int budget() const { return far_ ? MAX_T_MATCH_REFINE_RUNS : refine_run_budget(request_); }
+  void start_far() { far_ = true; }
+  bool far() const { return far_; }
   // The most runs there can be: the searches' budgets, and the probe's.
   int most() const { return earlier_ + budget() + beyond_budget_; }
   int runs() const { return runs_; }
@@ -258,6 +280,7 @@ class Search {
   RunCache& cache_;
   int earlier_ = 0;        // runs of the searches before this one
   int beyond_budget_ = 0;  // the probe's plain kernel's
+  bool far_ = false;       // the first round does not bracket the answer
   std::vector<Sample> samples_;
   FixedSegments bracket_segments_{};
   std::optional<FixedSegments> shared_hold_;
@@ -357,8 +380,16 @@ NecOutcome<Estimate> held_estimate(const DeckRequest& request, const Search& sea
                                    const Range& range) {
   const std::vector<Sample> held = search.held(segments);
   if (held.size() >= 2) return next_estimate(request, held, target, range);
+  // The first round's slopes; where it does not bracket the answer (the
+  // model's rod far from NEC-2's, where the resistance can flatten out)
+  // and the held run lies beyond its rods, those of every run so far,
+  // which close in on the crossing.
+  const std::vector<Sample> first = search.held(search.bracket_segments());
+  const bool within = !search.far() || (!held.empty() && !first.empty() &&
+                                        held.front().length >= first.front().length &&
+                                        held.front().length <= first.back().length);
   NecOutcome<Estimate> e =
-      next_estimate(request, search.held(search.bracket_segments()), target, range);
+      next_estimate(request, held.empty() || within ? first : search.samples(), target, range);
   if (!e.ok() || held.empty()) return e;
   const Sample& h = held.front();
   Estimate& x = e.value();
@@ -419,7 +450,18 @@ NecOutcome<int> bracket(Search& search, const DeckRequest& request, const Range&
       }
     }
   }
-  return search.sample(lengths, held);
+  NecOutcome<int> sampled = search.sample(lengths, held);
+  if (!sampled.ok()) return sampled;
+  // Every rod of the first round on one side of the line: the model's rod
+  // lies far from NEC-2's answer, as a T's does.
+  const std::vector<Sample>& s = search.samples();
+  const bool bracketed = std::any_of(s.begin(), s.end(), [&](const Sample& a) {
+    return mismatch_of(a, Target::Raw, range.line) *
+               mismatch_of(s.front(), Target::Raw, range.line) <=
+           0.0;
+  });
+  if (!bracketed) search.start_far();
+  return sampled;
 }
 
 // The capacitor phase: rounds of runs at each target's estimate, each with
@@ -468,10 +510,11 @@ NecOutcome<std::vector<std::vector<NecPoint>>> converge(
         const NecOutcome<FixedSegments> held = search.segments_to_hold(e.length);
         if (!held.ok()) return held.error();
         t.segments = held.value();
-      } else if (!search.builds(e.length, t.segments)) {
+      } else if (!search.holds_at(e.length, t.segments)) {
         // The held segments, stretched or squeezed to a rod this far
-        // away, break NEC-2's rules: the element's wires are cut again as
-        // the element alone would be, and held from here.
+        // away, break NEC-2's rules or are far from the element's own: the
+        // element's wires are cut again as the element alone would be, and
+        // held from here.
         const NecOutcome<FixedSegments> held = search.segments_at(e.length);
         if (!held.ok()) return held.error();
         t.segments = held.value();

@@ -98,7 +98,9 @@ Json inputs_json(const TuneReport& r) {
       {"dielectric", coax ? text_or_null(coax->dielectric) : Json(nullptr)},
       {"permittivity", coax ? given_or_null(coax->permittivity) : Json(nullptr)},
       {"shunt_capacitance_pf",
-       o.omega ? given_or_null(o.omega->shunt_capacitance_pf) : Json(nullptr)},
+       o.kind<OmegaMatchRequest>()
+           ? given_or_null(o.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+           : Json(nullptr)},
   };
 }
 
@@ -271,12 +273,36 @@ Json band_answer_json(const BandAnswer& a, const BuiltMatch& built, LengthUnit u
           {"instruction", {{"strap", instruction.strap}, {"capacitor", instruction.capacitor}}}};
 }
 
+Json pair_json(const std::pair<double, double>& values) {
+  Json j = Json::array();
+  j.push_back(number(values.first));
+  j.push_back(number(values.second));
+  return j;
+}
+
+Json bound_name(BandBound bound) {
+  switch (bound) {
+    case BandBound::Low:
+      return "low";
+    case BandBound::High:
+      return "high";
+    case BandBound::Inside:
+      break;
+  }
+  return nullptr;
+}
+
 Json band_match_json(const BandMatch& m, const TuneReport& r) {
   return {{"from_mhz", m.from_mhz},
           {"to_mhz", m.to_mhz},
           {"frequencies", BAND_MATCH_POINTS},
           {"single_frequency", band_answer_json(m.single, r.as_built.built, r.request.unit)},
-          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)}};
+          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)},
+          {"rod_bound", bound_name(m.rod_bound)},
+          {"capacitor_bound", bound_name(m.capacitor_bound)},
+          {"rod_bounds_in", pair_json(m.rod_bounds_in)},
+          {"capacitor_bounds_pf", pair_json(m.capacitor_bounds_pf)},
+          {"narrower_swr_2_band", m.narrower_2_band}};
 }
 
 Json tuning_chart_json(const TuningChart& c) {
@@ -593,10 +619,14 @@ JsonValue report_json(const TuneReport& r) {
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
   j["match"] =
-      r.omega ? "omega" : (r.t_match ? "t_match" : (r.tower ? "shunt_fed_tower" : "gamma"));
-  j["tower"] = r.tower ? tower_json(*r.tower) : Json(nullptr);
-  j["t_match"] = r.t_match ? t_match_json(*r.t_match, r.as_built) : Json(nullptr);
-  j["omega"] = r.omega ? omega_json(*r.omega) : Json(nullptr);
+      r.kind<OmegaReport>()
+          ? "omega"
+          : (r.kind<TMatchReport>() ? "t_match"
+                                    : (r.kind<TowerReport>() ? "shunt_fed_tower" : "gamma"));
+  j["tower"] = r.kind<TowerReport>() ? tower_json(*r.kind<TowerReport>()) : Json(nullptr);
+  j["t_match"] =
+      r.kind<TMatchReport>() ? t_match_json(*r.kind<TMatchReport>(), r.as_built) : Json(nullptr);
+  j["omega"] = r.kind<OmegaReport>() ? omega_json(*r.kind<OmegaReport>()) : Json(nullptr);
   return j;
 }
 

@@ -84,12 +84,12 @@ void no_match_lines(const EngineDesign& d, std::string& out) {
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
   out += "Design\n";
-  if (r.t_match) {
+  if (r.kind<TMatchReport>()) {
     out += format_text(
         "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
         "input, %s ohms\n",
-        complex_text(r.t_match->half_antenna, 0).c_str(),
-        shortest(r.t_match->half_balanced_impedance).c_str());
+        complex_text(r.kind<TMatchReport>()->half_antenna, 0).c_str(),
+        shortest(r.kind<TMatchReport>()->half_balanced_impedance).c_str());
   }
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
@@ -321,6 +321,32 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
            fixed(m.band.swr_at_high_end, 2, 0));
   out += "  SWR 2:1 band, single frequency: " + band_edges_text(m.single.swr_2) + "\n";
   out += "  SWR 2:1 band, band:             " + band_edges_text(m.band.swr_2) + "\n";
+  std::vector<std::string> bounds;
+  if (m.rod_bound != BandBound::Inside) {
+    const bool high = m.rod_bound == BandBound::High;
+    bounds.push_back(std::string("the rod at its ") + (high ? "longest, " : "shortest, ") +
+                     length_text(high ? m.rod_bounds_in.second : m.rod_bounds_in.first, unit));
+  }
+  if (m.capacitor_bound != BandBound::Inside) {
+    const bool high = m.capacitor_bound == BandBound::High;
+    bounds.push_back(
+        format_text("the capacitor at its %s, %.2f pF", high ? "largest" : "smallest",
+                    high ? m.capacitor_bounds_pf.second : m.capacitor_bounds_pf.first));
+  }
+  if (!bounds.empty()) {
+    std::string text = "The band's answer lies on the bound of the search, " + bounds.front();
+    if (bounds.size() > 1) text += " and " + bounds.back();
+    text += ", which widens no further: a build beyond it may do better.";
+    out += filled_lines(text, "  ");
+  }
+  if (m.narrower_2_band) {
+    out += filled_lines(
+        std::string(m.band.swr_2.found ? "The band's answer has a narrower 2:1 band than"
+                                       : "The band's answer has no 2:1 band, unlike") +
+            " the single-frequency match: prefer the single-frequency match unless the SWR at "
+            "the band's ends matters more than a 2:1 band.",
+        "  ");
+  }
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
     const Instruction instruction =
@@ -366,7 +392,9 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
   if (c.readings_path.empty()) {
     out += format_text("Correction for the reading %s at %s MHz%s\n", reading.c_str(),
                        shortest(r.request.frequency_mhz).c_str(),
-                       r.t_match && !r.t_match->balanced_line() ? ", through the balun" : "");
+                       r.kind<TMatchReport>() && !r.kind<TMatchReport>()->balanced_line()
+                           ? ", through the balun"
+                           : "");
   } else {
     out += format_text("Correction for the readings in %s: %s at %s MHz\n",
                        displayable(c.readings_path).c_str(), reading.c_str(),
@@ -384,13 +412,13 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     return;
   }
   const std::string symbol(unit_symbol(unit));
-  out +=
-      row((r.t_match ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
-          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
-  out += row(r.t_match ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
+  out += row((r.kind<TMatchReport>() ? "Rod length needed, each side (" : "Gamma length needed (") +
+                 symbol + ")",
+             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  out += row(r.kind<TMatchReport>() ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
              fixed(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit);
-  const std::string each_side = r.t_match ? "On each side: " : "";
+  const std::string each_side = r.kind<TMatchReport>() ? "On each side: " : "";
   out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
   out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
   if (c.each.empty()) return;
@@ -463,7 +491,7 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
 void sensitivity_section(const TuneReport& r, std::string& out) {
   out += format_text("Tuning sensitivity: SWR at %s MHz%s\n",
                      shortest(r.request.frequency_mhz).c_str(),
-                     r.t_match ? ", both sides changed alike" : "");
+                     r.kind<TMatchReport>() ? ", both sides changed alike" : "");
   sensitivity_table("rod length", r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
@@ -668,7 +696,7 @@ std::string render_text_report(const TuneReport& report) {
     case ImpedanceSource::Given:
       break;
     case ImpedanceSource::Nec:
-      source = report.tower ? " (NEC-2's tower)" : " (NEC-2's bare element)";
+      source = report.kind<TowerReport>() ? " (NEC-2's tower)" : " (NEC-2's bare element)";
       break;
     case ImpedanceSource::AntennaFile:
       source = " (from " + displayable(o.antenna->name) + ")";
@@ -680,18 +708,19 @@ std::string render_text_report(const TuneReport& report) {
       source = " (behind the reading)";
       break;
   }
-  if (report.tower) {
+  if (report.kind<TowerReport>()) {
     out += format_text("Shunt-fed tower at %s MHz: base impedance %s%s, feed line %s ohms\n",
                        shortest(o.frequency_mhz).c_str(),
                        antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
                        shortest(o.line_impedance).c_str());
-  } else if (report.t_match) {
+  } else if (report.kind<TMatchReport>()) {
     out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
                        antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
-                       t_feed_text(*report.t_match).c_str());
+                       t_feed_text(*report.kind<TMatchReport>()).c_str());
   } else {
     out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
-                       report.omega ? "Omega" : "Gamma", shortest(o.frequency_mhz).c_str(),
+                       report.kind<OmegaReport>() ? "Omega" : "Gamma",
+                       shortest(o.frequency_mhz).c_str(),
                        antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
                        shortest(o.line_impedance).c_str());
   }
@@ -703,15 +732,15 @@ std::string render_text_report(const TuneReport& report) {
                   static_cast<int>(symbol.size()), symbol.data());
   out += "\n";
   design_section(report, out);
-  if (report.tower) tower_section(*report.tower, report, out);
-  if (report.omega) {
-    omega_sections(*report.omega, report, out);
+  if (report.kind<TowerReport>()) tower_section(*report.kind<TowerReport>(), report, out);
+  if (report.kind<OmegaReport>()) {
+    omega_sections(*report.kind<OmegaReport>(), report, out);
     closing_sections(report, out);
     return out;
   }
   out += "\n";
-  if (report.t_match) {
-    t_as_built_section(*report.t_match, report, out);
+  if (report.kind<TMatchReport>()) {
+    t_as_built_section(*report.kind<TMatchReport>(), report, out);
   } else {
     as_built_section(report, out);
   }

@@ -118,11 +118,11 @@ BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
                          double to_mhz, double range_from_mhz, double range_to_mhz) {
   const BandWorstCase worst(geometry, line_impedance, antenna, band_frequencies(from_mhz, to_mhz));
   int evaluations = 0;
-  const double rod_low = single.rod_length_in * (1.0 - BAND_ROD_RANGE);
-  const double rod_high = single.rod_length_in * (1.0 + BAND_ROD_RANGE);
+  double rod_low = single.rod_length_in * (1.0 - BAND_ROD_RANGE);
+  double rod_high = single.rod_length_in * (1.0 + BAND_ROD_RANGE);
   const double log_c = std::log(single.capacitance_pf);
-  const double log_low = log_c - std::log(BAND_CAPACITOR_RANGE);
-  const double log_high = log_c + std::log(BAND_CAPACITOR_RANGE);
+  double log_low = log_c - std::log(BAND_CAPACITOR_RANGE);
+  double log_high = log_c + std::log(BAND_CAPACITOR_RANGE);
 
   BuiltMatch best = single;
   ++evaluations;
@@ -148,25 +148,69 @@ BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
                log_low + (log_high - log_low) * j / BAND_GRID_STEPS);
     }
   }
-  double rod_step = (rod_high - rod_low) / BAND_GRID_STEPS;
-  double log_step = (log_high - log_low) / BAND_GRID_STEPS;
-  for (int moves = 0; moves < BAND_MAX_MOVES; ++moves) {
-    const double cap_step_pf = best.capacitance_pf * (std::exp(log_step) - 1.0);
-    if (rod_step < BAND_STOP_IN && cap_step_pf < BAND_STOP_PF) break;
-    const BuiltMatch from = best;
-    bool moved = false;
-    constexpr std::array<std::array<int, 2>, 8> DIRECTIONS{
-        {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
-    for (const auto& d : DIRECTIONS) {
-      moved = consider(from.rod_length_in + d[0] * rod_step,
-                       std::log(from.capacitance_pf) + d[1] * log_step) ||
-              moved;
+  const double first_rod_step = (rod_high - rod_low) / BAND_GRID_STEPS;
+  const double first_log_step = (log_high - log_low) / BAND_GRID_STEPS;
+  const auto compass = [&]() {
+    double rod_step = first_rod_step;
+    double log_step = first_log_step;
+    for (int moves = 0; moves < BAND_MAX_MOVES; ++moves) {
+      const double cap_step_pf = best.capacitance_pf * (std::exp(log_step) - 1.0);
+      if (rod_step < BAND_STOP_IN && cap_step_pf < BAND_STOP_PF) break;
+      const BuiltMatch from = best;
+      bool moved = false;
+      constexpr std::array<std::array<int, 2>, 8> DIRECTIONS{
+          {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
+      for (const auto& d : DIRECTIONS) {
+        moved = consider(from.rod_length_in + d[0] * rod_step,
+                         std::log(from.capacitance_pf) + d[1] * log_step) ||
+                moved;
+      }
+      if (!moved) {
+        rod_step /= 2.0;
+        log_step /= 2.0;
+      }
     }
-    if (!moved) {
-      rod_step /= 2.0;
-      log_step /= 2.0;
+  };
+  compass();
+
+  // An answer on a bound is no answer yet: the bound it lies on moves out
+  // (the rod by its first half-range, or halved; the capacitor by its first
+  // ratio) and the search goes on from it, until the answer lies inside or
+  // the bound can go no further. The rod stays shorter than a quarter wave
+  // at the band's top, where its section's reactance turns.
+  const double rod_longest =
+      std::min(single.rod_length_in * BAND_ROD_LIMIT, 0.25 * SPEED_OF_LIGHT_IN_PER_US / to_mhz);
+  const double rod_shortest = single.rod_length_in / BAND_ROD_LIMIT;
+  const double log_widest = std::log(BAND_CAPACITOR_LIMIT);
+  const auto on = [](double value, double bound) {
+    return std::fabs(value - bound) <= 1e-9 * std::fabs(bound);
+  };
+  for (int widening = 0; widening < BAND_MAX_WIDENINGS; ++widening) {
+    const double log_best = std::log(best.capacitance_pf);
+    bool widened = false;
+    if (on(best.rod_length_in, rod_high) && rod_high < rod_longest) {
+      rod_high = std::min(rod_high + single.rod_length_in * BAND_ROD_RANGE, rod_longest);
+      widened = true;
     }
+    if (on(best.rod_length_in, rod_low) && rod_low > rod_shortest) {
+      rod_low = std::max(rod_low / 2.0, rod_shortest);
+      widened = true;
+    }
+    if (on(log_best, log_high) && log_high < log_c + log_widest) {
+      log_high = std::min(log_high + std::log(BAND_CAPACITOR_RANGE), log_c + log_widest);
+      widened = true;
+    }
+    if (on(log_best, log_low) && log_low > log_c - log_widest) {
+      log_low = std::max(log_low - std::log(BAND_CAPACITOR_RANGE), log_c - log_widest);
+      widened = true;
+    }
+    if (!widened) break;
+    compass();
   }
+  const double log_best = std::log(best.capacitance_pf);
+  const auto side = [&on](double value, double low, double high) {
+    return on(value, high) ? BandBound::High : on(value, low) ? BandBound::Low : BandBound::Inside;
+  };
 
   BandMatch m;
   m.from_mhz = from_mhz;
@@ -174,6 +218,12 @@ BandMatch match_for_band(const LineGeometry& geometry, double line_impedance,
   m.single = answer_of(worst, single, range_from_mhz, range_to_mhz);
   m.band = answer_of(worst, best, range_from_mhz, range_to_mhz);
   m.evaluations = evaluations + 2;
+  m.rod_bound = side(best.rod_length_in, rod_low, rod_high);
+  m.capacitor_bound = side(log_best, log_low, log_high);
+  m.rod_bounds_in = {rod_low, rod_high};
+  m.capacitor_bounds_pf = {std::exp(log_low), std::exp(log_high)};
+  const auto width = [](const SwrBand& b) { return b.found ? b.high_mhz - b.low_mhz : 0.0; };
+  m.narrower_2_band = m.single.swr_2.found && width(m.band.swr_2) < width(m.single.swr_2);
   return m;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/analysis/stage.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_runner.h"
@@ -19,14 +20,6 @@ namespace gamma_match::tune {
 struct AnalysisTools {
   nec::NecRunner nec;
   std::function<void(int done, int most)> refine_progress;
-};
-
-// Why a request was not analysed: it asks for what cannot be done (a
-// frequency outside the antenna file, no match and no build given), or
-// NEC-2 failed (its kind, which says what the user can do).
-struct AnalysisFailure {
-  std::string message;  // one line, no trailing newline
-  std::optional<nec::NecErrorKind> nec;
 };
 
 struct Analysis {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "gamma_match/tune/model/antenna_table.h"
@@ -120,6 +121,14 @@ struct TowerRequest {
   std::optional<nec::Ground> ground = std::nullopt;  // none: average ground
 };
 
+// The plain gamma: a rod strapped to the element and its series capacitor,
+// the request's own values.
+struct GammaRequest {};
+
+// The kinds of match: exactly one of them is asked for, the plain gamma
+// unless another is.
+using MatchRequest = std::variant<GammaRequest, OmegaMatchRequest, TMatchRequest, TowerRequest>;
+
 struct AnalysisRequest {
   // The design values as given. D, d and S are in `unit`; every other
   // length is in inches.
@@ -154,9 +163,17 @@ struct AnalysisRequest {
   bool tuning_chart = false;  // the SWR over strap and capacitor around the build
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
-  std::optional<OmegaMatchRequest> omega;
-  std::optional<TMatchRequest> t_match;
-  std::optional<TowerRequest> tower;
+  MatchRequest match;
+
+  // The match asked for when it is of this kind, else nullptr.
+  template <class Kind>
+  const Kind* kind() const {
+    return std::get_if<Kind>(&match);
+  }
+  template <class Kind>
+  Kind* kind() {
+    return std::get_if<Kind>(&match);
+  }
 
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }

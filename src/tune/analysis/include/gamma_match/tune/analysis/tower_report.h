@@ -11,12 +11,16 @@
 // must then lie below the tower's top.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/analysis/stage.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/nec/nec_runner.h"
+#include "gamma_match/tune/nec/tower_deck.h"
 
 namespace gamma_match::tune {
 
@@ -105,5 +109,37 @@ std::string tower_spread_text(const TowerRefined& refined);
 // top. `unit` for the lengths.
 std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, Impedance base,
                               const EngineDesign& design, LengthUnit unit);
+
+// The tower of the request as NEC-2 models it.
+nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower);
+
+// The tower's base impedance as NEC-2 gives it, a monopole over its ground,
+// in place of R + jX; and again with segments half as long, whose
+// departure is the figure's spread.
+struct TowerBase {
+  Impedance base;
+  Impedance finer;
+  // Empty when the two lie within TOWER_BASE_SETTLED_PERCENT, else the
+  // warning that the base does not settle with the segments.
+  std::string unsettled;
+};
+Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+                            const nec::NecRunner& runner);
+
+// The strap must lie on the tower: none when it does, else the refusal of
+// a design that puts it above the top or finds no match, with what would
+// help.
+std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const TowerRequest& tower,
+                                            Impedance base, const EngineDesign& design);
+
+// The tower's part of the report, for a base impedance (NEC-2's, with its
+// spread, when nec_base is given) and the capacitor as built: NEC-2's
+// check, deck and refinement as asked, run through `runner`, the
+// refinement's progress told to `progress`.
+Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
+                                  const EngineDesign& design, Impedance base,
+                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const nec::NecRunner& runner,
+                                  const std::function<void(int, int)>& progress);
 
 }  // namespace gamma_match::tune

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
@@ -122,6 +123,18 @@ struct NecReport {
   std::string deck;
 };
 
+// The plain gamma's own part of the report: none beyond what every match
+// reports.
+struct GammaReport {};
+
+// The report's part that only its kind of match has: with an omega, the
+// omega, of which as_built is the gamma section alone (the rod and series
+// capacitor, without the shunt capacitor); with a T match, the T, of which
+// every other section is each half's (see finish_t_match for which figures
+// are the whole T's); with a shunt-fed tower, the tower, of which the
+// design's rod is the strap height.
+using MatchReport = std::variant<GammaReport, OmegaReport, TMatchReport, TowerReport>;
+
 struct TuneReport {
   AnalysisRequest request;  // as given
   DesignAntenna design_antenna;
@@ -132,9 +145,6 @@ struct TuneReport {
   std::optional<CorrectionReport> correction;
   std::optional<CoaxReport> coax;
   std::optional<SweepReport> sweep;
-  // With --omega: the omega match, of which as_built is the gamma section
-  // alone (the rod and series capacitor, without the shunt capacitor).
-  std::optional<OmegaReport> omega;
   std::optional<NecReport> nec;
   std::optional<BandMatch> band_match;      // --band
   std::optional<TuningChart> tuning_chart;  // --tuning-chart
@@ -143,12 +153,17 @@ struct TuneReport {
   // design's R + jX, lines of a file that looked wrong, a capacitor close
   // to breakdown. In the order found.
   std::vector<std::string> warnings;
-  // With --t-match: the T, of which every other section is each half's
-  // (see finish_t_match for which figures are the whole T's).
-  std::optional<TMatchReport> t_match;
-  // With --tower-height: the shunt-fed tower, of which the design's rod is
-  // the strap height.
-  std::optional<TowerReport> tower;
+  MatchReport match;
+
+  // The match's own part when it is of this kind, else nullptr.
+  template <class Kind>
+  const Kind* kind() const {
+    return std::get_if<Kind>(&match);
+  }
+  template <class Kind>
+  Kind* kind() {
+    return std::get_if<Kind>(&match);
+  }
 };
 
 // The model's part of the report of a design for `antenna`. A design

@@ -31,7 +31,11 @@ struct AnalyzerSweep {
 
 class AnalyzerSession {
  public:
-  explicit AnalyzerSession(const TuneOptions& options) : options_(options) {}
+  explicit AnalyzerSession(const TuneOptions& options)
+      : options_(options), device_(options.analyzer()) {}
+  // The analyzer on another port than the options' (--cable-measure's).
+  AnalyzerSession(const TuneOptions& options, std::string device)
+      : options_(options), device_(std::move(device)) {}
 
   // Opens the port and makes sure an analyzer answers on it; false with the
   // message in error.
@@ -41,13 +45,14 @@ class AnalyzerSession {
   bool is_open() const { return analyzer_ != nullptr; }
   // Takes one sweep of the band (--sweep's, else the design frequency +/-
   // 5 %) and keeps it with --record; build: what the readings are of (none:
-  // the bare element).
-  AnalyzerSweep sweep(const std::optional<BuiltMatch>& build);
+  // what `label` names, the bare element unless told).
+  AnalyzerSweep sweep(const std::optional<BuiltMatch>& build, const std::string& label = "antenna");
   // The number of sweeps taken.
   int sweeps() const { return sweeps_; }
 
  private:
   const TuneOptions& options_;
+  std::string device_;
   std::unique_ptr<SerialPort> port_;
   std::unique_ptr<Analyzer> analyzer_;
   std::string identity_;
@@ -57,5 +62,13 @@ class AnalyzerSession {
 // The one sweep of a run without --watch, put into the request as its
 // antenna or its readings. 0, or the exit status with the message in error.
 int take_analyzer_sweep(const TuneOptions& options, AnalysisRequest& request, std::string& error);
+
+// --cable-measure OPEN SHORT: the feed line measured from the open and the
+// shorted sweep (each a file, or a sweep of the analyzer on that port,
+// taken when the builder presses Enter), its figures told in `note` as the
+// --cable-* options that give them and, when the run has readings taken
+// through it, put into the options. 0, or the exit status with the
+// message in error.
+int measure_cable_option(TuneOptions& options, std::string& note, std::string& error);
 
 }  // namespace gamma_match::tune

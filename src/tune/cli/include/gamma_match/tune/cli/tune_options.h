@@ -63,6 +63,9 @@ struct TuneOptions {
   double cable_loss_mhz = 0.0;
   std::string cable_loss_text;  // --cable-loss as given
   std::string cable_s2p_path;
+  // --cable-measure OPEN SHORT: the line measured from its open and shorted
+  // sweeps (files, or the analyzer's port); empty, or the two.
+  std::vector<std::string> cable_measure;
   // --band FROM:TO (MHz): the match with the lowest worst-case SWR across it.
   std::string band_text;
   std::optional<double> band_from_mhz;

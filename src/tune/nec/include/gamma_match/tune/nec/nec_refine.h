@@ -36,7 +36,9 @@ namespace gamma_match::tune::nec {
 inline constexpr int MAX_REFINE_RUNS = 10;
 
 // A T's: the model's rod lies further from NEC-2's answer, and the search
-// takes more rounds to reach it.
+// takes more rounds to reach it; so does a gamma's whose first round of
+// rods lies all on one side of the answer (at VHF, where the segments are
+// a few radii long, the model's rod can be 30 % from NEC-2's).
 inline constexpr int MAX_T_MATCH_REFINE_RUNS = 16;
 
 // The run budget of the request's match.

@@ -13,7 +13,8 @@
 // two values and both together, moves to the lowest point found, and
 // halves the steps when none is lower, until the rod's step is below
 // BAND_STOP_IN and the capacitor's below BAND_STOP_PF, or after
-// BAND_MAX_MOVES moves. Its answer is never worse than the
+// BAND_MAX_MOVES moves. An answer on a bound moves that bound out and the
+// compass search goes on from it (see BAND_MAX_WIDENINGS). Its answer is never worse than the
 // single-frequency match, which the search holds as a candidate
 // throughout. A SWR that is not finite counts as worse than any. A
 // candidate's worst case stops at the first frequency (the band's ends
@@ -38,6 +39,18 @@ inline constexpr int BAND_GRID_STEPS = 40;
 inline constexpr double BAND_STOP_IN = 1e-4;
 inline constexpr double BAND_STOP_PF = 1e-4;
 inline constexpr int BAND_MAX_MOVES = 2000;
+// An answer on a bound widens it, at most this many times, and never past
+// BAND_ROD_LIMIT times or parts of the rod (nor a quarter wave), nor
+// BAND_CAPACITOR_LIMIT times or parts of the capacitor.
+inline constexpr int BAND_MAX_WIDENINGS = 12;
+inline constexpr double BAND_ROD_LIMIT = 4.0;
+inline constexpr double BAND_CAPACITOR_LIMIT = 16.0;
+// The speed of light in inches per microsecond: a wavelength in inches is
+// this over the frequency in MHz.
+inline constexpr double SPEED_OF_LIGHT_IN_PER_US = 299.792458 / 0.0254;
+
+// Where an answer lies against the search's bounds.
+enum class BandBound { Inside, Low, High };
 
 // One answer, on the antenna across the band.
 struct BandAnswer {
@@ -55,6 +68,15 @@ struct BandMatch {
   BandAnswer single;    // the match for the design frequency
   BandAnswer band;      // the lowest worst case
   int evaluations = 0;  // worst cases computed by the search
+  // The band's answer against the search's bounds as they were last
+  // widened: on one, a build beyond it may do better.
+  BandBound rod_bound = BandBound::Inside;
+  BandBound capacitor_bound = BandBound::Inside;
+  std::pair<double, double> rod_bounds_in;
+  std::pair<double, double> capacitor_bounds_pf;
+  // The band's answer has a narrower 2:1 band than the single-frequency
+  // match's (or none where that has one).
+  bool narrower_2_band = false;
 };
 
 // The SWR of builds at a band's frequencies, on an antenna looked up once
