@@ -728,8 +728,8 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
         "NEC-2 refinement of the feed at 1.83 MHz: 8 nec2c runs (at most 16)\n",
         "  Model                                              846.21          300.76\n"
         "  NEC-2                                              784.32          315.03\n"
-        "  NEC-2, tower as 16 wires                           793.91          311.15\n"
-        "  Tower model's spread                           +1.2 % strap, -1.2 % capacitor\n"
+        "  Tower model's spread                           16 wires: 793.91 in, 311.15 pF (+1.2 %, "
+        "-1.2 %)\n"
         "  Model's error                                  +61.89 in (+7.9 %), -14.27 pF (-4.5 %)\n"
         "  NEC-2's input impedance, refined (ohms)             50.00 +0.00j\n"
         "  NEC-2's SWR, refined (against 50 ohms)               1.00\n",

@@ -325,9 +325,7 @@ TEST(Tower, BaseImpedanceFromNecOverRadials) {
            "feed line 50 ohms\n",
            "  Base impedance (ohms)                               44.79 +18.06j (NEC-2, 60 "
            "radials of 1560.00 in over average ground)\n"
-           "  Base impedance, segments halved (ohms)              48.18 +19.58j (7.7 % apart)\n"
-           "  NEC-2's tower                                       a cage of 8 wires of 1.18 in "
-           "on 9.86 in\n",
+           "  Base impedance, segments halved (ohms)              48.18 +19.58j (7.7 % apart)\n",
            "  Strap height (in)                                  946.66 (58.4 % of the tower)\n",
            "  Capacitor voltage (V RMS)                          1868.5 (2642.5 V peak)\n",
        }) {

@@ -40,8 +40,6 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "  Base impedance (ohms)                               44.93 +18.31j (NEC-2, 60 radials of "
        "1560.00 in over average ground)\n"
        "  Base impedance, segments halved (ohms)              46.45 +19.15j (3.6 % apart)\n"
-       "  NEC-2's tower                                       a cage of 8 wires of 1 in on 8.33 "
-       "in\n"
        "  Strap height (in)                                  846.21 (52.2 % of the tower)\n"
        "  Gamma wire                                          0.5 in at 18 in from the tower's "
        "axis\n"
@@ -52,8 +50,8 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "                                                 strap (in)  capacitor (pF)\n"
        "  Model                                              846.21          300.76\n"
        "  NEC-2                                              784.32          315.03\n"
-       "  NEC-2, tower as 16 wires                           793.91          311.15\n"
-       "  Tower model's spread                           +1.2 % strap, -1.2 % capacitor\n"
+       "  Tower model's spread                           16 wires: 793.91 in, 311.15 pF (+1.2 %, "
+       "-1.2 %)\n"
        "  Model's error                                  +61.89 in (+7.9 %), -14.27 pF (-4.5 %)\n"
        "  NEC-2's input impedance, refined (ohms)             50.00 +0.00j\n"
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
@@ -68,8 +66,6 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "ground)\n"
        "  Base impedance, segments halved (ohms)             253.82 -36.71j (25.0 % apart: does "
        "not settle)\n"
-       "  NEC-2's tower                                       a cage of 8 wires of 1 in on 8.33 "
-       "in\n"
        "  Strap height (in)                                 1127.83 (69.6 % of the tower)\n"
        "  Gamma wire                                          0.5 in at 18 in from the tower's "
        "axis\n"
@@ -80,8 +76,8 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "                                                 strap (in)  capacitor (pF)\n"
        "  Model                                             1127.83          149.65\n"
        "  NEC-2                                             1155.64          129.74\n"
-       "  NEC-2, tower as 16 wires                          1160.77          129.25\n"
-       "  Tower model's spread                           +0.4 % strap, -0.4 % capacitor\n"
+       "  Tower model's spread                           16 wires: 1160.77 in, 129.25 pF (+0.4 %, "
+       "-0.4 %)\n"
        "  Model's error                                  -27.82 in (-2.4 %), +19.91 pF (+15.3 %)\n"
        "  NEC-2's input impedance, refined (ohms)             50.00 -0.01j\n"
        "  NEC-2's SWR, refined (against 50 ohms)               1.00\n"
@@ -91,9 +87,8 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "\n",
        "gamma_tune: warning: NEC-2's base impedance of the tower over average ground does not "
        "settle with its segments: 204.89 -20.86j ohms at 40 segments a wavelength, 253.82 -36.71j "
-       "ohms at 80, 25 % apart; the design takes the first, no closer than that (over the ground "
-       "alone it rests on the ground's loss at the tower's foot, which NEC-2 cannot model: give "
-       "--radials, or --resistance and --reactance as measured)\n"},
+       "ohms at 80, 25 % apart; the design is no closer (it rests on the ground's loss at the "
+       "foot: give --radials)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section.substr(0, 140));
@@ -188,9 +183,8 @@ TEST(TowerNec, NoStrapMatchesRefusedWithWhatToTry) {
       2,
       "gamma_tune: warning: NEC-2's base impedance of the tower over average ground does not "
       "settle with its segments: 204.91 -20.87j ohms at 40 segments a wavelength, 253.85 -36.72j "
-      "ohms at 80, 25 % apart; the design takes the first, no closer than that (over the ground "
-      "alone it rests on the ground's loss at the tower's foot, which NEC-2 cannot model: give "
-      "--radials, or --resistance and --reactance as measured)\n"
+      "ohms at 80, 25 % apart; the design is no closer (it rests on the ground's loss at the foot: "
+      "give --radials)\n"
       "gamma_tune: NEC-2's input resistance of the shunt feed does not reach 2000 ohms "
       "for any strap from 194.30 cm to 3705.25 cm (the highest seen is 504.8 ohms): no "
       "match by this gamma wire; try a wider --spacing or a thinner wire");

@@ -32,7 +32,6 @@ TowerModel tower_160m(int radials) {
   t.radials = radials;
   t.radial_length_in = radials > 0 ? 1560.0 : 0.0;
   t.frequency_mhz = 1.83;
-  t.cage_wires = tower_cage_wires(t.diameter_in, 18.0);
   return t;
 }
 

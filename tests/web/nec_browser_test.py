@@ -166,7 +166,7 @@ def check_tower(driver, page_url, tune, fixtures):
                     lambda d: done(d) and progress(d).startswith("NEC-2: Base impedance")):
         failures.append("  progress: %r" % progress(driver))
         return
-    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS, 7)
+    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS, 5)
 
     # Refined: NEC-2's strap and capacitor beside the model's, run by run.
     driver.find_element(By.ID, "nec-tower-refine").click()
@@ -175,7 +175,7 @@ def check_tower(driver, page_url, tune, fixtures):
                     d.find_element(By.ID, "match-section-table").text):
         failures.append("  progress: %r" % progress(driver))
         return
-    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS + ["--nec-refine"], 15)
+    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS + ["--nec-refine"], 12)
 
 
 def check_tower_rows(driver, tune, fixtures, options, count):

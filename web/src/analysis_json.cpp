@@ -602,13 +602,6 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
   const std::string ground = tune::tower_base_source_text(t, unit);
   Rows rows{
       {"Base impedance (ohms)", impedance_text(t.base) + " (" + ground + ")"},
-  };
-  if (t.base_finer) {
-    rows.push_back({"Base impedance, segments halved (ohms)",
-                    impedance_text(*t.base_finer) + tune::tower_base_spread_text(t)});
-  }
-  if (!t.model.empty()) rows.push_back({"NEC-2's tower", t.model});
-  const Rows placed{
       {"Strap height (" + std::string(tune::unit_symbol(unit)) + ")",
        fixed(tune::from_inches(t.strap_height_in, unit), tune::unit_decimals(unit)) +
            format_text(" (%.1f %% of the tower)", t.strap_percent)},
@@ -616,7 +609,6 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
                          tune::given_length_text(r.request.spacing_in(), unit) +
                          " from the tower's axis"},
   };
-  rows.insert(rows.end(), placed.begin(), placed.end());
   if (t.nec_input) {
     rows.push_back({"NEC-2's input impedance, as built (ohms)", impedance_text(*t.nec_input)});
     rows.push_back({"NEC-2's SWR (against " + shortest(r.request.line_impedance) + " ohms)",
@@ -634,7 +626,6 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
     rows.push_back({"NEC-2's strap height, refined (" + symbol + ")",
                     fixed(tune::from_inches(n.strap_height_in, unit), decimals)});
     rows.push_back({"NEC-2's capacitor, refined (pF)", fixed(n.capacitance_pf, 2)});
-    if (n.spread_cage_wires) rows.push_back({"Tower model's spread", tune::tower_spread_text(n)});
     if (n.model) {
       rows.push_back(
           {"Model's error",

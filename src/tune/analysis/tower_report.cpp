@@ -21,12 +21,10 @@ std::string tower_base_spread_text(const TowerReport& t) {
                      t.base_settled ? "" : ": does not settle");
 }
 
-std::string tower_spread_text(const TowerRefined& n) {
-  if (!std::isfinite(n.spread_capacitance_pf)) {
-    return format_text("%+.1f %% strap", n.strap_spread_percent);
-  }
-  return format_text("%+.1f %% strap, %+.1f %% capacitor", n.strap_spread_percent,
-                     n.capacitance_spread_percent);
+std::string tower_spread_text(const TowerRefined& n, LengthUnit unit) {
+  return format_text("%d wires: %s, %.2f pF (%+.1f %%, %+.1f %%)", n.spread_cage_wires.value_or(0),
+                     length_text(n.spread_strap_in, unit).c_str(), n.spread_capacitance_pf,
+                     n.strap_spread_percent, n.capacitance_spread_percent);
 }
 
 std::string tower_base_source_text(const TowerReport& tower, LengthUnit unit) {
@@ -64,25 +62,22 @@ std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, I
 nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower) {
   nec::TowerModel t{tower.height_in,        q.element_diameter_in(), tower.radials,
                     tower.radial_length_in, q.frequency_mhz,         tower.ground};
-  t.cage_wires = nec::tower_cage_wires(t.diameter_in, q.spacing_in());
   return t;
 }
 
 Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
                             const nec::NecRunner& runner) {
-  const nec::TowerModel model = tower_model(q, tower);
-  nec::TowerModel finer = model;
-  finer.segments_per_wavelength *= 2.0;
-  std::vector<std::string> decks;
-  for (const nec::TowerModel& m : {model, finer}) {
-    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(m);
+  nec::TowerModel model = tower_model(q, tower);
+  const int share = nec::tower_base_share(model);
+  const double per_wavelength = model.segments_per_wavelength;
+  Impedance z[2];
+  for (Impedance& at : z) {
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
     if (!deck.ok()) return failure_of(deck.error());
-    decks.push_back(deck.value());
-  }
-  std::vector<Impedance> z;
-  for (const auto& points : nec::run_decks(runner, decks)) {
+    const nec::NecOutcome<std::vector<nec::NecPoint>> points = nec::run_deck(runner, deck.value());
     if (!points.ok()) return failure_of(points.error());
-    z.push_back(points.value().front().input / double(nec::tower_base_share(model)));
+    at = points.value().front().input / double(share);
+    model.segments_per_wavelength *= 2.0;
   }
   if (!(z[0].real() > 0.0 && std::isfinite(z[0].real()) && std::isfinite(z[0].imag()))) {
     return failure_of(nec::nec_error(
@@ -95,15 +90,10 @@ Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
   if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
     b.unsettled = format_text(
         "NEC-2's base impedance of the tower %s does not settle with its segments: %s ohms at "
-        "%s segments a wavelength, %s ohms at %s, %.0f %% apart; the design takes the first, no "
-        "closer than that%s",
-        nec::tower_ground_text(model).c_str(), impedance_cell(z[0]).c_str(),
-        shortest(model.segments_per_wavelength).c_str(), impedance_cell(z[1]).c_str(),
-        shortest(finer.segments_per_wavelength).c_str(), spread,
-        model.radials == 0 ? " (over the ground alone it rests on the ground's loss at the "
-                             "tower's foot, which NEC-2 cannot model: give --radials, or "
-                             "--resistance and --reactance as measured)"
-                           : "");
+        "%g segments a wavelength, %s ohms at %g, %.0f %% apart; the design is no closer%s",
+        nec::tower_ground_text(model).c_str(), impedance_cell(z[0]).c_str(), per_wavelength,
+        impedance_cell(z[1]).c_str(), 2.0 * per_wavelength, spread,
+        tower.radials == 0 ? " (it rests on the ground's loss at the foot: give --radials)" : "");
   }
   return b;
 }
@@ -190,9 +180,6 @@ Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& 
     t.base_finer = nec_base->finer;
     t.base_spread_percent = tower_base_spread_percent(nec_base->base, nec_base->finer);
     t.base_settled = nec_base->unsettled.empty();
-  }
-  if (nec_base || tower.verify || tower.refine || tower.deck) {
-    t.model = nec::tower_model_text(model);
   }
   t.radials = tower.radials;
   t.radial_length_in = tower.radial_length_in;

@@ -15,8 +15,6 @@ namespace gamma_match::tune::nec {
 namespace {
 
 constexpr double SPEED_OF_LIGHT = 299792458.0;
-// At least this many segments on the tower.
-constexpr int MIN_TOWER_SEGMENTS = 11;
 
 double wavelength_of(const TowerModel& t) {
   return SPEED_OF_LIGHT / (t.frequency_mhz * 1e6) / METRES_PER_INCH;
@@ -33,11 +31,6 @@ double taper_scale(const TowerModel& t) {
   return TOWER_SEGMENTS_PER_WAVELENGTH / t.segments_per_wavelength;
 }
 
-int segments_for(double length_in, const TowerModel& t, int at_least) {
-  const double wanted = std::ceil(length_in / nominal_of(t));
-  return std::max(at_least, static_cast<int>(wanted));
-}
-
 NecError refused(std::string message) {
   return {NecErrorKind::DeckRefused, std::move(message)};
 }
@@ -46,15 +39,26 @@ double distance(const Point& a, const Point& b) {
   return std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
 }
 
-// The deck's wires as they are laid, tagged in order from 1, each named
-// for the messages of the segment rules.
+// One wire of the deck, named for the messages of the segment rules.
+struct Wire {
+  int tag = 0;
+  int segments = 0;
+  Point from{};
+  Point to{};
+  double radius = 0.0;
+  const char* name = "";
+  double segment = 0.0;  // its segments' length
+};
+
+// The deck's wires as they are laid, tagged in order from 1.
 class Wires {
  public:
   int add(int segments, const Point& from, const Point& to, double radius, const char* name) {
-    wires_.push_back({static_cast<int>(wires_.size()) + 1, segments, from, to, radius, name});
+    wires_.push_back({static_cast<int>(wires_.size()) + 1, segments, from, to, radius, name,
+                      distance(from, to) / segments});
     return wires_.back().tag;
   }
-  const std::vector<NecWire>& all() const { return wires_; }
+  const std::vector<Wire>& all() const { return wires_; }
 
   // The segment rules of the gamma decks: no segment under
   // REFUSED_SEGMENT_RATIO radii of its wire, the extended kernel under
@@ -62,32 +66,26 @@ class Wires {
   // MAX_JUNCTION_RATIO of each other's length.
   std::optional<NecError> check(bool& extended_kernel) const {
     extended_kernel = false;
-    for (const NecWire& w : wires_) {
-      const double ratio = w.segment_length() / w.radius;
+    for (const Wire& w : wires_) {
+      const double ratio = w.segment / w.radius;
       if (!(ratio >= REFUSED_SEGMENT_RATIO)) {
         return refused(format_text(
-            "the tower deck's segments of %.4g in on %s are %.3g radii of its wire, too short "
-            "for NEC-2's thin-wire model, which needs at least %g",
-            w.segment_length(), w.name.c_str(), ratio, REFUSED_SEGMENT_RATIO));
+            "the tower deck's segments of %.4g in on %s are %.3g of its radii, under NEC-2's %g",
+            w.segment, w.name, ratio, REFUSED_SEGMENT_RATIO));
       }
       if (ratio < EXTENDED_KERNEL_RATIO) extended_kernel = true;
     }
-    for (std::size_t i = 0; i < wires_.size(); ++i) {
-      for (std::size_t j = i + 1; j < wires_.size(); ++j) {
-        const NecWire& a = wires_[i];
-        const NecWire& b = wires_[j];
-        const double near = 1e-6 * std::min(a.segment_length(), b.segment_length());
+    for (const Wire& a : wires_) {
+      for (const Wire& b : wires_) {
+        const double shorter = std::min(a.segment, b.segment);
+        const double near = 1e-6 * shorter;
         const bool meet = distance(a.from, b.from) <= near || distance(a.from, b.to) <= near ||
-                          distance(a.to, b.from) <= near || distance(a.to, b.to) <= near;
-        if (!meet) continue;
-        const double longer = std::max(a.segment_length(), b.segment_length());
-        const double shorter = std::min(a.segment_length(), b.segment_length());
-        if (longer > MAX_JUNCTION_RATIO * shorter) {
+                          distance(a.to, b.to) <= near;
+        if (meet && a.segment > MAX_JUNCTION_RATIO * shorter) {
           return refused(format_text(
-              "the tower deck's segments of %.4g in (%s) and %.4g in (%s) meet at a junction: "
-              "NEC-2 needs neighbouring segments within a factor of %g of each other",
-              a.segment_length(), a.name.c_str(), b.segment_length(), b.name.c_str(),
-              MAX_JUNCTION_RATIO));
+              "the tower deck's segments of %.4g in (%s) and %.4g in (%s) meet: NEC-2 needs them "
+              "within a factor of %g",
+              a.segment, a.name, b.segment, b.name, MAX_JUNCTION_RATIO));
         }
       }
     }
@@ -95,10 +93,10 @@ class Wires {
   }
 
  private:
-  std::vector<NecWire> wires_;
+  std::vector<Wire> wires_;
 };
 
-std::string wire_card(const NecWire& w) {
+std::string wire_card(const Wire& w) {
   return format_text("GW %d %d %.6g %.6g %.6g %.6g %.6g %.6g %.6g", w.tag, w.segments, w.from[0],
                      w.from[1], w.from[2], w.to[0], w.to[1], w.to[2], w.radius);
 }
@@ -143,15 +141,13 @@ Tapered tapered(double from, double to, double first, double nominal, bool at_fr
   return t;
 }
 
-// The radials from the tower's foot at height `foot`, evenly round it;
-// tapered from the hub, where they meet the tower's short lowest piece,
-// when asked.
-void add_radials(Wires& wires, const TowerModel& t, double foot, bool taper) {
+// The radials from the tower's foot at height `foot`, evenly round it,
+// tapered from the hub, where they meet the tower's short lowest piece.
+void add_radials(Wires& wires, const TowerModel& t, double foot) {
   const std::vector<Piece> pieces =
-      taper ? tapered(0.0, t.radial_length_in, FEED_HEIGHT_IN * taper_scale(t), nominal_of(t), true,
-                      false, 0)
-                  .pieces
-            : std::vector<Piece>{{0.0, t.radial_length_in, segments_for(t.radial_length_in, t, 3)}};
+      tapered(0.0, t.radial_length_in, FEED_HEIGHT_IN * taper_scale(t), nominal_of(t), true, false,
+              0)
+          .pieces;
   for (int i = 0; i < t.radials; ++i) {
     const double a = 2.0 * std::numbers::pi * i / t.radials;
     const double c = std::cos(a);
@@ -173,11 +169,9 @@ Point on_cage(const TowerCage& cage, int i, double z) {
 
 // The cage's wires bonded at height z by spokes from its axis, as a
 // lattice tower's bracing bonds its legs; in segments no longer than twice
-// `near`, the shortest segment they meet, and no shorter than two radii.
+// `near`, the shortest segment they meet.
 void add_spokes(Wires& wires, const TowerCage& cage, double z, double near) {
-  const int most =
-      std::max(1, static_cast<int>(cage.radius / (REFUSED_SEGMENT_RATIO * cage.wire_radius)));
-  const int segments = std::clamp(static_cast<int>(std::ceil(cage.radius / (2.0 * near))), 1, most);
+  const int segments = std::max(1, static_cast<int>(std::ceil(cage.radius / (2.0 * near))));
   for (int i = 0; i < cage.wires; ++i) {
     wires.add(segments, {0, 0, z}, on_cage(cage, i, z), cage.wire_radius,
               "a spoke of the tower's cage");
@@ -199,28 +193,43 @@ std::vector<int> add_cage_pieces(Wires& wires, const TowerCage& cage,
   return lowest;
 }
 
-// The cards after the wires: inches to metres, the kernel, the ground, the
-// source's cards, one frequency; the deck as text.
-std::string finished(std::vector<std::string> cards, const Wires& wires, bool extended_kernel,
-                     const TowerModel& t, const std::vector<std::string>& source) {
-  for (const NecWire& w : wires.all()) cards.push_back(wire_card(w));
-  cards.push_back(format_text("GS 0 0 %.6g", METRES_PER_INCH));
-  cards.push_back("GE 1");
-  if (extended_kernel) cards.push_back("EK");
+std::optional<NecError> segment_bound(const Wires& wires) {
+  int segments = 0;
+  for (const Wire& w : wires.all()) segments += w.segments;
+  if (segments <= MAX_SEGMENTS) return std::nullopt;
+  return refused(
+      format_text("the shunt-fed tower's deck would have %d segments, more than the "
+                  "%d NEC-2 takes here: give fewer or shorter radials",
+                  segments, MAX_SEGMENTS));
+}
+
+// The comment as CM cards, as text.
+std::string comment_text(const std::string& comment) {
+  std::string text;
+  for (const std::string& card : comment_cards(comment)) text += card + '\n';
+  return text;
+}
+
+// The deck as text: its heading, the wires, inches to metres, the kernel,
+// the ground, the source's cards and one frequency; or the refusal of
+// wires that break the segment rules or the bound on segments.
+NecOutcome<std::string> finished(std::string text, const Wires& wires, const TowerModel& t,
+                                 const std::string& source) {
+  bool extended_kernel = false;
+  if (auto error = wires.check(extended_kernel)) return *error;
+  if (auto error = segment_bound(wires)) return *error;
+  for (const Wire& w : wires.all()) text += wire_card(w) + '\n';
+  text += format_text("GS 0 0 %.6g\nGE 1\n", METRES_PER_INCH);
+  if (extended_kernel) text += "EK\n";
   if (t.ground && t.ground->kind == GroundKind::Perfect) {
-    cards.push_back("GN 1");
+    text += "GN 1\n";
   } else {
     const double permittivity = t.ground ? t.ground->permittivity : AVERAGE_GROUND_PERMITTIVITY;
     const double conductivity = t.ground ? t.ground->conductivity : AVERAGE_GROUND_CONDUCTIVITY;
-    cards.push_back("GN 2 0 0 0 " + shortest(permittivity) + " " + shortest(conductivity));
+    text += format_text("GN 2 0 0 0 %s %s\n", shortest(permittivity).c_str(),
+                        shortest(conductivity).c_str());
   }
-  cards.insert(cards.end(), source.begin(), source.end());
-  cards.push_back(format_text("FR 0 1 0 0 %.9g 0", t.frequency_mhz));
-  cards.push_back("XQ");
-  cards.push_back("EN");
-  std::string text;
-  for (const std::string& card : cards) text += card + "\n";
-  return text;
+  return text + source + format_text("FR 0 1 0 0 %.9g 0\nXQ\nEN\n", t.frequency_mhz);
 }
 
 // What the tower's model cannot take, or none.
@@ -231,26 +240,10 @@ std::optional<NecError> model_refusal(const TowerModel& t) {
   if (t.radials < 0 || t.radials > MAX_RADIALS) {
     return refused(format_text("--radials must be 0 to %d", MAX_RADIALS));
   }
-  if (t.cage_wires != 0 && t.cage_wires < 3) {
-    return refused("the tower's cage needs at least three wires");
-  }
   return std::nullopt;
 }
 
-std::optional<NecError> segment_bound(const Wires& wires) {
-  int segments = 0;
-  for (const NecWire& w : wires.all()) segments += w.segments;
-  if (segments <= MAX_SEGMENTS) return std::nullopt;
-  return refused(
-      format_text("the shunt-fed tower's deck would have %d segments, more than the "
-                  "%d NEC-2 takes here: give fewer or shorter radials",
-                  segments, MAX_SEGMENTS));
-}
-
 std::string tower_text(const TowerModel& t) {
-  if (t.cage_wires == 0) {
-    return format_text("one wire of %s in", shortest(t.diameter_in).c_str());
-  }
   const TowerCage cage = tower_cage(t);
   return format_text("a cage of %d wires of %.3g in on %.3g in", cage.wires, 2.0 * cage.wire_radius,
                      cage.radius);
@@ -259,11 +252,7 @@ std::string tower_text(const TowerModel& t) {
 }  // namespace
 
 int tower_base_share(const TowerModel& tower) {
-  return tower.cage_wires > 0 && tower.radials == 0 ? tower.cage_wires : 1;
-}
-
-int tower_cage_wires(double diameter_in, double spacing_in) {
-  return spacing_in >= SINGLE_WIRE_SPACING_RADII * diameter_in / 2.0 ? 0 : TOWER_CAGE_WIRES;
+  return tower.radials == 0 ? tower.cage_wires : 1;
 }
 
 TowerCage tower_cage(const TowerModel& t) {
@@ -293,8 +282,7 @@ std::string tower_model_text(const TowerModel& tower) {
 
 StrapSegments strap_segments(const TowerModel& t, const ShuntFeed& g) {
   const double feed = (t.radials == 0 ? 0.0 : RADIAL_HEIGHT_IN) + FEED_HEIGHT_IN;
-  const double first =
-      (t.cage_wires == 0 ? g.spacing_in : g.spacing_in - tower_cage(t).radius) * taper_scale(t);
+  const double first = (g.spacing_in - tower_cage(t).radius) * taper_scale(t);
   return {tapered(feed, g.strap_in, first, nominal_of(t), true, true, 0).middle,
           tapered(g.strap_in, t.height_in, first, nominal_of(t), true, false, 0).middle};
 }
@@ -302,28 +290,15 @@ StrapSegments strap_segments(const TowerModel& t, const ShuntFeed& g) {
 NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
   if (const std::optional<NecError> refusal = model_refusal(t)) return *refusal;
   const double foot = t.radials == 0 ? 0.0 : RADIAL_HEIGHT_IN;
-  std::vector<std::string> cards = comment_cards(format_text(
-      "tower of %s, %s in equivalent diameter as %s, %s, fed at its base, by "
-      "gamma_tune",
-      length_text(t.height_in, LengthUnit::Inch).c_str(), shortest(t.diameter_in).c_str(),
-      tower_text(t).c_str(), tower_ground_text(t).c_str()));
-  cards.push_back("CE");
+  std::string cards =
+      comment_text(format_text("tower of %s, %s in equivalent diameter as %s, %s, fed at its "
+                               "base, by gamma_tune",
+                               length_text(t.height_in, LengthUnit::Inch).c_str(),
+                               shortest(t.diameter_in).c_str(), tower_text(t).c_str(),
+                               tower_ground_text(t).c_str())) +
+      "CE\n";
   Wires wires;
-  if (t.cage_wires == 0) {
-    const double radius = t.diameter_in / 2.0;
-    const int tower_segments = segments_for(t.height_in - foot, t, MIN_TOWER_SEGMENTS);
-    if (!((t.height_in - foot) / tower_segments / radius >= REFUSED_SEGMENT_RATIO)) {
-      return refused("the tower's segments would be shorter than " +
-                     shortest(REFUSED_SEGMENT_RATIO) +
-                     " of its radii, too short for NEC-2's thin-wire model: give a smaller "
-                     "equivalent diameter");
-    }
-    // With radials they are the counterpoise: the source sits on the
-    // tower's lowest segment, just above their hub, and nothing touches
-    // the ground.
-    wires.add(tower_segments, {0, 0, foot}, {0, 0, t.height_in}, radius, "the tower");
-    if (t.radials > 0) add_radials(wires, t, foot, false);
-  } else if (t.radials > 0) {
+  if (t.radials > 0) {
     // Over radials the cage stands on a short stub from their hub, which
     // holds the source, and spokes out to its wires.
     const TowerCage cage = tower_cage(t);
@@ -334,7 +309,7 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
         wires, cage,
         tapered(base, t.height_in, cage.radius * taper_scale(t), nominal_of(t), true, false, 0)
             .pieces);
-    add_radials(wires, t, foot, true);
+    add_radials(wires, t, foot);
   } else {
     // On the ground each of the cage's wires stands on it, fed at its
     // foot: the sources in parallel, alike by symmetry, so that the
@@ -344,16 +319,11 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
         wires, cage,
         tapered(0.0, t.height_in, FEED_HEIGHT_IN * taper_scale(t), nominal_of(t), true, false, 0)
             .pieces);
-    bool extended = false;
-    if (auto error = wires.check(extended)) return *error;
-    std::vector<std::string> sources;
-    for (const int tag : feet) sources.push_back(format_text("EX 0 %d 1 0 1 0", tag));
-    return finished(std::move(cards), wires, extended, t, sources);
+    std::string sources;
+    for (const int tag : feet) sources += format_text("EX 0 %d 1 0 1 0\n", tag);
+    return finished(std::move(cards), wires, t, sources);
   }
-  bool extended = false;
-  if (auto error = wires.check(extended)) return *error;
-  if (auto error = segment_bound(wires)) return *error;
-  return finished(std::move(cards), wires, extended, t, {"EX 0 1 1 0 1 0"});
+  return finished(std::move(cards), wires, t, "EX 0 1 1 0 1 0\n");
 }
 
 NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) {
@@ -363,84 +333,63 @@ NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) 
     return refused("the strap must lie between the feed wire and the tower's top");
   }
   if (const std::optional<NecError> refusal = model_refusal(t)) return *refusal;
-  const bool cage = t.cage_wires != 0;
-  const TowerCage shape = tower_cage(t);
+  const TowerCage cage = tower_cage(t);
   const double s = g.spacing_in;
   const double wire = g.wire_diameter_in / 2.0;
-  // Where the feed wire and the strap meet the tower: its axis, or the
-  // cage's wire that faces the gamma wire.
-  const double at_tower = cage ? shape.radius : 0.0;
-  if (cage && !(s - shape.radius > shape.wire_radius + wire)) {
+  // The feed wire and the strap meet the cage's wire that faces the gamma
+  // wire.
+  const double r = cage.radius;
+  if (!(s - r > cage.wire_radius + wire)) {
     return refused(format_text(
         "the gamma wire at %s in from the tower's axis meets the tower's cage, of %.4g in "
         "radius: give a wider --spacing",
-        shortest(s).c_str(), shape.radius));
+        shortest(s).c_str(), r));
   }
-  const double first = (s - at_tower) * taper_scale(t);
+  const double first = (s - r) * taper_scale(t);
   const Tapered section =
       tapered(feed, g.strap_in, first, nominal_of(t), true, true, g.segments_to_strap);
   const Tapered above =
       tapered(g.strap_in, t.height_in, first, nominal_of(t), true, false, g.segments_above_strap);
-  std::vector<std::string> cards = comment_cards(format_text(
-      "shunt-fed tower of %s as %s, %s; gamma wire of %s in at %s in, strap at %s, %.2f pF, by "
-      "gamma_tune",
-      length_text(t.height_in, LengthUnit::Inch).c_str(), tower_text(t).c_str(),
-      tower_ground_text(t).c_str(), shortest(g.wire_diameter_in).c_str(),
-      shortest(g.spacing_in).c_str(), length_text(g.strap_in, LengthUnit::Inch).c_str(),
-      g.capacitance_pf));
-  const std::vector<std::string> comments = comment_cards(
-      cage ? "wire 1: the feed wire, source and capacitor on its one segment; 2: the strap; "
-             "3: the tower's stub from its foot; then the cage's spokes at the stub, the feed "
-             "and the strap, its wires in pieces tapered from the feed and the strap beside the "
-             "gamma wire's, and the radials; lengths in inches"
-           : "wire 1: the feed wire, source and capacitor on its one segment; 2: the strap; "
-             "3: the tower from its foot to the feed; then the tower and the gamma wire side "
-             "by side in pieces tapered from the feed and the strap, the tower above the "
-             "strap, and the radials; lengths in inches");
-  cards.insert(cards.end(), comments.begin(), comments.end());
-  cards.push_back("CE");
+  std::string cards =
+      comment_text(format_text(
+          "shunt-fed tower of %s as %s, %s; gamma wire of %s in at %s in, strap at %s, %.2f pF, "
+          "by gamma_tune",
+          length_text(t.height_in, LengthUnit::Inch).c_str(), tower_text(t).c_str(),
+          tower_ground_text(t).c_str(), shortest(g.wire_diameter_in).c_str(),
+          shortest(g.spacing_in).c_str(), length_text(g.strap_in, LengthUnit::Inch).c_str(),
+          g.capacitance_pf)) +
+      comment_text(
+          "wire 1: the feed wire, source and capacitor on its one segment; 2: the strap; then "
+          "the stub, the cage's spokes and wires, the gamma wire, the radials; in inches") +
+      "CE\n";
   Wires wires;
   // The feed wire (the source and the capacitor) and the strap, one
   // segment each.
-  const int feed_tag = wires.add(1, {at_tower, 0, feed}, {s, 0, feed}, wire, "the feed wire");
-  wires.add(1, {s, 0, g.strap_in}, {at_tower, 0, g.strap_in}, wire, "the strap");
-  std::vector<Piece> tower_pieces;
-  if (cage) {
-    // Over radials the cage stands on a stub from their hub; on the ground
-    // each of its wires stands on it. Below the feed, tapered to it.
-    const double base = t.radials > 0 ? foot + CAGE_STUB_IN : 0.0;
-    if (t.radials > 0) {
-      wires.add(1, {0, 0, foot}, {0, 0, base}, shape.wire_radius, "the tower's stub");
-      add_spokes(wires, shape, base, std::min(CAGE_STUB_IN, first));
-    }
-    tower_pieces = tapered(base, feed, first, nominal_of(t), false, true, 0).pieces;
-  } else {
-    wires.add(segments_for(feed - foot, t, 1), {0, 0, foot}, {0, 0, feed}, t.diameter_in / 2.0,
-              "the tower below the feed");
+  const int feed_tag = wires.add(1, {r, 0, feed}, {s, 0, feed}, wire, "the feed wire");
+  wires.add(1, {s, 0, g.strap_in}, {r, 0, g.strap_in}, wire, "the strap");
+  // Over radials the cage stands on a stub from their hub; on the ground
+  // each of its wires stands on it. Below the feed, tapered to it.
+  const double base = t.radials > 0 ? foot + CAGE_STUB_IN : 0.0;
+  if (t.radials > 0) {
+    wires.add(1, {0, 0, foot}, {0, 0, base}, cage.wire_radius, "the tower's stub");
+    add_spokes(wires, cage, base, std::min(CAGE_STUB_IN, first));
   }
-  tower_pieces.insert(tower_pieces.end(), section.pieces.begin(), section.pieces.end());
-  tower_pieces.insert(tower_pieces.end(), above.pieces.begin(), above.pieces.end());
-  if (cage) {
-    for (const double z : {feed, g.strap_in}) add_spokes(wires, shape, z, first);
-    add_cage_pieces(wires, shape, tower_pieces);
-  } else {
-    for (const Piece& p : tower_pieces) {
-      wires.add(p.segments, {0, 0, p.from}, {0, 0, p.to}, t.diameter_in / 2.0, "the tower");
-    }
+  std::vector<Piece> pieces = tapered(base, feed, first, nominal_of(t), false, true, 0).pieces;
+  for (const Tapered* part : {&section, &above}) {
+    for (const Piece& p : part->pieces) pieces.push_back(p);
   }
+  for (const double z : {feed, g.strap_in}) add_spokes(wires, cage, z, first);
+  add_cage_pieces(wires, cage, pieces);
   for (const Piece& p : section.pieces) {
     wires.add(p.segments, {s, 0, p.from}, {s, 0, p.to}, wire, "the gamma wire");
   }
-  add_radials(wires, t, foot, true);
-  bool extended = false;
-  if (auto error = wires.check(extended)) return *error;
-  if (auto error = segment_bound(wires)) return *error;
-  std::vector<std::string> source;
+  add_radials(wires, t, foot);
+  std::string source;
   if (g.capacitance_pf > 0.0) {
-    source.push_back(format_text("LD 0 %d 1 1 0 0 %.6e", feed_tag, g.capacitance_pf * 1e-12));
+    source = format_text("LD 0 %d 1 1 0 0 %.6e\n", feed_tag, g.capacitance_pf * 1e-12);
   }
-  source.push_back(format_text("EX 0 %d 1 0 1 0", feed_tag));
-  return finished(std::move(cards), wires, extended, t, source);
+  source += format_text("EX 0 %d 1 0 1 0\n", feed_tag);
+  return finished(std::move(cards), wires, t, source);
 }
 
 }  // namespace gamma_match::tune::nec

@@ -38,7 +38,10 @@ class StrapSearch {
               const TowerRefineOptions& options)
       : runner_(runner), tower_(tower), feed_(feed), options_(options) {}
 
-  NecOutcome<std::vector<NecPoint>> run(const std::vector<StrapRun>& runs) {
+  // The runs side by side, their samples kept; of `other`, another model
+  // of the tower, when given, and no samples.
+  NecOutcome<std::vector<NecPoint>> run(const std::vector<StrapRun>& runs,
+                                        const TowerModel* other = nullptr) {
     std::vector<std::string> decks;
     for (const StrapRun& r : runs) {
       ShuntFeed feed = feed_;
@@ -46,7 +49,7 @@ class StrapSearch {
       feed.capacitance_pf = r.capacitance_pf.value_or(0.0);
       feed.segments_to_strap = r.segments.to_strap;
       feed.segments_above_strap = r.segments.above_strap;
-      const NecOutcome<std::string> deck = shunt_fed_deck(tower_, feed);
+      const NecOutcome<std::string> deck = shunt_fed_deck(other ? *other : tower_, feed);
       if (!deck.ok()) return deck.error();
       decks.push_back(deck.value());
     }
@@ -59,7 +62,7 @@ class StrapSearch {
       if (!outcome.ok()) return outcome.error();
       points.push_back(outcome.value().front());
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
+    for (std::size_t i = 0; i < runs.size() && !other; ++i) {
       const StrapRun& r = runs[i];
       const double capacitor =
           r.capacitance_pf ? capacitor_reactance(tower_.frequency_mhz, *r.capacitance_pf) : 0.0;
@@ -74,24 +77,6 @@ class StrapSearch {
                   s);
     }
     return points;
-  }
-
-  // One run of another model of the tower, the strap's segments as held.
-  NecOutcome<NecPoint> run_model(const TowerModel& tower, const StrapRun& r) {
-    ShuntFeed feed = feed_;
-    feed.strap_in = r.strap_in;
-    feed.capacitance_pf = r.capacitance_pf.value_or(0.0);
-    feed.segments_to_strap = r.segments.to_strap;
-    feed.segments_above_strap = r.segments.above_strap;
-    const NecOutcome<std::string> deck = shunt_fed_deck(tower, feed);
-    if (!deck.ok()) return deck.error();
-    auto done = [this] {
-      ++runs_;
-      if (options_.progress) options_.progress(runs_, std::max(runs_, MAX_TOWER_REFINE_RUNS));
-    };
-    auto outcome = run_decks(runner_, {deck.value()}, done).front();
-    if (!outcome.ok()) return outcome.error();
-    return outcome.value().front();
   }
 
   const std::vector<Sample>& natural() const { return natural_; }
@@ -197,10 +182,9 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
                          length_in(range.high, options.unit));
   }
 
-  // A cage's answer is also run in a cage of twice the wires, whose
-  // departure is the tower model's spread: one run of the budget.
-  const bool spread = tower.cage_wires > 0;
-  const int budget = MAX_TOWER_REFINE_RUNS - (spread ? 1 : 0);
+  // The answer is also run in a cage of twice the wires, whose departure
+  // is the tower model's spread: one run of the budget.
+  const int budget = MAX_TOWER_REFINE_RUNS - 1;
   StrapSearch search(runner, tower, feed, options);
   std::vector<StrapRun> bracket;
   for (double l : first_lengths(range, options.start_strap_in)) bracket.push_back({l, {}, {}});
@@ -269,31 +253,27 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
   TowerRefinement r;
   r.strap_in = last->strap_in;
   r.capacitance_pf = *last->capacitance_pf;
-  if (spread) {
+  {
     // The other cage's departure in resistance and reactance at the
     // answer, carried to its own strap on the slopes there.
     TowerModel twice = tower;
     twice.cage_wires = 2 * tower.cage_wires;
-    const NecOutcome<NecPoint> other = search.run_model(twice, *last);
+    const NecOutcome<std::vector<NecPoint>> other = search.run({*last}, &twice);
     if (!other.ok()) return other.error();
+    const NecPoint& far = other.value().front();
     // The slopes of the bracket's runs, a segment and more apart: those of
     // the last runs, a tolerance apart, would carry the solver's noise.
     const NecOutcome<Estimate> at = estimate_from(search.natural(), range, options.unit);
     if (!at.ok()) return at.error();
     const Estimate& e = at.value();
-    Sample base;
-    base.length = r.strap_in;
-    base.resistance = last_point.input.real();
-    Sample moved = base;
-    moved.resistance = other.value().input.real();
-    const double departure =
-        mismatch_of(moved, Target::Raw, range.line) - mismatch_of(base, Target::Raw, range.line);
+    // The raw mismatch is the log of the resistance over the line's.
+    const double departure = std::log(far.input.real() / last_point.input.real());
     TowerSpread v;
     v.cage_wires = twice.cage_wires;
     const double step = e.slope != 0.0 ? -departure / e.slope : 0.0;
     v.strap_in = r.strap_in + step;
-    const double x = reactance + (other.value().input.imag() - last_point.input.imag()) +
-                     e.reactance_slope * step;
+    const double x =
+        reactance + (far.input.imag() - last_point.input.imag()) + e.reactance_slope * step;
     v.capacitance_pf = x > 0.0 ? capacitor_for(range.frequency_mhz, x, 1) : NAN;
     r.spread = v;
   }

@@ -529,7 +529,6 @@ Json tower_json(const TowerReport& t) {
           {"base_impedance_finer", t.base_finer ? impedance(*t.base_finer) : Json(nullptr)},
           {"base_spread_percent", t.base_finer ? number(t.base_spread_percent) : Json(nullptr)},
           {"base_settled", t.base_finer ? Json(t.base_settled) : Json(nullptr)},
-          {"nec_model", t.model.empty() ? Json(nullptr) : Json(t.model)},
           {"radials", t.radials},
           {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
           {"strap_height_in", number(t.strap_height_in)},

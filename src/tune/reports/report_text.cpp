@@ -137,14 +137,7 @@ void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::stri
   }
   out += row("NEC-2", fixed(from_inches(n.strap_height_in, unit), decimals, 10) +
                           fixed(n.capacitance_pf, 2, 16));
-  if (n.spread_cage_wires) {
-    // A capacitive reactance in the other cage has no series capacitor.
-    const bool capacitor = std::isfinite(n.spread_capacitance_pf);
-    out += row(format_text("NEC-2, tower as %d wires", *n.spread_cage_wires),
-               fixed(from_inches(n.spread_strap_in, unit), decimals, 10) +
-                   (capacitor ? fixed(n.spread_capacitance_pf, 2, 16) : "    no capacitor"));
-    out += row("Tower model's spread", tower_spread_text(n));
-  }
+  if (n.spread_cage_wires) out += row("Tower model's spread", tower_spread_text(n, unit));
   if (n.model) {
     out += row(
         "Model's error",
@@ -176,7 +169,6 @@ void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) 
     out += row("Base impedance, segments halved (ohms)",
                complex_text(*t.base_finer) + tower_base_spread_text(t));
   }
-  if (!t.model.empty()) out += row("NEC-2's tower", "     " + t.model);
   const std::string symbol(unit_symbol(unit));
   out += row("Strap height (" + symbol + ")",
              fixed(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +

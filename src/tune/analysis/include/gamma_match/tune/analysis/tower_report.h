@@ -75,7 +75,6 @@ struct TowerReport {
   std::optional<Impedance> base_finer;
   double base_spread_percent = 0.0;
   bool base_settled = true;
-  std::string model;  // NEC-2's tower: "a cage of 8 wires of 1 in on 8.33 in"
   int radials = 0;
   double radial_length_in = 0.0;
   double strap_height_in = 0.0;  // the gamma wire's strap, as built
@@ -100,9 +99,10 @@ std::string tower_base_source_text(const TowerReport& tower, LengthUnit unit);
 // TOWER_BASE_SETTLED_PERCENT; empty without it.
 std::string tower_base_spread_text(const TowerReport& tower);
 
-// "+1.2 % strap, -1.2 % capacitor": the tower model's spread, or the
-// strap's alone where the other cage's reactance is capacitive.
-std::string tower_spread_text(const TowerRefined& refined);
+// "16 wires: 793.91 in, 311.15 pF (+1.2 %, -1.2 %)": the other cage's
+// strap and capacitor and their departures, lengths in `unit` (the
+// capacitor "nan" where that cage's reactance is capacitive).
+std::string tower_spread_text(const TowerRefined& refined, LengthUnit unit);
 
 // Empty when the design fits on the tower, else why not and what would
 // help: no gamma match of the tower's base impedance, or a strap above its

@@ -2,11 +2,12 @@
 // base, over average ground, or with a ground system of radials as wires.
 //
 // A lattice tower acts as a round conductor of its equivalent diameter,
-// but one wire that thick is outside NEC-2's thin-wire model once the
-// gamma wire stands within a few of its radii: there the tower is a cage
-// of thin wires on a circle, of the same equivalent radius, bonded by
-// spokes at its foot, at the feed and at the strap, as the tower's
-// bracing bonds its legs, the cage's first wire facing the gamma wire.
+// but one wire that thick is outside NEC-2's thin-wire model with the
+// gamma wire within a few of its radii, as a shunt feed's always is: the
+// tower is a cage of thin wires on a circle, of the same equivalent
+// radius, bonded by spokes at its foot, at the feed and at the strap, as
+// the tower's bracing bonds its legs, the cage's first wire facing the
+// gamma wire.
 // The decks keep the gamma decks' segment rules (nec_deck.h): no segment
 // under REFUSED_SEGMENT_RATIO radii of its wire, the extended kernel under
 // EXTENDED_KERNEL_RATIO, and segments meeting at a junction within
@@ -37,13 +38,10 @@ inline constexpr double RADIAL_DIAMETER_IN = 0.0808;
 // gamma wire and the radials.
 inline constexpr double TOWER_SEGMENTS_PER_WAVELENGTH = 40.0;
 
-// The tower's cage: this many wires where the gamma wire is closer to the
-// tower's axis than SINGLE_WIRE_SPACING_RADII of its equivalent radii,
-// each of CAGE_WIRE_RADIUS_FRACTION of that radius (a 1 in leg for the
-// 15.2 in of an 18 in triangular face), standing on a stub CAGE_STUB_IN
-// long.
+// The tower's cage: this many wires, each of CAGE_WIRE_RADIUS_FRACTION of
+// the tower's equivalent radius (a 1 in leg for the 15.2 in of an 18 in
+// triangular face), standing on a stub CAGE_STUB_IN long over radials.
 inline constexpr int TOWER_CAGE_WIRES = 8;
-inline constexpr double SINGLE_WIRE_SPACING_RADII = 5.0;
 inline constexpr double CAGE_WIRE_RADIUS_FRACTION = 1.0 / 15.2;
 inline constexpr double CAGE_STUB_IN = 6.0;
 
@@ -57,16 +55,10 @@ struct TowerModel {
   // average ground. Free space is refused: a tower stands on the ground.
   std::optional<Ground> ground = std::nullopt;
   double segments_per_wavelength = TOWER_SEGMENTS_PER_WAVELENGTH;
-  // The wires of the tower's cage; 0: one wire of the equivalent diameter.
-  int cage_wires = 0;
+  int cage_wires = TOWER_CAGE_WIRES;  // of the tower's cage
 };
 
-// The cage's wires for a gamma wire at spacing_in from the axis of a tower
-// of equivalent diameter diameter_in: TOWER_CAGE_WIRES, or 0 (one wire)
-// where the spacing is SINGLE_WIRE_SPACING_RADII of its radii or more.
-int tower_cage_wires(double diameter_in, double spacing_in);
-
-// The cage of the tower's cage_wires (three at the least): N wires of
+// The cage of the tower's cage_wires: N wires of
 // radius r on a circle of radius R, (N r R^(N-1))^(1/N) the tower's
 // equivalent radius.
 struct TowerCage {
@@ -76,7 +68,7 @@ struct TowerCage {
 };
 TowerCage tower_cage(const TowerModel& tower);
 
-// "one wire of 15.2 in" or "a cage of 8 wires of 1 in on 8.33 in".
+// "a cage of 8 wires of 1 in on 8.33 in".
 std::string tower_model_text(const TowerModel& tower);
 
 // The deck whose source is at the tower's base: on the stub from the
@@ -88,7 +80,7 @@ int tower_base_share(const TowerModel& tower);
 
 // The shunt feed on the tower: the gamma wire of wire_diameter_in at
 // spacing_in from the tower's axis, strapped at strap_in, fed at its foot
-// by a wire from the tower (its axis, or the cage's wire facing it) at
+// by a wire from the cage's wire facing it at
 // FEED_HEIGHT_IN above the foot, which holds the source and the series
 // capacitor. The tower is split at the feed and the strap so that the
 // junctions meet segment ends.
