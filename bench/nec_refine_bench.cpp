@@ -1,7 +1,8 @@
 // One nec2c run of a deck beside the same deck with the single 5 degree
 // pattern grid it once had, both timed in each iteration.
 // The NEC-2 refinement's wall time as a multiple of one nec2c run of the
-// same deck, both timed in each iteration, so that the ratio holds on a
+// same deck, and of the deck with XQ in place of its pattern cards, all
+// timed in each iteration, so that the ratio holds on a
 // machine whatever its load; and the number of nec2c runs it took, which
 // is to be at most MAX_REFINE_RUNS. One case a benchmark argument: the 20 m
 // dipole with its capacitor on the feed wire and inside the rod (each run
@@ -83,27 +84,34 @@ void BM_RefineAgainstOneRun(benchmark::State& state) {
   const NecProgram program;
   const Case c = case_of(static_cast<int>(state.range(0)));
   const std::string deck = deck_text(build_gamma_deck(c.request).value());
+  const std::string xq = with_card(deck, "XQ");
   RefineOptions options;
   options.start_length = c.model_rod;
   int runs = 0;
   double ratio_sum = 0.0;
+  double xq_ratio_sum = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const auto one = run_deck(program, deck);
     const auto t1 = std::chrono::steady_clock::now();
     const auto refined = refine_match(process_runner(program), c.request, options);
     const auto t2 = std::chrono::steady_clock::now();
-    if (!one.ok() || !refined.ok()) {
+    const auto bare = run_deck(program, xq);
+    const auto t3 = std::chrono::steady_clock::now();
+    if (!one.ok() || !refined.ok() || !bare.ok()) {
       state.SkipWithError("nec2c failed: is it installed?");
       return;
     }
     runs = refined.value().runs;
     const std::chrono::duration<double> single = t1 - t0;
     const std::chrono::duration<double> whole = t2 - t1;
+    const std::chrono::duration<double> without_pattern = t3 - t2;
     ratio_sum += whole / single;
+    xq_ratio_sum += whole / without_pattern;
     state.SetIterationTime(whole.count());
   }
   state.counters["ratio_to_one_run"] = ratio_sum / static_cast<double>(state.iterations());
+  state.counters["ratio_to_xq_run"] = xq_ratio_sum / static_cast<double>(state.iterations());
   state.counters["nec2c_runs"] = runs;
   state.counters["most_runs"] = MAX_REFINE_RUNS;
 }

@@ -292,6 +292,19 @@ if cmake --build "$build" -j 4 --target gamma_tune >/dev/null 2>&1; then
     --vs "$tune" "${dipole[@]}" --tuning-chart "$work/chart.svg" | tee "$work/band_chart.txt"
   paired_line 'gamma_tune --band / without it:               ' band ' [<= 2]'
   paired_line 'the same, both with --tuning-chart:           ' band_chart ''
+
+  # A sweep of 100,001 points with every output, beside the same sweep
+  # with none but the text report: its wall time and peak memory.
+  section "gamma_tune: a 100,001-point sweep with every output [<= 0.4 s, <= 40 MiB]"
+  large=(--frequency 14.2 --line 50 --element-diameter 0.5 --rod-diameter 0.25 --spacing 3
+    --antenna "$root/docs/examples/dipole_20m.s1p" --sweep 13.95:14.45:0.000005)
+  "$timer" -n 5 -w 1 "$tune" "${large[@]}" --csv "$work/s.csv" --svg "$work/s.svg" \
+    --smith "$work/sm.svg" --rx-plot "$work/rx.svg" --json \
+    --vs "$tune" "${large[@]}" | tee "$work/large.txt"
+  printf 'large sweep, every output: wall %s ms, peak RSS %s KiB [<= 400 ms, <= 40960 KiB]\n' \
+    "$(timer_field "$work/large.txt" wall_a)" "$(timer_field "$work/large.txt" rss_a)"
+  printf 'large sweep, the text report alone: wall %s ms, peak RSS %s KiB\n' \
+    "$(timer_field "$work/large.txt" wall_b)" "$(timer_field "$work/large.txt" rss_b)"
 fi
 
 # gamma_tune's NEC-2 refinement beside one nec2c run of the same deck, where

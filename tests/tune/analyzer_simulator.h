@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +43,13 @@ class SimulatedAnalyzer {
   }
   SimulatedAnalyzer(const SimulatedAnalyzer&) = delete;
   SimulatedAnalyzer& operator=(const SimulatedAnalyzer&) = delete;
+
+  // Replaces the control file whole (a new file renamed over it), so that
+  // the simulator never reads it half written.
+  static void set_control(const std::string& path, const std::string& text) {
+    std::ofstream(path + ".new", std::ios::binary) << text;
+    std::filesystem::rename(path + ".new", path);
+  }
 
   // The device's path, as a user names it to gamma_tune.
   const std::string& path() const { return path_; }

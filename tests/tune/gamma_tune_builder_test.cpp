@@ -306,10 +306,11 @@ TEST(CorrectionFromAReading, ReadingsNoAntennaExplainsAndMalformedOnesAreRefused
   const std::vector<std::string> built = {"--rod-length", "31.67", "--capacitance", "158.22"};
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {joined(built, {"--measured", "0,5"}),
-       "gamma_tune: --measured: the reading 0 + j5 ohms has no resistance: no antenna explains "
+       "gamma_tune: --measured: the reading 0.00 +5.00j ohms has no resistance: no antenna "
+       "explains "
        "it\n"},
       {joined(built, {"--measured", "-3,2"}),
-       "gamma_tune: --measured: the reading -3 + j2 ohms would need a negative antenna "
+       "gamma_tune: --measured: the reading -3.00 +2.00j ohms would need a negative antenna "
        "resistance\n"},
       // Explained by an antenna whose resistance single precision holds as 0.
       {joined(built, {"--measured", "1e-300,5"}),
@@ -419,9 +420,10 @@ TEST_F(ReadingsFile, AReadingNoAntennaExplainsNamesItsFrequency) {
       run_tune(joined(WORKED_GEOMETRY, {"--rod-length", "31.67", "--capacitance", "158.22",
                                         "--sweep", "14:14.4:0.1", "--measured-file", readings}));
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.err, "gamma_tune: " + readings +
-                            ": at 14.2 MHz: the reading 0 + j5 ohms has no resistance: no antenna "
-                            "explains it\n");
+  EXPECT_EQ(result.err,
+            "gamma_tune: " + readings +
+                ": at 14.2 MHz: the reading 0.00 +5.00j ohms has no resistance: no antenna "
+                "explains it\n");
   EXPECT_EQ(result.out, "");
 }
 

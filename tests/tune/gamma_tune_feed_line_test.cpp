@@ -70,6 +70,40 @@ TEST(ReadingThroughTheFeedLine, SameInstructionAsTheReadingAtTheGamma) {
             "  Electrical length at 14.2 MHz (deg)                 775.1\n");
 }
 
+// A reading carried back to one no antenna gives is named as the report
+// shows figures, not with every digit of the carried value.
+TEST(ReadingThroughTheFeedLine, CarriedReadingNamedAtTheReportsPrecision) {
+  const std::complex<double> in_shack = rg213_30m().forward(14.2, {-3.0, 2.0});
+  const ProgramResult result = run_tune(joined(
+      joined(WORKED_GEOMETRY, BUILT),
+      {"--measured", reading_text(in_shack), "--cable", "RG-213", "--cable-length", THIRTY_M}));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.err,
+            "gamma_tune: --measured: the reading -3.00 +2.00j ohms would need a negative antenna "
+            "resistance\n");
+}
+
+// RG-8 is the solid kind, the foam kind named apart; LMR-400 has its maker's
+// figures.
+TEST(ReadingThroughTheFeedLine, TheNamedCablesFigures) {
+  const std::pair<const char*, const char*> cables[] = {
+      {"RG-8", "RG-8 (50 ohms, VF 0.66, 1.08 dB/100 ft at 30 MHz)"},
+      {"rg-8-foam", "RG-8-foam (50 ohms, VF 0.78, 1.08 dB/100 ft at 30 MHz)"},
+      {"LMR-400", "LMR-400 (50 ohms, VF 0.85, 0.7 dB/100 ft at 30 MHz)"},
+  };
+  for (const auto& [name, shown] : cables) {
+    SCOPED_TRACE(name);
+    const ProgramResult result =
+        run_tune(joined(joined(WORKED_GEOMETRY, BUILT),
+                        {"--measured", "50,0", "--cable", name, "--cable-length", THIRTY_M}));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("Feed line: 1181.1 in of " + std::string(shown) +
+                              ", carried back from --measured\n"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
 // A file of readings across the band, each made through the cable: the
 // correction at the design frequency and at each reading are those of the
 // readings made at the gamma.
@@ -134,31 +168,32 @@ TEST(ReadingThroughTheFeedLine, RefusedOptionsAndTwoPortFiles) {
     std::vector<std::string> more;
     std::string err;
   };
-  for (const Refusal& r : std::vector<Refusal>{
-           {{"--cable", "RG-999", "--cable-length", "100"},
-            "--cable must be RG-58, RG-59, RG-174, RG-213, RG-8, RG-8X or 9913, not RG-999"},
-           {{"--cable", "RG-58"}, "--cable needs --cable-length"},
-           {{"--cable-vf", "0.66"}, "--cable-vf needs --cable-length"},
-           {{"--cable-vf", "1.2", "--cable-length", "100"},
-            "--cable-vf must be at most 1, not 1.2"},
-           {{"--cable-vf", "0", "--cable-length", "100"},
-            "--cable-vf must be a finite number above 0, not 0"},
-           {{"--cable-length", "100"}, "--cable-length needs --cable or --cable-vf"},
-           {{"--cable-loss", "1/100ft@30"}, "--cable-loss needs --cable or --cable-vf"},
-           {{"--cable", "RG-58", "--cable-length", "100", "--cable-loss", "1.2/100yd@30"},
-            "--cable-loss 1.2/100yd@30: expected DB/100ft@MHZ or DB/100m@MHZ, such as "
-            "1.08/100ft@30"},
-           {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--cable", "RG-58"},
-            "--cable-s2p excludes --cable: the file describes the line"},
-           {{"--cable-s2p", bad},
-            bad + ": line 2: expected a frequency and S11, S21, S12, S22 (9 numbers), found 7 "
-                  "fields"},
-           {{"--cable-s2p", loud}, loud + ": line 2: S11 is not a finite number"},
-           {{"--cable-s2p", z_params},
-            z_params + ": line 1: a feed line's two-port file must give S parameters"},
-           {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--frequency", "14.6"},
-            dir + "/cable_ma_mhz.s2p covers 13.9 to 14.5 MHz, not the reading's 14.6 MHz"},
-       }) {
+  for (
+      const Refusal& r : std::vector<Refusal>{
+          {{"--cable", "RG-999", "--cable-length", "100"},
+           "--cable must be RG-58, RG-59, RG-174, RG-213, RG-8, RG-8-foam, RG-8X, 9913 or LMR-400, "
+           "not RG-999"},
+          {{"--cable", "RG-58"}, "--cable needs --cable-length"},
+          {{"--cable-vf", "0.66"}, "--cable-vf needs --cable-length"},
+          {{"--cable-vf", "1.2", "--cable-length", "100"}, "--cable-vf must be at most 1, not 1.2"},
+          {{"--cable-vf", "0", "--cable-length", "100"},
+           "--cable-vf must be a finite number above 0, not 0"},
+          {{"--cable-length", "100"}, "--cable-length needs --cable or --cable-vf"},
+          {{"--cable-loss", "1/100ft@30"}, "--cable-loss needs --cable or --cable-vf"},
+          {{"--cable", "RG-58", "--cable-length", "100", "--cable-loss", "1.2/100yd@30"},
+           "--cable-loss 1.2/100yd@30: expected DB/100ft@MHZ or DB/100m@MHZ, such as "
+           "1.08/100ft@30"},
+          {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--cable", "RG-58"},
+           "--cable-s2p excludes --cable: the file describes the line"},
+          {{"--cable-s2p", bad},
+           bad + ": line 2: expected a frequency and S11, S21, S12, S22 (9 numbers), found 7 "
+                 "fields"},
+          {{"--cable-s2p", loud}, loud + ": line 2: S11 is not a finite number"},
+          {{"--cable-s2p", z_params},
+           z_params + ": line 1: a feed line's two-port file must give S parameters"},
+          {{"--cable-s2p", dir + "/cable_ma_mhz.s2p", "--frequency", "14.6"},
+           dir + "/cable_ma_mhz.s2p covers 13.9 to 14.5 MHz, not the reading's 14.6 MHz"},
+      }) {
     SCOPED_TRACE(r.err);
     std::vector<std::string> args = reading;
     for (std::size_t i = 0; i < r.more.size(); i += 2) {
@@ -230,6 +265,47 @@ std::string two_port_file(const std::string& name, int points, double step_mhz) 
 // answer (0.05 %; in real and imaginary parts the 101-point file's chords
 // put it 1.3 % off); a step too coarse for the line's length is warned of
 // with the step that would do.
+// A feed line gives out no more power than it takes: a two-port file that
+// gains beyond an analyzer's noise is warned of, one far beyond (once taken
+// silently: "Leave the strap where it is") is refused naming its line.
+TEST(ReadingThroughTheFeedLine, TwoPortsThatGainAreWarnedOfOrRefused) {
+  struct Gain {
+    const char* name;
+    const char* first_point;  // at 14 MHz, as magnitude and angle
+    int status;
+    std::string err;  // after the file's name
+  };
+  const Gain gains[] = {
+      {"a gain of 5 in S21 and S12", "0.1 0 5 0 5 0 0.1 0", 2,
+       ": line 2: |S11|^2 + |S21|^2 is 25.01 at 14 MHz: more than twice the power in comes out, as "
+       "of no feed line; check the file's ports and format\n"},
+      {"reflections of 1e300", "1e300 0 0.9 0 0.9 0 1e300 0", 2,
+       ": line 2: |S11|^2 + |S21|^2 is beyond any finite number at 14 MHz: more than twice the "
+       "power in comes out, as of no feed line; check the file's ports and format\n"},
+      {"port 2 gaining past the noise", "0.1 0 0.9 -10 1.03 -10 0.3 0", 0,
+       ": it gives out more power than it takes in: |S22|^2 + |S12|^2 is 1.151 at 14 MHz, above "
+       "the 1.05 that an analyzer's noise explains; check its calibration and ports\n"},
+      {"within the noise", "0.3 0 0.96 -10 0.96 -10 0.3 0", 0, ""},
+  };
+  for (const Gain& g : gains) {
+    SCOPED_TRACE(g.name);
+    const std::string file = temp_path("gain.s2p");
+    std::ofstream(file) << "# MHz S MA R 50\n14 " << g.first_point
+                        << "\n14.4 0.1 0 0.9 -20 0.9 -20 0.1 0\n";
+    const ProgramResult result = run_tune(
+        joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "35,2", "--cable-s2p", file}));
+    EXPECT_EQ(result.exit_status, g.status);
+    if (g.status == 0) {
+      EXPECT_EQ(result.err, g.err.empty() ? "" : "gamma_tune: warning: " + file + g.err);
+      EXPECT_NE(result.out, "");
+    } else {
+      EXPECT_EQ(result.err, "gamma_tune: " + file + g.err);
+      EXPECT_EQ(result.out, "");
+    }
+    std::remove(file.c_str());
+  }
+}
+
 TEST(ReadingThroughTheFeedLine, CoarseTwoPortFiles) {
   const double f = 14.2;
   const std::complex<double> at_gamma(22.0, -10.0);

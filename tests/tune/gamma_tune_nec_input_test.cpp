@@ -191,6 +191,10 @@ TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
       changed("repeats",
               "awk '/FREQUENCY :/ && ++n == 3 { for (i = 1; i <= NF; i++) if ($i ~ /E[+-]/) $i = "
               "sprintf(\"%.4E\", $i - 0.1) } {print}'");
+  const std::string huge =
+      changed("huge",
+              "awk 'n>1 {n--; print; next} n==1 && NF>=10 {$7=\"1.0000E+300\"; $8=\"0.0000E+00\"; "
+              "n=0} /ANTENNA INPUT PARAMETERS/ {n=3} {print}'");
   const std::string agt =
       changed("agt", "sed 's/AVERAGE POWER GAIN: *[-0-9.E+]*/AVERAGE POWER GAIN: 1.4500E+01/'");
   const std::string check = " which NEC-2 never does; check the program named with --nec2c\n";
@@ -204,6 +208,10 @@ TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
        joined(DIPOLE, {"--sweep", "14:14.4:0.1", "--nec2c", repeats}), 3,
        "gamma_tune: nec2c's output holds no answer at 14.2 MHz, which the deck asks for; check "
        "the program named with --nec2c\n"},
+      {"a resistance beyond any antenna's", joined(DIPOLE, {"--nec2c", huge}), 3,
+       "gamma_tune: nec2c's output gives the input impedance 1e+300 +0j ohms at 14.2 MHz, beyond "
+       "what NEC-2 solves with meaning (at most 1e+12 ohms): check the deck (write it with "
+       "--nec-deck FILE) and the program named with --nec2c\n"},
   };
   expect_rows(rows);
 

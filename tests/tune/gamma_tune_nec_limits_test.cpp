@@ -3,11 +3,14 @@
 // NEC-2's extended kernel can fail; the real program and the real nec2c.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "gamma_match/tune/nec/nec_refine.h"
+#include "gamma_match/tune/nec/nec_verify.h"
 #include "support/program.h"
 #include "tune_program.h"
 
@@ -60,6 +63,40 @@ const std::vector<std::string> YAGI_146 = {"--unit",
 nlohmann::json json_of(const std::vector<std::string>& args, ProgramResult& result) {
   result = run_tune(joined(args, {"--json"}));
   return nlohmann::json::parse(result.out, nullptr, false);
+}
+
+// What makes a solution none, at the edges of each test.
+TEST(NecLimits, AnUnsoundSolutionIsNamedWithoutItsFigure) {
+  struct Case {
+    const char* name;
+    std::complex<double> input;
+    double agt;
+    bool agt_asked;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"sound", {50.0, 10.0}, 1.0, true, ""},
+      {"a resistance of zero", {0.0, 10.0}, 1.0, true, ""},
+      {"a negative resistance", {-0.01, 10.0}, 1.0, true, "a negative input resistance"},
+      {"no resistance printed", {NAN, 0.0}, 1.0, true, "a negative input resistance"},
+      {"the AGT at its lowest", {50.0, 0.0}, 0.8, true, ""},
+      {"the AGT at its highest", {50.0, 0.0}, 1.25, true, ""},
+      {"the AGT below", {50.0, 0.0}, 0.79, true, "an average gain test outside 0.8 to 1.25"},
+      {"the AGT above", {50.0, 0.0}, 1.26, true, "an average gain test outside 0.8 to 1.25"},
+      {"the AGT negative", {50.0, 0.0}, -11.6, true, "an average gain test outside 0.8 to 1.25"},
+      {"no AGT formed", {50.0, 0.0}, NAN, true, "no average gain test formed"},
+      {"over ground the AGT is no test", {50.0, 0.0}, 4.2, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nec::unsound_solution({144.1, c.input, c.agt}, c.agt_asked), c.fault);
+  }
+  // A quarter of the plain kernel's input apart, and no further.
+  const nec::NecPoint plain{144.1, {56.35, 98.70}, 1.01};
+  const double size = std::abs(plain.input);
+  EXPECT_FALSE(nec::kernels_disagree({144.1, plain.input + 0.24 * size, 1.0}, plain));
+  EXPECT_TRUE(nec::kernels_disagree({144.1, plain.input - 0.26 * size, 1.0}, plain));
+  EXPECT_TRUE(nec::kernels_disagree({144.1, {-6.37, 81.71}, -11.6}, plain));
 }
 
 // An array refines wherever its element alone does: the element's wires
@@ -131,6 +168,63 @@ TEST(NecLimits, TheExtendedKernelsFailuresAreSolvedAgainWithThePlainOne) {
       text.out.find("  Input impedance (ohms)               34.20 -10.56j    56.35 +12.68j\n"),
       std::string::npos)
       << text.out;
+}
+
+// The one measured build of every gamma dimension: the 4-element 144.1 MHz
+// Yagi's driver tuned to an SWR under 1.1 with the rod at 160 mm and a
+// capacitor of 12.84 pF. Whatever NEC-2 answers near its limits, the doubt
+// the report states covers the build, or the answer lies within 3 % of it;
+// and NEC-2's build is called the one to cut only where its convergence
+// check holds it.
+TEST(NecLimits, TheMeasuredBuildLiesWithinTheStatedDoubt) {
+  constexpr double BUILT_ROD_IN = 160.0 / 25.4;
+  constexpr double BUILT_PF = 12.84;
+  ProgramResult result;
+  const nlohmann::json j = json_of(joined(YAGI_144, {"--nec-refine"}), result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(j.is_object());
+  const nlohmann::json& refine = j["nec"]["refine"];
+  ASSERT_EQ(refine["verified"], true) << refine["miss"];
+  const nlohmann::json& doubt = refine["doubt"];
+  ASSERT_TRUE(doubt.is_object()) << "segments of 2.1 radii: NEC-2 is near its limits";
+  const auto near = [](double answer, double built) {
+    return std::abs(answer - built) <= 0.03 * built;
+  };
+  const double rod = doubt["nec_rod_length_in"].get<double>();
+  const double pf = doubt["nec_capacitance_pf"].get<double>();
+  const bool answered = near(rod, BUILT_ROD_IN) && near(pf, BUILT_PF);
+  const bool covered = doubt["low_rod_length_in"].get<double>() <= BUILT_ROD_IN &&
+                       doubt["high_rod_length_in"].get<double>() >= BUILT_ROD_IN &&
+                       doubt["low_capacitance_pf"].get<double>() <= BUILT_PF &&
+                       doubt["high_capacitance_pf"].get<double>() >= BUILT_PF;
+  EXPECT_TRUE(answered || covered) << doubt.dump();
+  // NEC-2's answer, some 23 % short of the build, is not the one to cut:
+  // its plain kernel does not hold at 2.1 radii.
+  if (!answered) {
+    EXPECT_EQ(doubt["holds"], false) << doubt.dump();
+  }
+  EXPECT_EQ(doubt["kernel_holds"], false);
+
+  const ProgramResult text = run_tune(joined(YAGI_144, {"--nec-refine"}));
+  EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_NE(text.out.find("  NEC-2's build is not the one to cut here (NEC-2's plain kernel needs "
+                          "segments of 8 radii to hold): in doubt, the rod "),
+            std::string::npos)
+      << text.out;
+}
+
+// Where NEC-2 is not near its limits, no doubt is stated: the 20 m dipole,
+// segments of 4 radii.
+TEST(NecLimits, NoDoubtAwayFromTheLimits) {
+  ProgramResult result;
+  const nlohmann::json j =
+      json_of({"--frequency", "14.2", "--line", "50", "--element-diameter", "1", "--rod-diameter",
+               "0.375", "--spacing", "6", "--element-length", "384.43", "--nec-refine"},
+              result);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(j.is_object());
+  EXPECT_TRUE(j["nec"]["refine"]["doubt"].is_null());
+  EXPECT_EQ(j["nec"]["refine"]["kernel"]["near_limit"], false);
 }
 
 }  // namespace

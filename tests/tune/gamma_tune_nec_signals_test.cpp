@@ -253,9 +253,15 @@ TEST_F(NecSignals, WhatLeavesTheRunsGroupEndsWithTheRun) {
 // program, and the continue goes on to them: the run ends as it would
 // have.
 TEST_F(NecSignals, AJobStopStopsTheRunsAndTheContinueGoesOn) {
+  // Each run waits for a line on a pipe of the test's, blocked in a read
+  // that a stop shows (a loop of sleeps would show, when stopped in a fork,
+  // as a wait on the child).
   const std::string go = path("go");
-  const std::string program = stand_in(
-      "waits", "TELL\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done\nexec nec2c \"$@\"");
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  const int go_writer = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(go_writer, 0);
+  const std::string program =
+      stand_in("waits", "TELL\nread line < '" + go + "'\nexec nec2c \"$@\"");
   const std::vector<std::string> args = joined(DIPOLE_SWEEP, {"--nec2c", program});
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -272,18 +278,22 @@ TEST_F(NecSignals, AJobStopStopsTheRunsAndTheContinueGoesOn) {
     ::execv(GAMMA_TUNE_BINARY, argv.data());
     ::_exit(127);
   }
-  ASSERT_TRUE(wait_for_started(2)) << told_;
+  ASSERT_TRUE(wait_for_started(1)) << told_;
   ::kill(pid, SIGTSTP);
   EXPECT_TRUE(reaches_state(pid, 'T')) << "gamma_tune did not stop";
   std::istringstream told(told_);
-  for (pid_t run = 0, background = 0; told >> run >> background;) {
+  // Each line is the run's own pid alone: it started nothing in the
+  // background.
+  for (pid_t run = 0; told >> run;) {
     EXPECT_TRUE(reaches_state(run, 'T')) << "the run " << run << " did not stop";
   }
-  file("go", "");
   ::kill(pid, SIGCONT);
+  // A line for each run to come, the pipe holding those not yet read.
+  for (int run = 0; run < 16; ++run) ASSERT_EQ(::write(go_writer, "go\n", 3), 3);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::close(go_writer);
   expect_all_ended();
   expect_no_folder_left();
 }

@@ -372,8 +372,8 @@ TEST(TaperedProgram, TheRefinementRunsOnTheSteppedDeck) {
     EXPECT_EQ(refined["verified"], true) << refined["miss"];
     // And at 4 and 5 in, whose segments are under three radii of wires of
     // several radii, the plain kernel's one run that checks the extended
-    // kernel's solution.
-    EXPECT_LE(refined["runs"].get<int>(), nec::MAX_REFINE_RUNS + 1);
+    // kernel's solution and the convergence check's.
+    EXPECT_LE(refined["runs"].get<int>(), nec::MAX_REFINE_RUNS + 2);
     EXPECT_LT(refined["raw"]["rod_length_in"].get<double>(), 72.0);
     EXPECT_TRUE(report["nec"]["taper"].is_object());
   }

@@ -158,6 +158,72 @@ TEST(OptionErrors, QuotedValuesCannotActOnTheTerminal) {
   }
 }
 
+// Finite figures that pass the range checks but lie where the model means
+// nothing are refused before they reach a formula (once "-nan ohms", a
+// tangent's domain error, a loss dozens of digits long).
+TEST(OptionErrors, BoundsWhereTheModelHolds) {
+  const std::string taper = [] {
+    std::string tubes = "72x1";
+    for (int i = 1; i < 10000; ++i) tubes += ",72x1";
+    return tubes;
+  }();
+  std::string taper_refusal = "gamma_tune: --element-taper ";
+  for (int i = 0; i < 32; ++i) taper_refusal += "72x1,";  // the first 160 bytes
+  taper_refusal += "...: at most 16 tubes, not 10000";
+  const std::vector<std::string> cable = {"--rod-length",   "30",   "--capacitance", "150",
+                                          "--measured",     "30,5", "--cable-vf",    "0.66",
+                                          "--cable-length", "100"};
+  const Refusal refusals[] = {
+      {worked_with("--rod-diameter", "1e-40"),
+       "gamma_tune: --rod-diameter must be at least a millionth of the spacing S (3 in), where "
+       "the rod and element still form a line, not 1e-40"},
+      {worked_with("--element-diameter", "2e-6"),
+       "gamma_tune: --element-diameter must be at least a millionth of the spacing S (3 in), "
+       "where the rod and element still form a line, not 2e-06"},
+      {worked_with("--frequency", "1.42e-10"),
+       "gamma_tune: --frequency must be from 0.001 to 1000000 MHz, where the model holds, not "
+       "1.42e-10"},
+      {worked_with("--frequency", "2e6"),
+       "gamma_tune: --frequency must be from 0.001 to 1000000 MHz, where the model holds, not "
+       "2e+06"},
+      {worked(joined(cable, {"--cable-loss", "1e300/100ft@30"})),
+       "gamma_tune: --cable-loss 1e300/100ft@30: at most 1000 dB per 100 m (304.8 per 100 ft), "
+       "where any signal still reaches the antenna"},
+      {worked(joined(cable, {"--cable-loss", "1/100ft@2e6"})),
+       "gamma_tune: --cable-loss 1/100ft@2e6: the frequency must be at most 1000000 MHz"},
+      {{"--frequency", "14.2", "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
+        "--spacing", "6", "--element-taper", taper},
+       taper_refusal.c_str()},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.line);
+    expect_refused(r.args, 2, r.line);
+  }
+}
+
+// A figure too large for its cell is written as the bound it passes, so
+// that no cell runs into the next (a capacitor of 0.001 pF once printed
+// "SWR  55112993851.1152096354750.39...").
+TEST(FigureWidths, AFigureBeyondItsCellIsABound) {
+  const ProgramResult result =
+      run_tune(worked({"--capacitance", "0.001", "--sweep", "14:14.4:0.1"}));
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string bounds = " >999999 >999999 >999999 >999999 >999999 >999999\n";
+  EXPECT_NE(result.out.find("  rod length      -5 %    -2 %    -1 %    +1 %    +2 %    +5 %\n"
+                            "  SWR         " +
+                            bounds),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("  SWR (against 50 ohms)                          >999999999\n"),
+            std::string::npos);
+  EXPECT_NE(
+      result.out.find("          14.0      25.00     -10.00      48.75 <-99999999 >999999999\n"),
+      std::string::npos);
+  for (const char* undefined : {"nan", "inf"}) {
+    EXPECT_EQ(result.out.find(undefined), std::string::npos) << undefined;
+  }
+}
+
 TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {
   // 0.38 exceeds D/2 + d/2 = 0.375: the design runs and is reported.
   const ProgramResult result = run_tune(worked_with("--spacing", "0.38"));
@@ -397,6 +463,10 @@ TEST(AntennaFileErrors, HostileFilesGetTrueMessages) {
            {"14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n",
             "gamma_tune: warning: " + path +
                 ": line 1: no header row: the columns are read as MHz, R, X\n"},
+           // An analyzer that writes its last point twice.
+           {"MHz,R,X\n14.0,20,-15\n14.2,25,-10\n14.4,31,-4\n14.4,31,-4\n",
+            "gamma_tune: warning: " + path +
+                ": line 5: the row repeats line 4 exactly: it is taken once\n"},
            {"\xef\xbb\xbf"
             "14400000,31,-4\r\n14000000,20,-15\r\n14200000,25,-10\r\n",
             "gamma_tune: warning: " + path +

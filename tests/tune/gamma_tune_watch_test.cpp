@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gamma_match/tune/model/feed_line.h"
@@ -102,6 +103,7 @@ class Watch {
   }
 
   void interrupt() { ::kill(program_.pid, SIGINT); }
+  int pid() const { return program_.pid; }
   ProgramResult finish() {
     ::close(typing_);
     ProgramResult result = gamma_match::testing::finish_program(program_);
@@ -209,7 +211,7 @@ TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
     const std::string rod = found[1];
     const std::string cap = found[2];
     // The strap and the capacitor moved on the antenna, then typed.
-    write_file(control, "rod " + rod + "\ncap " + cap + "\nspacing 3.3\n");
+    SimulatedAnalyzer::set_control(control, "rod " + rod + "\ncap " + cap + "\nspacing 3.3\n");
     watch.type("rod " + rod + "\ncap " + cap + "\n");
     build = "rod " + rod + " in, capacitor " + cap + " pF\n";
   }
@@ -229,6 +231,24 @@ TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
   }
 }
 
+// The bare element in the loop: the build given (or the design's) set
+// against the match the element swept needs.
+TEST_F(WatchTest, BareElementInTheLoop) {
+  const SimulatedAnalyzer analyzer(file("control", ""));
+  const ProgramResult run =
+      run_tune(joined(WORKED_GEOMETRY, {"--antenna-analyzer", analyzer.path(), "--rod-length", "28",
+                                        "--capacitance", "120", "--watch", "--watch-count", "1"}));
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.out.find("rod 28.00 in, capacitor 120.00 pF (the bare element swept)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("  Next: move the strap 3.67 in away from the feed point (rod 31.67 in).\n"
+                         "        Set the capacitor to 158.22 pF (38.22 pF more than built).\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Model:"), std::string::npos) << run.out;
+}
+
 // In the loop a bad sweep is a message and the loop goes on: the next sweep
 // is whole again.
 TEST_F(WatchTest, BadSweepIsAMessageAndTheNextSweep) {
@@ -244,6 +264,74 @@ TEST_F(WatchTest, BadSweepIsAMessageAndTheNextSweep) {
   const std::vector<std::string> blocks = blocks_of(run.out);
   ASSERT_EQ(blocks.size(), 2U) << run.out;
   EXPECT_TRUE(blocks[1].starts_with("Sweep 2 at ")) << blocks[1];
+}
+
+// At a terminal each block is drawn in place of the one before (the
+// screen cleared, the cursor home), and the build is typed there.
+TEST_F(WatchTest, AtATerminalTheBlockIsRedrawn) {
+  const std::string control = file("control", "rod 28\ncap 120\n");
+  const SimulatedAnalyzer analyzer(control);
+  RunOptions options;
+  options.program = GAMMA_TUNE_BINARY;
+  options.args = joined(WORKED_GEOMETRY, {"--rod-length", "28", "--capacitance", "120",
+                                          "--measured-analyzer", analyzer.path(), "--watch"});
+  gamma_match::testing::PtySession terminal(options);
+  ASSERT_TRUE(terminal.wait_for_tail("(38.22 pF more than built).\n")) << terminal.output();
+  SimulatedAnalyzer::set_control(control, "rod 31.67\ncap 158.22\n");
+  terminal.type_line("rod 31.67");
+  terminal.type_line("cap 158.22");
+  ASSERT_TRUE(terminal.wait_for_tail("Leave the capacitor at 158.22 pF.\n")) << terminal.output();
+  terminal.send_signal(SIGINT);
+  const ProgramResult end = terminal.finish();
+  EXPECT_EQ(end.exit_status, 0) << end.err;
+  EXPECT_EQ(end.err, "");
+  const std::string& out = terminal.output();
+  const std::string redraw = "\x1b[H\x1b[2JSweep ";
+  std::size_t redraws = 0;
+  for (std::size_t at = out.find(redraw); at != std::string::npos; at = out.find(redraw, at + 1)) {
+    ++redraws;
+  }
+  std::size_t sweeps = 0;
+  for (std::size_t at = out.find("Sweep "); at != std::string::npos;
+       at = out.find("Sweep ", at + 1)) {
+    ++sweeps;
+  }
+  EXPECT_GE(sweeps, 2U);
+  EXPECT_EQ(redraws, sweeps);
+  EXPECT_TRUE(out.starts_with(redraw)) << out;
+  EXPECT_EQ(out.find("\n\n"), std::string::npos);
+}
+
+// An interrupt while the one sweep of a run is awaited ends the run with
+// status 130, no record and the port as it was found.
+TEST_F(WatchTest, InterruptBeforeTheSweepIsWhole) {
+  const std::string log = path("sweeps.log");
+  const SimulatedAnalyzer analyzer(
+      file("control", "rod 28\ncap 120\nfault silent\nlog " + log + "\n"));
+  const termios before = analyzer.settings();
+  const std::string dir = path("records");
+  std::filesystem::create_directory(dir);
+  Watch run(
+      joined(WORKED_GEOMETRY, {"--rod-length", "28", "--capacitance", "120", "--measured-analyzer",
+                               analyzer.path(), "--record", dir, "--analyzer-time-limit", "120"}));
+  // The device has been asked for the sweep: the run waits for its answer.
+  // (The kernel offers no descriptor to wait on for a file's growth here;
+  // the file is read again and again, giving up the processor between
+  // reads, as long as the generous bound allows.)
+  const auto deadline = std::chrono::steady_clock::now() + GENEROUS_WAIT;
+  while (read_file(log).find("sweep 1") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_NE(read_file(log).find("sweep 1"), std::string::npos);
+  run.interrupt();
+  const ProgramResult end = run.finish();
+  EXPECT_EQ(end.exit_status, 130);
+  EXPECT_EQ(end.err, "gamma_tune: interrupted while waiting for " + analyzer.path() + "\n");
+  EXPECT_EQ(end.out, "");
+  EXPECT_TRUE(files_in(dir).empty());
+  const termios after = analyzer.settings();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
 // The note --cable-measure writes, its figures read back.
@@ -311,7 +399,7 @@ TEST_F(WatchTest, CableMeasuredFromTheAnalyzer) {
   ASSERT_TRUE(run.err_ends_with("gamma_tune: leave the cable's far end open, then press Enter\n"));
   run.type("\n");
   ASSERT_TRUE(run.err_ends_with("gamma_tune: short the cable's far end, then press Enter\n"));
-  write_file(control, "load short\n");
+  SimulatedAnalyzer::set_control(control, "load short\n");
   run.type("\n");
   const ProgramResult end = run.finish();
   ASSERT_EQ(end.exit_status, 0) << end.err;

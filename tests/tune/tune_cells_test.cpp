@@ -1,5 +1,6 @@
 // The cells every rendering writes figures in: the edges a report's column
-// depends on (no "-0.00", no "-nan", the width the figures end at).
+// depends on (no "-0.00", no "-nan", the width the figures end at, a
+// bound for a figure the cell cannot hold).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +24,15 @@ TEST(Cells, FixedAndImpedance) {
       {fixed_cell(-0.005, 2), "-0.01"},
       {fixed_cell(-NaN, 2, 6), "   nan"},
       {fixed_cell(12.5, 1, 6), "  12.5"},
-      {fixed_cell(123456.0, 0, 3), "123456"},
+      // Beyond the cell: the bound it passes, never a figure that runs into
+      // the next cell.
+      {fixed_cell(123456.0, 0, 3), ">99"},
+      {fixed_cell(123456.0, 0, 6), "123456"},
+      {fixed_cell(55112993851.11, 2, 7), ">999999"},
+      {fixed_cell(-11368139.48, 2, 10), "<-99999999"},
+      {fixed_cell(std::numeric_limits<double>::infinity(), 2, 10), ">999999999"},
+      {fixed_cell(-std::numeric_limits<double>::infinity(), 2, 6), "<-9999"},
+      {fixed_cell(123456.0, 0), "123456"},  // no width: as wide as it is
       {impedance_cell({50.0, -0.001}), "50.00 +0.00j"},
       {impedance_cell({50.0, -0.01}), "50.00 -0.01j"},
       {impedance_cell({7.28, 20.9}, 10), "      7.28 +20.90j"},

@@ -5,10 +5,12 @@
 // outside the plot the same estimate of the font's advance widths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <regex>
 #include <string>
 #include <vector>
@@ -184,6 +186,43 @@ TEST(PictureLabels, NoneOverlapsAnotherOrACurve) {
         expect_clear(rx);
       }
     }
+  }
+}
+
+// The narrow Smith chart keeps its labels off the SWR circles, and a grid
+// value with no room is left off rather than told below the legend.
+TEST(PictureLabels, NarrowSmithChartClearOfItsSwrCircles) {
+  const SweepCase cases[] = {
+      {"flat", "13.8:14.6:0.05", "", std::nullopt},
+      {"matched_near_the_centre", "14:14.4:0.01", "", std::nullopt},
+      {"band_edge", "14:14.35:0.01", "", 36.0},
+  };
+  for (const SweepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TuneReport r = report_of(c);
+    ASSERT_TRUE(r.sweep);
+    const std::string smith = render_smith_chart(*r.sweep, 14.2, 50.0, PictureWidth::Narrow);
+    EXPECT_EQ(smith.find("resistance circle"), std::string::npos);
+    EXPECT_EQ(smith.find("reactance arc"), std::string::npos);
+    static const std::regex dashed(R"re(<circle ([^>]*stroke-dasharray="6 4"[^>]*)/>)re");
+    int circles = 0;
+    for (auto it = std::sregex_iterator(smith.begin(), smith.end(), dashed);
+         it != std::sregex_iterator(); ++it, ++circles) {
+      auto a = attributes_of((*it)[1]);
+      const double cx = std::stod(a["cx"]), cy = std::stod(a["cy"]), radius = std::stod(a["r"]);
+      std::vector<SvgPoint> circle;
+      for (int i = 0; i <= 72; ++i) {
+        circle.push_back({cx + radius * std::cos(i * std::numbers::pi / 36),
+                          cy + radius * std::sin(i * std::numbers::pi / 36)});
+      }
+      for (const Text& t : texts_of(smith)) {
+        for (std::size_t i = 1; i < circle.size(); ++i) {
+          EXPECT_FALSE(segment_crosses(circle[i - 1], circle[i], t.box))
+              << '"' << t.content << "\" on the circle of radius " << radius;
+        }
+      }
+    }
+    EXPECT_EQ(circles, 2);
   }
 }
 

@@ -97,19 +97,19 @@ const RefusedCase REFUSED[] = {
      AS_DESIGNED,
      14.2,
      {-3.5, 12.0},
-     "the reading -3.5 + j12 ohms would need a negative antenna resistance"},
+     "the reading -3.50 +12.00j ohms would need a negative antenna resistance"},
     {"no resistance",
      WORKED,
      AS_DESIGNED,
      14.2,
      {0.0, -70.84},
-     "the reading 0 - j70.84 ohms has no resistance: no antenna explains it"},
+     "the reading 0.00 -70.84j ohms has no resistance: no antenna explains it"},
     {"negative zero",
      WORKED,
      AS_DESIGNED,
      14.2,
      {-0.0, 5.0},
-     "the reading -0 + j5 ohms has no resistance: no antenna explains it"},
+     "the reading 0.00 +5.00j ohms has no resistance: no antenna explains it"},
     {"NaN", WORKED, AS_DESIGNED, 14.2, {NaN, 0.0}, "the reading is not a finite impedance"},
     {"infinite", WORKED, AS_DESIGNED, 14.2, {50.0, INF}, "the reading is not a finite impedance"},
     {"overflow",
@@ -117,7 +117,7 @@ const RefusedCase REFUSED[] = {
      AS_DESIGNED,
      14.2,
      {1e-300, 1e300},
-     "the reading 1e-300 + j1e+300 ohms gives no finite antenna impedance with a resistance"},
+     "the reading 0.00 +1e+300j ohms gives no finite antenna impedance with a resistance"},
     {"no rod", WORKED, {0.0, 158.22}, 14.2, {50.0, 0.0}, "the rod length as built must be above 0"},
     {"no capacitor",
      WORKED,
@@ -172,7 +172,7 @@ TEST(ModelInverseTable, EveryReadingOrTheFirstRefused) {
   readings[2].impedance = {0.0, 3.0};
   const InferredAntenna refused = infer_antenna_table(WORKED, AS_DESIGNED, AntennaTable(readings));
   EXPECT_EQ(refused.error,
-            "at 14.2 MHz: the reading -1 + j3 ohms would need a negative antenna resistance");
+            "at 14.2 MHz: the reading -1.00 +3.00j ohms would need a negative antenna resistance");
 }
 
 }  // namespace

@@ -531,10 +531,35 @@ def nec_answer_out_of_date(case):
               lambda d: nec_done(d) and stale(d) == "false" and not shown(d, "nec-stale"))
 
 
+def tower_answer_kept(case):
+    """The tower's analysis from NEC-2 stands after its check, is marked out
+    of date when the power changes, and runs again from its button."""
+    case.open([("f", "1.83"), ("z", "50"), ("D", "18"), ("d", "1"), ("S", "12"),
+               ("match", "tower"), ("th", "1620")])
+    if not case.wait("the tower waiting for NEC-2",
+                     lambda d: "ask NEC-2" in text_of(d, "analysis-summary")):
+        return
+    case.driver.find_element(By.ID, "nec-tower").click()
+    if not case.wait("the tower in NEC-2", lambda d: nec_done(d) and shown(d, "as-built")):
+        return
+    stale = lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-nec-stale")
+    if stale(case.driver) != "false" or not text_of(case.driver, "result-summary").startswith(
+            "R and X from NEC-2's base impedance of the tower"):
+        case.fail("the tower's answer: %r" % text_of(case.driver, "result-summary"))
+    power = case.driver.find_element(By.ID, "P")
+    power.send_keys("400", Keys.ENTER)
+    case.wait("the tower's answer out of date",
+              lambda d: stale(d) == "true" and shown(d, "nec-stale"))
+    case.driver.find_element(By.ID, "nec-again").click()
+    case.wait("the tower checked again at 400 W",
+              lambda d: nec_done(d) and stale(d) == "false" and
+              "at 400 W" in text_of(d, "as-built-table"))
+
+
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
          refused_field, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
          words, phone_in_one_hand]
-NEC_CASES = [element_alone, nec_answer_out_of_date]
+NEC_CASES = [element_alone, nec_answer_out_of_date, tower_answer_kept]
 
 
 def set_screen(driver, width, height, scale, mobile):

@@ -81,6 +81,18 @@ struct NecSide {
   std::optional<nec::TaperStudy> taper;
 };
 
+// A kind of match that asks nothing of the request beyond every match's
+// needs, and whose report always stands; the others' modules say what
+// they need.
+template <class Kind>
+std::string kind_refusal(const Kind&, const AnalysisRequest&) {
+  return {};
+}
+template <class Kind>
+std::optional<std::string> kind_misfit(const Kind&, const AnalysisRequest&) {
+  return std::nullopt;
+}
+
 // What a request asks that cannot be analysed: a front end that checked
 // its own fields (the command line does) never sends it, but the analysis
 // says so rather than reading what is not there. Empty when it can be.
@@ -92,7 +104,7 @@ std::string request_refusal(const AnalysisRequest& q) {
     return "an antenna file, a reading, a file of readings and the element to NEC-2 each give the "
            "antenna impedance: use one";
   }
-  if (!q.impedance && sources == 0 && !q.kind<TowerRequest>()) {
+  if (!q.impedance && sources == 0 && !q.runs_nec()) {
     return "the antenna impedance R + jX is needed without an antenna file, a reading or the "
            "element to NEC-2";
   }
@@ -104,14 +116,11 @@ std::string request_refusal(const AnalysisRequest& q) {
   if ((q.reading || q.readings) && !(q.rod_length_in && q.capacitance_pf)) {
     return "a reading of the match as built needs its rod length and capacitor";
   }
-  if (q.kind<OmegaMatchRequest>() && !q.rod_length_in)
-    return "an omega match needs its rod length as built";
-  if (q.kind<OmegaMatchRequest>() && (q.reading || q.readings) &&
-      !q.kind<OmegaMatchRequest>()->shunt_capacitance_pf) {
-    return "a reading of an omega match needs its shunt capacitor as built";
+  if (std::string refusal =
+          std::visit([&q](const auto& kind) { return kind_refusal(kind, q); }, q.match);
+      !refusal.empty()) {
+    return refusal;
   }
-  if (q.kind<TowerRequest>() && q.nec)
-    return "a shunt-fed tower is its own element to NEC-2: not both";
   if (q.nec && !q.nec->element_length_in && q.nec->element_taper_in.empty() &&
       q.nec->base_deck_name.empty()) {
     return "the element to NEC-2 needs its length or a base deck";
@@ -399,10 +408,9 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));  // the design for one reading of a file
     }
-    if (report.kind<OmegaReport>() && !report.kind<OmegaReport>()->evaluated) {
-      throw refused("--omega: " +
-                    omega_misfit_text(*report.kind<OmegaReport>(), f_, q_.line_impedance, q_.unit) +
-                    "; or give --capacitance and --shunt-capacitance to check a build");
+    if (std::optional<std::string> misfit =
+            std::visit([this](const auto& kind) { return kind_misfit(kind, q_); }, report.match)) {
+      throw refused(*misfit);
     }
     if (q_.band) band_match(report, band);
     if (q_.tuning_chart) tuning_chart_of(report, band);
@@ -549,6 +557,7 @@ class Analyser {
     if (design_.matched()) n.model.designed = designed_match(design_);
     if (report.kind<OmegaReport>()) omega_model_side(*report.kind<OmegaReport>(), n.model);
     if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
+    if (n.study.refined) n.model.doubt = nec::nec_doubt(*n.study.refined, n.model);
     if (n.study.omega_refined) {
       n.model.omega_error = nec::omega_model_error(*n.study.omega_refined, n.model);
     }

@@ -202,6 +202,48 @@ std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& r, const
   return e;
 }
 
+std::optional<NecDoubt> nec_doubt(const Refinement& r, const ModelSide& model) {
+  if (!r.miss.empty() || !kernel_worth_telling(r.kernel)) return std::nullopt;
+  NecDoubt d;
+  d.kernel = r.kernel;
+  d.against_corrected = r.corrected.has_value();
+  const RefinedMatch& answer = r.corrected ? *r.corrected : r.raw;
+  d.nec = {answer.rod_length, answer.capacitance_pf};
+  d.model = model.designed;
+  const auto percent = [](double a, double b) { return 100.0 * (a - b) / b; };
+  if (d.model) {
+    d.rod_percent = percent(d.model->rod_length_in, d.nec.rod_length_in);
+    d.capacitance_percent = percent(d.model->capacitance_pf, d.nec.capacitance_pf);
+  }
+  if (r.convergence) {
+    const VariantAnswer& c = *r.convergence;
+    const double rod = d.against_corrected ? c.corrected_rod_length : c.rod_length;
+    const double pf = d.against_corrected ? c.corrected_capacitance_pf : c.capacitance_pf;
+    d.convergence_rod_percent = percent(rod, d.nec.rod_length_in);
+    d.convergence_capacitance_percent = percent(pf, d.nec.capacitance_pf);
+  }
+  // The plain kernel holds from EXTENDED_KERNEL_RATIO radii; the extended
+  // one, where its solutions are sound, from REFUSED_SEGMENT_RATIO.
+  d.kernel_holds = r.kernel.extended || r.kernel.segment_ratio >= EXTENDED_KERNEL_RATIO;
+  d.holds = d.kernel_holds && std::abs(d.convergence_rod_percent) <= MAX_CONVERGENCE_ROD_PERCENT &&
+            std::abs(d.convergence_capacitance_percent) <= MAX_CONVERGENCE_CAPACITANCE_PERCENT;
+  d.low = d.high = d.nec;
+  if (d.holds) {
+    const double rod = std::abs(d.convergence_rod_percent) / 100.0 * d.nec.rod_length_in;
+    const double pf = std::abs(d.convergence_capacitance_percent) / 100.0 * d.nec.capacitance_pf;
+    d.low = {d.nec.rod_length_in - rod, d.nec.capacitance_pf - pf};
+    d.high = {d.nec.rod_length_in + rod, d.nec.capacitance_pf + pf};
+  } else if (d.model) {
+    const double rod = std::abs(d.model->rod_length_in - d.nec.rod_length_in);
+    const double pf = std::abs(d.model->capacitance_pf - d.nec.capacitance_pf);
+    d.low = {std::min(d.model->rod_length_in, d.nec.rod_length_in) - rod,
+             std::min(d.model->capacitance_pf, d.nec.capacitance_pf) - pf};
+    d.high = {std::max(d.model->rod_length_in, d.nec.rod_length_in) + rod,
+              std::max(d.model->capacitance_pf, d.nec.capacitance_pf) + pf};
+  }
+  return d;
+}
+
 NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& element,
                                  const NecPoint& bare, double frequency_mhz, double line_impedance,
                                  const StudyRequest& request) {

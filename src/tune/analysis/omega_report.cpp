@@ -110,4 +110,18 @@ std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, do
   return text;
 }
 
+std::string kind_refusal(const OmegaMatchRequest& omega, const AnalysisRequest& q) {
+  if (!q.rod_length_in) return "an omega match needs its rod length as built";
+  if ((q.reading || q.readings) && !omega.shunt_capacitance_pf) {
+    return "a reading of an omega match needs its shunt capacitor as built";
+  }
+  return {};
+}
+
+std::optional<std::string> kind_misfit(const OmegaReport& omega, const AnalysisRequest& q) {
+  if (omega.evaluated) return std::nullopt;
+  return "--omega: " + omega_misfit_text(omega, q.frequency_mhz, q.line_impedance, q.unit) +
+         "; or give --capacitance and --shunt-capacitance to check a build";
+}
+
 }  // namespace gamma_match::tune

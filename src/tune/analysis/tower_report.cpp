@@ -59,6 +59,11 @@ std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, I
   return text;
 }
 
+std::string kind_refusal(const TowerRequest&, const AnalysisRequest& q) {
+  if (q.nec) return "a shunt-fed tower is its own element to NEC-2: not both";
+  return {};
+}
+
 nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower) {
   nec::TowerModel t{tower.height_in,        q.element_diameter_in(), tower.radials,
                     tower.radial_length_in, q.frequency_mhz,         tower.ground};

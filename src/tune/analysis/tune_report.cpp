@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "gamma_match/tune/text/text_fields.h"
 
@@ -69,6 +70,20 @@ std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepRep
   return run_sweep(system,
                    marked_frequencies(s.minimum, s.swr_2, s.swr_1_5, s.points.front().frequency_mhz,
                                       s.points.back().frequency_mhz));
+}
+
+// The match a sweep is of (a T's half is a gamma until finish_t_match).
+SweptMatch swept_match(const GammaRequest&) {
+  return SweptMatch::Gamma;
+}
+SweptMatch swept_match(const OmegaMatchRequest&) {
+  return SweptMatch::Omega;
+}
+SweptMatch swept_match(const TMatchRequest&) {
+  return SweptMatch::TMatch;
+}
+SweptMatch swept_match(const TowerRequest&) {
+  return SweptMatch::ShuntFeed;
 }
 
 // The omega on the rod as built, designed for the engine's R + jX and
@@ -172,8 +187,7 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
   if (options.sweep) {
     SweepReport s;
     s.range = *options.sweep;
-    if (options.kind<OmegaMatchRequest>()) s.match = SweptMatch::Omega;
-    if (options.kind<TowerRequest>()) s.match = SweptMatch::ShuntFeed;
+    s.match = std::visit([](const auto& kind) { return swept_match(kind); }, options.match);
     s.held = a.antenna;
     s.built = a.built;
     const AntennaTable* table = antenna;
@@ -224,6 +238,12 @@ std::string refinement_miss(const TuneReport& report) {
   if (report.nec) return nec::study_miss(report.nec->study);
   if (report.kind<TowerReport>() && report.kind<TowerReport>()->refined)
     return report.kind<TowerReport>()->refined->miss;
+  return {};
+}
+
+std::string match_deck(const TuneReport& report) {
+  if (report.nec) return report.nec->deck;
+  if (const TowerReport* tower = report.kind<TowerReport>()) return tower->deck;
   return {};
 }
 

@@ -117,9 +117,9 @@ bool write_files(const TuneOptions& o, const TuneReport& report,
   const auto file = [&](const std::string& path, const std::string& contents) {
     written = write(path, contents) && written;
   };
-  if (report.nec && !o.nec_deck_path.empty()) file(o.nec_deck_path, report.nec->deck);
-  if (report.kind<TowerReport>() && !o.nec_deck_path.empty())
-    file(o.nec_deck_path, report.kind<TowerReport>()->deck);
+  if (const std::string deck = match_deck(report); !o.nec_deck_path.empty() && !deck.empty()) {
+    file(o.nec_deck_path, deck);
+  }
   if (report.tuning_chart && !o.tuning_chart_path.empty()) {
     file(o.tuning_chart_path, render_tuning_chart(*report.tuning_chart, report.request.unit));
   }
@@ -174,12 +174,12 @@ int run(int argc, char** argv) {
   }
 
   AnalysisTools tools;
-  if (request.request.nec || request.request.kind<TowerRequest>())
-    tools.nec = nec::process_runner(request.nec2c);
+  if (request.request.runs_nec()) tools.nec = nec::process_runner(request.nec2c);
   RefineProgress progress;
   tools.refine_progress = progress.callback();
   const Analysis analysis = analyse(request.request, tools);
   progress.clear();
+  for (const std::string& warning : request.warnings) complain("warning: ", warning);
   for (const std::string& warning : analysis.report.warnings) complain("warning: ", warning);
   if (!analysis.ok()) {
     complain(analysis.failure->message);

@@ -30,6 +30,9 @@ namespace {
 
 constexpr std::string_view PROGRAM = "gamma_tune";
 
+// What a message echoes of an option's text at most.
+constexpr std::size_t MAX_ECHOED_BYTES = 160;
+
 enum class Range { Positive, AtLeastOne, Any };
 
 // Whether a numeric option must be given, may be left at the default that
@@ -384,6 +387,45 @@ std::string check_cable_options(TuneOptions& o) {
   return {};
 }
 
+// Where the model stops meaning anything, although the figures are finite:
+// below 1 kHz no antenna is fed through a gamma, a wire thinner than a
+// millionth of the spacing has no two-wire line beside it whose impedance
+// the model may take, and a feed line losing more than 1000 dB per 100 m
+// takes nothing to the antenna.
+inline constexpr double MIN_DESIGN_MHZ = 0.001;
+inline constexpr double MAX_SPACING_PER_DIAMETER = 1e6;
+inline constexpr double MAX_CABLE_LOSS_DB = 1000.0;
+
+std::string check_model_bounds(const TuneOptions& o) {
+  if (!(o.frequency_mhz >= MIN_DESIGN_MHZ && o.frequency_mhz <= MAX_SWEEP_MHZ)) {
+    return "--frequency must be from " + shortest(MIN_DESIGN_MHZ) + " to " +
+           format_text("%.0f", MAX_SWEEP_MHZ) + " MHz, where the model holds, not " +
+           value_text(o.frequency_mhz);
+  }
+  for (const auto& [diameter, name] : {std::pair{o.element_diameter, "--element-diameter"},
+                                       std::pair{o.rod_diameter, "--rod-diameter"}}) {
+    if (!(o.spacing <= MAX_SPACING_PER_DIAMETER * diameter)) {
+      return std::string(name) + " must be at least a millionth of the spacing S (" +
+             given_length_text(to_inches(o.spacing, o.unit), o.unit) +
+             "), where the rod and "
+             "element still form a line, not " +
+             value_text(diameter);
+    }
+  }
+  if (o.cable_loss_db_per_100m && !o.cable_loss_text.empty()) {
+    const std::string loss = quoted_excerpt(o.cable_loss_text, MAX_ECHOED_BYTES);
+    if (!(*o.cable_loss_db_per_100m <= MAX_CABLE_LOSS_DB)) {
+      return "--cable-loss " + loss + ": at most " + shortest(MAX_CABLE_LOSS_DB) +
+             " dB per 100 m (304.8 per 100 ft), where any signal still reaches the antenna";
+    }
+    if (!(o.cable_loss_mhz <= MAX_SWEEP_MHZ)) {
+      return "--cable-loss " + loss + ": the frequency must be at most " +
+             format_text("%.0f", MAX_SWEEP_MHZ) + " MHz";
+    }
+  }
+  return {};
+}
+
 // The omega match: a rod as built, strapped where it is; its own capacitor
 // options; nothing yet that the omega does not model.
 void add_omega_options(CLI::App& app, TuneOptions& o, CLI::Option* rod_length, CLI::Option* shunt,
@@ -457,7 +499,8 @@ std::string check_omega_options(const TuneOptions& o) {
 constexpr std::size_t MAX_TUBES = 16;
 
 std::string parse_taper(TuneOptions& o) {
-  const std::string option = "--element-taper " + visible_bytes(o.element_taper_text);
+  const std::string option =
+      "--element-taper " + quoted_excerpt(o.element_taper_text, MAX_ECHOED_BYTES);
   // "72X1.25" as well as "72x1.25".
   std::string text = o.element_taper_text;
   std::replace(text.begin(), text.end(), 'X', 'x');
@@ -731,6 +774,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   }
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
+  if (std::string error = check_model_bounds(o); !error.empty()) return refuse(error);
   if (std::string error = check_analyzer_options(o); !error.empty()) return refuse(error);
   if (!o.band_text.empty()) {
     const std::vector<std::string_view> ends = split_on(o.band_text, ':');

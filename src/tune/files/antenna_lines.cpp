@@ -48,6 +48,21 @@ AntennaLoad table_of_rows(std::vector<NumberedPoint> rows, LineWarnings& warning
   if (!std::is_sorted(rows.begin(), rows.end(), lower)) {
     std::stable_sort(rows.begin(), rows.end(), lower);
   }
+  // A row given twice, the same frequency and the same impedance, as an
+  // analyzer that repeats its last point writes it, is one reading.
+  std::vector<NumberedPoint> once;
+  once.reserve(rows.size());
+  for (const NumberedPoint& row : rows) {
+    if (!once.empty() && row.point.frequency_mhz == once.back().point.frequency_mhz &&
+        row.point.impedance == once.back().point.impedance) {
+      warnings.add("repeat", row.line,
+                   "the row repeats line " + std::to_string(once.back().line) +
+                       " exactly: it is taken once");
+      continue;
+    }
+    once.push_back(row);
+  }
+  rows = std::move(once);
   const NumberedPoint* twice = nullptr;  // the later row of the pair named
   for (std::size_t i = 1; i < rows.size(); ++i) {
     if (rows[i].point.frequency_mhz == rows[i - 1].point.frequency_mhz &&

@@ -86,6 +86,20 @@ TwoPortLoad parse_two_port(LineReader& lines) {
         !std::isfinite(std::abs(point.s21 * point.s12))) {
       return fail("S21 and S12 must be finite and not 0: a feed line passes its signal");
     }
+    // A feed line gives out no more power than it takes: a file far beyond
+    // that is some other two-port's, or read with its ports or format wrong.
+    const PowerBalance balance = power_balance(point);
+    const bool first = !(balance.port2 > balance.port1);
+    const double most = first ? balance.port1 : balance.port2;
+    // Written so that NaN fails it.
+    if (!(most <= TWO_PORT_MAX_BALANCE)) {
+      return fail(format_text(
+          "%s is %s at %.6g MHz: more than twice the power in comes out, as of no feed line; "
+          "check the file's ports and format",
+          first ? "|S11|^2 + |S21|^2" : "|S22|^2 + |S12|^2",
+          std::isfinite(most) ? format_text("%.4g", most).c_str() : "beyond any finite number",
+          frequency_mhz));
+    }
     points.push_back(point);
   }
   if (points.empty()) {

@@ -13,16 +13,20 @@ namespace gamma_match::tune {
 namespace {
 
 // Typical matched loss at 30 MHz, as amateur handbooks tabulate it, and
-// the velocity factor of each type's dielectric. The manual lists them and
-// says how to give a maker's own figures.
-constexpr std::array<CableType, 7> CABLES{{
+// the velocity factor of each type's dielectric; LMR-400's from its maker's
+// data sheet. RG-8 is the solid polyethylene kind most RG-8/U is, the foam
+// kind named apart. The manual lists them and says how to give a maker's
+// own figures.
+constexpr std::array<CableType, 9> CABLES{{
     {"RG-58", 50.0, 0.66, 2.47, 30.0},
     {"RG-59", 75.0, 0.66, 1.79, 30.0},
     {"RG-174", 50.0, 0.66, 4.56, 30.0},
     {"RG-213", 50.0, 0.66, 1.08, 30.0},
-    {"RG-8", 50.0, 0.78, 1.08, 30.0},
+    {"RG-8", 50.0, 0.66, 1.08, 30.0},
+    {"RG-8-foam", 50.0, 0.78, 1.08, 30.0},
     {"RG-8X", 50.0, 0.78, 1.96, 30.0},
     {"9913", 50.0, 0.84, 0.68, 30.0},
+    {"LMR-400", 50.0, 0.85, 0.7, 30.0},
 }};
 
 constexpr double DB_PER_NEPER = 20.0 / std::numbers::ln10;
@@ -138,6 +142,10 @@ TwoPortPoint TwoPortTable::at(double frequency_mhz) const {
   };
   return {frequency_mhz, between(lo.s11, hi.s11), between(lo.s21, hi.s21), between(lo.s12, hi.s12),
           between(lo.s22, hi.s22)};
+}
+
+PowerBalance power_balance(const TwoPortPoint& point) {
+  return {std::norm(point.s11) + std::norm(point.s21), std::norm(point.s22) + std::norm(point.s12)};
 }
 
 TwoPortTurn TwoPortTable::largest_s21_turn(double from_mhz, double to_mhz) const {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -12,9 +13,15 @@ bool finite_positive(double value) {
   return std::isfinite(value) && value > 0.0;
 }
 
+// A reading as the report shows one, to the hundredth of an ohm ("2.00
+// +300.00j ohms"), whether typed or carried back through a feed line; a
+// part beyond any antenna's in the shortest form that gives it.
 std::string reading_text(Impedance z) {
-  return format_text("%s %s j%s ohms", shortest(z.real()).c_str(), z.imag() < 0.0 ? "-" : "+",
-                     shortest(std::fabs(z.imag())).c_str());
+  const auto part = [](double value) {
+    return std::fabs(value) < 1e9 ? fixed_cell(value, 2) : shortest(value);
+  };
+  const std::string x = part(z.imag());
+  return part(z.real()) + ' ' + (x.starts_with('-') || x == "nan" ? "" : "+") + x + "j ohms";
 }
 
 // Why the build cannot be run backwards, or empty when it can.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune::nec {
@@ -124,6 +125,27 @@ std::optional<NecError> frequency_fault(std::string_view deck,
                        "nec2c's output holds no answer at " + shortest(f) +
                            " MHz, which the deck asks for; check the program named with --nec2c");
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<NecError> impedance_fault(const std::vector<NecPoint>& points) {
+  for (const NecPoint& p : points) {
+    // Written so that NaN fails it.
+    if (std::fabs(p.input.real()) <= MAX_NEC_IMPEDANCE &&
+        std::fabs(p.input.imag()) <= MAX_NEC_IMPEDANCE) {
+      continue;
+    }
+    const std::string x = significant(p.input.imag(), 6);
+    return nec_error(
+        NecErrorKind::ProgramFailed,
+        format_text("nec2c's output gives the input impedance %s %s%sj ohms at %s MHz, "
+                    "beyond what NEC-2 solves with meaning (at most %s ohms): check "
+                    "the deck (write it with --nec-deck FILE) and the program named "
+                    "with --nec2c",
+                    significant(p.input.real(), 6).c_str(), x.starts_with('-') ? "" : "+",
+                    x.c_str(), shortest(p.frequency_mhz).c_str(),
+                    shortest(MAX_NEC_IMPEDANCE).c_str()));
   }
   return std::nullopt;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <map>
 
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_length_search.h"
@@ -32,9 +31,16 @@ struct Job {
 // text: a search begun again with the plain kernel runs none twice. And
 // what made the extended kernel's solutions none, once one was.
 struct RunCache {
-  std::map<std::string, std::vector<NecPoint>> solved;
+  std::vector<std::pair<std::string, std::vector<NecPoint>>> solved;
   std::string kernel_failure;
   int runs = 0;  // of every search
+
+  const std::vector<NecPoint>* find(const std::string& deck) const {
+    for (const auto& [text, points] : solved) {
+      if (text == deck) return &points;
+    }
+    return nullptr;
+  }
 };
 
 // Held segments are cut again where the rod has moved so far that the
@@ -57,7 +63,6 @@ class Search {
   // kernel stops the search, its fault in the cache.
   NecOutcome<std::vector<std::vector<NecPoint>>> run(const std::vector<Job>& jobs) {
     std::vector<std::string> decks;
-    std::vector<std::string> unsolved;
     bool extended = false;
     bool agt_asked = false;
     for (const Job& job : jobs) {
@@ -66,31 +71,17 @@ class Search {
       decks.push_back(deck_text(deck.value()));
       extended = extended || deck.value().extended_kernel;
       agt_asked = deck.value().average_gain && !deck.value().over_ground;
-      if (!cache_.solved.contains(decks.back()) &&
-          std::find(unsolved.begin(), unsolved.end(), decks.back()) == unsolved.end()) {
-        unsolved.push_back(decks.back());
-      }
     }
-    auto done = [this] {
-      ++runs_;
-      ++cache_.runs;
-      if (options_.progress) options_.progress(cache_.runs, std::max(cache_.runs, most()));
-    };
-    std::vector<NecOutcome<std::vector<NecPoint>>> outcomes = run_decks(runner_, unsolved, done);
-    for (std::size_t i = 0; i < unsolved.size(); ++i) {
-      if (!outcomes[i].ok()) return outcomes[i].error();
-      cache_.solved[unsolved[i]] = outcomes[i].value();
-    }
-    std::vector<std::vector<NecPoint>> points;
-    for (const std::string& deck : decks) {
-      const std::vector<NecPoint>& solved = cache_.solved.at(deck);
-      if (request_.gamma.capacitor_inside && solved.size() != 4) {
+    NecOutcome<std::vector<std::vector<NecPoint>>> solved = solve(decks);
+    if (!solved.ok()) return solved.error();
+    std::vector<std::vector<NecPoint>>& points = solved.value();
+    for (const std::vector<NecPoint>& p : points) {
+      if (request_.gamma.capacitor_inside && p.size() != 4) {
         return nec_error(NecErrorKind::ProgramFailed,
-                         "nec2c's output holds " + std::to_string(solved.size()) +
+                         "nec2c's output holds " + std::to_string(p.size()) +
                              " solutions where the deck asks for 4; check the program named "
                              "with --nec2c");
       }
-      points.push_back(solved);
     }
     if (extended) {
       // The baseline's runs: the two-port's further solutions are of
@@ -111,6 +102,31 @@ class Search {
     return points;
   }
 
+  // The decks' solutions, the cache's where it has them, the others run
+  // side by side; `beyond` of them (the last) not the budget's.
+  NecOutcome<std::vector<std::vector<NecPoint>>> solve(const std::vector<std::string>& decks,
+                                                       int beyond = 0) {
+    std::vector<std::string> unsolved;
+    for (const std::string& d : decks) {
+      if (!cache_.find(d) && std::find(unsolved.begin(), unsolved.end(), d) == unsolved.end()) {
+        unsolved.push_back(d);
+      }
+    }
+    runs_ += static_cast<int>(unsolved.size()) - beyond;
+    auto done = [this] {
+      ++cache_.runs;
+      if (options_.progress) options_.progress(cache_.runs, std::max(cache_.runs, most()));
+    };
+    std::vector<NecOutcome<std::vector<NecPoint>>> outcomes = run_decks(runner_, unsolved, done);
+    for (std::size_t i = 0; i < unsolved.size(); ++i) {
+      if (!outcomes[i].ok()) return outcomes[i].error();
+      cache_.solved.emplace_back(unsolved[i], std::move(outcomes[i].value()));
+    }
+    std::vector<std::vector<NecPoint>> points;
+    for (const std::string& d : decks) points.push_back(*cache_.find(d));
+    return points;
+  }
+
   // Where the baseline's deck at `length` takes the extended kernel and
   // holds wires of more than one radius, it runs beside the same deck of
   // the plain kernel: solutions far apart, or the extended kernel's
@@ -126,26 +142,15 @@ class Search {
     const NecOutcome<NecDeck> plain = build_match_deck(r);
     if (!plain.ok()) return 0;
     const bool agt_asked = extended.value().average_gain && !extended.value().over_ground;
-    std::vector<std::string> decks{deck_text(extended.value()), deck_text(plain.value())};
-    std::vector<std::string> unsolved;
-    for (const std::string& d : decks) {
-      if (!cache_.solved.contains(d)) unsolved.push_back(d);
-    }
+    const std::vector<std::string> decks{deck_text(extended.value()), deck_text(plain.value())};
     // The probe's run of the search's own deck is the budget's; the plain
     // kernel's is beyond it.
-    if (!cache_.solved.contains(decks[0])) ++runs_;
-    if (!cache_.solved.contains(decks[1])) ++beyond_budget_;
-    auto done = [this] {
-      ++cache_.runs;
-      if (options_.progress) options_.progress(cache_.runs, std::max(cache_.runs, most()));
-    };
-    std::vector<NecOutcome<std::vector<NecPoint>>> outcomes = run_decks(runner_, unsolved, done);
-    for (std::size_t i = 0; i < unsolved.size(); ++i) {
-      if (!outcomes[i].ok()) return outcomes[i].error();
-      cache_.solved[unsolved[i]] = outcomes[i].value();
-    }
-    const NecPoint& e = cache_.solved.at(decks[0]).front();
-    const NecPoint& p = cache_.solved.at(decks[1]).front();
+    if (!cache_.find(decks[1])) ++beyond_budget_;
+    const NecOutcome<std::vector<std::vector<NecPoint>>> solved =
+        solve(decks, !cache_.find(decks[1]));
+    if (!solved.ok()) return solved.error();
+    const NecPoint& e = solved.value()[0].front();
+    const NecPoint& p = solved.value()[1].front();
     std::string fault = unsound_solution(e, agt_asked);
     if (fault.empty() && unsound_solution(p, agt_asked).empty() && kernels_disagree(e, p)) {
       fault = "an input impedance far from its plain kernel's";
@@ -261,6 +266,11 @@ class Search {
   const ModelVariant& baseline() const { return request_.variant; }
   int budget() const { return far_ ? MAX_T_MATCH_REFINE_RUNS : refine_run_budget(request_); }
   void start_far() { far_ = true; }
+  // The next run is beyond the budget, as the probe's plain kernel's is.
+  void beyond_budget() {
+    --runs_;
+    ++beyond_budget_;
+  }
   bool far() const { return far_; }
   // The most runs there can be: the searches' budgets, and the probe's.
   int most() const { return earlier_ + budget() + beyond_budget_; }
@@ -555,7 +565,8 @@ NecOutcome<std::vector<std::vector<NecPoint>>> converge(
 // answer on the baseline's slopes there.
 void spread_of(Refinement& refinement, const Search& search, const Range& range,
                const std::vector<TargetState>& targets, const std::vector<ModelVariant>& variants,
-               const std::vector<Job>& jobs, const std::vector<std::vector<NecPoint>>& points) {
+               const std::vector<Job>& jobs, const std::vector<std::vector<NecPoint>>& points,
+               std::size_t in_spread) {
   for (std::size_t k = 0; k < variants.size(); ++k) {
     const Sample v = search.sample_of(jobs[k], points[k]);
     const Sample b = search.sample_at(jobs[k].length);
@@ -576,8 +587,10 @@ void spread_of(Refinement& refinement, const Search& search, const Range& range,
       const double pf = capacitor_for(range.frequency_mhz, reactance, range.capacitors);
       Spread& spread =
           t.target == Target::Raw ? refinement.raw_spread : refinement.corrected_spread;
-      spread.rod_length = std::max(spread.rod_length, std::abs(length - m.rod_length));
-      spread.capacitance_pf = std::max(spread.capacitance_pf, std::abs(pf - m.capacitance_pf));
+      if (k < in_spread) {
+        spread.rod_length = std::max(spread.rod_length, std::abs(length - m.rod_length));
+        spread.capacitance_pf = std::max(spread.capacitance_pf, std::abs(pf - m.capacitance_pf));
+      }
       if (t.target == Target::Raw) {
         answer.rod_length = length;
         answer.capacitance_pf = pf;
@@ -586,7 +599,11 @@ void spread_of(Refinement& refinement, const Search& search, const Range& range,
         answer.corrected_capacitance_pf = pf;
       }
     }
-    refinement.variants.push_back(answer);
+    if (k < in_spread) {
+      refinement.variants.push_back(answer);
+    } else {
+      refinement.convergence = answer;
+    }
   }
 }
 
@@ -616,6 +633,10 @@ std::optional<NecError> inside_range(const DeckRequest& request, double segment,
 }
 
 }  // namespace
+
+ModelVariant convergence_variant() {
+  return {2.0, false, "S/2 segments"};
+}
 
 int refine_run_budget(const DeckRequest& request) {
   return request.t_match ? MAX_T_MATCH_REFINE_RUNS : MAX_REFINE_RUNS;
@@ -689,6 +710,7 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
   Refinement refinement;
   std::vector<ModelVariant> variants;
   std::vector<Job> variant_jobs;
+  std::size_t in_spread = 0;
   const auto extra = [&](double raw_length) {
     if (!options.variants) return variant_jobs;
     CutVariants cut = cut_variants(search.request_for({raw_length, request.variant, std::nullopt}));
@@ -696,6 +718,18 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
     for (const ModelVariant& v : cut.cut) {
       variants.push_back(v);
       variant_jobs.push_back({raw_length, v, std::nullopt});
+    }
+    in_spread = variants.size();
+    // Near the thin-wire model's limits, the convergence check's coarser
+    // segmentation beside them, out of the spread.
+    DeckRequest at = search.request_for({raw_length, request.variant, std::nullopt});
+    const NecOutcome<NecDeck> deck = build_match_deck(at);
+    at.variant = convergence_variant();
+    if (deck.ok() && deck.value().smallest_segment_ratio < NEAR_LIMIT_SEGMENT_RATIO &&
+        build_match_deck(at).ok()) {
+      variants.push_back(at.variant);
+      variant_jobs.push_back({raw_length, at.variant, std::nullopt});
+      search.beyond_budget();
     }
     return variant_jobs;
   };
@@ -718,7 +752,8 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
       refinement.corrected = m;
     }
   }
-  spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value());
+  spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value(),
+            in_spread);
   refinement.runs = cache.runs;
   refinement.closed = std::none_of(targets.begin(), targets.end(),
                                    [](const TargetState& t) { return t.out_of_runs; });

@@ -722,6 +722,7 @@ NecOutcome<std::string> run_program(const NecProgram& program, const std::string
   // its figures would pass for the deck's.
   if (const NecOutcome<std::vector<NecPoint>> points = parse_nec_output(text.text); points.ok()) {
     if (auto error = frequency_fault(deck, points.value())) return *error;
+    if (auto error = impedance_fault(points.value())) return *error;
   }
   return text.text;
 }

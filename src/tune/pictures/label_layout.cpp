@@ -181,8 +181,27 @@ std::vector<std::string> wrap_text(std::string_view text, double font_size, doub
   return lines;
 }
 
-void LabelLayout::keep_clear(const std::vector<SvgPoint>& polyline) {
-  for (std::size_t i = 1; i < polyline.size(); ++i) keep_clear(polyline[i - 1], polyline[i]);
+void LabelLayout::keep_clear(std::vector<SvgPoint> polyline) {
+  if (polyline.size() < 2) return;
+  Polyline p;
+  const std::size_t segments = polyline.size() - 1;
+  for (std::size_t first = 0; first < segments; first += POLYLINE_RUN) {
+    const std::size_t last = std::min(first + POLYLINE_RUN, segments);
+    SvgBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    bool finite = true;
+    for (std::size_t i = first; i <= last; ++i) {
+      const SvgPoint& q = polyline[i];
+      finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
+      box = {std::min(box.left, q.x), std::min(box.top, q.y), std::max(box.right, q.x),
+             std::max(box.bottom, q.y)};
+    }
+    // A unit of slack: far more than the rounding of the clipping test, so
+    // a run is skipped only where none of its segments can cross the label.
+    p.runs.push_back(finite ? SvgBox{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}
+                            : SvgBox{-INFINITY, -INFINITY, INFINITY, INFINITY});
+  }
+  p.points = std::move(polyline);
+  polylines_.push_back(std::move(p));
 }
 
 bool LabelLayout::fits(const SvgBox& placed) const {
@@ -195,6 +214,20 @@ bool LabelLayout::fits(const SvgBox& placed) const {
   }
   for (const Segment& s : segments_) {
     if (segment_crosses(s.from, s.to, box)) return false;
+  }
+  for (const Polyline& p : polylines_) {
+    const std::size_t segments = p.points.size() - 1;
+    for (std::size_t k = 0; k < p.runs.size(); ++k) {
+      const SvgBox& r = p.runs[k];
+      if (r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom) {
+        continue;
+      }
+      const std::size_t first = k * POLYLINE_RUN;
+      const std::size_t last = std::min(first + POLYLINE_RUN, segments);
+      for (std::size_t i = first; i < last; ++i) {
+        if (segment_crosses(p.points[i], p.points[i + 1], box)) return false;
+      }
+    }
   }
   return true;
 }

@@ -132,7 +132,7 @@ struct LegendItem {
 std::string render_rx_plot(const SweepReport& sweep, double design_frequency_mhz,
                            double line_impedance_ohm, PictureWidth width) {
   const Frame f = width == PictureWidth::Wide ? WIDE : NARROW;
-  const std::vector<Series> series = series_of(sweep);
+  std::vector<Series> series = series_of(sweep);
   const double f_min = sweep.points.empty() ? 0.0 : sweep.points.front().frequency_mhz;
   const double f_max = sweep.points.empty() ? 1.0 : sweep.points.back().frequency_mhz;
   const std::string title =
@@ -242,13 +242,15 @@ std::string render_rx_plot(const SweepReport& sweep, double design_frequency_mhz
       std::string style =
           std::string(CLIP) + " fill=\"none\" stroke=\"" + s.colour + "\" stroke-width=\"2\"";
       if (reactance) style += ' ' + std::string(DASHED);
-      for (const auto& run : runs_of(axes, s, reactance)) {
+      for (auto& run : runs_of(axes, s, reactance)) {
         svg_append(plot, svg_polyline(run, style));
-        labels.keep_clear(run);
+        labels.keep_clear(std::move(run));
       }
       legend.push_back({s.name + (reactance ? " X" : " R"), s.colour, reactance});
     }
   }
+  // A sweep's curves are many points: what they were drawn from goes now.
+  std::vector<Series>().swap(series);
   std::vector<std::string> placed;
   for (const Label& label : wanted) {
     if (auto text = labels.place(label)) placed.push_back(std::move(*text));
@@ -297,15 +299,17 @@ std::string render_rx_plot(const SweepReport& sweep, double design_frequency_mhz
   }
   const double height = at + 20;
 
-  std::string svg;
-  svg_append(svg,
+  std::string head;
+  svg_append(head,
              svg_document_start(f.width, height,
                                 "font-family=\"" + std::string(PICTURE_FONT) +
                                     ", sans-serif\" font-size=\"" + svg_number(f.font) + "\""));
-  svg_append(svg, svg_title(title));
-  svg_append(svg, svg_rect({0, 0}, f.width, height, "fill=\"white\""));
-  svg += top;
-  svg += plot;
+  svg_append(head, svg_title(title));
+  svg_append(head, svg_rect({0, 0}, f.width, height, "fill=\"white\""));
+  head += top;
+  // The plot, which holds the curves, becomes the document in place.
+  std::string svg = std::move(plot);
+  svg.insert(0, head);
   for (const std::string& text : placed) svg_append(svg, text);
   svg += below;
   svg_append(svg, svg_document_end());

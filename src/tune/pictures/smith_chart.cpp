@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -173,7 +174,7 @@ void curve_layer(std::string& svg, const Layout& l, const std::vector<Point>& po
   const auto flush = [&] {
     if (run.size() > 1) {
       svg_append(svg, svg_polyline(run, style));
-      labels.keep_clear(run);
+      labels.keep_clear(std::move(run));
     }
     run.clear();
   };
@@ -291,19 +292,42 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   curve_layer(
       chart, l, solved_with_refined(sweep), line_impedance_ohm, labels,
       "stroke=\"" + std::string(SVG_NEC_COLOUR) + "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"");
+  // At the narrow width the labels are large against the chart: they keep
+  // clear of the SWR circles too, and a grid value with no room is left
+  // off (its circle still drawn and named by its neighbours) rather than
+  // told below the legend.
+  const bool narrow = width == PictureWidth::Narrow;
+  if (narrow) {
+    for (const SvgSwrLimit& c : SVG_SWR_LIMITS) {
+      const double magnitude = (c.swr - 1) / (c.swr + 1);
+      std::vector<SvgPoint> circle;
+      constexpr int STEPS = 72;
+      for (int i = 0; i <= STEPS; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / STEPS;
+        circle.push_back(l.at({magnitude * std::cos(angle), magnitude * std::sin(angle)}));
+      }
+      labels.keep_clear(circle);
+    }
+  }
   std::vector<Label> wanted =
       marks_layer(chart, l, sweep, design_frequency_mhz, line_impedance_ohm, labels);
-  for (std::vector<Label> more : {swr_labels(l), grid_labels(l)}) {
-    wanted.insert(wanted.end(), more.begin(), more.end());
-  }
+  const std::vector<Label> swr = swr_labels(l);
+  wanted.insert(wanted.end(), swr.begin(), swr.end());
   std::vector<std::string> placed;
-  for (const Label& label : wanted) {
-    if (auto text = labels.place(label)) placed.push_back(std::move(*text));
-  }
+  const auto place = [&](const std::vector<Label>& some) {
+    for (const Label& label : some) {
+      if (auto text = labels.place(label)) placed.push_back(std::move(*text));
+    }
+  };
+  place(wanted);
+  const std::size_t told = labels.left_out().size();
+  place(grid_labels(l));
   // The labels with no room, one a line below the legend.
   std::vector<std::string> legend;
   double y = l.legend_y();
-  for (const Label& label : labels.left_out()) {
+  const std::size_t shown = narrow ? told : labels.left_out().size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Label& label = labels.left_out()[i];
     for (const std::string& line : wrap_text(label.legend.empty() ? label.text : label.legend,
                                              label.font_size, l.f.width - 20)) {
       y += label.font_size + 6;

@@ -302,13 +302,13 @@ void curves_layer(std::string& svg, const Axes& axes, const SweepReport& sweep,
   const std::string nec_style = std::string(CLIP) + " fill=\"none\" stroke=\"" +
                                 std::string(SVG_NEC_COLOUR) +
                                 "\" stroke-width=\"2\" stroke-dasharray=\"8 4\"";
-  for (const auto& run : runs_of(axes, points_with_refined(sweep))) {
+  for (auto& run : runs_of(axes, points_with_refined(sweep))) {
     svg_append(svg, svg_polyline(run, model_style));
-    layout.keep_clear(run);
+    layout.keep_clear(std::move(run));
   }
-  for (const auto& run : runs_of(axes, solved_with_refined(sweep))) {
+  for (auto& run : runs_of(axes, solved_with_refined(sweep))) {
     svg_append(svg, svg_polyline(run, nec_style));
-    layout.keep_clear(run);
+    layout.keep_clear(std::move(run));
   }
 }
 

@@ -34,8 +34,7 @@ Json kernel_json(const KernelNote& k) {
           {"changed", k.changed},
           {"extended_failure", k.changed ? Json(k.failure) : Json()},
           {"segment_ratio", value(k.segment_ratio)},
-          {"near_limit", k.near_limit},
-          {"text", kernel_text(k)}};
+          {"near_limit", k.near_limit}};
 }
 
 // The model's design, computed in single precision: the shortest decimal
@@ -61,6 +60,33 @@ Json model_error_json(const ModelSide& model) {
   return {{"against", e->against_corrected ? "corrected" : "raw"},
           {"rod_length_percent", value(e->rod_length_percent)},
           {"capacitance_percent", value(e->capacitance_percent)}};
+}
+
+// Flat: the builds side by side, the check and the doubt, each a number.
+Json doubt_json(const ModelSide& model) {
+  if (!model.doubt) return Json();
+  const NecDoubt& d = *model.doubt;
+  const double none = NAN;
+  const std::pair<const char*, double> numbers[] = {
+      {"model_rod_length_in", d.model ? d.model->rod_length_in : none},
+      {"model_capacitance_pf", d.model ? d.model->capacitance_pf : none},
+      {"nec_rod_length_in", d.nec.rod_length_in},
+      {"nec_capacitance_pf", d.nec.capacitance_pf},
+      {"model_less_nec_rod_percent", d.rod_percent},
+      {"model_less_nec_capacitance_percent", d.capacitance_percent},
+      {"convergence_rod_percent", d.convergence_rod_percent},
+      {"convergence_capacitance_percent", d.convergence_capacitance_percent},
+      {"low_rod_length_in", d.low.rod_length_in},
+      {"high_rod_length_in", d.high.rod_length_in},
+      {"low_capacitance_pf", d.low.capacitance_pf},
+      {"high_capacitance_pf", d.high.capacitance_pf},
+  };
+  Json j;
+  j["against"] = d.against_corrected ? "corrected" : "raw";
+  for (const auto& [name, number] : numbers) j[name] = value(number);
+  j["kernel_holds"] = d.kernel_holds;
+  j["holds"] = d.holds;
+  return j;
 }
 
 Json refine_json(const Refinement& r, const ModelSide& model) {
@@ -93,6 +119,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
       {"not_cut", std::move(not_cut)},
       {"model_error", model_error_json(model)},
       {"kernel", kernel_json(r.kernel)},
+      {"doubt", doubt_json(model)},
   };
 }
 

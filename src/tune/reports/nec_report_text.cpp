@@ -99,6 +99,30 @@ std::string model_error_row(const ModelSide& m) {
                   percent(e->capacitance_percent).c_str()));
 }
 
+// NEC-2 near its limits: the two builds side by side, the convergence
+// check, and which build to cut.
+void doubt_section(const NecDoubt& d, LengthUnit unit, std::string& out) {
+  const auto percent = [](double a, double b) { return format_text("%+8.1f %%%+14.1f %%", a, b); };
+  out += "  NEC-2 near its limits, " + kernel_text(d.kernel) + "\n";
+  if (d.model) {
+    out += match_row("  model's build", d.model->rod_length_in, d.model->capacitance_pf, unit);
+  }
+  out += match_row(d.against_corrected ? "  NEC-2's build (corrected)" : "  NEC-2's build (raw)",
+                   d.nec.rod_length_in, d.nec.capacitance_pf, unit);
+  if (d.model) out += line("  model less NEC-2", percent(d.rod_percent, d.capacitance_percent));
+  out += line("  check, " + convergence_variant().name,
+              percent(d.convergence_rod_percent, d.convergence_capacitance_percent));
+  const std::string low = length_text(d.low.rod_length_in, unit);
+  const std::string high = length_text(d.high.rod_length_in, unit);
+  const char* why = d.holds          ? "The check holds NEC-2's build to 2 % and 3 %: cut NEC-2's"
+                    : d.kernel_holds ? "the check does not hold it to 2 % and 3 %"
+                                     : "NEC-2's plain kernel needs segments of 8 radii to hold";
+  out += format_text(d.holds ? "  %s (the rod %s to %s, the capacitor %.2f to %.2f pF)\n"
+                             : "  NEC-2's build is not the one to cut here (%s): in doubt, the rod "
+                               "%s to %s, the capacitor %.2f to %.2f pF\n",
+                     why, low.c_str(), high.c_str(), d.low.capacitance_pf, d.high.capacitance_pf);
+}
+
 void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {
   out += format_text("NEC-2 refinement at %s MHz: %d nec2c runs%s\n",
                      shortest(m.frequency_mhz).c_str(), r.runs,
@@ -106,7 +130,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
   // The figures the search reached stay, for the builder to judge; they are
   // not the answer.
   if (!r.miss.empty()) out += "  " + r.miss + "\n";
-  if (kernel_worth_telling(r.kernel)) out += "  " + kernel_text(r.kernel) + "\n";
+  if (kernel_worth_telling(r.kernel) && !m.doubt) out += "  " + kernel_text(r.kernel) + "\n";
   if (m.balun_ratio) {
     out +=
         "  Each side's rod and each capacitor, both sides alike; NEC-2's input is the "
@@ -136,6 +160,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
     out += line("  its average gain test (AGT)", column(c.nec.average_gain, 4, 10));
   }
   if (m.states_error) out += model_error_row(m);
+  if (m.doubt) doubt_section(*m.doubt, unit, out);
   if (r.variants.empty() && r.not_cut.empty()) return;
   out += "  Spread over the modelling variants\n";
   const auto spread = [&](const std::string& label, const Spread& s) {

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "gamma_match/tune/reports/nec_report_json.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -590,6 +591,23 @@ Json omega_json(const OmegaReport& w) {
   return j;
 }
 
+// Each kind's name and its own member.
+void kind_json(const GammaReport&, const TuneReport&, Json& j) {
+  j["match"] = "gamma";
+}
+void kind_json(const OmegaReport& w, const TuneReport&, Json& j) {
+  j["match"] = "omega";
+  j["omega"] = omega_json(w);
+}
+void kind_json(const TMatchReport& t, const TuneReport& r, Json& j) {
+  j["match"] = "t_match";
+  j["t_match"] = t_match_json(t, r.as_built);
+}
+void kind_json(const TowerReport& t, const TuneReport&, Json& j) {
+  j["match"] = "shunt_fed_tower";
+  j["tower"] = tower_json(t);
+}
+
 }  // namespace
 
 JsonValue report_json(const TuneReport& r) {
@@ -617,15 +635,9 @@ JsonValue report_json(const TuneReport& r) {
   Json warnings = Json::array();
   for (const std::string& warning : r.warnings) warnings.push_back(warning);
   j["warnings"] = std::move(warnings);
-  j["match"] =
-      r.kind<OmegaReport>()
-          ? "omega"
-          : (r.kind<TMatchReport>() ? "t_match"
-                                    : (r.kind<TowerReport>() ? "shunt_fed_tower" : "gamma"));
-  j["tower"] = r.kind<TowerReport>() ? tower_json(*r.kind<TowerReport>()) : Json(nullptr);
-  j["t_match"] =
-      r.kind<TMatchReport>() ? t_match_json(*r.kind<TMatchReport>(), r.as_built) : Json(nullptr);
-  j["omega"] = r.kind<OmegaReport>() ? omega_json(*r.kind<OmegaReport>()) : Json(nullptr);
+  // The match's name, and the member of its own kind; the others' null.
+  for (const char* member : {"match", "tower", "t_match", "omega"}) j[member] = nullptr;
+  std::visit([&](const auto& kind) { kind_json(kind, r, j); }, r.match);
   return j;
 }
 

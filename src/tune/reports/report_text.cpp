@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <variant>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
 #include "gamma_match/tune/text/cells.h"
@@ -81,16 +81,34 @@ void no_match_lines(const EngineDesign& d, std::string& out) {
                      static_cast<double>(d.outcome.largest_feed_impedance));
 }
 
+// How the sections every gamma section shares name its rod and
+// capacitor: one of each, or a T's each side, its reading through a balun.
+struct Sides {
+  bool each = false;
+  bool through_balun = false;
+};
+
+// The line under "Design" that a kind of match has: a T's halves.
+std::string design_note(const GammaReport&) {
+  return {};
+}
+std::string design_note(const OmegaReport&) {
+  return {};
+}
+std::string design_note(const TowerReport&) {
+  return {};
+}
+std::string design_note(const TMatchReport& t) {
+  return format_text(
+      "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
+      "input, %s ohms\n",
+      complex_text(t.half_antenna, 0).c_str(), shortest(t.half_balanced_impedance).c_str());
+}
+
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
   out += "Design\n";
-  if (r.kind<TMatchReport>()) {
-    out += format_text(
-        "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
-        "input, %s ohms\n",
-        complex_text(r.kind<TMatchReport>()->half_antenna, 0).c_str(),
-        shortest(r.kind<TMatchReport>()->half_balanced_impedance).c_str());
-  }
+  out += std::visit([](const auto& kind) { return design_note(kind); }, r.match);
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
     if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
@@ -200,8 +218,7 @@ std::string t_feed_text(const TMatchReport& t) {
 std::string filled_lines(const std::string& text, const std::string& indent) {
   std::string out;
   std::string line;
-  std::istringstream words(text);
-  for (std::string word; words >> word;) {
+  for (const std::string_view word : split_blanks(text)) {
     if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
       out += indent + line + '\n';
       line.clear();
@@ -378,15 +395,14 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
   out += "  Best:  " + point(c.best, c.best_swr) + "\n";
 }
 
-void correction_section(const CorrectionReport& c, const TuneReport& r, std::string& out) {
+void correction_section(const CorrectionReport& c, const TuneReport& r, Sides sides,
+                        std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string reading = complex_text(c.reading, 0) + " ohms";
   if (c.readings_path.empty()) {
     out += format_text("Correction for the reading %s at %s MHz%s\n", reading.c_str(),
                        shortest(r.request.frequency_mhz).c_str(),
-                       r.kind<TMatchReport>() && !r.kind<TMatchReport>()->balanced_line()
-                           ? ", through the balun"
-                           : "");
+                       sides.through_balun ? ", through the balun" : "");
   } else {
     out += format_text("Correction for the readings in %s: %s at %s MHz\n",
                        displayable(c.readings_path).c_str(), reading.c_str(),
@@ -404,13 +420,13 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, std::str
     return;
   }
   const std::string symbol(unit_symbol(unit));
-  out += row((r.kind<TMatchReport>() ? "Rod length needed, each side (" : "Gamma length needed (") +
-                 symbol + ")",
-             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
-  out += row(r.kind<TMatchReport>() ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
+  out +=
+      row((sides.each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
+          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  out += row(sides.each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
              fixed(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit);
-  const std::string each_side = r.kind<TMatchReport>() ? "On each side: " : "";
+  const std::string each_side = sides.each ? "On each side: " : "";
   out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
   out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
   if (c.each.empty()) return;
@@ -475,15 +491,16 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
   std::string swrs = format_text("  %-12s", "SWR");
   for (const SensitivityEntry& e : entries) {
     changes += format_text("%8s", format_text("%+g %%", e.change_percent).c_str());
-    swrs += fixed(e.swr, 2, 8);
+    // A space before each, so that no figure runs into the one before.
+    swrs += ' ' + fixed(e.swr, 2, 7);
   }
   out += changes + "\n" + swrs + "\n";
 }
 
-void sensitivity_section(const TuneReport& r, std::string& out) {
+void sensitivity_section(const TuneReport& r, Sides sides, std::string& out) {
   out += format_text("Tuning sensitivity: SWR at %s MHz%s\n",
                      shortest(r.request.frequency_mhz).c_str(),
-                     r.kind<TMatchReport>() ? ", both sides changed alike" : "");
+                     sides.each ? ", both sides changed alike" : "");
   sensitivity_table("rod length", r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
@@ -678,44 +695,26 @@ void closing_sections(const TuneReport& report, std::string& out) {
   }
 }
 
-}  // namespace
-
-std::string render_text_report(const TuneReport& report) {
-  std::string out;
+// The antenna's source as the first line names it; NEC-2's `nec` element.
+std::string source_text(const TuneReport& report, const char* nec) {
   const AnalysisRequest& o = report.request;
-  std::string source;
   switch (report.design_antenna.source) {
     case ImpedanceSource::Given:
       break;
     case ImpedanceSource::Nec:
-      source = report.kind<TowerReport>() ? " (NEC-2's tower)" : " (NEC-2's bare element)";
-      break;
+      return nec;
     case ImpedanceSource::AntennaFile:
-      source = " (from " + displayable(o.antenna->name) + ")";
-      break;
+      return " (from " + displayable(o.antenna->name) + ")";
     case ImpedanceSource::Readings:
-      source = " (behind the readings in " + displayable(o.readings->name) + ")";
-      break;
+      return " (behind the readings in " + displayable(o.readings->name) + ")";
     case ImpedanceSource::Reading:
-      source = " (behind the reading)";
-      break;
+      return " (behind the reading)";
   }
-  if (report.kind<TowerReport>()) {
-    out += format_text("Shunt-fed tower at %s MHz: base impedance %s%s, feed line %s ohms\n",
-                       shortest(o.frequency_mhz).c_str(),
-                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
-                       shortest(o.line_impedance).c_str());
-  } else if (report.kind<TMatchReport>()) {
-    out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
-                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
-                       t_feed_text(*report.kind<TMatchReport>()).c_str());
-  } else {
-    out += format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n",
-                       report.kind<OmegaReport>() ? "Omega" : "Gamma",
-                       shortest(o.frequency_mhz).c_str(),
-                       antenna_text(report.design_antenna.impedance, o).c_str(), source.c_str(),
-                       shortest(o.line_impedance).c_str());
-  }
+  return {};
+}
+
+// "D = 0.5 in, d = 0.25 in, S = 3 in" and a blank line.
+void dimensions(const AnalysisRequest& o, std::string& out) {
   const std::string_view symbol = unit_symbol(o.unit);
   out +=
       format_text("D = %s %.*s, d = %s %.*s, S = %s %.*s\n", shortest(o.element_diameter).c_str(),
@@ -723,21 +722,23 @@ std::string render_text_report(const TuneReport& report) {
                   static_cast<int>(symbol.size()), symbol.data(), shortest(o.spacing).c_str(),
                   static_cast<int>(symbol.size()), symbol.data());
   out += "\n";
-  design_section(report, out);
-  if (report.kind<TowerReport>()) tower_section(*report.kind<TowerReport>(), report, out);
-  if (report.kind<OmegaReport>()) {
-    omega_sections(*report.kind<OmegaReport>(), report, out);
-    closing_sections(report, out);
-    return out;
-  }
+}
+
+// "Gamma match at 14.2 MHz: antenna 25 -10j ohms, feed line 50 ohms".
+std::string match_line(const TuneReport& report, const char* match, const char* nec) {
+  const AnalysisRequest& o = report.request;
+  return format_text("%s match at %s MHz: antenna %s%s, feed line %s ohms\n", match,
+                     shortest(o.frequency_mhz).c_str(),
+                     antenna_text(report.design_antenna.impedance, o).c_str(),
+                     source_text(report, nec).c_str(), shortest(o.line_impedance).c_str());
+}
+
+// What follows a gamma section's as-built figures: the sensitivity, the
+// band's match, the tuning chart, the feed line, the correction and the
+// closing sections.
+void gamma_sections(const TuneReport& report, Sides sides, std::string& out) {
   out += "\n";
-  if (report.kind<TMatchReport>()) {
-    t_as_built_section(*report.kind<TMatchReport>(), report, out);
-  } else {
-    as_built_section(report, out);
-  }
-  out += "\n";
-  sensitivity_section(report, out);
+  sensitivity_section(report, sides, out);
   if (report.band_match) {
     out += "\n";
     band_match_section(*report.band_match, report, out);
@@ -752,9 +753,61 @@ std::string render_text_report(const TuneReport& report) {
   }
   if (report.correction) {
     out += "\n";
-    correction_section(*report.correction, report, out);
+    correction_section(*report.correction, report, sides, out);
   }
   closing_sections(report, out);
+}
+
+// Each kind's report, from its first line on.
+void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
+  out += match_line(report, "Gamma", " (NEC-2's bare element)");
+  dimensions(report.request, out);
+  design_section(report, out);
+  out += "\n";
+  as_built_section(report, out);
+  gamma_sections(report, {}, out);
+}
+
+void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out) {
+  out += match_line(report, "Omega", " (NEC-2's bare element)");
+  dimensions(report.request, out);
+  design_section(report, out);
+  omega_sections(w, report, out);
+  closing_sections(report, out);
+}
+
+void kind_text(const TMatchReport& t, const TuneReport& report, std::string& out) {
+  const AnalysisRequest& o = report.request;
+  out +=
+      format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
+                  antenna_text(report.design_antenna.impedance, o).c_str(),
+                  source_text(report, " (NEC-2's bare element)").c_str(), t_feed_text(t).c_str());
+  dimensions(o, out);
+  design_section(report, out);
+  out += "\n";
+  t_as_built_section(t, report, out);
+  gamma_sections(report, {true, !t.balanced_line()}, out);
+}
+
+void kind_text(const TowerReport& t, const TuneReport& report, std::string& out) {
+  const AnalysisRequest& o = report.request;
+  out += format_text(
+      "Shunt-fed tower at %s MHz: base impedance %s%s, feed line %s ohms\n",
+      shortest(o.frequency_mhz).c_str(), antenna_text(report.design_antenna.impedance, o).c_str(),
+      source_text(report, " (NEC-2's tower)").c_str(), shortest(o.line_impedance).c_str());
+  dimensions(o, out);
+  design_section(report, out);
+  tower_section(t, report, out);
+  out += "\n";
+  as_built_section(report, out);
+  gamma_sections(report, {}, out);
+}
+
+}  // namespace
+
+std::string render_text_report(const TuneReport& report) {
+  std::string out;
+  std::visit([&](const auto& kind) { kind_text(kind, report, out); }, report.match);
   return out;
 }
 

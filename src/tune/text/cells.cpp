@@ -1,5 +1,6 @@
 #include "gamma_match/tune/text/cells.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gamma_match/tune/text/text_fields.h"
@@ -18,7 +19,17 @@ std::string aligned(const std::string& text, int width) {
 std::string fixed_cell(double value, int decimals, int width) {
   if (std::isnan(value)) return aligned("nan", width);
   if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  return fixed_text(value, decimals, width);
+  std::string text = std::isinf(value) ? std::string() : fixed_text(value, decimals, width);
+  if (width > 0 && (text.empty() || text.size() > static_cast<std::size_t>(width))) {
+    // Beyond what the cell holds (infinity too): the bound it passes, the
+    // largest whole number of nines that fits, so that no cell runs into
+    // the next.
+    const bool negative = value < 0.0;
+    const int nines = std::max(1, width - (negative ? 2 : 1));
+    text =
+        aligned((negative ? "<-" : ">") + std::string(static_cast<std::size_t>(nines), '9'), width);
+  }
+  return text;
 }
 
 std::string impedance_cell(std::complex<double> z, int r_width) {

@@ -31,8 +31,7 @@ JsonValue JsonValue::object() {
 JsonValue JsonValue::generated_array(std::size_t count,
                                      std::function<JsonValue(std::size_t)> element) {
   JsonValue v;
-  v.value_ = Generated{
-      count, std::make_shared<const std::function<JsonValue(std::size_t)>>(std::move(element))};
+  v.value_ = Generated{count, std::move(element)};
   return v;
 }
 
@@ -156,7 +155,7 @@ void JsonValue::write(Out& o, int indent, int depth) const {
     for (std::size_t k = 0; k < g->count && !o.failed; ++k) {
       if (k > 0) out += ',';
       new_line(out, indent, depth + 1);
-      (*g->element)(k).write(o, indent, depth + 1);
+      g->element(k).write(o, indent, depth + 1);
       o.hand_on();
     }
     new_line(out, indent, depth);

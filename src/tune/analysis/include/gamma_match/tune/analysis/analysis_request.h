@@ -175,6 +175,10 @@ struct AnalysisRequest {
     return std::get_if<Kind>(&match);
   }
 
+  // Whether the analysis runs NEC-2: for the element given to it, or a
+  // tower, which is its own element.
+  bool runs_nec() const { return nec.has_value() || kind<TowerRequest>() != nullptr; }
+
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }
   double spacing_in() const { return to_inches(spacing, unit); }

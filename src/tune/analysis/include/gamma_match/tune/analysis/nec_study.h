@@ -5,6 +5,7 @@
 // Lengths are in inches, the unit of the model's rod length.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -137,6 +138,39 @@ struct OmegaModelError {
   double shunt_percent = 0.0;
 };
 
+// Where NEC-2's thin-wire model is near its limits (the match's segments
+// under NEAR_LIMIT_SEGMENT_RATIO radii, or its extended kernel failed),
+// how far its refined answer can be trusted: the model's and NEC-2's
+// builds side by side, and the convergence check, a second segmentation
+// with the kernel the answer took where that kernel holds for its
+// segments. NEC-2's build is the one to cut only when the check holds it
+// to MAX_CONVERGENCE_ROD_PERCENT and MAX_CONVERGENCE_CAPACITANCE_PERCENT;
+// else either build may be off by their difference, and the doubt spans
+// both builds, each widened by it.
+inline constexpr double MAX_CONVERGENCE_ROD_PERCENT = 2.0;
+inline constexpr double MAX_CONVERGENCE_CAPACITANCE_PERCENT = 3.0;
+
+struct NecDoubt {
+  KernelNote kernel;
+  std::optional<BuiltMatch> model;  // the model's design, when it has one
+  BuiltMatch nec;                   // NEC-2's answer: the corrected one where there is one
+  bool against_corrected = false;
+  // The model less NEC-2, in percent of NEC-2's; NaN without a model design.
+  double rod_percent = NAN;
+  double capacitance_percent = NAN;
+  // The convergence check's answer (convergence_variant) less NEC-2's,
+  // in percent of NEC-2's; NaN where it could not be cut.
+  double convergence_rod_percent = NAN;
+  double convergence_capacitance_percent = NAN;
+  // Whether the answer's kernel holds for its segments: the plain one
+  // needs EXTENDED_KERNEL_RATIO radii.
+  bool kernel_holds = true;
+  bool holds = false;  // NEC-2's build is the one to cut
+  // The builds in doubt: the rod and capacitor from, to.
+  BuiltMatch low;
+  BuiltMatch high;
+};
+
 // What the NEC-2 report sets beside NEC-2's figures: the model's.
 struct ModelSide {
   double frequency_mhz = 0.0;
@@ -158,7 +192,14 @@ struct ModelSide {
   // capacitors fit).
   std::optional<ModelError> error;
   std::optional<OmegaModelError> omega_error;
+  // NEC-2's doubt near its limits (none elsewhere, or without a verified
+  // answer).
+  std::optional<NecDoubt> doubt;
 };
+
+// NEC-2's doubt of the refined answer where its model is near its limits;
+// none elsewhere, or where the refinement has no verified answer.
+std::optional<NecDoubt> nec_doubt(const Refinement& refinement, const ModelSide& model);
 
 // None without a model design or a verified answer.
 std::optional<ModelError> model_error(const Refinement& refinement, const ModelSide& model);

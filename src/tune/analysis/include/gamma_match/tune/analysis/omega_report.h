@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/text/length_unit.h"
@@ -88,5 +89,14 @@ std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, do
 // The same for the capacitors a reading asks for.
 std::string omega_misfit_text(const OmegaCorrection& correction, const OmegaReport& omega,
                               double frequency_mhz, double line_impedance, LengthUnit unit);
+
+// What an omega needs of the request beyond every match's needs: its rod
+// as built and, with a reading, its shunt capacitor. Empty when it has
+// them.
+std::string kind_refusal(const OmegaMatchRequest& omega, const AnalysisRequest& q);
+
+// The refusal of an omega whose designed capacitors do not fit the rod and
+// whose build was not given; none when it was evaluated.
+std::optional<std::string> kind_misfit(const OmegaReport& omega, const AnalysisRequest& q);
 
 }  // namespace gamma_match::tune

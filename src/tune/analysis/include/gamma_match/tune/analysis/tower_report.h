@@ -110,6 +110,10 @@ std::string tower_spread_text(const TowerRefined& refined, LengthUnit unit);
 std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, Impedance base,
                               const EngineDesign& design, LengthUnit unit);
 
+// What a tower needs of the request beyond every match's needs: to be the
+// only element given to NEC-2. Empty when it is.
+std::string kind_refusal(const TowerRequest& tower, const AnalysisRequest& q);
+
 // The tower of the request as NEC-2 models it.
 nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower);
 

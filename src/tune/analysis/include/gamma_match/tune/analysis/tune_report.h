@@ -185,4 +185,8 @@ TuneReport build_tune_report(const AnalysisRequest& request, const EngineDesign&
 // refinement was asked for or its answer holds.
 std::string refinement_miss(const TuneReport& report);
 
+// The NEC-2 deck of the match as built that the report holds, whichever
+// kind it is; empty when none was asked for.
+std::string match_deck(const TuneReport& report);
+
 }  // namespace gamma_match::tune

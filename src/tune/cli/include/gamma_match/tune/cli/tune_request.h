@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/analysis/analysis_request.h"
@@ -17,6 +18,9 @@ struct TuneRequest {
   nec::NecProgram nec2c;  // --nec2c and --nec-time-limit
   std::string error;      // why the request could not be made: a file that cannot be read
   int exit_status = 0;    // with the error
+  // What reading the files earned that the analysis does not see (a
+  // two-port that gains beyond a measurement's noise), before its own.
+  std::vector<std::string> warnings;
   bool ok() const { return error.empty(); }
 };
 

@@ -15,6 +15,8 @@
 
 namespace gamma_match::tune {
 
+// A file whose power balance (power_balance) passes TWO_PORT_MAX_BALANCE at
+// any frequency is refused, naming its line.
 struct TwoPortLoad {
   TwoPortTable table;
   std::string error;  // empty when the file was read

@@ -97,6 +97,23 @@ struct TwoPortTurn {
 // A two-port measured across a band against one reference resistance.
 // Between its points each S-parameter is interpolated as
 // interpolated_polar does.
+// Of the power into each port of a two-port, the part that leaves it by
+// either port: |S11|^2 + |S21|^2 for port 1, |S22|^2 + |S12|^2 for port 2.
+// A passive two-port, as a feed line is, gives out no more than it takes:
+// both are at most 1, within a measurement's noise.
+struct PowerBalance {
+  double port1 = 0.0;
+  double port2 = 0.0;
+};
+
+PowerBalance power_balance(const TwoPortPoint& point);
+
+// Above this, a measured balance is more than an analyzer's noise explains
+// (0.2 dB: a calibrated thru or open reads within it); above the largest,
+// the file is no feed line's (3 dB: twice the power given out as taken).
+inline constexpr double TWO_PORT_NOISE_BALANCE = 1.05;
+inline constexpr double TWO_PORT_MAX_BALANCE = 2.0;
+
 class TwoPortTable {
  public:
   TwoPortTable() = default;

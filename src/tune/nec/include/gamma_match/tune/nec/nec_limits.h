@@ -64,6 +64,15 @@ std::vector<double> deck_frequencies(std::string_view deck);
 // figures, so a frequency within 1e-4 of the deck's, relatively, is it.
 std::optional<NecError> frequency_fault(std::string_view deck, const std::vector<NecPoint>& points);
 
+// The largest input impedance (ohms, R or X) taken from NEC-2: far beyond
+// any antenna a gamma matches, where the model's figures no longer mean
+// anything.
+inline constexpr double MAX_NEC_IMPEDANCE = 1e12;
+
+// ProgramFailed, naming the point, when an input impedance of the output is
+// undefined or beyond MAX_NEC_IMPEDANCE.
+std::optional<NecError> impedance_fault(const std::vector<NecPoint>& points);
+
 // Of `jobs` runs at once, as many as fit: NEC-2 holds a matrix of
 // 16 x N^2 bytes for N segments, and the runs side by side keep theirs
 // within half the machine's memory. At least one.

@@ -106,6 +106,11 @@ struct Refinement {
   // What the refinement's own check contradicts (nec_refine_check.h);
   // empty when its answer holds.
   std::string miss;
+  // Where the segments are under NEAR_LIMIT_SEGMENT_RATIO radii: the
+  // answer of the convergence check's coarser segmentation
+  // (convergence_variant), run beside the variants and left out of the
+  // spread.
+  std::optional<VariantAnswer> convergence;
   // The kernel of the answer's runs: the extended one's solutions, where
   // the deck takes it, stop the search when one is unsound (or, for a
   // deck of wires of more than one radius, far from the plain kernel's at
@@ -121,6 +126,11 @@ struct CutVariants {
 };
 
 CutVariants cut_variants(const DeckRequest& baseline);
+
+// The segmentation that checks the answer's convergence near the
+// thin-wire model's limits: segments of S/2, half as long again as the
+// baseline's S/3, or as long as the wires' radii allow.
+ModelVariant convergence_variant();
 
 // Refines the match of the request's element and rod (its rod length and
 // capacitor are ignored) at the request's first frequency. NoMatch when no

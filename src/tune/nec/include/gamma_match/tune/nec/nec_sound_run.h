@@ -45,7 +45,7 @@ bool kernel_worth_telling(const KernelNote& note);
 // (unsound_solution), or empty.
 std::string unsound_points(const std::vector<std::vector<NecPoint>>& points, bool agt_asked);
 
-using DeckBuilder = std::function<NecOutcome<NecDeck>(const DeckRequest&)>;
+using DeckBuilder = NecOutcome<NecDeck> (*)(const DeckRequest&);
 
 struct SoundRuns {
   std::vector<std::vector<NecPoint>> points;  // each request's, in order

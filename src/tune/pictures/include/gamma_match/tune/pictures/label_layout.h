@@ -97,7 +97,9 @@ class LabelLayout {
 
   void keep_clear(const SvgBox& box) { clear_.push_back(box); }
   void keep_clear(SvgPoint from, SvgPoint to) { segments_.push_back({from, to}); }
-  void keep_clear(const std::vector<SvgPoint>& polyline);
+  // A polyline's segments; a sweep's curve of a hundred thousand points is
+  // held once, in runs whose boxes let a label skip the runs far from it.
+  void keep_clear(std::vector<SvgPoint> polyline);
 
   // The label's <text> element where it fits, or nothing: then the label is
   // kept in left_out().
@@ -111,9 +113,17 @@ class LabelLayout {
   struct Segment {
     SvgPoint from, to;
   };
+  struct Polyline {
+    std::vector<SvgPoint> points;
+    // Around each run of POLYLINE_RUN segments, a unit wider all round
+    // (everywhere, when a point is not finite).
+    std::vector<SvgBox> runs;
+  };
+  static constexpr std::size_t POLYLINE_RUN = 64;
   SvgBox area_;
   std::vector<SvgBox> clear_;
   std::vector<Segment> segments_;
+  std::vector<Polyline> polylines_;
   std::vector<Label> left_out_;
 };
 

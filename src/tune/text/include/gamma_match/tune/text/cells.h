@@ -12,7 +12,9 @@ namespace gamma_match::tune {
 // The value to `decimals` decimals, right-aligned in `width` (0: as wide
 // as it is). An undefined value is "nan", never "-nan"; a value that
 // prints as zero prints without a sign, as a residue of -1e-9 ohms after
-// the capacitor is no negative reactance.
+// the capacitor is no negative reactance. With a width, a value that would
+// take more (or an infinite one) is written as the bound it passes, the
+// largest run of nines the cell holds: ">999999999" or "<-99999999" in ten.
 std::string fixed_cell(double value, int decimals, int width = 0);
 
 // "R +jX" as the dialog writes an impedance ("50.00 -0.01j"): both parts

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,7 +86,7 @@ class JsonValue {
  private:
   struct Generated {
     std::size_t count = 0;
-    std::shared_ptr<const std::function<JsonValue(std::size_t)>> element;
+    std::function<JsonValue(std::size_t)> element;
   };
   // Where the text goes: a string, handed on in pieces when there is a sink.
   struct Out {
