@@ -39,22 +39,21 @@ double distance(const Point& a, const Point& b) {
   return std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
 }
 
-// One wire of the deck, named for the messages of the segment rules.
+// One wire of the deck.
 struct Wire {
   int tag = 0;
   int segments = 0;
   Point from{};
   Point to{};
   double radius = 0.0;
-  const char* name = "";
   double segment = 0.0;  // its segments' length
 };
 
 // The deck's wires as they are laid, tagged in order from 1.
 class Wires {
  public:
-  int add(int segments, const Point& from, const Point& to, double radius, const char* name) {
-    wires_.push_back({static_cast<int>(wires_.size()) + 1, segments, from, to, radius, name,
+  int add(int segments, const Point& from, const Point& to, double radius) {
+    wires_.push_back({static_cast<int>(wires_.size()) + 1, segments, from, to, radius,
                       distance(from, to) / segments});
     return wires_.back().tag;
   }
@@ -70,8 +69,9 @@ class Wires {
       const double ratio = w.segment / w.radius;
       if (!(ratio >= REFUSED_SEGMENT_RATIO)) {
         return refused(format_text(
-            "the tower deck's segments of %.4g in on %s are %.3g of its radii, under NEC-2's %g",
-            w.segment, w.name, ratio, REFUSED_SEGMENT_RATIO));
+            "the tower deck's segments of %.4g in on a wire of %.4g in radius are %.3g of its "
+            "radii, under NEC-2's %g",
+            w.segment, w.radius, ratio, REFUSED_SEGMENT_RATIO));
       }
       if (ratio < EXTENDED_KERNEL_RATIO) extended_kernel = true;
     }
@@ -83,9 +83,9 @@ class Wires {
                           distance(a.to, b.to) <= near;
         if (meet && a.segment > MAX_JUNCTION_RATIO * shorter) {
           return refused(format_text(
-              "the tower deck's segments of %.4g in (%s) and %.4g in (%s) meet: NEC-2 needs them "
-              "within a factor of %g",
-              a.segment, a.name, b.segment, b.name, MAX_JUNCTION_RATIO));
+              "the tower deck's segments of %.4g in and %.4g in meet: NEC-2 needs them within a "
+              "factor of %g",
+              a.segment, b.segment, MAX_JUNCTION_RATIO));
         }
       }
     }
@@ -154,7 +154,7 @@ void add_radials(Wires& wires, const TowerModel& t, double foot) {
     const double s = std::sin(a);
     for (const Piece& p : pieces) {
       wires.add(p.segments, {p.from * c, p.from * s, foot}, {p.to * c, p.to * s, foot},
-                RADIAL_DIAMETER_IN / 2.0, "a radial");
+                RADIAL_DIAMETER_IN / 2.0);
     }
   }
 }
@@ -173,8 +173,7 @@ Point on_cage(const TowerCage& cage, int i, double z) {
 void add_spokes(Wires& wires, const TowerCage& cage, double z, double near) {
   const int segments = std::max(1, static_cast<int>(std::ceil(cage.radius / (2.0 * near))));
   for (int i = 0; i < cage.wires; ++i) {
-    wires.add(segments, {0, 0, z}, on_cage(cage, i, z), cage.wire_radius,
-              "a spoke of the tower's cage");
+    wires.add(segments, {0, 0, z}, on_cage(cage, i, z), cage.wire_radius);
   }
 }
 
@@ -185,8 +184,8 @@ std::vector<int> add_cage_pieces(Wires& wires, const TowerCage& cage,
   std::vector<int> lowest;
   for (int i = 0; i < cage.wires; ++i) {
     for (const Piece& p : pieces) {
-      const int tag = wires.add(p.segments, on_cage(cage, i, p.from), on_cage(cage, i, p.to),
-                                cage.wire_radius, "the tower's cage");
+      const int tag =
+          wires.add(p.segments, on_cage(cage, i, p.from), on_cage(cage, i, p.to), cage.wire_radius);
       if (&p == &pieces.front()) lowest.push_back(tag);
     }
   }
@@ -303,7 +302,7 @@ NecOutcome<std::string> tower_base_deck(const TowerModel& t) {
     // holds the source, and spokes out to its wires.
     const TowerCage cage = tower_cage(t);
     const double base = foot + CAGE_STUB_IN;
-    wires.add(1, {0, 0, foot}, {0, 0, base}, cage.wire_radius, "the tower's stub");
+    wires.add(1, {0, 0, foot}, {0, 0, base}, cage.wire_radius);
     add_spokes(wires, cage, base, cage.radius);
     add_cage_pieces(
         wires, cage,
@@ -365,13 +364,13 @@ NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) 
   Wires wires;
   // The feed wire (the source and the capacitor) and the strap, one
   // segment each.
-  const int feed_tag = wires.add(1, {r, 0, feed}, {s, 0, feed}, wire, "the feed wire");
-  wires.add(1, {s, 0, g.strap_in}, {r, 0, g.strap_in}, wire, "the strap");
+  const int feed_tag = wires.add(1, {r, 0, feed}, {s, 0, feed}, wire);
+  wires.add(1, {s, 0, g.strap_in}, {r, 0, g.strap_in}, wire);
   // Over radials the cage stands on a stub from their hub; on the ground
   // each of its wires stands on it. Below the feed, tapered to it.
   const double base = t.radials > 0 ? foot + CAGE_STUB_IN : 0.0;
   if (t.radials > 0) {
-    wires.add(1, {0, 0, foot}, {0, 0, base}, cage.wire_radius, "the tower's stub");
+    wires.add(1, {0, 0, foot}, {0, 0, base}, cage.wire_radius);
     add_spokes(wires, cage, base, std::min(CAGE_STUB_IN, first));
   }
   std::vector<Piece> pieces = tapered(base, feed, first, nominal_of(t), false, true, 0).pieces;
@@ -381,7 +380,7 @@ NecOutcome<std::string> shunt_fed_deck(const TowerModel& t, const ShuntFeed& g) 
   for (const double z : {feed, g.strap_in}) add_spokes(wires, cage, z, first);
   add_cage_pieces(wires, cage, pieces);
   for (const Piece& p : section.pieces) {
-    wires.add(p.segments, {s, 0, p.from}, {s, 0, p.to}, wire, "the gamma wire");
+    wires.add(p.segments, {s, 0, p.from}, {s, 0, p.to}, wire);
   }
   add_radials(wires, t, foot);
   std::string source;
