@@ -1124,7 +1124,7 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "ohms\n"
       "D = 1 in, d = 0.375 in, S = 6 in\n"
       "\n"
-      "Design\n"
+      "Design of the gamma alone, without the omega's shunt capacitor\n"
       "  Gamma length (deg)                                  21.03\n"
       "  Gamma length (feet)                                  4.05\n"
       "  Gamma length (inches)                               48.54\n"

@@ -27,7 +27,7 @@ TEST(Omega, WorkedDesignWhole) {
             "Omega match at 14.2 MHz: antenna 25 -10j ohms, feed line 50 ohms\n"
             "D = 0.5 in, d = 0.25 in, S = 3 in\n"
             "\n"
-            "Design\n"
+            "Design of the gamma alone, without the omega's shunt capacitor\n"
             "  Gamma length (deg)                                  13.72\n"
             "  Gamma length (feet)                                  2.64\n"
             "  Gamma length (inches)                               31.67\n"

@@ -933,6 +933,27 @@ TEST(ManualPage, PicturesExampleRuns) {
   std::filesystem::remove_all(folder);
 }
 
+// A peak capacitor voltage above a common air variable's rating gets a
+// remark beneath it, in the text as in the JSON: the worked design's
+// capacitor of 70.84 ohms has 1001.8 V peak across it at 5000 W.
+TEST(WorkedDesign, CapacitorVoltageAboveAnAirVariablesRating) {
+  const std::string remark =
+      "  Capacitor voltage (V RMS)                           708.4 (1001.8 V peak)\n"
+      "  (above the 1000 V peak a common air variable is rated for: use a transmitting\n"
+      "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n";
+  for (const auto& [power, above] : {std::pair{"100", false}, {"4900", false}, {"5000", true}}) {
+    SCOPED_TRACE(power);
+    const ProgramResult text = run_tune(worked({"--power", power}));
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    EXPECT_EQ(text.out.find("common air variable") != std::string::npos, above) << text.out;
+    if (above) {
+      EXPECT_NE(text.out.find(remark), std::string::npos) << text.out;
+    }
+    const ProgramResult json = run_tune(worked({"--power", power, "--json"}));
+    EXPECT_EQ(nlohmann::json::parse(json.out)["as_built"]["capacitor_above_air_variable"], above);
+  }
+}
+
 // The worked design end to end: the acceptance figures.
 TEST(WorkedDesign, WorkedDesignJson) {
   const ProgramResult result = run_tune(worked({"--power", "1500", "--json"}));

@@ -58,6 +58,8 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
        "  Capacitor voltage (V RMS)                          1512.1 (2138.4 V peak)\n"
+       "  (above the 1000 V peak a common air variable is rated for: use a transmitting\n"
+       "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n"
        "\n",
        ""},
       {{},
@@ -84,6 +86,8 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "At 1500 W, on NEC-2's answer\n"
        "  Capacitor current (A RMS)                            5.48\n"
        "  Capacitor voltage (V RMS)                          3671.7 (5192.5 V peak)\n"
+       "  (above the 1000 V peak a common air variable is rated for: use a transmitting\n"
+       "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n"
        "\n",
        "gamma_tune: warning: NEC-2's base impedance of the tower over average ground does not "
        "settle with its segments: 204.89 -20.86j ohms at 40 segments a wavelength, 253.82 -36.71j "

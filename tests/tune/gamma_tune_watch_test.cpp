@@ -231,6 +231,26 @@ TEST_F(WatchTest, ThreeAdjustmentsReachTheMatch) {
   }
 }
 
+// The build from a file that the loop reads again before each sweep.
+TEST_F(WatchTest, BuildFromAFile) {
+  const std::string control = file("control", "rod 28\ncap 120\n");
+  const SimulatedAnalyzer analyzer(control);
+  const std::string build = path("build");
+  Watch watch(
+      joined(WORKED_GEOMETRY, {"--rod-length", "28", "--capacitance", "120", "--measured-analyzer",
+                               analyzer.path(), "--watch", "--watch-build", build}));
+  ASSERT_FALSE(watch.block_with("rod 28.00 in, capacitor 120.00 pF\n", 0).empty());
+  SimulatedAnalyzer::set_control(control, "rod 31.67\ncap 158.22\n");
+  SimulatedAnalyzer::set_control(build, "rod 31.67\ncap 158.22\n");
+  const std::string block = watch.block_with("rod 31.67 in, capacitor 158.22 pF\n", 0);
+  ASSERT_FALSE(block.empty());
+  EXPECT_NE(block.find("Leave the capacitor at 158.22 pF."), std::string::npos) << block;
+  watch.interrupt();
+  const ProgramResult end = watch.finish();
+  EXPECT_EQ(end.exit_status, 0);
+  EXPECT_EQ(end.err, "");
+}
+
 // The bare element in the loop: the build given (or the design's) set
 // against the match the element swept needs.
 TEST_F(WatchTest, BareElementInTheLoop) {

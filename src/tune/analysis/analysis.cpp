@@ -92,6 +92,13 @@ template <class Kind>
 std::optional<std::string> kind_misfit(const Kind&, const AnalysisRequest&) {
   return std::nullopt;
 }
+// A kind that gives NEC-2 the gamma section as built.
+template <class Kind>
+nec::NecMatch kind_nec_match(const Kind&, const TuneReport& report, const nec::NecElement&) {
+  nec::NecMatch match;
+  match.built = report.as_built.built;
+  return match;
+}
 
 // What a request asks that cannot be analysed: a front end that checked
 // its own fields (the command line does) never sends it, but the analysis
@@ -515,13 +522,15 @@ class Analyser {
   void nec_report(TuneReport& report) {
     NecReport n;
     if (q_.nec->capacitor_inside && report.coax) inside_tube(*report.coax);
-    if (report.kind<OmegaReport>())
-      nec_side_->element.request.gamma.shunt_pf = report.kind<OmegaReport>()->build.shunt_pf;
+    const nec::NecMatch match = std::visit(
+        [&](const auto& kind) { return kind_nec_match(kind, report, nec_side_->element); },
+        report.match);
+    if (match.shunt_pf) nec_side_->element.request.gamma.shunt_pf = match.shunt_pf;
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
-    if (nec_side_->taper) rod_on_centre_tube(nec_built(report));
+    if (nec_side_->taper) rod_on_centre_tube(match.built);
     nec::StudyRequest request;
-    request.built = nec_built(report);
-    if (design_.matched() && !report.kind<OmegaReport>()) {
+    request.built = match.built;
+    if (design_.matched() && match.from_model_rod) {
       request.model_rod = designed_match(design_).rod_length_in;
     }
     if (report.sweep) request.grid = sweep_frequencies(report.sweep->range);
@@ -547,7 +556,7 @@ class Analyser {
       }
       report.sweep->nec_findings = find_solved_findings(report.sweep->nec, line, f_);
     }
-    if (q_.nec->deck) n.deck = deck_text(report);
+    if (q_.nec->deck) n.deck = deck_text(report, match);
     n.model.frequency_mhz = f_;
     n.model.line_impedance = line;
     n.model.input = report.as_built.point.input / nec_share();
@@ -555,7 +564,12 @@ class Analyser {
     n.model.states_error = n.model.balun_ratio.has_value();
     n.model.swr = report.as_built.mismatch.swr;
     if (design_.matched()) n.model.designed = designed_match(design_);
-    if (report.kind<OmegaReport>()) omega_model_side(*report.kind<OmegaReport>(), n.model);
+    if (match.model_input) {
+      n.model.input = *match.model_input;
+      n.model.swr = match.model_swr;
+      n.model.shunt_pf = match.shunt_pf;
+      n.model.omega_designed = match.model_capacitors;
+    }
     if (n.study.refined) n.model.error = nec::model_error(*n.study.refined, n.model);
     if (n.study.refined) n.model.doubt = nec::nec_doubt(*n.study.refined, n.model);
     if (n.study.omega_refined) {
@@ -574,27 +588,10 @@ class Analyser {
     if (!deck.ok()) throw nec_failed(deck.error());
   }
 
-  // The rod and series capacitor NEC-2 is given: an omega's as its report
-  // has them.
-  static BuiltMatch nec_built(const TuneReport& report) {
-    if (!report.kind<OmegaReport>()) return report.as_built.built;
-    return {report.kind<OmegaReport>()->build.rod_length_in,
-            report.kind<OmegaReport>()->build.series_pf};
-  }
-
-  // What NEC-2's figures of an omega are set beside: the omega's input, not
-  // its gamma section's, and its two designed capacitors.
-  static void omega_model_side(const OmegaReport& omega, nec::ModelSide& model) {
-    model.input = omega.point.input;
-    model.swr = omega.mismatch.swr;
-    model.shunt_pf = omega.build.shunt_pf;
-    model.omega_designed = omega.designed;
-  }
-
-  std::string deck_text(const TuneReport& report) const {
+  std::string deck_text(const TuneReport& report, const nec::NecMatch& match) const {
     const nec::NecElement& element = nec_side_->element;
     nec::DeckRequest written =
-        nec::built_request(element, nec_built(report),
+        nec::built_request(element, match.built,
                            report.sweep ? nec::plan_of(sweep_frequencies(report.sweep->range))
                                         : nec::FrequencyPlan{f_, 0.0, 1});
     // The builder's own figures as given, the design's to their hundredth.
@@ -615,29 +612,10 @@ class Analyser {
                         "inches",
                     rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
                     given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
-    if (report.kind<OmegaReport>())
-      written.comments = omega_deck_comments(*report.kind<OmegaReport>(), element);
+    if (!match.deck_comments.empty()) written.comments = match.deck_comments;
     const nec::NecOutcome<nec::NecDeck> built = nec::build_match_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
     return nec::deck_text(built.value());
-  }
-
-  // The omega's deck says what it is: the rod as given, the capacitors
-  // as given or designed to their hundredth.
-  std::vector<std::string> omega_deck_comments(const OmegaReport& o,
-                                               const nec::NecElement& element) const {
-    const auto pf = [](bool designed, double value) {
-      return designed ? format_text("%.2f", value) : shortest(value);
-    };
-    return {"omega match for " + shortest(f_) +
-                " MHz by gamma_tune: " + nec::element_description(element),
-            "rod " + given_length_text(o.rod_length_in, q_.unit) + " of " +
-                given_length_text(q_.rod_diameter_in(), q_.unit) + " diameter at " +
-                given_length_text(q_.spacing_in(), q_.unit) + ", series capacitor " +
-                pf(o.series_designed, o.build.series_pf) + " pF, shunt capacitor " +
-                pf(o.shunt_designed, o.build.shunt_pf) +
-                " pF across the feed (a network on the source segment); the deck's lengths in "
-                "inches"};
   }
 
   const AnalysisRequest& q_;

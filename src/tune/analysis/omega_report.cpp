@@ -1,5 +1,6 @@
 #include "gamma_match/tune/analysis/omega_report.h"
 
+#include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
@@ -122,6 +123,34 @@ std::optional<std::string> kind_misfit(const OmegaReport& omega, const AnalysisR
   if (omega.evaluated) return std::nullopt;
   return "--omega: " + omega_misfit_text(omega, q.frequency_mhz, q.line_impedance, q.unit) +
          "; or give --capacitance and --shunt-capacitance to check a build";
+}
+
+nec::NecMatch kind_nec_match(const OmegaReport& o, const TuneReport& report,
+                             const nec::NecElement& element) {
+  const AnalysisRequest& q = report.request;
+  const auto pf = [](bool designed, double value) {
+    return designed ? format_text("%.2f", value) : shortest(value);
+  };
+  nec::NecMatch m;
+  m.built = {o.build.rod_length_in, o.build.series_pf};
+  m.shunt_pf = o.build.shunt_pf;
+  m.from_model_rod = false;
+  // The omega's deck says what it is: the rod as given, the capacitors as
+  // given or designed to their hundredth.
+  m.deck_comments = {
+      "omega match for " + shortest(q.frequency_mhz) +
+          " MHz by gamma_tune: " + nec::element_description(element),
+      "rod " + given_length_text(o.rod_length_in, q.unit) + " of " +
+          given_length_text(q.rod_diameter_in(), q.unit) + " diameter at " +
+          given_length_text(q.spacing_in(), q.unit) + ", series capacitor " +
+          pf(o.series_designed, o.build.series_pf) + " pF, shunt capacitor " +
+          pf(o.shunt_designed, o.build.shunt_pf) +
+          " pF across the feed (a network on the source segment); the deck's lengths in "
+          "inches"};
+  m.model_input = o.point.input;
+  m.model_swr = o.mismatch.swr;
+  m.model_capacitors = o.designed;
+  return m;
 }
 
 }  // namespace gamma_match::tune

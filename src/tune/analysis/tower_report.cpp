@@ -165,6 +165,7 @@ Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& 
   r.capacitor_current_a = duty.current_a;
   r.capacitor_voltage_v = duty.voltage_v;
   r.capacitor_voltage_peak_v = duty.voltage_peak_v;
+  r.above_air_variable = duty.voltage_peak_v > AIR_VARIABLE_PEAK_V;
   return r;
 }
 

@@ -176,6 +176,7 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
   a.capacitor_current_a = duty.current_a;
   a.capacitor_voltage_v = duty.voltage_v;
   a.capacitor_voltage_peak_v = duty.voltage_peak_v;
+  a.above_air_variable = duty.voltage_peak_v > AIR_VARIABLE_PEAK_V;
 
   r.sensitivity = tuning_sensitivity(r.geometry, a.built, options.frequency_mhz, a.antenna,
                                      options.line_impedance);

@@ -35,6 +35,10 @@ void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPee
                "\"rod LENGTH\" or \"cap PF\" between sweeps for the new build");
   app.add_option("--watch-count", o.watch_count, "With --watch: stop after N sweeps")
       ->type_name("N");
+  app.add_option("--watch-build", o.watch_build_path,
+                 "With --watch: a file of the build's \"rod LENGTH\" and \"cap PF\" lines, "
+                 "read again before each sweep")
+      ->type_name("FILE");
   app.add_option("--analyzer-time-limit", o.analyzer_time_limit_s,
                  "Time limit of each of the analyzer's replies (seconds)")
       ->type_name("SECONDS")
@@ -61,6 +65,7 @@ std::string check_analyzer_options(const TuneOptions& o) {
     return "--watch needs the analyzer: give --antenna-analyzer or --measured-analyzer";
   }
   if (o.watch_count && !o.watch) return "--watch-count needs --watch";
+  if (!o.watch_build_path.empty() && !o.watch) return "--watch-build needs --watch";
   if (o.watch_count && *o.watch_count < 1) {
     return "--watch-count must be a number of sweeps of 1 or more, not " +
            std::to_string(*o.watch_count);

@@ -824,6 +824,7 @@ std::vector<NamedFile> input_files(const TuneOptions& o) {
           {"--cable-s2p", o.cable_s2p_path},
           {"--cable-measure", o.cable_measure.empty() ? "" : o.cable_measure[0]},
           {"--cable-measure", o.cable_measure.empty() ? "" : o.cable_measure[1]},
+          {"--watch-build", o.watch_build_path},
           {"--antenna-analyzer", o.antenna_analyzer},
           {"--measured-analyzer", o.measured_analyzer}};
 }

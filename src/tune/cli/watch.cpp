@@ -1,5 +1,6 @@
 #include "gamma_match/tune/cli/watch.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -62,6 +63,23 @@ class TypedBuild {
     }
   }
 
+  // The build file of --watch-build, read again: when it has changed
+  // since it was last read, each of its lines taken as if typed.
+  void reread(const std::string& path) {
+    if (path.empty()) return;
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // not written yet: the build stays
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536;) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (text == file_text_) return;
+    file_text_ = text;
+    for (const std::string_view line : split_on(text, '\n')) take_line(trim(line));
+  }
+
  private:
   void take_input() {
     char buffer[512];
@@ -99,6 +117,7 @@ class TypedBuild {
   LengthUnit unit_;
   bool open_ = true;
   std::string pending_;
+  std::string file_text_;
 };
 
 // The readings of a sweep at the gamma's input: carried back through the
@@ -165,6 +184,7 @@ int run_watch(const TuneOptions& o, const TuneRequest& request) {
   };
   for (int taken = 0; !interrupted() && (!o.watch_count || taken < *o.watch_count); ++taken) {
     if (taken > 0) typed.wait(PAUSE);
+    typed.reread(o.watch_build_path);
     if (interrupted()) break;
     if (!session.is_open()) {
       std::string error;

@@ -161,6 +161,7 @@ Json as_built_json(const AsBuilt& a) {
       {"capacitor_current_a", number(a.capacitor_current_a)},
       {"capacitor_voltage_v", number(a.capacitor_voltage_v)},
       {"capacitor_voltage_peak_v", number(a.capacitor_voltage_peak_v)},
+      {"capacitor_above_air_variable", a.above_air_variable},
   };
 }
 

@@ -14,6 +14,14 @@ namespace gamma_match::tune {
 
 namespace {
 
+// Beneath a peak voltage above a common air variable's rating.
+void air_variable_remark(std::string& out) {
+  out += format_text(
+      "  (above the %.0f V peak a common air variable is rated for: use a transmitting\n"
+      "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n",
+      AIR_VARIABLE_PEAK_V);
+}
+
 constexpr int LABEL_WIDTH = 47;
 
 std::string row(std::string_view label, const std::string& value) {
@@ -107,7 +115,10 @@ std::string design_note(const TMatchReport& t) {
 
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
-  out += "Design\n";
+  // An omega's engine design is the gamma's, shown to compare with.
+  out += std::holds_alternative<OmegaReport>(r.match)
+             ? "Design of the gamma alone, without the omega's shunt capacitor\n"
+             : "Design\n";
   out += std::visit([](const auto& kind) { return design_note(kind); }, r.match);
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
@@ -172,6 +183,7 @@ void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::stri
   out += row(
       "Capacitor voltage (V RMS)",
       fixed(n.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", n.capacitor_voltage_peak_v));
+  if (n.above_air_variable) air_variable_remark(out);
 }
 
 // The tower, its base impedance and where the gamma wire's strap sits.
@@ -261,6 +273,7 @@ void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string&
   out += row(
       "Voltage across each capacitor (V RMS)",
       fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+  if (a.above_air_variable) air_variable_remark(out);
 }
 
 void as_built_section(const TuneReport& r, std::string& out) {
@@ -282,6 +295,7 @@ void as_built_section(const TuneReport& r, std::string& out) {
   out += row(
       "Capacitor voltage (V RMS)",
       fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+  if (a.above_air_variable) air_variable_remark(out);
 }
 
 void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string& out) {

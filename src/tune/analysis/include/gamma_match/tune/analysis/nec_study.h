@@ -208,4 +208,18 @@ std::optional<ModelError> model_error(const Refinement& refinement, const ModelS
 std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& refinement,
                                                  const ModelSide& model);
 
+// What a kind of match gives NEC-2 of its build, and sets beside NEC-2's
+// figures: the gamma's rod and capacitor by default.
+struct NecMatch {
+  BuiltMatch built;                        // the rod and the series capacitor
+  std::optional<double> shunt_pf;          // a shunt capacitor across the feed
+  bool from_model_rod = true;              // the refinement starts from the model's rod
+  std::vector<std::string> deck_comments;  // empty: the gamma's own
+  // The model's figures set beside NEC-2's in place of the gamma
+  // section's: the input and its SWR, and the designed capacitors.
+  std::optional<Impedance> model_input;
+  double model_swr = 0.0;
+  std::optional<OmegaCapacitors> model_capacitors;
+};
+
 }  // namespace gamma_match::tune::nec

@@ -9,11 +9,14 @@
 #include <string>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
+#include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::tune {
+
+struct TuneReport;
 
 // What a run asks of the omega. The rod length as built is the run's own
 // --rod-length; the capacitors as built, when absent, are the designed ones.
@@ -89,6 +92,11 @@ std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, do
 // The same for the capacitors a reading asks for.
 std::string omega_misfit_text(const OmegaCorrection& correction, const OmegaReport& omega,
                               double frequency_mhz, double line_impedance, LengthUnit unit);
+
+// What NEC-2 is given of the omega as built: its rod, both capacitors and
+// the deck's comments; and the omega's input and capacitors beside NEC-2's.
+nec::NecMatch kind_nec_match(const OmegaReport& omega, const TuneReport& report,
+                             const nec::NecElement& element);
 
 // What an omega needs of the request beyond every match's needs: its rod
 // as built and, with a reading, its shunt capacitor. Empty when it has

@@ -53,6 +53,7 @@ struct TowerRefined {
   double capacitor_current_a = 0.0;
   double capacitor_voltage_v = 0.0;
   double capacitor_voltage_peak_v = 0.0;
+  bool above_air_variable = false;  // the peak is above AIR_VARIABLE_PEAK_V
 };
 
 // NEC-2's base impedance of the tower settles with its segments when the

@@ -41,7 +41,14 @@ struct AsBuilt {
   double capacitor_current_a = 0.0;       // RMS, sqrt(P / Rin)
   double capacitor_voltage_v = 0.0;       // RMS, I * |Xc|
   double capacitor_voltage_peak_v = 0.0;  // sqrt(2) times the RMS voltage
+  // The peak voltage is above what a common air variable is rated for.
+  bool above_air_variable = false;
 };
+
+// The peak voltage a common air variable capacitor, of plates about 1 mm
+// apart, is rated for: above it the capacitor wants a transmitting type of
+// wider spacing, a vacuum capacitor or a coaxial one (--capacitor-tube).
+inline constexpr double AIR_VARIABLE_PEAK_V = 1000.0;
 
 // The capacitor's RMS current, sqrt(P / Rin), and its RMS and peak voltage
 // at a point of the model: it is in series with the feed, so it carries the

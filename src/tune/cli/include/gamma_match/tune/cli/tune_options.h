@@ -51,6 +51,7 @@ struct TuneOptions {
   double analyzer_time_limit_s = 10.0;
   bool watch = false;
   std::optional<int> watch_count;  // none: until interrupted
+  std::string watch_build_path;    // the build's file, read again before each sweep
   // The feed line between the analyzer and the point that --measured,
   // --measured-file or --antenna was read at: a named cable, or a cable's
   // figures (impedance, velocity factor, matched loss in dB per 100 m at a
