@@ -202,7 +202,7 @@ fi
 # The page's NEC-2 refinement of the 20 m dipole in headless Chromium beside
 # gamma_tune --nec-refine, in the same run, where the page has its NEC-2
 # module and the browser is installed.
-section "page: NEC-2 refinement in headless Chromium beside gamma_tune [ratio <= 3]"
+section "page: NEC-2 refinement in headless Chromium beside gamma_tune [ratio <= 1.3]"
 if [ -f "$build/web/page/site/gamma_nec.js" ] && command -v chromium >/dev/null &&
   command -v chromedriver >/dev/null && cmake --build "$build" -j 4 --target gamma_tune \
   >/dev/null 2>&1; then
@@ -257,7 +257,7 @@ printf 'peak RSS, %s designs:                      %s KiB [<= 4096]\n' "$designs
 if [ -f "$work/page.txt" ]; then
   awk '/^worked design:/ {
     ratio = $8; sub(/\),?$/, "", ratio); native = $4; sub(/,$/, "", native)
-    printf "page, one design in the module / native:      %s  (%s ns / %s ns) [< 1 ms per design]\n",
+    printf "page, one design in the module / native:      %s  (%s ns / %s ns) [<= 2.5, < 1 ms per design]\n",
            ratio, $6, native }' "$work/page.txt"
 fi
 if [ "$hostile_bytes" != 0 ]; then
@@ -311,6 +311,6 @@ fi
 # nec2c is installed and the benchmark is built.
 if command -v nec2c >/dev/null && cmake --build "$build" -j 4 --target nec_refine_bench \
   >/dev/null 2>&1; then
-  section "gamma_tune NEC-2: the pattern beside the 5 degree grid [ratio <= 0.6]; the refinement beside one nec2c run [ratio <= 8, runs <= 10]"
+  section "gamma_tune NEC-2: the pattern beside the 5 degree grid [ratio <= 0.6]; the refinement beside one nec2c run [ratio <= 8, runs <= 10] and beside its deck with XQ [ratio <= 4]"
   "$build/bench/nec_refine_bench" 2>/dev/null | grep BM_
 fi

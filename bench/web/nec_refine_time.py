@@ -6,7 +6,7 @@ The page's time runs from the click on Refine to the answer on the page, as
 the page's own clock measures it; gamma_tune's is the wall time of the
 process. The first refinement in the page also loads and compiles the NEC-2
 module and is given apart; the later ones are compared. Prints each median,
-the ratio and the target (at most 3 times gamma_tune's wall time).
+the ratio and the target (at most 1.3 times gamma_tune's wall time).
 
 usage: nec_refine_time.py --page index.html --gamma-tune PATH --chromium PATH
                           --chromedriver PATH [--runs N]
@@ -30,7 +30,7 @@ DESIGN = [("f", "14.2"), ("r", "25"), ("x", "-10"), ("z", "50"), ("D", "1"), ("d
 OPTIONS = ["--frequency", "14.2", "--line", "50", "--element-diameter", "1",
            "--rod-diameter", "0.375", "--spacing", "6", "--element-length", "384.43",
            "--nec-refine"]
-TARGET = 3.0
+TARGET = 1.3
 
 # Clicks Refine and answers with the milliseconds until the page shows
 # NEC-2's answer.
@@ -93,7 +93,7 @@ def main():
           (args.runs, page_ms, min(page), max(page)))
     print("gamma_tune --nec-refine median of %d: %.0f ms (min %.0f, max %.0f)" %
           (args.runs, native_ms, min(native), max(native)))
-    print("ratio page/gamma_tune wall: %.2f (target <= %.0f): %s" %
+    print("ratio page/gamma_tune wall: %.2f (target <= %.1f): %s" %
           (ratio, TARGET, "met" if ratio <= TARGET else "NOT met"))
     return 0
 

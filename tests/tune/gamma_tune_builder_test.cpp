@@ -115,7 +115,9 @@ TEST(DesignFromTheFile, ImpedanceAtTheDesignFrequencyAndTheWarning) {
            "--reactance -10 there\n"},
       {joined(WORKED_GEOMETRY, joined(sweep, {"--antenna", ELEMENT_CSV})), 2, "",
        "gamma_tune: no gamma match is possible with these parameters (largest feed line "
-       "impedance possible is 37.6090 ohms): give --rod-length and --capacitance\n"},
+       "impedance possible is 37.6090 ohms): the element's reactance, +20.90 ohms, is more "
+       "inductive than this gamma can take: shorten the element until it is at most -4.15 ohms "
+       "at 14.2 MHz, or give --rod-length and --capacitance\n"},
       {joined(WORKED_GEOMETRY, {"--resistance", "25"}), 2, "",
        "gamma_tune: --resistance needs --reactance: the antenna impedance is given whole or not "
        "at all\n"},

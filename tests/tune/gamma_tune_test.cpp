@@ -529,6 +529,24 @@ TEST(AntennaFileOfOneFrequency, GivesTheDesignAndRefusesASweep) {
   std::filesystem::remove(path);
 }
 
+// An inductive element no gamma of the geometry matches is told how far its
+// reactance must come down, and the bound holds: at it the design matches,
+// a hundredth of an ohm above it not.
+TEST(NoMatch, AnInductiveElementIsToldHowFarToShortenIt) {
+  const auto element = [](const char* x) {
+    return joined(WORKED_GEOMETRY, {"--resistance", "7.3", "--reactance", x});
+  };
+  const ProgramResult inductive = run_tune(element("20.9"));
+  EXPECT_EQ(inductive.exit_status, 2);
+  EXPECT_EQ(inductive.err,
+            "gamma_tune: no gamma match is possible with these parameters (largest feed line "
+            "impedance possible is 37.7123 ohms): the element's reactance, +20.90 ohms, is more "
+            "inductive than this gamma can take: shorten the element until it is at most -4.14 "
+            "ohms at 14.2 MHz, or give --rod-length and --capacitance\n");
+  EXPECT_EQ(run_tune(element("-4.14")).exit_status, 0);
+  EXPECT_EQ(run_tune(element("-4.13")).exit_status, 2);
+}
+
 // A feed line of 5000 ohms cannot be matched: the built values must be given.
 TEST(NoMatch, BuiltValuesAreRequired) {
   const ProgramResult result = run_tune(worked_with("--line", "5000"));

@@ -53,6 +53,36 @@ engine::DesignInputs design_inputs(const AnalysisRequest& q, Impedance z) {
           static_cast<float>(q.spacing)};
 }
 
+// For an inductive antenna that no gamma of the request's geometry
+// matches, the largest reactance at the same resistance that one matches,
+// to the hundredth of an ohm: shortening the element lowers its reactance
+// (a wider spacing does not help an inductive element). nullopt when the
+// antenna is not inductive or no reactance down to 2000 ohms below its
+// own is matched.
+std::optional<double> largest_matched_reactance(const AnalysisRequest& q, Impedance z) {
+  if (!(z.imag() > 0.0)) return std::nullopt;
+  const auto matched = [&](double x) {
+    try {
+      return run_engine_design(design_inputs(q, Impedance(z.real(), x))).matched();
+    } catch (const engine::MathFaultError&) {
+      return false;
+    }
+  };
+  double high = z.imag();  // not matched
+  double low = high;
+  for (double step = 1.0;; step *= 2.0) {
+    low = z.imag() - step;
+    if (matched(low)) break;
+    if (step > 2000.0) return std::nullopt;
+    high = low;
+  }
+  while (high - low > 0.005) {
+    const double mid = 0.5 * (low + high);
+    (matched(mid) ? low : high) = mid;
+  }
+  return low;
+}
+
 // The gamma section's line model, which the geometry alone decides: what a
 // reading is run back through before the design is known.
 LineGeometry geometry_of_inputs(const engine::DesignInputs& inputs) {
@@ -399,10 +429,18 @@ class Analyser {
         const double n = *q_.nec->t_match_balun;
         throw refused(t_match_unmatched_text(design_, n, 2.0 * q_.line_impedance / n));
       }
+      std::string remedy = "give --rod-length and --capacitance";
+      if (const std::optional<double> x = largest_matched_reactance(q_, antenna_.impedance)) {
+        remedy = format_text(
+            "the element's reactance, %+.2f ohms, is more inductive than this gamma can take: "
+            "shorten the element until it is at most %+.2f ohms at %s MHz, or give "
+            "--rod-length and --capacitance",
+            antenna_.impedance.imag(), *x, shortest(f_).c_str());
+      }
       throw refused(format_text(
           "no gamma match is possible with these parameters (largest feed line impedance "
-          "possible is %.4f ohms): give --rod-length and --capacitance",
-          static_cast<double>(design_.outcome.largest_feed_impedance)));
+          "possible is %.4f ohms): %s",
+          static_cast<double>(design_.outcome.largest_feed_impedance), remedy.c_str()));
     }
   }
 

@@ -153,4 +153,26 @@ nec::NecMatch kind_nec_match(const OmegaReport& o, const TuneReport& report,
   return m;
 }
 
+bool kind_coax(const OmegaReport& w, double power_w, CoaxReport& c) {
+  c.corrected = w.correction && w.correction->needed.fits();
+  c.build.capacitance_pf = c.corrected ? w.correction->needed.series_pf : w.build.series_pf;
+  c.build.peak_voltage_v = c.corrected
+                               ? omega_duty(w.correction->corrected, power_w).series.voltage_peak_v
+                               : w.duty.series.voltage_peak_v;
+  c.gamma_rod_in = w.rod_length_in;
+  return true;
+}
+
+void kind_swept_build(const OmegaReport& w, SweepReport& s) {
+  const OmegaBuild& b = w.build;
+  s.built = {b.rod_length_in, b.series_pf};
+  s.shunt_pf = b.shunt_pf;
+  s.corrected = false;
+  if (w.correction && w.correction->needed.fits()) {
+    s.built.capacitance_pf = w.correction->needed.series_pf;
+    s.shunt_pf = w.correction->needed.shunt_pf;
+    s.corrected = true;
+  }
+}
+
 }  // namespace gamma_match::tune

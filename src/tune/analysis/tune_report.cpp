@@ -27,16 +27,14 @@ CorrectionReport correction_report(const TuneReport& r, const MeasuredAntenna& m
   return c;
 }
 
-// An omega's coaxial capacitor is its series one: as built, or as its
-// reading asks, with its peak voltage there.
-void omega_coax(const OmegaReport& w, double power_w, CoaxReport& c) {
-  c.corrected = w.correction && w.correction->needed.fits();
-  c.build.capacitance_pf = c.corrected ? w.correction->needed.series_pf : w.build.series_pf;
-  c.build.peak_voltage_v = c.corrected
-                               ? omega_duty(w.correction->corrected, power_w).series.voltage_peak_v
-                               : w.duty.series.voltage_peak_v;
-  c.gamma_rod_in = w.rod_length_in;
+// A kind whose coaxial capacitor and swept build are the gamma section's;
+// the omega's module has its own.
+template <class Kind>
+bool kind_coax(const Kind&, double, CoaxReport&) {
+  return false;
 }
+template <class Kind>
+void kind_swept_build(const Kind&, SweepReport&) {}
 
 CoaxReport coax_report(const TuneReport& r) {
   const CoaxRequest& o = *r.request.coax;
@@ -47,17 +45,18 @@ CoaxReport coax_report(const TuneReport& r) {
                            ? custom_dielectric(*o.permittivity)
                            : dielectric_named(o.dielectric).value_or(DielectricMaterial{});
   c.corrected = r.correction && r.correction->at_design.matched();
-  if (r.kind<OmegaReport>()) {
-    omega_coax(*r.kind<OmegaReport>(), r.request.power_w, c);
-  } else if (c.corrected) {
-    c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
-    c.build.peak_voltage_v =
-        capacitor_duty(r.correction->corrected, r.request.power_w).voltage_peak_v;
-    c.gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
-  } else {
-    c.build.capacitance_pf = r.as_built.built.capacitance_pf;
-    c.build.peak_voltage_v = r.as_built.capacitor_voltage_peak_v;
-    c.gamma_rod_in = r.as_built.built.rod_length_in;
+  if (!std::visit([&](const auto& kind) { return kind_coax(kind, r.request.power_w, c); },
+                  r.match)) {
+    if (c.corrected) {
+      c.build.capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
+      c.build.peak_voltage_v =
+          capacitor_duty(r.correction->corrected, r.request.power_w).voltage_peak_v;
+      c.gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
+    } else {
+      c.build.capacitance_pf = r.as_built.built.capacitance_pf;
+      c.build.peak_voltage_v = r.as_built.capacitor_voltage_peak_v;
+      c.gamma_rod_in = r.as_built.built.rod_length_in;
+    }
   }
   c.capacitor = design_coax_capacitor(c.build);
   c.longer_than_rod = c.capacitor.ok() && c.capacitor.length_in > c.gamma_rod_in;
@@ -205,18 +204,7 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
       s.built = r.correction->at_design.change.needed;
       s.corrected = true;
     }
-    if (r.kind<OmegaReport>()) {
-      // The omega as built, or with the two capacitors its reading asks for.
-      const OmegaBuild& b = r.kind<OmegaReport>()->build;
-      s.built = {b.rod_length_in, b.series_pf};
-      s.shunt_pf = b.shunt_pf;
-      s.corrected = false;
-      if (r.kind<OmegaReport>()->correction && r.kind<OmegaReport>()->correction->needed.fits()) {
-        s.built.capacitance_pf = r.kind<OmegaReport>()->correction->needed.series_pf;
-        s.shunt_pf = r.kind<OmegaReport>()->correction->needed.shunt_pf;
-        s.corrected = true;
-      }
-    }
+    std::visit([&s](const auto& kind) { kind_swept_build(kind, s); }, r.match);
     TunedSystem system{r.geometry, s.built, options.line_impedance,
                        table != nullptr ? AntennaSource(table) : AntennaSource(s.held), s.shunt_pf};
     const std::vector<double> grid = sweep_frequencies(s.range);

@@ -92,12 +92,22 @@ ModelFrequency model_frequency(const LineGeometry& geometry, double frequency_mh
           1.0 / (antenna * geometry.step_up)};
 }
 
+Impedance model_rod_section(const LineGeometry& geometry, double rod_length_in,
+                            const ModelFrequency& at) {
+  const double shunt_reactance =
+      geometry.section_impedance * std::tan(rod_theta(rod_length_in, at.wavelength_in));
+  return rod_section_of(at.antenna_admittance, shunt_reactance);
+}
+
+Impedance model_input_of_section(Impedance rod_section, double capacitance_pf,
+                                 const ModelFrequency& at) {
+  return rod_section + Impedance(0.0, reactance_at(at.angular_frequency, capacitance_pf));
+}
+
 Impedance model_input(const LineGeometry& geometry, const BuiltMatch& built,
                       const ModelFrequency& at) {
-  const double shunt_reactance =
-      geometry.section_impedance * std::tan(rod_theta(built.rod_length_in, at.wavelength_in));
-  return rod_section_of(at.antenna_admittance, shunt_reactance) +
-         Impedance(0.0, reactance_at(at.angular_frequency, built.capacitance_pf));
+  return model_input_of_section(model_rod_section(geometry, built.rod_length_in, at),
+                                built.capacitance_pf, at);
 }
 
 }  // namespace gamma_match::tune

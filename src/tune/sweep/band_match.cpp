@@ -67,7 +67,17 @@ double BandWorstCase::finite_or_infinity(double swr) {
 }
 
 double BandWorstCase::swr(const BuiltMatch& build, std::size_t i) const {
-  return finite_or_infinity(swr_against(model_input(geometry_, build, at_[i]), line_));
+  // The rod sections of the last rod asked for: a chart's row, or a
+  // search's step in the capacitor alone, reuses them.
+  if (!(build.rod_length_in == sections_rod_)) {
+    sections_.clear();
+    for (const ModelFrequency& at : at_) {
+      sections_.push_back(model_rod_section(geometry_, build.rod_length_in, at));
+    }
+    sections_rod_ = build.rod_length_in;
+  }
+  return finite_or_infinity(
+      swr_against(model_input_of_section(sections_[i], build.capacitance_pf, at_[i]), line_));
 }
 
 double BandWorstCase::swr_off_band(const BuiltMatch& build, double frequency_mhz) const {

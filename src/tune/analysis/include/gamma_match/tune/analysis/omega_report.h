@@ -12,11 +12,13 @@
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/sweep/sweep_report.h"
 #include "gamma_match/tune/text/length_unit.h"
 
 namespace gamma_match::tune {
 
 struct TuneReport;
+struct CoaxReport;
 
 // What a run asks of the omega. The rod length as built is the run's own
 // --rod-length; the capacitors as built, when absent, are the designed ones.
@@ -97,6 +99,15 @@ std::string omega_misfit_text(const OmegaCorrection& correction, const OmegaRepo
 // the deck's comments; and the omega's input and capacitors beside NEC-2's.
 nec::NecMatch kind_nec_match(const OmegaReport& omega, const TuneReport& report,
                              const nec::NecElement& element);
+
+// An omega's coaxial capacitor is its series one: as built, or as its
+// reading asks, with its peak voltage there at power_w. True: `coax` is
+// the omega's.
+bool kind_coax(const OmegaReport& omega, double power_w, CoaxReport& coax);
+
+// The omega swept: as built, or with the two capacitors its reading asks
+// for.
+void kind_swept_build(const OmegaReport& omega, SweepReport& sweep);
 
 // What an omega needs of the request beyond every match's needs: its rod
 // as built and, with a reading, its shunt capacitor. Empty when it has

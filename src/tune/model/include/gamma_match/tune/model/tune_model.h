@@ -80,4 +80,11 @@ ModelFrequency model_frequency(const LineGeometry& geometry, double frequency_mh
 Impedance model_input(const LineGeometry& geometry, const BuiltMatch& built,
                       const ModelFrequency& at);
 
+// model_input in two steps, for many capacitors on one rod: the rod
+// section (the stepped-up antenna beside the rod), then the capacitor.
+Impedance model_rod_section(const LineGeometry& geometry, double rod_length_in,
+                            const ModelFrequency& at);
+Impedance model_input_of_section(Impedance rod_section, double capacitance_pf,
+                                 const ModelFrequency& at);
+
 }  // namespace gamma_match::tune

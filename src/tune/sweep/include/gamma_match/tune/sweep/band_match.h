@@ -22,6 +22,7 @@
 // cannot beat: the answer is the one every frequency would give.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -107,6 +108,10 @@ class BandWorstCase {
   std::vector<double> frequencies_;
   std::vector<ModelFrequency> at_;
   std::vector<std::size_t> order_;  // the band's ends, then the rest
+  // The rod sections at every frequency of the rod last asked for (none:
+  // NaN); a copy of the object keeps its own.
+  mutable double sections_rod_ = NAN;
+  mutable std::vector<Impedance> sections_;
 };
 
 // The frequencies the worst case is taken at.
