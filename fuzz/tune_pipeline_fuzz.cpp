@@ -89,13 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.antenna = file;
   }
   switch ((data[0] >> 2) & 3) {
-    case 1:
-      options.omega = OmegaMatchRequest{};
+    case 1: {
+      OmegaMatchRequest omega;
+      if (options.readings) omega.shunt_capacitance_pf = 200.0;
+      options.match = omega;
       options.rod_length_in = 12.0;
-      if (options.readings) options.omega->shunt_capacitance_pf = 200.0;
       break;
+    }
     case 2:
-      options.t_match = TMatchRequest{2.0};  // the worked element takes no 4:1 T
+      options.match = TMatchRequest{2.0};  // the worked element takes no 4:1 T
       break;
     default:
       break;

@@ -74,6 +74,12 @@ TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
   const std::string every_segment =
       deck("every.nec", DRIVER_FIRST + "LD 0 0 0 0 1e6\nFR 0 1 0 0 28 0\nEN\n");
   std::string text = read_all(YAGI);
+  // The Yagi with one text of it replaced, as the file `name`.
+  const auto edited = [&](const char* name, const std::string& from, const std::string& to) {
+    std::string changed = text;
+    changed.replace(changed.find(from), from.size(), to);
+    return deck(name, changed);
+  };
   std::string cr_only = text;
   for (char& c : cr_only) c = c == '\n' ? '\r' : c;
   const std::string huge_tag =
@@ -91,6 +97,29 @@ TEST_F(NecInput, BaseDecksReadAsNec2ReadsThem) {
       {"a tag beyond any integer", base(huge_tag), 2,
        "gamma_tune: " + huge_tag +
            ": base deck, line 3 (GW): the tag 1e308 is not a whole number from 0 to 99999\n"},
+      {"a load on a tag no wire has",
+       base(edited("no-tag.nec", "GE 0\n", "GE 0\nLD 0 7 1 1 1000\n")), 2,
+       "gamma_tune: " + path("no-tag.nec") +
+           ": base deck, line 7 (LD): no wire of the deck has "
+           "the tag 7\n"},
+      {"a load past its tag's segments",
+       base(edited("past.nec", "GE 0\n", "GE 0\nLD 0 1 200 200 1000\n")), 2,
+       "gamma_tune: " + path("past.nec") +
+           ": base deck, line 7 (LD): segments 200 to 200 are not segments of tag 1, which has "
+           "159\n"},
+      {"a wire of no length",
+       base(edited("no-length.nec", "-50.58 -105.95 0 -50.58 105.95 0", "1 2 3 1 2 3")), 2,
+       "gamma_tune: " + path("no-length.nec") +
+           ": base deck, line 3 (GW): the wire has no length: its two ends are one point\n"},
+      {"a radius of 1e300", base(edited("thick.nec", "105.95 0 0.25", "105.95 0 1e300")), 2,
+       "gamma_tune: " + path("thick.nec") +
+           ": base deck, line 3 (GW): the radius 1e+300 is not below the wire's length, 211.9 in "
+           "the deck's units: NEC-2's thin-wire model takes wires far thinner than long\n"},
+      {"a scale of 1e300", base(edited("scale.nec", "GS 0 0 0.0254", "GS 0 0 1e300")), 2,
+       "gamma_tune: " + path("scale.nec") +
+           ": base deck, line 5 (GS): the scale 1e+300 puts the wire of line 3 beyond 100 km of "
+           "the "
+           "origin, farther than NEC-2 is given here\n"},
       {"a folder", base(dir()), 2,
        "gamma_tune: " + dir() + " is a folder: --nec-base names a NEC-2 deck file\n"},
       {"an endless line", base("/dev/zero"), 2,

@@ -352,8 +352,7 @@ TEST(Tower, ShuntFeedCheckedInNec) {
 TEST(Tower, TooShortRefusedWithWhatWouldHelp) {
   const std::string help =
       ", above the top; top loading (a beam or a top hat) to raise its electrical height "
-      "towards a quarter wave, a wider --spacing, or an omega's shunt capacitor across the feed "
-      "would help";
+      "towards a quarter wave would help";
   const std::vector<std::string> short_tower =
       joined(replaced(TOWER, "--frequency", "1.8"), {"--tower-height", "1200"});
   expect_refused(joined(short_tower, {"--radials", "60", "--radial-length", "1560"}), 2,

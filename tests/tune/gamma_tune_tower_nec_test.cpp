@@ -204,8 +204,7 @@ TEST(TowerNec, TooShortRefusedBeforeTheRefinement) {
       "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short for a shunt "
       "feed by a gamma wire alone: its base impedance of 16.70 -102.26j ohms needs the strap at "
       "1265.93 in, above the top; top loading (a beam or a top hat) to raise its electrical "
-      "height towards a quarter wave, a wider --spacing, or an omega's shunt capacitor across "
-      "the feed would help");
+      "height towards a quarter wave would help");
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, I
         "%.2f ohms)",
         z.c_str(), static_cast<double>(design.outcome.largest_feed_impedance));
   }
+  // The remedy that moves the strap down: a wider spacing barely does, and
+  // the omega is no shunt feed's.
   text +=
       "; top loading (a beam or a top hat) to raise its electrical height towards a quarter "
-      "wave, a wider --spacing, or an omega's shunt capacitor across the feed would help";
+      "wave would help";
   return text;
 }
 

@@ -14,6 +14,7 @@
 
 #include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/text/line_reader.h"
+#include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
 namespace gamma_match::tune::nec {
@@ -94,6 +95,7 @@ Point cross_vertical(const Point& a) {
 // A wire as the deck numbers its segments: absolutely, counted over every
 // wire in the deck's order, and within the wires of its tag.
 struct ReadWire {
+  std::uint64_t line = 0;  // its GW card's, for a refusal
   NecWire wire;
   int first_segment = 0;  // absolute number of its first segment
   int first_in_tag = 0;   // number of its first segment among its tag's
@@ -153,6 +155,15 @@ class BaseDeckReader {
   }
 
   NecOutcome<BaseDeck> finish() {
+    for (const ReadWire& w : wires_) {
+      if (!within_reach(w.wire)) {
+        return nec_error(
+            NecErrorKind::DeckRefused,
+            format_text("base deck, line %llu (GW): the wire reaches beyond %g km of "
+                        "the origin, farther than NEC-2 is given here",
+                        static_cast<unsigned long long>(w.line), MAX_DECK_EXTENT_M / 1000.0));
+      }
+    }
     std::optional<ReadWire> driven;
     for (const ReadWire& w : wires_) {
       if (w.wire.tag != driven_tag_) {
@@ -208,7 +219,22 @@ class BaseDeckReader {
                                   " segments, more than the " + std::to_string(MAX_SEGMENTS) +
                                   " that NEC-2 is given here: use fewer segments");
     }
+    if (v[0] == v[3] && v[1] == v[4] && v[2] == v[5]) {
+      return refused_at(card, "the wire has no length: its two ends are one point");
+    }
+    const double dx = v[3] - v[0];
+    const double dy = v[4] - v[1];
+    const double dz = v[5] - v[2];
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // Written so that NaN fails it.
+    if (!(v[6] < length)) {
+      return refused_at(card, format_text("the radius %g is not below the wire's length, %g in "
+                                          "the deck's units: NEC-2's thin-wire model takes wires "
+                                          "far thinner than long",
+                                          v[6], length));
+    }
     ReadWire w;
+    w.line = card.line;
     w.wire.tag = tag.value();
     w.wire.segments = segments.value();
     w.wire.from = {v[0], v[1], v[2]};
@@ -235,7 +261,26 @@ class BaseDeckReader {
       for (double& x : w.wire.to) x *= s.value();
       w.wire.radius *= s.value();
     }
+    for (const ReadWire& w : wires_) {
+      if (!within_reach(w.wire)) {
+        return refused_at(card, format_text("the scale %g puts the wire of line %llu beyond %g km "
+                                            "of the origin, farther than NEC-2 is given here",
+                                            s.value(), static_cast<unsigned long long>(w.line),
+                                            MAX_DECK_EXTENT_M / 1000.0));
+      }
+    }
     return std::nullopt;
+  }
+
+  // Every coordinate within MAX_DECK_EXTENT_M of the origin and the radius
+  // above 0 once scaled (an underflow leaves none).
+  static bool within_reach(const NecWire& w) {
+    for (const Point& p : {w.from, w.to}) {
+      for (const double x : p) {
+        if (!(std::fabs(x) <= MAX_DECK_EXTENT_M)) return false;
+      }
+    }
+    return w.radius > 0.0 && w.radius <= MAX_DECK_EXTENT_M;
   }
 
   void to_unit(NecWire& w) const {
@@ -294,6 +339,21 @@ class BaseDeckReader {
                           "a load on the driven wire cannot be kept once it carries the gamma");
       }
       if (tag.value() != 0) {
+        // A load on a tag no wire has, or past the tag's segments, is a
+        // mistake NEC-2 would stop at: named here, before any run.
+        int tag_segments = 0;
+        for (const ReadWire& w : wires_) {
+          if (w.wire.tag == tag.value()) tag_segments += w.wire.segments;
+        }
+        if (tag_segments == 0) {
+          return refused_at(card, format_text("no wire of the deck has the tag %d", tag.value()));
+        }
+        const int last = to.value() == 0 ? from.value() : to.value();
+        if (from.value() != 0 && (last < from.value() || last > tag_segments)) {
+          return refused_at(
+              card, format_text("segments %d to %d are not segments of tag %d, which has %d",
+                                from.value(), last, tag.value(), tag_segments));
+        }
         cards.push_back(card.text);
         continue;
       }

@@ -246,8 +246,8 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
     return nec_error(
         NecErrorKind::NoMatch,
         format_text("NEC-2's reactance of the shunt feed with the strap at %s is %.4g ohms, "
-                    "capacitive: no series capacitor cancels it; an omega's shunt capacitor "
-                    "across the feed, or a taller or top-loaded tower, would help",
+                    "capacitive: no series capacitor cancels it; a taller or top-loaded "
+                    "tower would help",
                     length_in(last->strap_in, options.unit).c_str(), reactance));
   }
   TowerRefinement r;

@@ -25,6 +25,11 @@ inline constexpr int MAX_SEGMENTS = 5000;
 // NEC-2's fixed-format integer fields.
 inline constexpr int MAX_TAG = 99999;
 
+// How far from the origin a base deck's wires may reach, in metres once
+// scaled: far beyond any antenna, short of where NEC-2's figures lose
+// their digits (a scale of 1e300 once kept nec2c busy to its time limit).
+inline constexpr double MAX_DECK_EXTENT_M = 1e5;
+
 // A base deck: its size and the length of one of its lines.
 inline constexpr std::size_t MAX_BASE_DECK_BYTES = 4u << 20;  // 4 MiB
 inline constexpr std::size_t MAX_DECK_LINE_BYTES = 4096;
