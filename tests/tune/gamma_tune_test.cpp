@@ -183,6 +183,9 @@ TEST(OptionErrors, BoundsWhereTheModelHolds) {
       {worked_with("--frequency", "1.42e-10"),
        "gamma_tune: --frequency must be from 0.001 to 1000000 MHz, where the model holds, not "
        "1.42e-10"},
+      {worked({"--nec-time-limit", "0.0001"}),
+       "gamma_tune: --nec-time-limit must be at least 0.001 seconds, the limit's resolution, not "
+       "1e-04"},
       {worked_with("--frequency", "2e6"),
        "gamma_tune: --frequency must be from 0.001 to 1000000 MHz, where the model holds, not "
        "2e+06"},

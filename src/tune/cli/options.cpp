@@ -402,6 +402,12 @@ std::string check_model_bounds(const TuneOptions& o) {
            format_text("%.0f", MAX_SWEEP_MHZ) + " MHz, where the model holds, not " +
            value_text(o.frequency_mhz);
   }
+  // The limit is kept in milliseconds: a shorter one would be reported as
+  // other than it was given.
+  if (!(o.nec_time_limit_s >= 0.001)) {
+    return "--nec-time-limit must be at least 0.001 seconds, the limit's resolution, not " +
+           value_text(o.nec_time_limit_s);
+  }
   for (const auto& [diameter, name] : {std::pair{o.element_diameter, "--element-diameter"},
                                        std::pair{o.rod_diameter, "--rod-diameter"}}) {
     if (!(o.spacing <= MAX_SPACING_PER_DIAMETER * diameter)) {
