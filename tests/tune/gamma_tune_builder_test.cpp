@@ -724,19 +724,20 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
         "  Current in each capacitor (A RMS)                    2.74\n"}},
       {"--tower-height",
        true,
-       {"  Strap height (in)                                  944.84 (58.3 % of the tower)\n",
-        "  Capacitor voltage (V RMS)                          1850.9 (2617.5 V peak)\n"}},
+       {"  Strap height (in)                                  946.66 (58.4 % of the tower)\n",
+        "  Capacitor voltage (V RMS)                          1868.5 (2642.5 V peak)\n"}},
       {"--tower-height --nec-refine",
        true,
-       {"  NEC-2's input impedance, as built (ohms)           175.20 +25.68j\n",
-        "NEC-2 refinement of the feed at 1.83 MHz: 7 nec2c runs (at most 16)\n",
-        "  Model                                              841.59          305.75\n"
-        "  NEC-2                                              490.07          446.70\n"
-        "  Model's error                                  +351.51 in (+71.7 %), -140.95 pF (-31.6 "
-        "%)\n"
+       {"  NEC-2's input impedance, as built (ohms)            62.82 +17.38j\n",
+        "NEC-2 refinement of the feed at 1.83 MHz: 8 nec2c runs (at most 16)\n",
+        "  Model                                              846.21          300.76\n"
+        "  NEC-2                                              784.32          315.03\n"
+        "  Tower model's spread                           16 wires: 793.91 in, 311.15 pF (+1.2 %, "
+        "-1.2 %)\n"
+        "  Model's error                                  +61.89 in (+7.9 %), -14.27 pF (-4.5 %)\n"
         "  NEC-2's input impedance, refined (ohms)             50.00 +0.00j\n"
         "  NEC-2's SWR, refined (against 50 ohms)               1.00\n",
-        "  Capacitor voltage (V RMS)                          1066.4 (1508.1 V peak)\n"}},
+        "  Capacitor voltage (V RMS)                          1512.1 (2138.4 V peak)\n"}},
       {"--unit",
        false,
        {"  Gamma length (mm)                                   804.5\n",

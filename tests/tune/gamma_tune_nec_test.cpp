@@ -212,14 +212,13 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "1.00\n"
        "    its average gain test (AGT)         0.9154\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-3.50         +/-4.70\n"
-       "    corrected                          +/-0.60         +/-3.37\n"
+       "    raw                                +/-0.02         +/-3.56\n"
+       "    corrected                          +/-0.03         +/-3.37\n"
        "  S/4 segments\n"
        "    raw                                  52.10           48.46\n"
        "    corrected                            54.09           46.86\n"
-       "  feed wire of the rod's diameter\n"
-       "    raw                                  48.63           56.72\n"
-       "    corrected                            53.46           51.67\n"},
+       "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain "
+       "test outside 0.8 to 1.25\n"},
   };
   for (const Report& r : reports) {
     SCOPED_TRACE(r.name);
@@ -301,7 +300,10 @@ TEST(NecReports, TheRefinedMatchInJson) {
   EXPECT_NEAR(refine["corrected"]["rod_length_in"].get<double>(), 48.899, 0.05);
   EXPECT_NEAR(refine["corrected"]["capacitance_pf"].get<double>(), 79.752, 0.5);
   EXPECT_NEAR(refine["corrected"]["nec"]["corrected_resistance_ohm"].get<double>(), 50.0, 0.1);
-  EXPECT_EQ(refine["variants"].size(), 2u);
+  EXPECT_EQ(refine["variants"].size(), 1u);
+  ASSERT_EQ(refine["not_cut"].size(), 1u);
+  EXPECT_EQ(refine["not_cut"][0]["reason"],
+            "NEC-2 gives it an average gain test outside 0.8 to 1.25");
   EXPECT_TRUE(j["sweep"].is_null());
 }
 

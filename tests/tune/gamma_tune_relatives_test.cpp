@@ -321,27 +321,28 @@ TEST(Tower, BaseImpedanceFromNecOverRadials) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   for (const char* line : {
-           "Shunt-fed tower at 1.83 MHz: base impedance 43.02 +18.66j ohms (NEC-2's tower), "
+           "Shunt-fed tower at 1.83 MHz: base impedance 44.79 +18.06j ohms (NEC-2's tower), "
            "feed line 50 ohms\n",
-           "  Base impedance (ohms)                               43.02 +18.66j (NEC-2, 60 "
-           "radials of 1560.00 in over average ground)\n",
-           "  Strap height (in)                                  944.84 (58.3 % of the tower)\n",
-           "  Capacitor voltage (V RMS)                          1850.9 (2617.5 V peak)\n",
+           "  Base impedance (ohms)                               44.79 +18.06j (NEC-2, 60 "
+           "radials of 1560.00 in over average ground)\n"
+           "  Base impedance, segments halved (ohms)              48.18 +19.58j (7.7 % apart)\n",
+           "  Strap height (in)                                  946.66 (58.4 % of the tower)\n",
+           "  Capacitor voltage (V RMS)                          1868.5 (2642.5 V peak)\n",
        }) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "in\n" << result.out;
   }
 }
 
-// NEC-2 checks the shunt feed as built over the same radials: for this
-// thick tower with its thin wire close by, far from the line model's match.
+// NEC-2 checks the shunt feed as built over the same radials, the tower a
+// cage of thin wires: near the line model's match.
 TEST(Tower, ShuntFeedCheckedInNec) {
   const ProgramResult result = run_tune(joined(TOWER, {"--tower-height", "1620", "--radials", "60",
                                                        "--radial-length", "1560", "--nec-verify"}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("  NEC-2's input impedance, as built (ohms)           204.59 "
-                            "+30.04j\n"
-                            "  NEC-2's SWR (against 50 ohms)                        4.19\n"),
+  EXPECT_NE(result.out.find("  NEC-2's input impedance, as built (ohms)            61.41 "
+                            "+21.25j\n"
+                            "  NEC-2's SWR (against 50 ohms)                        1.54\n"),
             std::string::npos)
       << result.out;
 }
@@ -356,8 +357,8 @@ TEST(Tower, TooShortRefusedWithWhatWouldHelp) {
       joined(replaced(TOWER, "--frequency", "1.8"), {"--tower-height", "1200"});
   expect_refused(joined(short_tower, {"--radials", "60", "--radial-length", "1560"}), 2,
                  "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short "
-                 "for a shunt feed by a gamma wire alone: its base impedance of 18.34 -99.80j "
-                 "ohms needs the strap at 1328.09 in" +
+                 "for a shunt feed by a gamma wire alone: its base impedance of 16.49 -96.14j "
+                 "ohms needs the strap at 1328.93 in" +
                      help);
   expect_refused(joined(short_tower, {"--resistance", "20", "--reactance", "-95"}), 2,
                  "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short "

@@ -173,9 +173,11 @@ TEST(NecMatch, TwentyMetreElementRefined) {
   EXPECT_NEAR(r.corrected->check.nec.input.imag(), 0.0, 0.1);
   EXPECT_LE(r.runs, 10);
   EXPECT_EQ(calls, r.runs);
-  ASSERT_EQ(r.variants.size(), 2u);
-  // The average gain correction brings the variants together on the rod.
-  EXPECT_LT(r.corrected_spread.rod_length, r.raw_spread.rod_length);
+  // The feed wire of the rod's diameter gives an average gain test of
+  // 0.77 here, no sound solution: named, and left out of the spread.
+  ASSERT_EQ(r.variants.size(), 1u);
+  ASSERT_EQ(r.not_cut.size(), 1u);
+  EXPECT_EQ(r.not_cut[0].reason, "NEC-2 gives it an average gain test outside 0.8 to 1.25");
   EXPECT_LT(r.corrected_spread.rod_length, 0.5);
 }
 

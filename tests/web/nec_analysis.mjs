@@ -144,14 +144,17 @@ for (const [what, answers, fields, deck, args] of TUNE_REFUSALS) {
 }
 
 // The 135 ft tower on 160 m, over average ground and over 60 radials of a
-// quarter wave: the page's report through its worker against gamma_tune's.
+// quarter wave, refined over the radials (over the ground alone its base of
+// some 190 ohms is out of this close wire's reach): the page's report
+// through its worker against gamma_tune's.
 const TOWER = ['1.83', '', '', '50', '18', '1', '12'];
 const TOWERS = [
   ['the tower over average ground', { match: 'tower', th: '1620', tcheck: 'yes' }, []],
   ['the tower over 60 radials', { match: 'tower', th: '1620', rad: '60', rlen: '1620',
                                    tcheck: 'yes' }, ['--radials', '60', '--radial-length', '1620']],
-  ['the tower refined at 1500 W', { match: 'tower', th: '1620', tcheck: 'yes', trefine: 'yes',
-                                    P: '1500' }, ['--nec-refine', '--power', '1500']],
+  ['the tower refined at 1500 W', { match: 'tower', th: '1620', rad: '60', rlen: '1620',
+                                    tcheck: 'yes', trefine: 'yes', P: '1500' },
+   ['--radials', '60', '--radial-length', '1620', '--nec-refine', '--power', '1500']],
 ];
 for (const [what, fields, more] of TOWERS) {
   const texts = [TOWER.join('\n'), settings(fields)];

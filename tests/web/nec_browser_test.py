@@ -37,12 +37,13 @@ YAGI_OPTIONS = ["--frequency", "28", "--line", "50", "--element-diameter", "0.5"
                 "--rod-diameter", "0.375", "--spacing", "4", "--nec-base", "yagi28.nec",
                 "--driven-tag", "2"]
 
-# The 135 ft tower on 160 m, its base impedance left to NEC-2.
+# The 135 ft tower on 160 m over 60 radials, its base impedance left to
+# NEC-2.
 TOWER = [("f", "1.83"), ("r", ""), ("x", ""), ("z", "50"), ("D", "18"), ("d", "1"), ("S", "12"),
-         ("match", "tower"), ("th", "1620")]
+         ("match", "tower"), ("th", "1620"), ("rad", "60"), ("rlen", "1560")]
 TOWER_OPTIONS = ["--frequency", "1.83", "--line", "50", "--element-diameter", "18",
                  "--rod-diameter", "1", "--spacing", "12", "--tower-height", "1620",
-                 "--nec-verify"]
+                 "--radials", "60", "--radial-length", "1560", "--nec-verify"]
 
 # The failures wait_for records are among these.
 failures = browser_test.failures

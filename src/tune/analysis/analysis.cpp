@@ -178,10 +178,11 @@ class Analyser {
     if (q_.nec) nec_element();
     const TowerRequest* tower = q_.kind<TowerRequest>();
     if (tower && !q_.impedance) {
-      const Stage<Impedance> base = tower_base(q_, *tower, tools_.nec);
+      const Stage<TowerBase> base = tower_base(q_, *tower, tools_.nec);
       if (!base.ok()) throw Stop{base.failure()};
-      antenna_ = {base.value(), ImpedanceSource::Nec};
+      antenna_ = {base.value().base, ImpedanceSource::Nec};
       tower_base_ = base.value();
+      if (!base.value().unsettled.empty()) warn(base.value().unsettled);
     }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
@@ -203,7 +204,7 @@ class Analyser {
     TuneReport report = model_report();
     if (tower) {
       Stage<TowerReport> part =
-          tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_.has_value(),
+          tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_,
                          report.as_built.built.capacitance_pf, tools_.nec, tools_.refine_progress);
       if (!part.ok()) throw Stop{part.failure()};
       report.match = std::move(part.value());
@@ -661,7 +662,7 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
-  std::optional<Impedance> tower_base_;  // NEC-2's, for a tower without R + jX
+  std::optional<TowerBase> tower_base_;  // NEC-2's, for a tower without R + jX
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };

@@ -11,6 +11,22 @@
 
 namespace gamma_match::tune {
 
+double tower_base_spread_percent(Impedance base, Impedance finer) {
+  return 100.0 * std::abs(finer - base) / std::abs(base);
+}
+
+std::string tower_base_spread_text(const TowerReport& t) {
+  if (!t.base_finer) return {};
+  return format_text(" (%.1f %% apart%s)", t.base_spread_percent,
+                     t.base_settled ? "" : ": does not settle");
+}
+
+std::string tower_spread_text(const TowerRefined& n, LengthUnit unit) {
+  return format_text("%d wires: %s, %.2f pF (%+.1f %%, %+.1f %%)", n.spread_cage_wires.value_or(0),
+                     length_text(n.spread_strap_in, unit).c_str(), n.spread_capacitance_pf,
+                     n.strap_spread_percent, n.capacitance_spread_percent);
+}
+
 std::string tower_base_source_text(const TowerReport& tower, LengthUnit unit) {
   if (!tower.base_from_nec) return "given";
   if (tower.radials == 0) return "NEC-2, over " + tower.ground;
@@ -51,24 +67,42 @@ std::string kind_refusal(const TowerRequest&, const AnalysisRequest& q) {
 }
 
 nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower) {
-  return {tower.height_in,        q.element_diameter_in(), tower.radials,
-          tower.radial_length_in, q.frequency_mhz,         tower.ground};
+  nec::TowerModel t{tower.height_in,        q.element_diameter_in(), tower.radials,
+                    tower.radial_length_in, q.frequency_mhz,         tower.ground};
+  return t;
 }
 
-Stage<Impedance> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
                             const nec::NecRunner& runner) {
-  const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q, tower));
-  if (!deck.ok()) return failure_of(deck.error());
-  const nec::NecOutcome<std::vector<nec::NecPoint>> points = nec::run_deck(runner, deck.value());
-  if (!points.ok()) return failure_of(points.error());
-  const Impedance z = points.value().front().input;
-  if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+  nec::TowerModel model = tower_model(q, tower);
+  const int share = nec::tower_base_share(model);
+  const double per_wavelength = model.segments_per_wavelength;
+  Impedance z[2];
+  for (Impedance& at : z) {
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
+    if (!deck.ok()) return failure_of(deck.error());
+    const nec::NecOutcome<std::vector<nec::NecPoint>> points = nec::run_deck(runner, deck.value());
+    if (!points.ok()) return failure_of(points.error());
+    at = points.value().front().input / double(share);
+    model.segments_per_wavelength *= 2.0;
+  }
+  if (!(z[0].real() > 0.0 && std::isfinite(z[0].real()) && std::isfinite(z[0].imag()))) {
     return failure_of(nec::nec_error(
         nec::NecErrorKind::NoImpedance,
         format_text("NEC-2 gives the tower %s ohms at %s MHz, which no gamma wire takes",
-                    impedance_cell(z).c_str(), shortest(q.frequency_mhz).c_str())));
+                    impedance_cell(z[0]).c_str(), shortest(q.frequency_mhz).c_str())));
   }
-  return z;
+  TowerBase b{z[0], z[1], {}};
+  const double spread = tower_base_spread_percent(z[0], z[1]);
+  if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
+    b.unsettled = format_text(
+        "NEC-2's base impedance of the tower %s does not settle with its segments: %s ohms at "
+        "%g segments a wavelength, %s ohms at %g, %.0f %% apart; the design is no closer%s",
+        nec::tower_ground_text(model).c_str(), impedance_cell(z[0]).c_str(), per_wavelength,
+        impedance_cell(z[1]).c_str(), 2.0 * per_wavelength, spread,
+        tower.radials == 0 ? " (it rests on the ground's loss at the foot: give --radials)" : "");
+  }
+  return b;
 }
 
 std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const TowerRequest& tower,
@@ -111,6 +145,14 @@ Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& 
   r.runs = n.runs;
   r.most_runs = nec::MAX_TOWER_REFINE_RUNS;
   r.miss = n.miss;
+  if (n.spread) {
+    r.spread_cage_wires = n.spread->cage_wires;
+    r.spread_strap_in = n.spread->strap_in;
+    r.spread_capacitance_pf = n.spread->capacitance_pf;
+    r.strap_spread_percent = 100.0 * (n.spread->strap_in - n.strap_in) / n.strap_in;
+    r.capacitance_spread_percent =
+        100.0 * (n.spread->capacitance_pf - n.capacitance_pf) / n.capacitance_pf;
+  }
   if (design.matched()) {
     r.model = designed_match(design);
     r.strap_error_in = r.model->rod_length_in - n.strap_in;
@@ -132,15 +174,21 @@ Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& 
 }  // namespace
 
 Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
-                                  const EngineDesign& design, Impedance base, bool base_from_nec,
-                                  double capacitance_pf, const nec::NecRunner& runner,
+                                  const EngineDesign& design, Impedance base,
+                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const nec::NecRunner& runner,
                                   const std::function<void(int, int)>& progress) {
   const nec::TowerModel model = tower_model(q, tower);
   TowerReport t;
   t.height_in = tower.height_in;
   t.height_wavelengths = t.height_in / wavelength_in(q.frequency_mhz);
   t.base = base;
-  t.base_from_nec = base_from_nec;
+  t.base_from_nec = nec_base.has_value();
+  if (nec_base) {
+    t.base_finer = nec_base->finer;
+    t.base_spread_percent = tower_base_spread_percent(nec_base->base, nec_base->finer);
+    t.base_settled = nec_base->unsettled.empty();
+  }
   t.radials = tower.radials;
   t.radial_length_in = tower.radial_length_in;
   t.ground = nec::tower_ground_name(model);

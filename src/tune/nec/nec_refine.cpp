@@ -562,12 +562,21 @@ NecOutcome<std::vector<std::vector<NecPoint>>> converge(
 
 // The variants and spread phase: each variant's departure from the
 // baseline at one rod length, both run there, carried to each target's
-// answer on the baseline's slopes there.
+// answer on the baseline's slopes there. A variant whose own solution is
+// unsound (its kernel failed on it) says nothing of the answer's
+// uncertainty: it is named with the fault and left out, as one that
+// cannot be cut is.
 void spread_of(Refinement& refinement, const Search& search, const Range& range,
                const std::vector<TargetState>& targets, const std::vector<ModelVariant>& variants,
                const std::vector<Job>& jobs, const std::vector<std::vector<NecPoint>>& points,
-               std::size_t in_spread) {
+               std::size_t in_spread, bool agt_asked) {
   for (std::size_t k = 0; k < variants.size(); ++k) {
+    if (const std::string fault = unsound_solution(points[k].front(), agt_asked); !fault.empty()) {
+      if (k < in_spread) {
+        refinement.not_cut.push_back({variants[k].name, "NEC-2 gives it " + fault});
+      }
+      continue;
+    }
     const Sample v = search.sample_of(jobs[k], points[k]);
     const Sample b = search.sample_at(jobs[k].length);
     VariantAnswer answer;
@@ -753,7 +762,7 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
     }
   }
   spread_of(refinement, search, range, targets, variants, variant_jobs, variant_points.value(),
-            in_spread);
+            in_spread, free_space);
   refinement.runs = cache.runs;
   refinement.closed = std::none_of(targets.begin(), targets.end(),
                                    [](const TargetState& t) { return t.out_of_runs; });

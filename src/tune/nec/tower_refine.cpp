@@ -38,7 +38,10 @@ class StrapSearch {
               const TowerRefineOptions& options)
       : runner_(runner), tower_(tower), feed_(feed), options_(options) {}
 
-  NecOutcome<std::vector<NecPoint>> run(const std::vector<StrapRun>& runs) {
+  // The runs side by side, their samples kept; of `other`, another model
+  // of the tower, when given, and no samples.
+  NecOutcome<std::vector<NecPoint>> run(const std::vector<StrapRun>& runs,
+                                        const TowerModel* other = nullptr) {
     std::vector<std::string> decks;
     for (const StrapRun& r : runs) {
       ShuntFeed feed = feed_;
@@ -46,7 +49,7 @@ class StrapSearch {
       feed.capacitance_pf = r.capacitance_pf.value_or(0.0);
       feed.segments_to_strap = r.segments.to_strap;
       feed.segments_above_strap = r.segments.above_strap;
-      const NecOutcome<std::string> deck = shunt_fed_deck(tower_, feed);
+      const NecOutcome<std::string> deck = shunt_fed_deck(other ? *other : tower_, feed);
       if (!deck.ok()) return deck.error();
       decks.push_back(deck.value());
     }
@@ -59,7 +62,7 @@ class StrapSearch {
       if (!outcome.ok()) return outcome.error();
       points.push_back(outcome.value().front());
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
+    for (std::size_t i = 0; i < runs.size() && !other; ++i) {
       const StrapRun& r = runs[i];
       const double capacitor =
           r.capacitance_pf ? capacitor_reactance(tower_.frequency_mhz, *r.capacitance_pf) : 0.0;
@@ -179,6 +182,9 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
                          length_in(range.high, options.unit));
   }
 
+  // The answer is also run in a cage of twice the wires, whose departure
+  // is the tower model's spread: one run of the budget.
+  const int budget = MAX_TOWER_REFINE_RUNS - 1;
   StrapSearch search(runner, tower, feed, options);
   std::vector<StrapRun> bracket;
   for (double l : first_lengths(range, options.start_strap_in)) bracket.push_back({l, {}, {}});
@@ -195,7 +201,7 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
     const bool near =
         std::any_of(search.natural().begin(), search.natural().end(),
                     [&](const Sample& s) { return std::abs(s.length - at) <= segment; });
-    if ((next.value().bracketed && near) || search.runs() >= MAX_TOWER_REFINE_RUNS) break;
+    if ((next.value().bracketed && near) || search.runs() >= budget) break;
     if (auto b = search.run({{at, {}, {}}}); !b.ok()) return b.error();
   }
 
@@ -216,7 +222,7 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
         last->capacitance_pf && std::abs(*pf - *last->capacitance_pf) <= CAPACITOR_TOLERANCE_PF) {
       break;
     }
-    if (last && search.runs() >= MAX_TOWER_REFINE_RUNS) {
+    if (last && search.runs() >= budget) {
       closed = false;
       break;
     }
@@ -247,6 +253,30 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
   TowerRefinement r;
   r.strap_in = last->strap_in;
   r.capacitance_pf = *last->capacitance_pf;
+  {
+    // The other cage's departure in resistance and reactance at the
+    // answer, carried to its own strap on the slopes there.
+    TowerModel twice = tower;
+    twice.cage_wires = 2 * tower.cage_wires;
+    const NecOutcome<std::vector<NecPoint>> other = search.run({*last}, &twice);
+    if (!other.ok()) return other.error();
+    const NecPoint& far = other.value().front();
+    // The slopes of the bracket's runs, a segment and more apart: those of
+    // the last runs, a tolerance apart, would carry the solver's noise.
+    const NecOutcome<Estimate> at = estimate_from(search.natural(), range, options.unit);
+    if (!at.ok()) return at.error();
+    const Estimate& e = at.value();
+    // The raw mismatch is the log of the resistance over the line's.
+    const double departure = std::log(far.input.real() / last_point.input.real());
+    TowerSpread v;
+    v.cage_wires = twice.cage_wires;
+    const double step = e.slope != 0.0 ? -departure / e.slope : 0.0;
+    v.strap_in = r.strap_in + step;
+    const double x =
+        reactance + (far.input.imag() - last_point.input.imag()) + e.reactance_slope * step;
+    v.capacitance_pf = x > 0.0 ? capacitor_for(range.frequency_mhz, x, 1) : NAN;
+    r.spread = v;
+  }
   r.check = check_point(last_point, options.line_impedance, false);
   r.runs = search.runs();
   r.closed = closed;

@@ -24,6 +24,12 @@ Json number(double value) {
   return std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
+// A number member set by one call, not inlined at each: null where not
+// finite.
+[[gnu::noinline]] void put_number(Json& j, const char* name, double value) {
+  j[name] = number(value);
+}
+
 Json single(float value) {
   if (!std::isfinite(value)) return nullptr;
   return *parse_number(shortest_single(value));
@@ -482,10 +488,16 @@ Json omega_correction_json(const OmegaCorrection& c, const OmegaBuild& built) {
 // capacitor's duty on them.
 Json tower_refined_json(const TowerRefined& n) {
   Json j;
-  j["strap_height_in"] = number(n.strap_height_in);
-  j["capacitance_pf"] = number(n.capacitance_pf);
+  put_number(j, "strap_height_in", n.strap_height_in);
+  put_number(j, "capacitance_pf", n.capacitance_pf);
   j["input_impedance"] = impedance(n.input);
-  j["swr"] = number(n.swr);
+  put_number(j, "swr", n.swr);
+  // The tower model's spread: the answer of a cage of twice the wires.
+  put_number(j, "spread_cage_wires", n.spread_cage_wires ? *n.spread_cage_wires : NAN);
+  put_number(j, "spread_strap_height_in", n.spread_strap_in);
+  put_number(j, "spread_capacitance_pf", n.spread_capacitance_pf);
+  put_number(j, "strap_spread_percent", n.strap_spread_percent);
+  put_number(j, "capacitance_spread_percent", n.capacitance_spread_percent);
   j["runs"] = n.runs;
   j["most_runs"] = n.most_runs;
   j["verified"] = n.miss.empty();
@@ -495,38 +507,44 @@ Json tower_refined_json(const TowerRefined& n) {
   Json error_percent(nullptr);
   if (n.model) {
     model = Json::object();
-    model["strap_height_in"] = number(n.model->rod_length_in);
-    model["capacitance_pf"] = number(n.model->capacitance_pf);
+    put_number(model, "strap_height_in", n.model->rod_length_in);
+    put_number(model, "capacitance_pf", n.model->capacitance_pf);
     error = Json::object();
-    error["strap_height_in"] = number(n.strap_error_in);
-    error["capacitance_pf"] = number(n.capacitance_error_pf);
+    put_number(error, "strap_height_in", n.strap_error_in);
+    put_number(error, "capacitance_pf", n.capacitance_error_pf);
     error_percent = Json::object();
-    error_percent["strap_height"] = number(n.strap_error_percent);
-    error_percent["capacitance"] = number(n.capacitance_error_percent);
+    put_number(error_percent, "strap_height", n.strap_error_percent);
+    put_number(error_percent, "capacitance", n.capacitance_error_percent);
   }
   j["model"] = std::move(model);
   j["model_error"] = std::move(error);
   j["model_error_percent"] = std::move(error_percent);
-  j["capacitor_current_a"] = number(n.capacitor_current_a);
-  j["capacitor_voltage_v"] = number(n.capacitor_voltage_v);
-  j["capacitor_voltage_peak_v"] = number(n.capacitor_voltage_peak_v);
+  put_number(j, "capacitor_current_a", n.capacitor_current_a);
+  put_number(j, "capacitor_voltage_v", n.capacitor_voltage_v);
+  put_number(j, "capacitor_voltage_peak_v", n.capacitor_voltage_peak_v);
   return j;
 }
 
 Json tower_json(const TowerReport& t) {
-  return {{"height_in", number(t.height_in)},
-          {"height_wavelengths", number(t.height_wavelengths)},
-          {"base_impedance", impedance(t.base)},
-          {"base_source", t.base_from_nec ? "nec2c" : "given"},
-          {"radials", t.radials},
-          {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
-          {"strap_height_in", number(t.strap_height_in)},
-          {"strap_fraction", number(t.strap_fraction)},
-          {"strap_percent", number(t.strap_percent)},
-          {"nec_input_impedance", t.nec_input ? impedance(*t.nec_input) : Json(nullptr)},
-          {"nec_swr", t.nec_input ? number(t.nec_swr) : Json(nullptr)},
-          {"ground", t.ground},
-          {"nec_refine", t.refined ? tower_refined_json(*t.refined) : Json(nullptr)}};
+  Json j = {{"height_in", number(t.height_in)},
+            {"height_wavelengths", number(t.height_wavelengths)},
+            {"base_impedance", impedance(t.base)},
+            {"base_source", t.base_from_nec ? "nec2c" : "given"},
+            {"radials", t.radials},
+            {"radial_length_in", t.radials > 0 ? number(t.radial_length_in) : Json(nullptr)},
+            {"strap_height_in", number(t.strap_height_in)},
+            {"strap_fraction", number(t.strap_fraction)},
+            {"strap_percent", number(t.strap_percent)},
+            {"nec_input_impedance", t.nec_input ? impedance(*t.nec_input) : Json(nullptr)},
+            {"nec_swr", t.nec_input ? number(t.nec_swr) : Json(nullptr)},
+            {"ground", t.ground},
+            {"nec_refine", t.refined ? tower_refined_json(*t.refined) : Json(nullptr)}};
+  // NEC-2's base with segments halved, its spread and whether it settles.
+  const bool finer = t.base_finer.has_value();
+  j["base_impedance_finer"] = finer ? impedance(*t.base_finer) : Json(nullptr);
+  put_number(j, "base_spread_percent", finer ? t.base_spread_percent : NAN);
+  j["base_settled"] = finer ? Json(t.base_settled) : Json(nullptr);
+  return j;
 }
 
 Json t_match_json(const TMatchReport& t, const AsBuilt& a) {

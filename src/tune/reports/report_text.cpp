@@ -166,6 +166,7 @@ void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::stri
   }
   out += row("NEC-2", fixed(from_inches(n.strap_height_in, unit), decimals, 10) +
                           fixed(n.capacitance_pf, 2, 16));
+  if (n.spread_cage_wires) out += row("Tower model's spread", tower_spread_text(n, unit));
   if (n.model) {
     out += row(
         "Model's error",
@@ -194,6 +195,10 @@ void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) 
                      given_length_text(r.request.element_diameter_in(), unit).c_str());
   const std::string ground = tower_base_source_text(t, unit);
   out += row("Base impedance (ohms)", complex_text(t.base) + " (" + ground + ")");
+  if (t.base_finer) {
+    out += row("Base impedance, segments halved (ohms)",
+               complex_text(*t.base_finer) + tower_base_spread_text(t));
+  }
   const std::string symbol(unit_symbol(unit));
   out += row("Strap height (" + symbol + ")",
              fixed(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +

@@ -32,6 +32,13 @@ struct TowerRefined {
   double capacitance_pf = 0.0;
   Impedance input;  // NEC-2's verification of this strap and capacitor
   double swr = 0.0;
+  // The tower model's spread: the answer of a cage of twice the wires, and
+  // how far it lies from this one; none for the tower as one wire.
+  std::optional<int> spread_cage_wires;
+  double spread_strap_in = 0.0;
+  double spread_capacitance_pf = 0.0;
+  double strap_spread_percent = 0.0;
+  double capacitance_spread_percent = 0.0;
   int runs = 0;
   int most_runs = 0;
   std::string miss;                 // what NEC-2's own check contradicts; empty: the answer holds
@@ -49,11 +56,26 @@ struct TowerRefined {
   bool above_air_variable = false;  // the peak is above AIR_VARIABLE_PEAK_V
 };
 
+// NEC-2's base impedance of the tower settles with its segments when the
+// run with segments half as long lies within this of it, in percent of
+// its magnitude.
+inline constexpr double TOWER_BASE_SETTLED_PERCENT = 10.0;
+
+// How far apart two base impedances lie, in percent of the first's
+// magnitude.
+double tower_base_spread_percent(Impedance base, Impedance finer);
+
 struct TowerReport {
   double height_in = 0.0;
   double height_wavelengths = 0.0;
   Impedance base;              // the tower as a monopole, at its base
   bool base_from_nec = false;  // NEC-2's; else the request's R + jX
+  // NEC-2's with segments half as long, how far it lies from `base` in
+  // percent of its magnitude, and whether that is within
+  // TOWER_BASE_SETTLED_PERCENT.
+  std::optional<Impedance> base_finer;
+  double base_spread_percent = 0.0;
+  bool base_settled = true;
   int radials = 0;
   double radial_length_in = 0.0;
   double strap_height_in = 0.0;  // the gamma wire's strap, as built
@@ -73,6 +95,16 @@ struct TowerReport {
 // average ground", lengths in `unit`.
 std::string tower_base_source_text(const TowerReport& tower, LengthUnit unit);
 
+// How far NEC-2's base with segments halved lies from the first:
+// " (1.2 % apart)", ": does not settle" added past
+// TOWER_BASE_SETTLED_PERCENT; empty without it.
+std::string tower_base_spread_text(const TowerReport& tower);
+
+// "16 wires: 793.91 in, 311.15 pF (+1.2 %, -1.2 %)": the other cage's
+// strap and capacitor and their departures, lengths in `unit` (the
+// capacitor "nan" where that cage's reactance is capacitive).
+std::string tower_spread_text(const TowerRefined& refined, LengthUnit unit);
+
 // Empty when the design fits on the tower, else why not and what would
 // help: no gamma match of the tower's base impedance, or a strap above its
 // top. `unit` for the lengths.
@@ -87,8 +119,16 @@ std::string kind_refusal(const TowerRequest& tower, const AnalysisRequest& q);
 nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower);
 
 // The tower's base impedance as NEC-2 gives it, a monopole over its ground,
-// in place of R + jX.
-Stage<Impedance> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+// in place of R + jX; and again with segments half as long, whose
+// departure is the figure's spread.
+struct TowerBase {
+  Impedance base;
+  Impedance finer;
+  // Empty when the two lie within TOWER_BASE_SETTLED_PERCENT, else the
+  // warning that the base does not settle with the segments.
+  std::string unsettled;
+};
+Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
                             const nec::NecRunner& runner);
 
 // The strap must lie on the tower: none when it does, else the refusal of
@@ -97,13 +137,14 @@ Stage<Impedance> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
 std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const TowerRequest& tower,
                                             Impedance base, const EngineDesign& design);
 
-// The tower's part of the report, for a base impedance (NEC-2's when
-// base_from_nec) and the capacitor as built: NEC-2's check, deck and
-// refinement as asked, run through `runner`, the refinement's progress
-// told to `progress`.
+// The tower's part of the report, for a base impedance (NEC-2's, with its
+// spread, when nec_base is given) and the capacitor as built: NEC-2's
+// check, deck and refinement as asked, run through `runner`, the
+// refinement's progress told to `progress`.
 Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
-                                  const EngineDesign& design, Impedance base, bool base_from_nec,
-                                  double capacitance_pf, const nec::NecRunner& runner,
+                                  const EngineDesign& design, Impedance base,
+                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const nec::NecRunner& runner,
                                   const std::function<void(int, int)>& progress);
 
 }  // namespace gamma_match::tune

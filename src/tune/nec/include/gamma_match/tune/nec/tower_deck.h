@@ -1,6 +1,17 @@
-// The NEC-2 deck of a tower as a monopole: a grounded vertical wire fed at
-// its base, over average ground, or with a ground system of radials as
-// wires.
+// The NEC-2 deck of a tower as a monopole: a grounded vertical fed at its
+// base, over average ground, or with a ground system of radials as wires.
+//
+// A lattice tower acts as a round conductor of its equivalent diameter,
+// but one wire that thick is outside NEC-2's thin-wire model with the
+// gamma wire within a few of its radii, as a shunt feed's always is: the
+// tower is a cage of thin wires on a circle, of the same equivalent
+// radius, bonded by spokes at its foot, at the feed and at the strap, as
+// the tower's bracing bonds its legs, the cage's first wire facing the
+// gamma wire.
+// The decks keep the gamma decks' segment rules (nec_deck.h): no segment
+// under REFUSED_SEGMENT_RATIO radii of its wire, the extended kernel under
+// EXTENDED_KERNEL_RATIO, and segments meeting at a junction within
+// MAX_JUNCTION_RATIO of each other.
 //
 // NEC-2 cannot bury a wire, so radials lie a little above the ground
 // (RADIAL_HEIGHT_IN), joined to the tower's foot, and the tower is fed
@@ -27,6 +38,13 @@ inline constexpr double RADIAL_DIAMETER_IN = 0.0808;
 // gamma wire and the radials.
 inline constexpr double TOWER_SEGMENTS_PER_WAVELENGTH = 40.0;
 
+// The tower's cage: this many wires, each of CAGE_WIRE_RADIUS_FRACTION of
+// the tower's equivalent radius (a 1 in leg for the 15.2 in of an 18 in
+// triangular face), standing on a stub CAGE_STUB_IN long over radials.
+inline constexpr int TOWER_CAGE_WIRES = 8;
+inline constexpr double CAGE_WIRE_RADIUS_FRACTION = 1.0 / 15.2;
+inline constexpr double CAGE_STUB_IN = 6.0;
+
 struct TowerModel {
   double height_in = 0.0;
   double diameter_in = 0.0;  // the tower's equivalent diameter
@@ -37,17 +55,35 @@ struct TowerModel {
   // average ground. Free space is refused: a tower stands on the ground.
   std::optional<Ground> ground = std::nullopt;
   double segments_per_wavelength = TOWER_SEGMENTS_PER_WAVELENGTH;
+  int cage_wires = TOWER_CAGE_WIRES;  // of the tower's cage
 };
 
-// The deck whose one source is at the tower's base. DeckRefused for a
+// The cage of the tower's cage_wires: N wires of
+// radius r on a circle of radius R, (N r R^(N-1))^(1/N) the tower's
+// equivalent radius.
+struct TowerCage {
+  int wires = 0;
+  double wire_radius = 0.0;
+  double radius = 0.0;
+};
+TowerCage tower_cage(const TowerModel& tower);
+
+// "a cage of 8 wires of 1 in on 8.33 in".
+std::string tower_model_text(const TowerModel& tower);
+
+// The deck whose source is at the tower's base: on the stub from the
+// radials' hub, or on each wire of a cage that stands on the ground, whose
+// tower impedance is then one source's over tower_base_share. DeckRefused for a
 // tower or radials that NEC-2's thin-wire model cannot take.
 NecOutcome<std::string> tower_base_deck(const TowerModel& tower);
+int tower_base_share(const TowerModel& tower);
 
 // The shunt feed on the tower: the gamma wire of wire_diameter_in at
 // spacing_in from the tower's axis, strapped at strap_in, fed at its foot
-// by a wire from the tower at FEED_HEIGHT_IN above the foot, which holds
-// the source and the series capacitor. The tower is split at the feed and
-// the strap so that the junctions meet segment ends.
+// by a wire from the cage's wire facing it at
+// FEED_HEIGHT_IN above the foot, which holds the source and the series
+// capacitor. The tower is split at the feed and the strap so that the
+// junctions meet segment ends.
 inline constexpr double FEED_HEIGHT_IN = 12.0;
 
 struct ShuntFeed {

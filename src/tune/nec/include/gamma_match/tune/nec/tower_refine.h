@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "gamma_match/tune/nec/nec_error.h"
@@ -25,7 +26,8 @@
 
 namespace gamma_match::tune::nec {
 
-// At most this many nec2c runs for one refinement of the strap.
+// At most this many nec2c runs for one refinement of the strap, a cage's
+// run of twice its wires included.
 inline constexpr int MAX_TOWER_REFINE_RUNS = 16;
 
 // The lowest strap for the search: this far in wavelengths above the feed
@@ -41,10 +43,19 @@ struct TowerRefineOptions {
   std::function<void(int done, int most)> progress;
 };
 
+// The answer of the tower as a cage of twice the wires, from one run of it
+// at the answer and the answer's slopes there: the tower model's spread.
+struct TowerSpread {
+  int cage_wires = 0;
+  double strap_in = 0.0;
+  double capacitance_pf = 0.0;  // NaN: that cage's reactance is capacitive
+};
+
 struct TowerRefinement {
   double strap_in = 0.0;
   double capacitance_pf = 0.0;
-  MatchCheck check;  // the verification run of this strap and capacitor
+  MatchCheck check;                   // the verification run of this strap and capacitor
+  std::optional<TowerSpread> spread;  // a cage's; none for one wire
   int runs = 0;
   // False when the runs were spent before the strap settled: no answer.
   bool closed = true;
