@@ -253,6 +253,21 @@ TEST_F(NecInput, AnswersThatAreNotTheDecksAreCaught) {
             "average gain test outside 0.8 to 1.25, its plain kernel an average gain test outside "
             "0.8 to 1.25; try another spacing, a thinner rod or fewer segments in the base deck\n");
   EXPECT_EQ(implausible.out.find("NEC-2 check of the match as built"), std::string::npos);
+  // The omega's rod section (the gamma's wires, no capacitor) solved so:
+  // no capacitors come of it.
+  const std::string section_agt =
+      stand_in("section-agt",
+               "in=${1#-i}\nout=${2#-o}\nnec2c \"$@\" || exit $?\n"
+               "[ \"$(grep -c '^GW' \"$in\")\" -gt 1 ] && ! grep -q '^NT' \"$in\" || exit 0\n"
+               "sed 's/AVERAGE POWER GAIN: *[-0-9.E+]*/AVERAGE POWER GAIN: 1.4500E+01/' "
+               "\"$out\" > \"$out.new\" && mv \"$out.new\" \"$out\"");
+  const ProgramResult omega = run_tune(
+      joined(DIPOLE, {"--omega", "--rod-length", "40", "--nec-refine", "--nec2c", section_agt}));
+  EXPECT_EQ(omega.exit_status, 2);
+  EXPECT_EQ(omega.err,
+            "gamma_tune: NEC-2 gives no sound solution of the omega's rod section: an average "
+            "gain test outside 0.8 to 1.25; try another spacing or a thinner rod\n");
+  EXPECT_EQ(omega.out.find("NEC-2 omega refinement"), std::string::npos) << omega.out;
   // nec2c itself: no warning.
   const ProgramResult plausible = run_tune(joined(DIPOLE, {"--nec-verify"}));
   EXPECT_EQ(plausible.exit_status, 0);

@@ -1193,9 +1193,10 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "  Model's error (pF)                       -4.67       +2.87\n"
       "  Model's error (%)                         -3.7        +1.8\n"
       "  Spread over the modelling variants\n"
-      "    both capacitors                     +/-40.02    +/-49.43\n"
+      "    both capacitors                      +/-0.93     +/-2.26\n"
       "    S/4 segments                          127.19      164.54\n"
-      "    feed wire of the rod's diameter        86.24      112.84\n");
+      "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain test "
+      "outside 0.8 to 1.25\n");
 }
 
 // A T on a tapered element: its rods beside the centre tube, each outer

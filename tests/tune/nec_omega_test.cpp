@@ -122,8 +122,11 @@ TEST(NecOmega, TwentyMetreElementRefinedInOneRoundAndItsCheck) {
   EXPECT_NEAR(r.corrected->corrected_input.imag(), 0.0, 0.02);
   EXPECT_LT(r.corrected->corrected_swr, 1.001);
   EXPECT_NEAR(r.corrected->check.nec.average_gain, r.check.nec.average_gain, 1e-4);
-  ASSERT_EQ(r.variants.size(), 2u);
-  EXPECT_TRUE(r.not_cut.empty());
+  // The feed wire of the rod's diameter gives no sound solution of the rod
+  // section here: named, and left out of the spread.
+  ASSERT_EQ(r.variants.size(), 1u);
+  ASSERT_EQ(r.not_cut.size(), 1u);
+  EXPECT_EQ(r.not_cut[0].reason, "NEC-2 gives it an average gain test outside 0.8 to 1.25");
   for (const OmegaVariantAnswer& v : r.variants) {
     EXPECT_LE(std::abs(v.capacitors.series_pf - r.capacitors.series_pf), r.series_spread_pf);
     EXPECT_LE(std::abs(v.capacitors.shunt_pf - r.capacitors.shunt_pf), r.shunt_spread_pf);

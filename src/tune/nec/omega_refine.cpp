@@ -93,15 +93,29 @@ NecOutcome<OmegaRefinement> refine_omega(const NecRunner& runner, const DeckRequ
     if (!deck.ok()) return deck.error();
     decks.push_back(deck_text(deck.value()));
   }
+  // A rod section NEC-2 solved unsoundly (its kernel failed on it) gives no
+  // capacitors: the baseline's ends the refinement, a variant's is named
+  // and left out of the spread.
   std::vector<OmegaCapacitors> found;
+  std::vector<std::string> unsound;
   for (const auto& run : run_decks(runner, decks, done)) {
     if (!run.ok()) return run.error();
     if (found.empty()) r.rod_section = run.value().front();
+    unsound.push_back(unsound_solution(run.value().front(), correct));
     found.push_back(omega_capacitors_for_section(run.value().front().input, f, line));
+  }
+  if (!unsound.front().empty()) {
+    return nec_error(NecErrorKind::DeckRefused,
+                     "NEC-2 gives no sound solution of the omega's rod section: " +
+                         unsound.front() + "; try another spacing or a thinner rod");
   }
   r.capacitors = found.front();
   if (!r.capacitors.fits()) return misfit(request, r.capacitors, line);
   for (std::size_t k = 1; k < variants.size(); ++k) {
+    if (!unsound[k].empty()) {
+      r.not_cut.push_back({variants[k].name, "NEC-2 gives it " + unsound[k]});
+      continue;
+    }
     if (!found[k].fits()) {
       r.not_cut.push_back({variants[k].name, "its rod section takes no omega: " +
                                                  misfit(request, found[k], line).message});

@@ -57,10 +57,17 @@ class StrapSearch {
       ++runs_;
       if (options_.progress) options_.progress(runs_, std::max(runs_, MAX_TOWER_REFINE_RUNS));
     };
+    // Over ground no average gain test is formed; a negative input
+    // resistance is still no solution of the shunt feed.
     std::vector<NecPoint> points;
     for (auto& outcome : run_decks(runner_, decks, done)) {
       if (!outcome.ok()) return outcome.error();
       points.push_back(outcome.value().front());
+      if (const std::string fault = unsound_solution(points.back(), false); !fault.empty()) {
+        return nec_error(NecErrorKind::DeckRefused,
+                         "NEC-2 gives no sound solution of the shunt feed: " + fault +
+                             "; try another spacing or a thinner gamma wire");
+      }
     }
     for (std::size_t i = 0; i < runs.size() && !other; ++i) {
       const StrapRun& r = runs[i];
