@@ -67,7 +67,7 @@ TEST(TowerDeck, GroundAloneAndRadials) {
   EXPECT_EQ(count_of(w, "EX 0 1 1 0 1 0"), 1);
   std::string comment = with.value();
   for (std::size_t at; (at = comment.find("\nCM ")) != std::string::npos;) {
-    comment.replace(at, 4, " ");
+    comment.replace(at, 4, 1, ' ');
   }
   EXPECT_NE(comment.find("as a cage of 8 wires of 1.18 in on 9.86 in, with 60 radials of "
                          "1560.00 in"),
