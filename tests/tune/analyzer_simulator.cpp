@@ -38,6 +38,7 @@
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/tune_model.h"
+#include "tune/worked_design.h"
 
 namespace {
 
@@ -66,15 +67,8 @@ Impedance antenna_at(double mhz) {
 
 // The geometry of the rod beside the element at the true spacing.
 gamma_match::tune::LineGeometry geometry(double spacing) {
-  gamma_match::engine::DesignInputs inputs;
-  inputs.frequency_mhz = 14.2F;
-  inputs.feed_resistance = 25.0F;
-  inputs.feed_reactance = -10.0F;
-  inputs.line_impedance = 50.0F;
-  inputs.element_diameter = 0.5F;
-  inputs.rod_diameter = 0.25F;
-  inputs.rod_spacing = static_cast<float>(spacing);
-  return gamma_match::tune::geometry_of(gamma_match::tune::run_engine_design(inputs));
+  return gamma_match::tune::geometry_of(
+      gamma_match::tune::run_engine_design(gamma_match::tune::worked_inputs(spacing)));
 }
 
 class Simulator {

@@ -5,21 +5,10 @@
 
 #include "gamma_match/tune/model/build_fit.h"
 #include "tune/simulated_readings.h"
+#include "tune/worked_design.h"
 
 namespace gamma_match::tune {
 namespace {
-
-engine::DesignInputs worked_inputs(double spacing) {
-  engine::DesignInputs inputs;
-  inputs.frequency_mhz = 14.2F;
-  inputs.feed_resistance = 25.0F;
-  inputs.feed_reactance = -10.0F;
-  inputs.line_impedance = 50.0F;
-  inputs.element_diameter = 0.5F;
-  inputs.rod_diameter = 0.25F;
-  inputs.rod_spacing = static_cast<float>(spacing);
-  return inputs;
-}
 
 // A dipole near 14.2 MHz, every 10 kHz from 13.9 to 14.5 MHz.
 AntennaTable dipole() {
