@@ -7,7 +7,7 @@
 #include <complex>
 
 #include "gamma_match/tune/analysis/analysis.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
 #include "gamma_match/tune/model/design.h"
 
 namespace gamma_match::tune {
