@@ -1,6 +1,7 @@
 #include "gamma_match/tune/reports/report_sections.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "gamma_match/tune/text/cells.h"
@@ -165,6 +166,24 @@ ReportSection as_built_section(const TuneReport& r) {
   s.row("Capacitor voltage (V RMS)",
         voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
   if (a.above_air_variable) air_variable_remark(s);
+  return s;
+}
+
+std::string t_match_feed_text(const TMatchReport& t) {
+  if (t.balanced_line()) {
+    return "fed from a balanced line of " + shortest(t.line_impedance) + " ohms";
+  }
+  return "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
+         shortest(t.line_impedance) + "-ohm line";
+}
+
+ReportSection t_match_section(const TMatchReport& t) {
+  ReportSection s;
+  s.title = "T match, " + t_match_feed_text(t);
+  const std::string halves = format_text(
+      "Each side a gamma on half the antenna, %s ohms, and half the balanced input, %s ohms",
+      impedance_cell(t.half_antenna).c_str(), shortest(t.half_balanced_impedance).c_str());
+  s.remark("  " + halves + "\n", halves + ".");
   return s;
 }
 

@@ -86,10 +86,9 @@ std::string design_note(const TowerReport&) {
   return {};
 }
 std::string design_note(const TMatchReport& t) {
-  return format_text(
-      "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
-      "input, %s ohms\n",
-      complex_text(t.half_antenna, 0).c_str(), shortest(t.half_balanced_impedance).c_str());
+  ReportSection halves = t_match_section(t);
+  halves.title.clear();
+  return section_text(halves);
 }
 
 void design_section(const TuneReport& r, std::string& out) {
@@ -125,16 +124,6 @@ void design_section(const TuneReport& r, std::string& out) {
   out += row("Step Up Value, SU", fixed(d.section.step_up, 2));
   out += row("Stepped Up Antenna Impedance (ohms)",
              complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
-}
-
-// How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
-// "fed from a balanced line of 450 ohms".
-std::string t_feed_text(const TMatchReport& t) {
-  if (t.balanced_line()) {
-    return "fed from a balanced line of " + shortest(t.line_impedance) + " ohms";
-  }
-  return "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
-         shortest(t.line_impedance) + "-ohm line";
 }
 
 // The words of text in lines of at most 79 columns, each after indent.
@@ -512,10 +501,10 @@ void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out)
 
 void kind_text(const TMatchReport& t, const TuneReport& report, std::string& out) {
   const AnalysisRequest& o = report.request;
-  out +=
-      format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
-                  antenna_text(report.design_antenna.impedance, o).c_str(),
-                  source_text(report, " (NEC-2's bare element)").c_str(), t_feed_text(t).c_str());
+  out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
+                     antenna_text(report.design_antenna.impedance, o).c_str(),
+                     source_text(report, " (NEC-2's bare element)").c_str(),
+                     t_match_feed_text(t).c_str());
   dimensions(o, out);
   design_section(report, out);
   out += "\n";

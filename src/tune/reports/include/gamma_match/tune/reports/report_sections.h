@@ -62,6 +62,11 @@ std::string section_text(const ReportSection& section);
 // The sections of a report, each null-free: the caller asks only for what
 // the report holds.
 ReportSection as_built_section(const TuneReport& report);
+// How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
+// "fed from a balanced line of 450 ohms".
+std::string t_match_feed_text(const TMatchReport& t);
+// The T: how it is fed, and each side a gamma on half of it.
+ReportSection t_match_section(const TMatchReport& t);
 ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& report);
 ReportSection omega_design_section(const OmegaReport& omega, const TuneReport& report);
 ReportSection omega_as_built_section(const OmegaReport& omega, const TuneReport& report);
