@@ -694,12 +694,16 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
   // the report keeps the request as given.
   std::optional<FeedLineReport> feed_line;
   AnalysisRequest carried;
+  // The file's own fault comes first, whatever the analysis makes of it.
+  const std::string gain_warning =
+      request.feed_line ? two_port_gain_warning(*request.feed_line) : std::string();
   if (request.feed_line) {
     std::string error;
     feed_line = carry_back(request, carried, error);
     if (!feed_line) {
       analysis.failure = AnalysisFailure{error, std::nullopt};
       analysis.report.request = request;
+      if (!gain_warning.empty()) analysis.report.warnings.push_back(gain_warning);
       return analysis;
     }
   }
@@ -739,6 +743,9 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     if (std::string warning = two_port_step_warning(*feed_line); !warning.empty()) {
       analysis.report.warnings.insert(analysis.report.warnings.begin(), std::move(warning));
     }
+  }
+  if (!gain_warning.empty()) {
+    analysis.report.warnings.insert(analysis.report.warnings.begin(), gain_warning);
   }
   analysis.report.feed_line = std::move(feed_line);
   return analysis;
