@@ -134,8 +134,9 @@ Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
   const std::string each = t != nullptr ? ", each side" : "";
   const std::string at = " at " + shortest(a.power_w) + " W";
   Rows rows{
-      {"Rod length" + each, length_text(a.built.rod_length_in, unit) +
-                                (a.rod_length_designed ? " (designed)" : " (given)")},
+      {(r.kind<tune::TowerReport>() ? "Strap height" : "Rod length") + each,
+       length_text(a.built.rod_length_in, unit) +
+           (a.rod_length_designed ? " (designed)" : " (given)")},
       {t != nullptr ? "Each capacitor (pF)" : "Capacitor (pF)",
        fixed(a.built.capacitance_pf, 2) + (a.capacitance_designed ? " (designed)" : " (given)")},
       {"Antenna impedance (ohms)", impedance_text(a.antenna)},
@@ -198,12 +199,13 @@ JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
                           ? "Each change keeps the other value as built, both sides changed "
                             "alike"
                           : "Each change keeps the other value as built"},
-          {"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                                    r.sensitivity.rod_length,
-                                    [unit](double length_in) {
-                                      return fixed(tune::from_inches(length_in, unit),
-                                                   tune::unit_decimals(unit));
-                                    })},
+          {"rod", sensitivity_table(
+                      std::string(r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                          std::string(tune::unit_symbol(unit)) + ")",
+                      r.sensitivity.rod_length,
+                      [unit](double length_in) {
+                        return fixed(tune::from_inches(length_in, unit), tune::unit_decimals(unit));
+                      })},
           {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
                                           [](double pf) { return fixed(pf, 2); })}};
 }
@@ -291,7 +293,8 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
                     length_text(k.change.needed.rod_length_in, unit)});
     rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
                     fixed(k.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction = tune::instruction_for(k.change, unit);
+    const tune::Instruction instruction =
+        tune::instruction_for(k.change, unit, r.kind<tune::TowerReport>() != nullptr);
     notes = {instruction.strap, instruction.capacitor};
     if (t) {
       for (std::string& note : notes) {
@@ -435,7 +438,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
     const tune::Instruction instruction =
-        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit);
+        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit,
+                              r.kind<tune::TowerReport>() != nullptr);
     notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
   }
   return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
@@ -640,6 +644,7 @@ JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
     rows.push_back({"Capacitor voltage" + at + " (V RMS)",
                     fixed(n.capacitor_voltage_v, 1) + " (" + fixed(n.capacitor_voltage_peak_v, 1) +
                         " V peak)"});
+    notes.push_back(tune::build_to_cut_sentence(r));
     notes.push_back(
         format_text("NEC-2 refined the feed in %d nec2c runs (at most %d).", n.runs, n.most_runs));
     if (!n.miss.empty()) notes.push_back("No answer: " + n.miss);
