@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
-#include "gamma_match/tune/analysis/tower_report.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
@@ -110,25 +110,6 @@ struct NecSide {
   std::optional<AntennaTable> band;
   std::optional<nec::TaperStudy> taper;
 };
-
-// A kind of match that asks nothing of the request beyond every match's
-// needs, and whose report always stands; the others' modules say what
-// they need.
-template <class Kind>
-std::string kind_refusal(const Kind&, const AnalysisRequest&) {
-  return {};
-}
-template <class Kind>
-std::optional<std::string> kind_misfit(const Kind&, const AnalysisRequest&) {
-  return std::nullopt;
-}
-// A kind that gives NEC-2 the gamma section as built.
-template <class Kind>
-nec::NecMatch kind_nec_match(const Kind&, const TuneReport& report, const nec::NecElement&) {
-  nec::NecMatch match;
-  match.built = report.as_built.built;
-  return match;
-}
 
 // What a request asks that cannot be analysed: a front end that checked
 // its own fields (the command line does) never sends it, but the analysis
@@ -694,12 +675,16 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
   // the report keeps the request as given.
   std::optional<FeedLineReport> feed_line;
   AnalysisRequest carried;
+  // The file's own fault comes first, whatever the analysis makes of it.
+  const std::string gain_warning =
+      request.feed_line ? two_port_gain_warning(*request.feed_line) : std::string();
   if (request.feed_line) {
     std::string error;
     feed_line = carry_back(request, carried, error);
     if (!feed_line) {
       analysis.failure = AnalysisFailure{error, std::nullopt};
       analysis.report.request = request;
+      if (!gain_warning.empty()) analysis.report.warnings.push_back(gain_warning);
       return analysis;
     }
   }
@@ -739,6 +724,9 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     if (std::string warning = two_port_step_warning(*feed_line); !warning.empty()) {
       analysis.report.warnings.insert(analysis.report.warnings.begin(), std::move(warning));
     }
+  }
+  if (!gain_warning.empty()) {
+    analysis.report.warnings.insert(analysis.report.warnings.begin(), gain_warning);
   }
   analysis.report.feed_line = std::move(feed_line);
   if (analysis.ok()) analysis.report.to_cut = build_to_cut(analysis.report);

@@ -9,10 +9,11 @@
 
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/matches/gamma.h"
+#include "gamma_match/tune/analysis/matches/omega.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/analysis/nec_study.h"
-#include "gamma_match/tune/analysis/omega_report.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
-#include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -130,10 +131,6 @@ struct NecReport {
   std::string deck;
 };
 
-// The plain gamma's own part of the report: none beyond what every match
-// reports.
-struct GammaReport {};
-
 // The report's part that only its kind of match has: with an omega, the
 // omega, of which as_built is the gamma section alone (the rod and series
 // capacitor, without the shunt capacitor); with a T match, the T, of which
@@ -174,7 +171,7 @@ struct BuildToCut {
   bool kernel_holds = true;  // in doubt: the kernel holds, the convergence check does not
 };
 
-struct TuneReport {
+struct TuneReport : MatchKinds<TuneReport> {
   AnalysisRequest request;  // as given
   DesignAntenna design_antenna;
   EngineDesign design;
@@ -196,16 +193,6 @@ struct TuneReport {
   // Where NEC-2 refined the match (gamma_tune's --nec-refine, a tower's
   // refinement), the build to cut and set.
   std::optional<BuildToCut> to_cut;
-
-  // The match's own part when it is of this kind, else nullptr.
-  template <class Kind>
-  const Kind* kind() const {
-    return std::get_if<Kind>(&match);
-  }
-  template <class Kind>
-  Kind* kind() {
-    return std::get_if<Kind>(&match);
-  }
 };
 
 // The model's part of the report of a design for `antenna`. A design

@@ -18,9 +18,6 @@ struct TuneRequest {
   nec::NecProgram nec2c;  // --nec2c and --nec-time-limit
   std::string error;      // why the request could not be made: a file that cannot be read
   int exit_status = 0;    // with the error
-  // What reading the files earned that the analysis does not see (a
-  // two-port that gains beyond a measurement's noise), before its own.
-  std::vector<std::string> warnings;
   bool ok() const { return error.empty(); }
 };
 
