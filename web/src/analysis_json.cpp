@@ -176,12 +176,13 @@ JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
                           ? "Each change keeps the other value as built, both sides changed "
                             "alike"
                           : "Each change keeps the other value as built"},
-          {"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                                    r.sensitivity.rod_length,
-                                    [unit](double length_in) {
-                                      return fixed(tune::from_inches(length_in, unit),
-                                                   tune::unit_decimals(unit));
-                                    })},
+          {"rod", sensitivity_table(
+                      std::string(r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                          std::string(tune::unit_symbol(unit)) + ")",
+                      r.sensitivity.rod_length,
+                      [unit](double length_in) {
+                        return fixed(tune::from_inches(length_in, unit), tune::unit_decimals(unit));
+                      })},
           {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
                                           [](double pf) { return fixed(pf, 2); })}};
 }
@@ -226,11 +227,14 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
   std::vector<std::string> notes;
   if (k.matched()) {
     const bool t = (r.kind<tune::TMatchReport>() != nullptr);
-    rows.push_back({t ? "Rod length needed, each side" : "Rod length needed",
+    rows.push_back({t                                        ? "Rod length needed, each side"
+                    : r.kind<tune::TowerReport>() != nullptr ? "Strap height needed"
+                                                             : "Rod length needed",
                     length_text(k.change.needed.rod_length_in, unit)});
     rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
                     fixed(k.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction = tune::instruction_for(k.change, unit);
+    const tune::Instruction instruction =
+        tune::instruction_for(k.change, unit, r.kind<tune::TowerReport>() != nullptr);
     notes = {instruction.strap, instruction.capacitor};
     if (t) {
       for (std::string& note : notes) {
@@ -259,7 +263,7 @@ std::string lowest_text(const tune::SwrMinimum& lowest) {
                       : "none: the SWR is undefined across the sweep";
 }
 
-JsonValue sweep_json(const tune::TuneReport& r) {
+JsonValue sweep_json(const tune::TuneReport& r, std::span<const tune::SweepReport> earlier) {
   const tune::SweepReport& s = *r.sweep;
   const tune::SweepRange& range = s.range;
   std::string antenna;
@@ -314,8 +318,8 @@ JsonValue sweep_json(const tune::TuneReport& r) {
   const double z0 = r.request.line_impedance;
   for (const auto& [suffix, width] :
        {std::pair{"", tune::PictureWidth::Wide}, std::pair{"Narrow", tune::PictureWidth::Narrow}}) {
-    sweep[std::string("swrPlot") + suffix] = tune::render_swr_plot(s, f, width);
-    sweep[std::string("smithChart") + suffix] = tune::render_smith_chart(s, f, z0, width);
+    sweep[std::string("swrPlot") + suffix] = tune::render_swr_plot(s, f, width, earlier);
+    sweep[std::string("smithChart") + suffix] = tune::render_smith_chart(s, f, z0, width, earlier);
     sweep[std::string("rxPlot") + suffix] = tune::render_rx_plot(s, f, z0, width);
   }
   return sweep;
@@ -341,7 +345,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
     return cells;
   };
   JsonValue rows = JsonValue::array();
-  rows.push_back(row("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
+  rows.push_back(row((r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                         std::string(tune::unit_symbol(unit)) + ")",
                      length(m.single.build.rod_length_in), length(m.band.build.rod_length_in)));
   rows.push_back(row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2),
                      fixed(m.band.build.capacitance_pf, 2)));
@@ -358,7 +363,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
     const tune::Instruction instruction =
-        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit);
+        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit,
+                              r.kind<tune::TowerReport>() != nullptr);
     notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
   }
   return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
@@ -665,6 +671,10 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
       // The tower and, below it, NEC-2's refinement of its feed.
       const tune::TowerReport& tower = *report.kind<tune::TowerReport>();
       tune::ReportSection section = tune::tower_section(tower, report);
+      // The build to cut, which the text report opens with.
+      if (const std::string cut = tune::build_to_cut_sentence(report); !cut.empty()) {
+        section.remark({}, cut);
+      }
       if (tower.refined) {
         tune::ReportSection refined = tune::tower_refined_section(*tower.refined, report);
         section.heading(refined.title);
@@ -685,7 +695,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   }
   out["design"] = own_design_json(report, s.unit);
   out["coax"] = report.coax ? section_json(tune::coax_section(*report.coax, report)) : JsonValue();
-  out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
+  out["sweep"] = report.sweep ? sweep_json(report, file.earlier_sweeps) : JsonValue();
   out["feedLine"] = report.feed_line
                         ? section_json(tune::feed_line_section(*report.feed_line, report))
                         : JsonValue();
@@ -709,6 +719,30 @@ std::string report_json_text(const AnswerTexts& texts, std::string_view settings
     return refusal.dump();
   }
   return tune::render_json_report(analysis.report);
+}
+
+std::string page_analysis_request(const AnswerTexts& texts, std::string_view settings_text,
+                                  const AnalyzerFile& file, tune::AnalysisRequest& request) {
+  const SettingsRead read = read_settings(settings_text);
+  if (!read.problems.empty()) return FIELDS_REFUSED;
+  PageRequest page = page_request(texts, read.settings, file, false);
+  if (page.waiting.empty()) request = std::move(page.request);
+  return page.waiting;
+}
+
+std::string analyzer_sweep_request(const AnswerTexts& texts, std::string_view settings_text,
+                                   double& frequency_mhz, std::optional<tune::SweepRange>& range) {
+  const SettingsRead read = read_settings(settings_text);
+  if (!read.problems.empty()) return FIELDS_REFUSED;
+  const Answers answers = read_answers(texts);
+  if (answers[0].status != AnswerStatus::Value || !(answers[0].value > 0.0f)) {
+    return "Give the design frequency.";
+  }
+  frequency_mhz = design_value(texts[0], answers[0].value);
+  const RangeChoice choice = sweep_range(read.settings, nullptr);
+  if (!choice.error.empty()) return choice.error;
+  range = choice.range;
+  return "";
 }
 
 }  // namespace gamma_match::web
