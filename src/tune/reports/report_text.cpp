@@ -36,6 +36,12 @@ std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
   return fixed_cell(value, decimals, width);
 }
 
+// A capacitance, a length, a current or a voltage: "<0.01" where one that
+// is there would show as none.
+std::string quantity(double value, int decimals, int width = FIGURE_WIDTH) {
+  return quantity_cell(value, decimals, width);
+}
+
 // The return loss in the figures' column: "above 60 dB" where a match
 // is so close that the figure is rounding left over.
 std::string return_loss_cell(double return_loss_db) {
@@ -123,19 +129,20 @@ void design_section(const TuneReport& r, std::string& out) {
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
     if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
-    out += row("Gamma length (deg)", fixed(m.length_deg, 2));
-    out += row("Gamma length (feet)", fixed(m.length_feet, 2));
-    out += row("Gamma length (inches)", fixed(m.length_inches, 2));
-    out += row("Gamma length (cm)", fixed(m.length_cm, 2));
+    out += row("Gamma length (deg)", quantity(m.length_deg, 2));
+    out += row("Gamma length (feet)", quantity(m.length_feet, 2));
+    out += row("Gamma length (inches)", quantity(m.length_inches, 2));
+    out += row("Gamma length (cm)", quantity(m.length_cm, 2));
     const LengthUnit unit = r.request.unit;
     if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
       out += row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
-                 fixed(from_inches(m.length_inches, unit), unit_decimals(unit)));
+                 quantity(from_inches(m.length_inches, unit), unit_decimals(unit)));
     }
-    out += row("Gamma capacitor (pF)", fixed(m.capacitor_pf, 2));
+    out += row("Gamma capacitor (pF)", quantity(m.capacitor_pf, 2));
     out += row("Gamma capacitor reactance (ohms)", fixed(m.capacitor_reactance, 2) + "j");
     out += row("Equivalent gamma rod shunt reactance (ohms)", fixed(m.shunt_reactance, 2) + "j");
-    out += row("Equivalent gamma rod shunt inductance (microH)", fixed(m.shunt_inductance_uh, 4));
+    out +=
+        row("Equivalent gamma rod shunt inductance (microH)", quantity(m.shunt_inductance_uh, 4));
     out += row("Step Up Value, SU", fixed(m.step_up, 2));
     out += row("Stepped Up Antenna Impedance (ohms)",
                complex_text({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
@@ -161,11 +168,11 @@ void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::stri
   const std::string strap = "strap (" + std::string(unit_symbol(unit)) + ")";
   out += row("", format_text("%10s%16s", strap.c_str(), "capacitor (pF)"));
   if (n.model) {
-    out += row("Model", fixed(from_inches(n.model->rod_length_in, unit), decimals, 10) +
-                            fixed(n.model->capacitance_pf, 2, 16));
+    out += row("Model", quantity(from_inches(n.model->rod_length_in, unit), decimals, 10) +
+                            quantity(n.model->capacitance_pf, 2, 16));
   }
-  out += row("NEC-2", fixed(from_inches(n.strap_height_in, unit), decimals, 10) +
-                          fixed(n.capacitance_pf, 2, 16));
+  out += row("NEC-2", quantity(from_inches(n.strap_height_in, unit), decimals, 10) +
+                          quantity(n.capacitance_pf, 2, 16));
   if (n.spread_cage_wires) out += row("Tower model's spread", tower_spread_text(n, unit));
   if (n.model) {
     out += row(
@@ -179,10 +186,10 @@ void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::stri
                          shortest(r.request.line_impedance).c_str()),
              fixed(n.swr, 2));
   out += format_text("At %s W, on NEC-2's answer\n", shortest(r.request.power_w).c_str());
-  out += row("Capacitor current (A RMS)", fixed(n.capacitor_current_a, 2));
-  out += row(
-      "Capacitor voltage (V RMS)",
-      fixed(n.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", n.capacitor_voltage_peak_v));
+  out += row("Capacitor current (A RMS)", quantity(n.capacitor_current_a, 2));
+  out += row("Capacitor voltage (V RMS)", quantity(n.capacitor_voltage_v, 1) + " (" +
+                                              quantity_text(n.capacitor_voltage_peak_v, 1) +
+                                              " V peak)");
   if (n.above_air_variable) air_variable_remark(out);
 }
 
@@ -201,7 +208,7 @@ void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) 
   }
   const std::string symbol(unit_symbol(unit));
   out += row("Strap height (" + symbol + ")",
-             fixed(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
+             quantity(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
                  format_text(" (%.1f %% of the tower)", t.strap_percent));
   out += row("Gamma wire", "     " + given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                                given_length_text(r.request.spacing_in(), unit) +
@@ -253,9 +260,10 @@ std::string lowercase_first(std::string text, bool lower) {
 // input's; each capacitor carries the balanced feed current.
 void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string& out) {
   const AsBuilt& a = r.as_built;
-  out += format_text("As built: rod length %s each side (%s), capacitors %.2f pF each (%s)\n",
+  out += format_text("As built: rod length %s each side (%s), capacitors %s pF each (%s)\n",
                      length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                     a.rod_length_designed ? "designed" : "given",
+                     quantity_text(a.built.capacitance_pf, 2).c_str(),
                      a.capacitance_designed ? "designed" : "given");
   out += row("Antenna impedance (ohms)", complex_text(a.antenna));
   out += row("Both rod sections (ohms)", complex_text(a.point.rod_section));
@@ -269,18 +277,19 @@ void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string&
              fixed(a.mismatch.swr, 2));
   out += row("Return loss (dB)", return_loss_cell(a.mismatch.return_loss_db));
   out += format_text("At %s W\n", shortest(t.power_w).c_str());
-  out += row("Current in each capacitor (A RMS)", fixed(a.capacitor_current_a, 2));
-  out += row(
-      "Voltage across each capacitor (V RMS)",
-      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+  out += row("Current in each capacitor (A RMS)", quantity(a.capacitor_current_a, 2));
+  out += row("Voltage across each capacitor (V RMS)",
+             quantity(a.capacitor_voltage_v, 1) + " (" +
+                 quantity_text(a.capacitor_voltage_peak_v, 1) + " V peak)");
   if (a.above_air_variable) air_variable_remark(out);
 }
 
 void as_built_section(const TuneReport& r, std::string& out) {
   const AsBuilt& a = r.as_built;
-  out += format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)\n",
+  out += format_text("As built: rod length %s (%s), capacitor %s pF (%s)\n",
                      length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                     a.rod_length_designed ? "designed" : "given",
+                     quantity_text(a.built.capacitance_pf, 2).c_str(),
                      a.capacitance_designed ? "designed" : "given");
   out += row("Antenna impedance (ohms)", complex_text(a.antenna));
   out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
@@ -291,10 +300,10 @@ void as_built_section(const TuneReport& r, std::string& out) {
              fixed(a.mismatch.swr, 2));
   out += row("Return loss (dB)", return_loss_cell(a.mismatch.return_loss_db));
   out += format_text("At %s W\n", shortest(a.power_w).c_str());
-  out += row("Capacitor current (A RMS)", fixed(a.capacitor_current_a, 2));
-  out += row(
-      "Capacitor voltage (V RMS)",
-      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
+  out += row("Capacitor current (A RMS)", quantity(a.capacitor_current_a, 2));
+  out += row("Capacitor voltage (V RMS)", quantity(a.capacitor_voltage_v, 1) + " (" +
+                                              quantity_text(a.capacitor_voltage_peak_v, 1) +
+                                              " V peak)");
   if (a.above_air_variable) air_variable_remark(out);
 }
 
@@ -331,10 +340,10 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
   };
   const std::string symbol(unit_symbol(unit));
   pair_row("Rod length (" + symbol + ")",
-           fixed(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
-           fixed(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
-  pair_row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2, 0),
-           fixed(m.band.build.capacitance_pf, 2, 0));
+           quantity(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
+           quantity(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
+  pair_row("Capacitor (pF)", quantity(m.single.build.capacitance_pf, 2, 0),
+           quantity(m.band.build.capacitance_pf, 2, 0));
   pair_row("Worst-case SWR", fixed(m.single.worst_swr, 2, 0), fixed(m.band.worst_swr, 2, 0));
   pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
            format_text("%.4f", m.band.worst_mhz));
@@ -394,7 +403,7 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
   for (const double pf : t.capacitances_pf) out += format_text(" %7.2f", pf);
   out += '\n';
   for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
-    out += "  " + fixed(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9);
+    out += "  " + quantity(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9);
     for (const double swr : t.swr[i]) {
       out += swr < 10.0 ? format_text(" %7.2f", swr) : std::string("     >10");
     }
@@ -436,9 +445,9 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
   const std::string symbol(unit_symbol(unit));
   out +=
       row((sides.each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
-          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+          quantity(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
   out += row(sides.each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
-             fixed(k.change.needed.capacitance_pf, 2));
+             quantity(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit);
   const std::string each_side = sides.each ? "On each side: " : "";
   out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
@@ -457,8 +466,8 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
     out += format_text("  %12.*f", decimals, e.frequency_mhz) + " " + fixed(e.antenna.real(), 2) +
            " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
-      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
-             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
+      out += ' ' + quantity(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             ' ' + quantity(e.change.needed.capacitance_pf, 2) + '\n';
     } else {
       out += format_text(" %21s\n", "no match");
     }
@@ -471,20 +480,20 @@ void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
   const CoaxCapacitor& k = c.capacitor;
   const std::string symbol(unit_symbol(unit));
   out += format_text(
-      "Coaxial capacitor of %.2f pF%s: inner conductor %s, tube bore %s, %.*s (er %s)\n",
-      b.capacitance_pf, c.corrected ? " (corrected)" : "",
+      "Coaxial capacitor of %s pF%s: inner conductor %s, tube bore %s, %.*s (er %s)\n",
+      quantity_text(b.capacitance_pf, 2).c_str(), c.corrected ? " (corrected)" : "",
       given_length_text(b.rod_diameter_in, unit).c_str(),
       given_length_text(b.tube_bore_in, unit).c_str(), static_cast<int>(b.dielectric.name.size()),
       b.dielectric.name.data(), shortest(b.dielectric.permittivity).c_str());
   out += row("Rod inside the tube (" + symbol + ")",
-             fixed(from_inches(k.length_in, unit), unit_decimals(unit)));
+             quantity(from_inches(k.length_in, unit), unit_decimals(unit)));
   out += row("Capacitance per " + symbol + " (pF)", fixed(k.pf_per_in / from_inches(1.0, unit), 3));
   if (c.longer_than_rod) {
     out += "   *** Longer than the gamma rod (" + length_text(c.gamma_rod_in, unit) +
            "): use a narrower tube or a dielectric of higher permittivity\n";
   }
-  out +=
-      format_text("At %s W, %.1f V peak\n", shortest(r.request.power_w).c_str(), b.peak_voltage_v);
+  out += format_text("At %s W, %s V peak\n", shortest(r.request.power_w).c_str(),
+                     quantity_text(b.peak_voltage_v, 1).c_str());
   out += row("Peak field at the inner conductor (kV/mm)", fixed(k.peak_field_kv_per_mm, 3));
   if (!k.breakdown_kv_per_mm) {
     out += row("Breakdown field (kV/mm)", "   unknown for a dielectric given by permittivity");
@@ -535,9 +544,9 @@ void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string
   const OmegaCapacitors& c = w.designed;
   out += row("Rod section impedance (ohms)", complex_text(c.rod_section));
   if (c.fits()) {
-    out += row("Series capacitor (pF)", fixed(c.series_pf, 2));
+    out += row("Series capacitor (pF)", quantity(c.series_pf, 2));
     out += row("Series capacitor reactance (ohms)", fixed(w.designed_series_reactance, 2) + "j");
-    out += row("Shunt capacitor (pF)", fixed(c.shunt_pf, 2));
+    out += row("Shunt capacitor (pF)", quantity(c.shunt_pf, 2));
     out += row("Shunt capacitor reactance (ohms)", fixed(w.designed_shunt_reactance, 2) + "j");
     if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
       out += format_text("   *** A capacitor is above the limit of %s pF: lengthen the rod\n",
@@ -554,22 +563,24 @@ void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string
     return;
   }
   out += row(shortest_label,
-             fixed(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
-                 format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
-                             w.shortest.capacitors.shunt_pf));
+             quantity(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
+                 format_text(" (series %s pF, shunt %s pF)",
+                             quantity_text(w.shortest.capacitors.series_pf, 2).c_str(),
+                             quantity_text(w.shortest.capacitors.shunt_pf, 2).c_str()));
   if (w.gamma_rod_in) {
     out += row("Gamma alone (" + symbol + ")",
-               fixed(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
-                   format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0)));
+               quantity(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
+                   format_text(" (capacitor %s pF)",
+                               quantity_text(w.gamma_capacitance_pf.value_or(0.0), 2).c_str()));
   }
 }
 
 void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
   const OmegaBuild& b = w.build;
   out += format_text(
-      "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)\n",
-      length_text(b.rod_length_in, r.request.unit).c_str(), b.series_pf,
-      w.series_designed ? "designed" : "given", b.shunt_pf,
+      "As built: rod length %s, series capacitor %s pF (%s), shunt capacitor %s pF (%s)\n",
+      length_text(b.rod_length_in, r.request.unit).c_str(), quantity_text(b.series_pf, 2).c_str(),
+      w.series_designed ? "designed" : "given", quantity_text(b.shunt_pf, 2).c_str(),
       w.shunt_designed ? "designed" : "given");
   out += row("Antenna impedance (ohms)", complex_text(w.antenna));
   out += row("Rod section impedance (ohms)", complex_text(w.point.gamma.rod_section));
@@ -581,9 +592,10 @@ void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::stri
   out += format_text("At %s W\n", shortest(w.power_w).c_str());
   for (const auto& [name, load] :
        {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
-    out += row(std::string(name) + " capacitor current (A RMS)", fixed(load->current_a, 2));
-    out += row(std::string(name) + " capacitor voltage (V RMS)",
-               fixed(load->voltage_v, 1) + format_text(" (%.1f V peak)", load->voltage_peak_v));
+    out += row(std::string(name) + " capacitor current (A RMS)", quantity(load->current_a, 2));
+    out += row(
+        std::string(name) + " capacitor voltage (V RMS)",
+        quantity(load->voltage_v, 1) + " (" + quantity_text(load->voltage_peak_v, 1) + " V peak)");
   }
 }
 
@@ -613,8 +625,8 @@ void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, co
            "\n";
     return;
   }
-  out += row("Series capacitor needed (pF)", fixed(c.needed.series_pf, 2));
-  out += row("Shunt capacitor needed (pF)", fixed(c.needed.shunt_pf, 2));
+  out += row("Series capacitor needed (pF)", quantity(c.needed.series_pf, 2));
+  out += row("Shunt capacitor needed (pF)", quantity(c.needed.shunt_pf, 2));
   out += "  " + capacitor_instruction("series", w.build.series_pf, c.needed.series_pf) + "\n";
   out += "  " + capacitor_instruction("shunt", w.build.shunt_pf, c.needed.shunt_pf) + "\n";
 }
@@ -623,14 +635,14 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
   out += "Band sweep " + sweep_range_text(s.range) + "\n";
   if (s.corrected && s.shunt_pf != 0.0) {
     out += format_text(
-        "Corrected build: rod length %s, series capacitor %.2f pF, shunt capacitor "
-        "%.2f pF\n",
-        length_text(s.built.rod_length_in, r.request.unit).c_str(), s.built.capacitance_pf,
-        s.shunt_pf);
+        "Corrected build: rod length %s, series capacitor %s pF, shunt capacitor "
+        "%s pF\n",
+        length_text(s.built.rod_length_in, r.request.unit).c_str(),
+        quantity_text(s.built.capacitance_pf, 2).c_str(), quantity_text(s.shunt_pf, 2).c_str());
   } else if (s.corrected) {
-    out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
+    out += format_text("Corrected build: rod length %s, capacitor %s pF\n",
                        length_text(s.built.rod_length_in, r.request.unit).c_str(),
-                       s.built.capacitance_pf);
+                       quantity_text(s.built.capacitance_pf, 2).c_str());
   }
   switch (s.source) {
     case SweepAntenna::Held:
