@@ -204,19 +204,19 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  48.54           79.45\n"
-       "  NEC-2 raw (R = 50)                     52.13           52.02       50.00 +0.00j     "
+       "  NEC-2 raw (R = 50)                     52.97           57.90       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         54.06           50.24       54.62 +0.00j     "
+       "  NEC-2 corrected (R x AGT = 50)         55.00           55.94       54.58 +0.00j     "
        "1.09\n"
-       "    its input with R x AGT                                           49.99 +0.00j     "
+       "    its input with R x AGT                                           50.00 +0.00j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9154\n"
+       "    its average gain test (AGT)         0.9160\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-0.02         +/-3.56\n"
-       "    corrected                          +/-0.03         +/-3.37\n"
+       "    raw                                +/-0.15         +/-0.23\n"
+       "    corrected                          +/-0.02         +/-0.10\n"
        "  S/4 segments\n"
-       "    raw                                  52.10           48.46\n"
-       "    corrected                            54.09           46.86\n"
+       "    raw                                  53.12           57.67\n"
+       "    corrected                            55.02           55.84\n"
        "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain "
        "test outside 0.8 to 1.25\n"},
   };
@@ -832,7 +832,9 @@ TEST_F(NecHardware, EachPieceMovesTheRefinedMatchAsNec2cSays) {
   };
   const Case cases[] = {
       {"the capacitor inside the rod", inside, coax, 4.0, 20.0},
-      {"the tube itself", joined(inside, {"--capacitor-tube-outside", "1"}), inside, 0.3, 5.0},
+      // Its load clear of the tube's radius step, the tube moves the
+      // capacitor by about 2 %.
+      {"the tube itself", joined(inside, {"--capacitor-tube-outside", "1"}), inside, 0.3, 1.0},
       {"a strap of an eighth of the element", {"--strap-diameter", "0.125"}, {}, 2.0, 2.0},
       {"sea water under the dipole, not poor ground",
        {"--height", "400", "--ground", "sea"},

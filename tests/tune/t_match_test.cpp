@@ -1,5 +1,7 @@
 // The T match as two gammas on half the element: its balanced input by a
 // second route, and the half's request.
+#include "gamma_match/tune/analysis/matches/t_match.h"
+
 #include <gamma_match/engine/gamma_engine.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <complex>
 
 #include "gamma_match/tune/analysis/analysis.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
 #include "gamma_match/tune/model/design.h"
 
 namespace gamma_match::tune {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
-#include "gamma_match/tune/analysis/tower_report.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
@@ -110,25 +110,6 @@ struct NecSide {
   std::optional<AntennaTable> band;
   std::optional<nec::TaperStudy> taper;
 };
-
-// A kind of match that asks nothing of the request beyond every match's
-// needs, and whose report always stands; the others' modules say what
-// they need.
-template <class Kind>
-std::string kind_refusal(const Kind&, const AnalysisRequest&) {
-  return {};
-}
-template <class Kind>
-std::optional<std::string> kind_misfit(const Kind&, const AnalysisRequest&) {
-  return std::nullopt;
-}
-// A kind that gives NEC-2 the gamma section as built.
-template <class Kind>
-nec::NecMatch kind_nec_match(const Kind&, const TuneReport& report, const nec::NecElement&) {
-  nec::NecMatch match;
-  match.built = report.as_built.built;
-  return match;
-}
 
 // What a request asks that cannot be analysed: a front end that checked
 // its own fields (the command line does) never sends it, but the analysis

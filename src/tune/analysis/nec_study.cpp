@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/nec/nec_base_deck.h"
 #include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/tapered_element.h"
 #include "gamma_match/tune/model/tune_model.h"
@@ -22,6 +21,10 @@
 #include "gamma_match/tune/nec/nec_sound_run.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 #include "gamma_match/tune/nec/omega_refine.h"
+
+namespace gamma_match::tune {
+struct AnalysisRequest;
+}  // namespace gamma_match::tune
 
 namespace gamma_match::tune::nec {
 

@@ -9,10 +9,11 @@
 
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/matches/gamma.h"
+#include "gamma_match/tune/analysis/matches/omega.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/analysis/nec_study.h"
-#include "gamma_match/tune/analysis/omega_report.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
-#include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -130,10 +131,6 @@ struct NecReport {
   std::string deck;
 };
 
-// The plain gamma's own part of the report: none beyond what every match
-// reports.
-struct GammaReport {};
-
 // The report's part that only its kind of match has: with an omega, the
 // omega, of which as_built is the gamma section alone (the rod and series
 // capacitor, without the shunt capacitor); with a T match, the T, of which
@@ -142,7 +139,7 @@ struct GammaReport {};
 // design's rod is the strap height.
 using MatchReport = std::variant<GammaReport, OmegaReport, TMatchReport, TowerReport>;
 
-struct TuneReport {
+struct TuneReport : MatchKinds<TuneReport> {
   AnalysisRequest request;  // as given
   DesignAntenna design_antenna;
   EngineDesign design;
@@ -161,16 +158,6 @@ struct TuneReport {
   // to breakdown. In the order found.
   std::vector<std::string> warnings;
   MatchReport match;
-
-  // The match's own part when it is of this kind, else nullptr.
-  template <class Kind>
-  const Kind* kind() const {
-    return std::get_if<Kind>(&match);
-  }
-  template <class Kind>
-  Kind* kind() {
-    return std::get_if<Kind>(&match);
-  }
 };
 
 // The model's part of the report of a design for `antenna`. A design

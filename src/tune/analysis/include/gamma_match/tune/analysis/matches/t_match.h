@@ -17,13 +17,23 @@
 // finish_t_match turns the half's report back into the T's.
 #pragma once
 
-#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/sweep/sweep_report.h"
 
 namespace gamma_match::tune {
 
+struct AnalysisRequest;
 struct TuneReport;
+
+// A T match in place of the gamma: a gamma section each side of the
+// element's centre, both alike, fed balanced through a balun of this
+// impedance ratio, or from a balanced line of line_impedance (ratio 1).
+inline constexpr double T_MATCH_BALUN_RATIO = 4.0;
+
+struct TMatchRequest {
+  double balun_ratio = T_MATCH_BALUN_RATIO;
+};
 
 struct TMatchReport {
   double balun_ratio = T_MATCH_BALUN_RATIO;  // 1: a balanced line of line_impedance
@@ -38,6 +48,8 @@ struct TMatchReport {
   double balanced_impedance() const { return balun_ratio * line_impedance; }
   bool balanced_line() const { return balun_ratio == 1.0; }
 };
+
+SweptMatch swept_match(const TMatchRequest& t);
 
 // The request of one half: the antenna's impedance (given, from its file)
 // halved; a reading at the feed line's end of the balun, and a file of

@@ -1,4 +1,4 @@
-#include "gamma_match/tune/analysis/t_match_report.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
 
 #include <gamma_match/engine/gamma_engine.h>
 
@@ -20,6 +20,12 @@ double half_reading_factor(const AnalysisRequest& t) {
 }
 
 }  // namespace
+
+// A T's sweep is of the whole T, through its balun (finish_t_match makes
+// the half's sweep the T's).
+SweptMatch swept_match(const TMatchRequest&) {
+  return SweptMatch::TMatch;
+}
 
 AnalysisRequest half_of_t_match(const AnalysisRequest& t) {
   AnalysisRequest half = t;
