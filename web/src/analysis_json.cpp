@@ -176,12 +176,13 @@ JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
                           ? "Each change keeps the other value as built, both sides changed "
                             "alike"
                           : "Each change keeps the other value as built"},
-          {"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                                    r.sensitivity.rod_length,
-                                    [unit](double length_in) {
-                                      return fixed(tune::from_inches(length_in, unit),
-                                                   tune::unit_decimals(unit));
-                                    })},
+          {"rod", sensitivity_table(
+                      std::string(r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                          std::string(tune::unit_symbol(unit)) + ")",
+                      r.sensitivity.rod_length,
+                      [unit](double length_in) {
+                        return fixed(tune::from_inches(length_in, unit), tune::unit_decimals(unit));
+                      })},
           {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
                                           [](double pf) { return fixed(pf, 2); })}};
 }
@@ -226,11 +227,14 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
   std::vector<std::string> notes;
   if (k.matched()) {
     const bool t = (r.kind<tune::TMatchReport>() != nullptr);
-    rows.push_back({t ? "Rod length needed, each side" : "Rod length needed",
+    rows.push_back({t                                        ? "Rod length needed, each side"
+                    : r.kind<tune::TowerReport>() != nullptr ? "Strap height needed"
+                                                             : "Rod length needed",
                     length_text(k.change.needed.rod_length_in, unit)});
     rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
                     fixed(k.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction = tune::instruction_for(k.change, unit);
+    const tune::Instruction instruction =
+        tune::instruction_for(k.change, unit, r.kind<tune::TowerReport>() != nullptr);
     notes = {instruction.strap, instruction.capacitor};
     if (t) {
       for (std::string& note : notes) {
@@ -341,7 +345,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
     return cells;
   };
   JsonValue rows = JsonValue::array();
-  rows.push_back(row("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
+  rows.push_back(row((r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                         std::string(tune::unit_symbol(unit)) + ")",
                      length(m.single.build.rod_length_in), length(m.band.build.rod_length_in)));
   rows.push_back(row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2),
                      fixed(m.band.build.capacitance_pf, 2)));
@@ -358,7 +363,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
     const tune::Instruction instruction =
-        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit);
+        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit,
+                              r.kind<tune::TowerReport>() != nullptr);
     notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
   }
   return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
@@ -665,6 +671,10 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
       // The tower and, below it, NEC-2's refinement of its feed.
       const tune::TowerReport& tower = *report.kind<tune::TowerReport>();
       tune::ReportSection section = tune::tower_section(tower, report);
+      // The build to cut, which the text report opens with.
+      if (const std::string cut = tune::build_to_cut_sentence(report); !cut.empty()) {
+        section.remark({}, cut);
+      }
       if (tower.refined) {
         tune::ReportSection refined = tune::tower_refined_section(*tower.refined, report);
         section.heading(refined.title);

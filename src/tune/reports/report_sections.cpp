@@ -84,7 +84,27 @@ std::string swr_label(double line_impedance) {
   return format_text("SWR (against %s ohms)", shortest(line_impedance).c_str());
 }
 
+// Beneath an as-built title, where NEC-2 gave the build to cut: which
+// build the section is of.
+void model_build_remark(const TuneReport& r, ReportSection& section) {
+  const std::string name = model_build_name(r);
+  if (name.empty()) return;
+  section.remark("  (" + name + ", a starting point: the build to cut is at the top)\n",
+                 capitalised(name) + ", a starting point only: " +
+                     (r.to_cut->from == CutFrom::Nec ? "the build to cut is NEC-2's refined one."
+                                                     : "tune it by the SWR."));
+}
+
 }  // namespace
+
+std::string rod_word(const TuneReport& r) {
+  return r.kind<TowerReport>() ? "strap height" : "rod length";
+}
+
+std::string model_build_name(const TuneReport& r) {
+  if (!r.to_cut || !r.to_cut->start) return {};
+  return r.to_cut->start_designed ? "the model's design" : "the build as given";
+}
 
 Cell operator+(Cell cell, const Cell& more) {
   cell.column += more.column;
@@ -160,11 +180,12 @@ std::string section_text(const ReportSection& section) {
 ReportSection as_built_section(const TuneReport& r) {
   const AsBuilt& a = r.as_built;
   ReportSection s;
-  s.title = format_text("As built: rod length %s (%s), capacitor %s pF (%s)",
+  s.title = format_text("As built: %s %s (%s), capacitor %s pF (%s)", rod_word(r).c_str(),
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
                         a.rod_length_designed ? "designed" : "given",
                         quantity_text(a.built.capacitance_pf, 2).c_str(),
                         a.capacitance_designed ? "designed" : "given");
+  model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
   s.row("Rod section impedance (ohms)", ohms_cell(a.point.rod_section));
   s.row("Capacitor reactance (ohms)", reactance_cell(a.point.capacitor_reactance));
@@ -208,6 +229,7 @@ ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
                         a.rod_length_designed ? "designed" : "given",
                         quantity_text(a.built.capacitance_pf, 2).c_str(),
                         a.capacitance_designed ? "designed" : "given");
+  model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
   s.row("Both rod sections (ohms)", ohms_cell(a.point.rod_section));
   s.row("Each capacitor's reactance (ohms)", reactance_cell(a.point.capacitor_reactance));
@@ -275,6 +297,7 @@ ReportSection omega_as_built_section(const OmegaReport& w, const TuneReport& r) 
       length_text(b.rod_length_in, r.request.unit).c_str(), quantity_text(b.series_pf, 2).c_str(),
       w.series_designed ? "designed" : "given", quantity_text(b.shunt_pf, 2).c_str(),
       w.shunt_designed ? "designed" : "given");
+  model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(w.antenna));
   s.row("Rod section impedance (ohms)", ohms_cell(w.point.gamma.rod_section));
   s.row("With the series capacitor (ohms)", ohms_cell(w.point.gamma.input));

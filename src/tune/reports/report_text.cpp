@@ -74,6 +74,26 @@ void no_match_lines(const EngineDesign& d, std::string& out) {
                      static_cast<double>(d.outcome.largest_feed_impedance));
 }
 
+// A text that starts a line or a sentence.
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text;
+}
+
+// The same, starting a label.
+std::string rod_label(const TuneReport& r) {
+  return r.kind<TowerReport>() ? "Strap height" : "Rod length";
+}
+
+// " of the model's design" after a heading, where NEC-2 gave the build
+// to cut.
+std::string of_model_build(const TuneReport& r) {
+  const std::string name = model_build_name(r);
+  return name.empty() ? std::string() : " of " + name;
+}
+
 // How the sections every gamma section shares name its rod and
 // capacitor: one of each, or a T's each side, its reading through a balun.
 struct Sides {
@@ -172,7 +192,7 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
                        a.c_str(), b.c_str());
   };
   const std::string symbol(unit_symbol(unit));
-  pair_row("Rod length (" + symbol + ")",
+  pair_row(rod_label(r) + " (" + symbol + ")",
            quantity(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
            quantity(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
   pair_row("Capacitor (pF)", quantity(m.single.build.capacitance_pf, 2, 0),
@@ -214,8 +234,8 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
   }
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
-    const Instruction instruction =
-        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    const Instruction instruction = instruction_for(BuildChange{r.as_built.built, answer->build},
+                                                    unit, r.kind<TowerReport>() != nullptr);
     out += std::string("  ") + name + ":\n";
     out += "    " + instruction.strap + "\n";
     out += "    " + instruction.capacitor + "\n";
@@ -229,7 +249,7 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
   const std::string what =
       c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
              : "SWR at " + shortest(c.frequency_mhz) + " MHz";
-  out += "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)\n";
+  out += "Tuning chart: " + what + " by " + rod_word(r) + " (rows) and capacitor (columns)\n";
   const TuningTable& t = c.table;
   const std::string symbol(unit_symbol(unit));
   out += format_text("  %9s", (symbol + " \\ pF").c_str());
@@ -242,8 +262,9 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
     }
     out += '\n';
   }
-  const auto point = [unit](const BuiltMatch& b, double swr) {
-    return format_text("rod %s, %.2f pF, SWR %s", length_text(b.rod_length_in, unit).c_str(),
+  const char* const rod = r.kind<TowerReport>() ? "strap" : "rod";
+  const auto point = [unit, rod](const BuiltMatch& b, double swr) {
+    return format_text("%s %s, %.2f pF, SWR %s", rod, length_text(b.rod_length_in, unit).c_str(),
                        b.capacitance_pf,
                        swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
   };
@@ -276,19 +297,21 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
     return;
   }
   const std::string symbol(unit_symbol(unit));
-  out +=
-      row((sides.each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
-          quantity(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  const char* const needed = sides.each              ? "Rod length needed, each side ("
+                             : r.kind<TowerReport>() ? "Strap height needed ("
+                                                     : "Gamma length needed (";
+  out += row(needed + symbol + ")",
+             quantity(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
   out += row(sides.each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
              quantity(k.change.needed.capacitance_pf, 2));
-  const Instruction instruction = instruction_for(k.change, unit);
+  const Instruction instruction = instruction_for(k.change, unit, r.kind<TowerReport>() != nullptr);
   const std::string each_side = sides.each ? "On each side: " : "";
   out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
   out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
   if (c.each.empty()) return;
   out += "Correction at each reading\n";
   out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
-                     ("rod " + symbol).c_str(), "pF");
+                     ((r.kind<TowerReport>() ? "strap " : "rod ") + symbol).c_str(), "pF");
   // The readings' frequencies with the decimals the file gives the most
   // precise of them, so that the column lines up.
   int decimals = 0;
@@ -321,22 +344,23 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
 }
 
 void sensitivity_section(const TuneReport& r, Sides sides, std::string& out) {
-  out += format_text("Tuning sensitivity: SWR at %s MHz%s\n",
+  out += format_text("Tuning sensitivity%s: SWR at %s MHz%s\n", of_model_build(r).c_str(),
                      shortest(r.request.frequency_mhz).c_str(),
                      sides.each ? ", both sides changed alike" : "");
-  sensitivity_table("rod length", r.sensitivity.rod_length, out);
+  sensitivity_table(rod_word(r), r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
 
 void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
-  out +=
-      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.request.frequency_mhz).c_str());
+  out += format_text("Tuning sensitivity%s: SWR at %s MHz\n", of_model_build(r).c_str(),
+                     shortest(r.request.frequency_mhz).c_str());
   sensitivity_table("series", w.sensitivity.series, out);
   sensitivity_table("shunt", w.sensitivity.shunt, out);
 }
 
 void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
-  out += "Band sweep " + sweep_range_text(s.range) + "\n";
+  out += "Band sweep " + sweep_range_text(s.range) +
+         (s.corrected || !r.to_cut ? "" : "," + of_model_build(r)) + "\n";
   if (s.corrected && s.shunt_pf != 0.0) {
     out += format_text(
         "Corrected build: rod length %s, series capacitor %s pF, shunt capacitor "
@@ -344,7 +368,7 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
         length_text(s.built.rod_length_in, r.request.unit).c_str(),
         quantity_text(s.built.capacitance_pf, 2).c_str(), quantity_text(s.shunt_pf, 2).c_str());
   } else if (s.corrected) {
-    out += format_text("Corrected build: rod length %s, capacitor %s pF\n",
+    out += format_text("Corrected build: %s %s, capacitor %s pF\n", rod_word(r).c_str(),
                        length_text(s.built.rod_length_in, r.request.unit).c_str(),
                        quantity_text(s.built.capacitance_pf, 2).c_str());
   }
@@ -443,6 +467,100 @@ std::string source_text(const TuneReport& report, const char* nec) {
   return {};
 }
 
+// A build of the report's kind in words: "rod length 48.90 in, capacitor
+// 79.75 pF", a T's each side, a tower's strap height, an omega's two
+// capacitors.
+std::string build_words(const TuneReport& r, const BuiltMatch& b, std::optional<double> shunt_pf) {
+  const std::string rod = length_text(b.rod_length_in, r.request.unit);
+  if (r.kind<TMatchReport>()) {
+    return format_text("rod length %s each side, capacitors %s pF each", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str());
+  }
+  if (shunt_pf) {
+    return format_text("rod length %s, series capacitor %s pF, shunt capacitor %s pF", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str(),
+                       quantity_text(*shunt_pf, 2).c_str());
+  }
+  return format_text("%s %s, capacitor %s pF", rod_word(r).c_str(), rod.c_str(),
+                     quantity_text(b.capacitance_pf, 2).c_str());
+}
+
+// The model's sections of the report, as a list in words.
+std::string model_sections(const TuneReport& r) {
+  std::vector<std::string> parts = {"the as-built figures", "the tuning sensitivity"};
+  if (r.sweep && !r.sweep->corrected) parts.emplace_back("the band sweep");
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+// Where NEC-2 refined the match, the report opens with the build to cut
+// and set: NEC-2's answer where its checks hold it, else why there is
+// none; and which build the model's sections are of, a starting point.
+void cut_section(const BuildToCut& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  const std::string symbol(unit_symbol(unit));
+  const auto length = [&](double in) {
+    return quantity(from_inches(in, unit), unit_decimals(unit));
+  };
+  switch (c.from) {
+    case CutFrom::Nec: {
+      out += format_text(
+          "Build to cut and set: NEC-2's refined answer%s, SWR %.2f against %s ohms\n",
+          c.corrected ? " with R x AGT" : "", c.swr, shortest(c.line_impedance).c_str());
+      if (r.kind<TMatchReport>()) {
+        out += row("Rod length to cut, each side (" + symbol + ")", length(c.build.rod_length_in));
+        out += row("Each capacitor to set (pF)", quantity(c.build.capacitance_pf, 2));
+      } else if (c.shunt_pf) {
+        out += row("Rod length, the strap where it is (" + symbol + ")",
+                   length(c.build.rod_length_in));
+        out += row("Series capacitor to set (pF)", quantity(c.build.capacitance_pf, 2));
+        out += row("Shunt capacitor to set (pF)", quantity(*c.shunt_pf, 2));
+      } else {
+        out += row(rod_label(r) + " to cut (" + symbol + ")", length(c.build.rod_length_in));
+        out += row("Capacitor to set (pF)", quantity(c.build.capacitance_pf, 2));
+      }
+      break;
+    }
+    case CutFrom::InDoubt: {
+      out += "No one build to cut: NEC-2 is near its limits\n";
+      const std::string why =
+          c.kernel_holds
+              ? format_text("NEC-2's convergence check does not hold its answer to %g %% and %g %%",
+                            nec::MAX_CONVERGENCE_ROD_PERCENT,
+                            nec::MAX_CONVERGENCE_CAPACITANCE_PERCENT)
+              : format_text("NEC-2's plain kernel needs segments of %g radii to hold here",
+                            nec::EXTENDED_KERNEL_RATIO);
+      out += filled_lines(why +
+                              ": its build and the model's are side by side in its refinement "
+                              "below, and the build is in doubt across",
+                          "  ");
+      const auto span = [](const std::string& low, const std::string& high) {
+        return low + " to " + std::string(trim(high));
+      };
+      out += row(rod_label(r) + " in doubt (" + symbol + ")",
+                 span(length(c.low.rod_length_in), length(c.high.rod_length_in)));
+      out += row("Capacitor in doubt (pF)",
+                 span(quantity(c.low.capacitance_pf, 2), quantity(c.high.capacitance_pf, 2)));
+      break;
+    }
+    case CutFrom::NoAnswer:
+      out += "No build to cut from NEC-2: its refinement's own check misses (see below)\n";
+      break;
+  }
+  if (c.start) {
+    out += filled_lines(capitalised(model_build_name(r)) + " (" +
+                            build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+                            (c.from == CutFrom::Nec ? " only" : ", to tune by the SWR") + ": " +
+                            model_sections(r) + " below are of it.",
+                        "  ");
+  }
+  out += "\n";
+}
+
 // "D = 0.5 in, d = 0.25 in, S = 3 in" and a blank line.
 void dimensions(const AnalysisRequest& o, std::string& out) {
   const std::string_view symbol = unit_symbol(o.unit);
@@ -492,6 +610,7 @@ void gamma_sections(const TuneReport& report, Sides sides, std::string& out) {
 void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
   out += match_line(report, "Gamma", " (NEC-2's bare element)");
   dimensions(report.request, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   out += "\n";
   out += section_text(as_built_section(report));
@@ -501,6 +620,7 @@ void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
 void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out) {
   out += match_line(report, "Omega", " (NEC-2's bare element)");
   dimensions(report.request, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   omega_sections(w, report, out);
   closing_sections(report, out);
@@ -513,6 +633,7 @@ void kind_text(const TMatchReport& t, const TuneReport& report, std::string& out
                      source_text(report, " (NEC-2's bare element)").c_str(),
                      t_match_feed_text(t).c_str());
   dimensions(o, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   out += "\n";
   out += section_text(t_as_built_section(t, report));
@@ -526,6 +647,7 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
       shortest(o.frequency_mhz).c_str(), antenna_text(report.design_antenna.impedance, o).c_str(),
       source_text(report, " (NEC-2's tower)").c_str(), shortest(o.line_impedance).c_str());
   dimensions(o, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   out += "\n" + section_text(tower_section(t, report));
   if (t.refined) out += "\n" + section_text(tower_refined_section(*t.refined, report));
@@ -539,6 +661,36 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
 std::string render_text_report(const TuneReport& report) {
   std::string out;
   std::visit([&](const auto& kind) { kind_text(kind, report, out); }, report.match);
+  return out;
+}
+
+std::string build_to_cut_sentence(const TuneReport& r) {
+  if (!r.to_cut) return {};
+  const BuildToCut& c = *r.to_cut;
+  std::string out;
+  switch (c.from) {
+    case CutFrom::Nec:
+      out = "Build to cut and set: NEC-2's refined answer" +
+            std::string(c.corrected ? " with R x AGT, " : ", ") +
+            build_words(r, c.build, c.shunt_pf) +
+            format_text(" (SWR %.2f against %s ohms).", c.swr, shortest(c.line_impedance).c_str());
+      break;
+    case CutFrom::InDoubt:
+      out =
+          "No one build to cut: NEC-2 is near its limits, and the build is in doubt across " +
+          rod_word(r) + " " + length_text(c.low.rod_length_in, r.request.unit) + " to " +
+          length_text(c.high.rod_length_in, r.request.unit) +
+          format_text(", capacitor %.2f to %.2f pF.", c.low.capacitance_pf, c.high.capacitance_pf);
+      break;
+    case CutFrom::NoAnswer:
+      out = "No build to cut from NEC-2: its refinement's own check misses.";
+      break;
+  }
+  if (c.start) {
+    out += ' ' + capitalised(model_build_name(r)) + " (" +
+           build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+           (c.from == CutFrom::Nec ? " only." : ", to tune by the SWR.");
+  }
   return out;
 }
 

@@ -59,6 +59,15 @@ struct ReportSection {
 // The section as the text report writes it: its title, then each line.
 std::string section_text(const ReportSection& section);
 
+// "rod length", or on a shunt-fed tower "strap height": what the gamma's
+// rod length is there.
+std::string rod_word(const TuneReport& report);
+
+// Where NEC-2 gave the build to cut (report.to_cut), which build the
+// model's sections (as built, the sensitivity, the sweep) are of: "the
+// model's design" or "the build as given"; empty elsewhere.
+std::string model_build_name(const TuneReport& report);
+
 // The sections of a report, each null-free: the caller asks only for what
 // the report holds.
 ReportSection as_built_section(const TuneReport& report);
