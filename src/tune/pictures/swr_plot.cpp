@@ -392,7 +392,7 @@ Layout layout_of(PictureWidth width, const Heading& heading, std::size_t legend_
 }  // namespace
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz,
-                            PictureWidth width) {
+                            PictureWidth width, std::span<const SweepReport> earlier) {
   // The axes' span does not depend on the frame.
   const Axes span = axes_of(Layout{WIDE}, sweep.points, sweep.nec);
   const std::string title = "SWR of the " + swept_match_name(sweep.match) + " from " +
@@ -423,6 +423,12 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   if (design_in_sweep(axes, design_frequency_mhz)) {
     const double x = axes.x(design_frequency_mhz);
     labels.keep_clear({x, layout.plot_top}, {x, layout.plot_bottom});
+  }
+  for (std::size_t k = 0; k < earlier.size(); ++k) {
+    for (const auto& run : runs_of(axes, points_with_refined(earlier[k]))) {
+      svg_append(plot, svg_polyline(run, std::string(CLIP) + " fill=\"none\" " +
+                                             svg_earlier_stroke(k, earlier.size())));
+    }
   }
   edges_layer(plot, axes, sweep.swr_2, sweep.swr_1_5, labels);
   if (nec) edges_layer(plot, axes, nec->swr_2, nec->swr_1_5, labels, true);

@@ -211,6 +211,16 @@ std::optional<ModelError> model_error(const Refinement& refinement, const ModelS
 std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& refinement,
                                                  const ModelSide& model);
 
+// How NEC-2's element carries a kind of match: the share of the element
+// and of the line that the design is for (a T's one side: half of each),
+// the balun the model's figures are stated through beside NEC-2's, and
+// whether the deck is a T's.
+struct NecFeed {
+  double share = 1.0;
+  std::optional<double> balun_ratio;
+  bool t_match_deck = false;
+};
+
 // What a kind of match gives NEC-2 of its build, and sets beside NEC-2's
 // figures: the gamma's rod and capacitor by default.
 struct NecMatch {
