@@ -12,6 +12,7 @@
 #include "gamma_match/tune/pictures/plot_ticks.h"
 #include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -335,14 +336,14 @@ std::vector<Label> plot_labels(const Axes& axes, const SweepReport& sweep,
   std::vector<Label> labels;
   if (minimum) {
     labels.push_back({*minimum,
-                      "lowest " + format_text("%.2f", sweep.minimum.swr) + " at " +
+                      "lowest " + quantity_text(sweep.minimum.swr, 2) + " at " +
                           format_text("%.4f", sweep.minimum.frequency_mhz) + " MHz",
                       size, "fill=\"#1f4e9c\"", LabelPlaces::AroundPoint, 8});
   }
   if (nec_minimum) {
     const SwrMinimum& m = sweep.nec_findings->minimum;
     labels.push_back({*nec_minimum,
-                      "NEC-2 lowest " + format_text("%.2f", m.swr) + " at " +
+                      "NEC-2 lowest " + quantity_text(m.swr, 2) + " at " +
                           format_text("%.4f", m.frequency_mhz) + " MHz",
                       size, "fill=\"" + std::string(SVG_NEC_COLOUR) + "\"",
                       LabelPlaces::AroundPoint, 8});
