@@ -644,9 +644,9 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     if (loss_db > FEED_LINE_LOSS_WARNING_DB) {
       analysis.report.warnings.insert(
           analysis.report.warnings.begin(),
-          format_text("the feed line loses %.1f dB at %s MHz: a reading at its far end tells "
+          format_text("the feed line loses %s dB at %s MHz: a reading at its far end tells "
                       "little of the gamma; read closer to it",
-                      loss_db, shortest(request.frequency_mhz).c_str()));
+                      quantity_text(loss_db, 1).c_str(), shortest(request.frequency_mhz).c_str()));
     }
   }
   if (analysis.report.correction && !analysis.report.correction->reading_check.empty()) {
