@@ -157,9 +157,7 @@ TEST_F(AnalyzerTest, BadRegisterDevicesEndWithAMessage) {
   const std::string v2 = "--analyzer-protocol";
   const std::string read = "the read of 7 values of the sweep from 14000000 Hz";
   const std::vector<Case> cases = {
-      {"",
-       {v2, "v2"},
-       " answered INDICATE with 00 (\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x0d"},
+      {"", {v2, "v2"}, " answered INDICATE with 00 (\"\\x00"},
       {"protocol v2\n", {}, " gave no prompt \"ch> \" within 1 s (it said \"2\")"},
       {"protocol v2\nfault silent\n",
        {v2, "v2"},
@@ -173,6 +171,8 @@ TEST_F(AnalyzerTest, BadRegisterDevicesEndWithAMessage) {
        " gave no reference wave at the point 5 ("},
       {"protocol v2\nfault above-one\n", {v2, "v2"}, " gave |S11| 1.2083 at 14.15 MHz"},
   };
+  // The text shell is told at its first byte (the echo of a NOP), however
+  // much of its answer has come.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control + std::string(" ") + (c.options.empty() ? "shell" : "v2"));
     const std::string dir = path("records-" + std::to_string(&c - cases.data()));
