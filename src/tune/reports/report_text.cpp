@@ -6,6 +6,7 @@
 
 #include "gamma_match/tune/reports/nec_report_text.h"
 #include "gamma_match/tune/reports/report_sections.h"
+#include "gamma_match/tune/reports/watch_block.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -286,6 +287,9 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
                        shortest(r.request.frequency_mhz).c_str());
   }
   const Correction& k = c.at_design;
+  // The builds taught the model: the correction below is the fitted
+  // model's when the spacing was fitted.
+  if (c.fit) out += "  Model: " + spacing_fit_text(*c.fit, unit) + "\n";
   out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
   if (!c.reading_check.empty()) {
     out += "  Before changing anything, check the strap, the capacitor and the connector:\n";
