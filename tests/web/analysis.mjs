@@ -176,10 +176,10 @@ const EXPECTED = [
     a.warnings.some((w) => w.includes('antenna.csv'))],
   ['a design frequency outside the file alone', (a) => a.message.includes('lies outside antenna.csv')],
   ['answers the console reads past their number', (a) =>
-    a.correction.rows[0][0] === 'Reading at 14.2 MHz (ohms)'],
+    a.correction.title.endsWith(' at 14.2 MHz')],
   ['a sweep held at R + jX', (a) => a.sweep.points.length === 8 && a.sweep.swrPlot.includes('<svg')],
   ['a sweep from a Touchstone file', (a) => a.sweep.points.length === 201 &&
-    a.sweep.rows[1][1] === 'from element_20m.s1p'],
+    a.sweep.rows[0][1] === 'from element_20m.s1p'],
   ['a sweep beyond the file', (a) => a.message.includes('reaches outside antenna.csv')],
   ['a file that is not one', (a) => a.message.includes('broken.s1p: line 2')],
   ['a match for the band and the tuning chart', (a) => a.bandMatch.rows.length === 7 &&
@@ -265,7 +265,7 @@ const built = page.analysisText(
 const shown = JSON.parse(built);
 // The page's rows are gamma_tune's, a heading (a label alone) aside.
 const valued = (rows) => rows.filter((row) => row.length === 2);
-const rows = [...valued(shown.asBuilt.rows), ...shown.sweep.rows.slice(2)];
+const rows = [...valued(shown.asBuilt.rows), ...shown.sweep.rows.slice(1)];
 for (const [label, value] of rows) {
   const expected = tuneRow(label);
   if (expected !== value) failures.push(`${label}: page ${value}, gamma_tune ${expected}`);

@@ -63,11 +63,6 @@ JsonValue strings_json(const std::vector<std::string>& texts) {
   return list;
 }
 
-// {"rows":[[label, value], ...], "notes":[text, ...]}.
-JsonValue section_json(const Rows& rows, const std::vector<std::string>& notes) {
-  return {{"rows", rows_json(rows)}, {"notes", strings_json(notes)}};
-}
-
 // A section of the report as the page shows it: {"title":..., "rows":
 // [[label, value], ...] with [label] for a line heading the rows after it,
 // "notes":[text, ...]}.
@@ -91,9 +86,23 @@ JsonValue section_json(const tune::ReportSection& section) {
       case tune::SectionLine::Kind::Remark:
         notes.push_back(line.value.bare);
         break;
+      case tune::SectionLine::Kind::Table:
+        break;  // the caller's, table_json
     }
   }
   return {{"title", section.title}, {"rows", std::move(rows)}, {"notes", std::move(notes)}};
+}
+
+// The rows of a section's table, each a list of its cells.
+JsonValue table_json(const tune::ReportTable* table) {
+  JsonValue rows = JsonValue::array();
+  if (table == nullptr) return rows;
+  for (const std::vector<tune::Cell>& cells : table->rows) {
+    JsonValue row = JsonValue::array();
+    for (const tune::Cell& cell : cells) row.push_back(cell.bare);
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 // The design's values as gamma_tune takes them; R + jX only when both were
@@ -186,69 +195,6 @@ JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
                                           [](double pf) { return fixed(pf, 2); })}};
 }
 
-// The correction at each reading of a file, as gamma_tune lists it: the
-// frequency with the decimals of the most precise reading, the antenna
-// behind it, and the rod and capacitor it needs (or "no match").
-JsonValue correction_each_json(const tune::CorrectionReport& c, tune::LengthUnit unit) {
-  int decimals = 0;
-  for (const tune::Correction& e : c.each) {
-    decimals = std::max(decimals, std::min(tune::typed_decimals(shortest(e.frequency_mhz)), 9));
-  }
-  JsonValue rows = JsonValue::array();
-  for (const tune::Correction& e : c.each) {
-    JsonValue row = JsonValue::array();
-    row.push_back(format_text("%.*f", decimals, e.frequency_mhz));
-    row.push_back(fixed(e.antenna.real(), 2));
-    row.push_back(fixed(e.antenna.imag(), 2));
-    if (e.matched()) {
-      row.push_back(
-          fixed(tune::from_inches(e.change.needed.rod_length_in, unit), tune::unit_decimals(unit)));
-      row.push_back(fixed(e.change.needed.capacitance_pf, 2));
-    } else {
-      row.push_back("no match");
-      row.push_back("");
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-// The correction of the report: the antenna behind the reading, what the
-// build needs and the builder's instruction.
-JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneReport& r,
-                          tune::LengthUnit unit) {
-  const tune::Correction& k = c.at_design;
-  Rows rows{
-      {"Reading at " + shortest(r.request.frequency_mhz) + " MHz (ohms)",
-       impedance_text(c.reading)},
-      {"Antenna impedance that explains it (ohms)", impedance_text(k.antenna)},
-  };
-  std::vector<std::string> notes;
-  if (k.matched()) {
-    const bool t = (r.kind<tune::TMatchReport>() != nullptr);
-    rows.push_back({t ? "Rod length needed, each side" : "Rod length needed",
-                    length_text(k.change.needed.rod_length_in, unit)});
-    rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
-                    fixed(k.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction = tune::instruction_for(k.change, unit);
-    notes = {instruction.strap, instruction.capacitor};
-    if (t) {
-      for (std::string& note : notes) {
-        if (!note.empty() && note[0] >= 'A' && note[0] <= 'Z') note[0] += 'a' - 'A';
-        note = "On each side: " + note;
-      }
-    }
-  } else {
-    notes.push_back(format_text(
-        "No gamma match is possible for that antenna; the largest feed line impedance that can "
-        "be matched is %.4f ohms.",
-        static_cast<double>(k.design.outcome.largest_feed_impedance)));
-  }
-  JsonValue section = section_json(rows, notes);
-  section["each"] = correction_each_json(c, unit);
-  return section;
-}
-
 std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
   return tune::band_cell(band.found, band.low_mhz, band.high_mhz, band.low_open || band.high_open,
                          ratio);
@@ -261,54 +207,11 @@ std::string lowest_text(const tune::SwrMinimum& lowest) {
 
 JsonValue sweep_json(const tune::TuneReport& r) {
   const tune::SweepReport& s = *r.sweep;
-  const tune::SweepRange& range = s.range;
-  std::string antenna;
-  switch (s.source) {
-    case tune::SweepAntenna::Held:
-      antenna = "held at " + impedance_text(s.held) + " ohms";
-      break;
-    case tune::SweepAntenna::File:
-      antenna = "from " + tune::displayable(s.antenna_path);
-      break;
-    case tune::SweepAntenna::Readings:
-      antenna = "behind the readings in " + tune::displayable(s.antenna_path);
-      break;
-    case tune::SweepAntenna::Nec:
-      antenna = "from NEC-2's bare element at each frequency";
-      break;
-  }
-  Rows rows{
-      {"Sweep", tune::sweep_range_text(range)},
-      {"Antenna impedance", antenna},
-      {"Lowest SWR", lowest_text(s.minimum)},
-      {"SWR 2:1 bandwidth (MHz)", band_text(s.swr_2, "2:1")},
-      {"SWR 1.5:1 bandwidth (MHz)", band_text(s.swr_1_5, "1.5:1")},
-  };
-  if (s.corrected) {
-    // The readings ask for a change: the sweep is of the corrected build.
-    std::string build = "rod length " + length_text(s.built.rod_length_in, r.request.unit) +
-                        format_text(", capacitor %.2f pF", s.built.capacitance_pf);
-    if (s.shunt_pf != 0.0) {
-      build = "rod length " + length_text(s.built.rod_length_in, r.request.unit) +
-              format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
-                          s.built.capacitance_pf, s.shunt_pf);
-    }
-    rows.insert(rows.begin() + 1, {"Corrected build", build});
-  }
-  JsonValue points = JsonValue::array();
-  for (const tune::SweepPoint& p : s.points) {
-    JsonValue row = JsonValue::array();
-    row.push_back(tune::grid_frequency_text(range, p.frequency_mhz));
-    for (const double value :
-         {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      row.push_back(fixed(value, 2));
-    }
-    points.push_back(std::move(row));
-  }
-  JsonValue sweep = {{"rows", rows_json(rows)},
-                     {"lowestSwr", lowest_text(s.minimum)},
-                     {"swr2Band", band_text(s.swr_2, "2:1")},
-                     {"points", std::move(points)}};
+  const tune::ReportSection section = tune::sweep_section(s, r);
+  JsonValue sweep = section_json(section);
+  sweep["lowestSwr"] = lowest_text(s.minimum);
+  sweep["swr2Band"] = band_text(s.swr_2, "2:1");
+  sweep["points"] = table_json(section.first_table());
   // Each picture wide, and narrow for a phone (its text at the body's size).
   const double f = r.request.frequency_mhz;
   const double z0 = r.request.line_impedance;
@@ -410,6 +313,15 @@ JsonValue omega_sensitivity_json(const tune::OmegaReport& w) {
   return {{"caption", "Each change keeps the other capacitor as built"},
           {"rod", sensitivity_table("Series capacitor (pF)", w.sensitivity.series, pf)},
           {"capacitor", sensitivity_table("Shunt capacitor (pF)", w.sensitivity.shunt, pf)}};
+}
+
+// The correction of the report and, from a file of readings, the
+// correction at each reading ("each").
+JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneReport& r) {
+  const tune::ReportSection section = tune::correction_section(c, r);
+  JsonValue out = section_json(section);
+  out["each"] = table_json(section.first_table());
+  return out;
 }
 
 JsonValue problems_json(const std::vector<SettingProblem>& problems) {
@@ -681,7 +593,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["asBuilt"]["build"] = built_text(report, s.unit);
     out["sensitivity"] = sensitivity_json(report, s.unit);
     out["correction"] =
-        report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
+        report.correction ? correction_json(*report.correction, report) : JsonValue();
   }
   out["design"] = own_design_json(report, s.unit);
   out["coax"] = report.coax ? section_json(tune::coax_section(*report.coax, report)) : JsonValue();

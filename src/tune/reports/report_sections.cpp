@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
@@ -70,6 +71,46 @@ std::string capitalised(std::string text) {
   return text;
 }
 
+// Why no gamma matches, beneath the warning that says so.
+void no_match_remark(const EngineDesign& d, ReportSection& section) {
+  const bool quarter = d.outcome.kind == engine::OutcomeKind::NoSolutionInQuarterWave;
+  const double largest = static_cast<double>(d.outcome.largest_feed_impedance);
+  section.remark(
+      std::string(quarter ? "       for gamma rod length less than 1/4 wavelength\n" : "") +
+          format_text("       Largest feed line impedance possible is %.4f ohms\n", largest),
+      std::string(quarter ? "None for a gamma rod length less than 1/4 wavelength. " : "") +
+          format_text("The largest feed line impedance possible is %.4f ohms.", largest));
+}
+
+// A heading's column: the text of each cell right-aligned in width, after
+// a space unless it is the first.
+Cell head_cell(const std::string& text, int width, bool first = false) {
+  return {format_text(first ? "%*s" : " %*s", width, text.c_str()), text};
+}
+
+std::string lowercase_first(std::string text, bool lower) {
+  if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
+// labels start with "NEC-2").
+void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimum& minimum,
+                   std::string_view curve, ReportSection& s) {
+  const std::string who = curve.empty() ? std::string() : std::string(curve) + ' ';
+  for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
+    const bool open = band->low_open || band->high_open;
+    s.row(who + "SWR " + ratio + " bandwidth (MHz)",
+          {band_cell(band->found, band->low_mhz, band->high_mhz, open, ratio, FIGURE_WIDTH),
+           band_cell(band->found, band->low_mhz, band->high_mhz, open, ratio)});
+  }
+  s.row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
+        {minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH),
+         minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz)});
+}
+
 std::string swr_label(double line_impedance) {
   return format_text("SWR (against %s ohms)", shortest(line_impedance).c_str());
 }
@@ -101,24 +142,58 @@ Cell ohms_cell(Impedance z) {
 }
 
 void ReportSection::row(std::string label, Cell value) {
-  lines.push_back({SectionLine::Kind::Row, std::move(label), std::move(value), {}});
+  lines.push_back({SectionLine::Kind::Row, std::move(label), std::move(value), {}, {}});
 }
 
 void ReportSection::heading(std::string label) {
-  lines.push_back({SectionLine::Kind::Heading, std::move(label), {}, {}});
+  lines.push_back({SectionLine::Kind::Heading, std::move(label), {}, {}, {}});
 }
 
 void ReportSection::statement(std::string label, std::string joint, std::string value) {
   lines.push_back(
-      {SectionLine::Kind::Statement, std::move(label), words_cell(std::move(value)), joint});
+      {SectionLine::Kind::Statement, std::move(label), words_cell(std::move(value)), joint, {}});
 }
 
 void ReportSection::warning(std::string text) {
-  lines.push_back({SectionLine::Kind::Warning, {}, words_cell(std::move(text)), {}});
+  lines.push_back({SectionLine::Kind::Warning, {}, words_cell(std::move(text)), {}, {}});
 }
 
 void ReportSection::remark(std::string column, std::string bare) {
-  lines.push_back({SectionLine::Kind::Remark, {}, {std::move(column), std::move(bare)}, {}});
+  lines.push_back({SectionLine::Kind::Remark, {}, {std::move(column), std::move(bare)}, {}, {}});
+}
+
+void ReportSection::table(std::string caption, ReportTable table) {
+  lines.push_back({SectionLine::Kind::Table, std::move(caption), {}, {}, std::move(table)});
+}
+
+const ReportTable* ReportSection::first_table() const {
+  for (const SectionLine& line : lines) {
+    if (line.kind == SectionLine::Kind::Table) return &line.table;
+  }
+  return nullptr;
+}
+
+std::string filled_lines(const std::string& text, const std::string& indent) {
+  std::string out;
+  std::string line;
+  for (const std::string_view word : split_blanks(text)) {
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
+      out += indent + line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) out += indent + line + '\n';
+  return out;
+}
+
+std::string antenna_text(Impedance z, const AnalysisRequest& q) {
+  if (q.impedance && z == *q.impedance) {
+    const std::string x = shortest(z.imag());
+    return shortest(z.real()) + " " + (z.imag() >= 0.0 ? "+" + x : x) + "j ohms";
+  }
+  return impedance_cell(z) + " ohms";
 }
 
 std::string section_text(const ReportSection& section) {
@@ -141,6 +216,19 @@ std::string section_text(const ReportSection& section) {
         break;
       case SectionLine::Kind::Remark:
         out += line.value.column;
+        break;
+      case SectionLine::Kind::Table:
+        if (!line.label.empty()) out += line.label + "\n";
+        for (const std::vector<Cell>* cells : {&line.table.head}) {
+          out += "  ";
+          for (const Cell& cell : *cells) out += cell.column;
+          out += "\n";
+        }
+        for (const std::vector<Cell>& cells : line.table.rows) {
+          out += "  ";
+          for (const Cell& cell : cells) out += cell.column;
+          out += "\n";
+        }
         break;
     }
   }
@@ -424,6 +512,176 @@ ReportSection coax_section(const CoaxReport& c, const TuneReport& r) {
   if (k.margin_warning) {
     s.warning(format_text("The margin is below %g: use a wider tube or a stronger dielectric",
                           MIN_BREAKDOWN_MARGIN));
+  }
+  return s;
+}
+
+ReportSection design_section(const TuneReport& r) {
+  const EngineDesign& d = r.design;
+  ReportSection s;
+  // An omega's engine design is the gamma's, shown to compare with.
+  s.title = std::holds_alternative<OmegaReport>(r.match)
+                ? "Design of the gamma alone, without the omega's shunt capacitor"
+                : "Design";
+  if (const TMatchReport* t = r.kind<TMatchReport>() ? &*r.kind<TMatchReport>() : nullptr) {
+    const ReportSection halves = t_match_section(*t);
+    s.lines.insert(s.lines.end(), halves.lines.begin(), halves.lines.end());
+  }
+  if (!d.matched()) {
+    s.warning("No gamma match solution is possible with these parameters");
+    no_match_remark(d, s);
+    s.row("Step Up Value, SU", figure_cell(d.section.step_up, 2));
+    s.row("Stepped Up Antenna Impedance (ohms)",
+          ohms_cell({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
+    return s;
+  }
+  const engine::MatchReport& m = d.report;
+  if (!d.outcome.converged) s.warning("Search did not converge, try different parameters");
+  s.row("Gamma length (deg)", figure_cell(m.length_deg, 2));
+  s.row("Gamma length (feet)", figure_cell(m.length_feet, 2));
+  s.row("Gamma length (inches)", figure_cell(m.length_inches, 2));
+  s.row("Gamma length (cm)", figure_cell(m.length_cm, 2));
+  const LengthUnit unit = r.request.unit;
+  if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
+    s.row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
+          figure_cell(from_inches(m.length_inches, unit), unit_decimals(unit)));
+  }
+  s.row("Gamma capacitor (pF)", figure_cell(m.capacitor_pf, 2));
+  s.row("Gamma capacitor reactance (ohms)", reactance_cell(m.capacitor_reactance));
+  s.row("Equivalent gamma rod shunt reactance (ohms)", reactance_cell(m.shunt_reactance));
+  s.row("Equivalent gamma rod shunt inductance (microH)", figure_cell(m.shunt_inductance_uh, 4));
+  s.row("Step Up Value, SU", figure_cell(m.step_up, 2));
+  s.row("Stepped Up Antenna Impedance (ohms)",
+        ohms_cell({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
+  return s;
+}
+
+ReportSection correction_section(const CorrectionReport& c, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  const TMatchReport* t = r.kind<TMatchReport>() ? &*r.kind<TMatchReport>() : nullptr;
+  const bool each = t != nullptr;
+  const std::string reading = impedance_cell(c.reading) + " ohms";
+  ReportSection s;
+  if (c.readings_path.empty()) {
+    s.title = format_text("Correction for the reading %s at %s MHz%s", reading.c_str(),
+                          shortest(r.request.frequency_mhz).c_str(),
+                          t != nullptr && !t->balanced_line() ? ", through the balun" : "");
+  } else {
+    s.title = format_text("Correction for the readings in %s: %s at %s MHz",
+                          displayable(c.readings_path).c_str(), reading.c_str(),
+                          shortest(r.request.frequency_mhz).c_str());
+  }
+  const Correction& k = c.at_design;
+  s.row("Antenna impedance behind the reading (ohms)", ohms_cell(k.antenna));
+  if (!c.reading_check.empty()) {
+    const std::string check =
+        "Before changing anything, check the strap, the capacitor and the connector:";
+    s.remark("  " + check + "\n" + filled_lines(c.reading_check + ".", "    "),
+             check + ' ' + c.reading_check + ".");
+  }
+  if (!k.matched()) {
+    s.warning("No gamma match of this geometry serves this antenna");
+    no_match_remark(k.design, s);
+    return s;
+  }
+  const std::string symbol(unit_symbol(unit));
+  s.row((each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
+        figure_cell(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  s.row(each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
+        figure_cell(k.change.needed.capacitance_pf, 2));
+  const Instruction instruction = instruction_for(k.change, unit);
+  const std::string each_side = each ? "On each side: " : "";
+  for (const std::string* step : {&instruction.strap, &instruction.capacitor}) {
+    const std::string text = each_side + lowercase_first(*step, each);
+    s.remark("  " + text + "\n", text);
+  }
+  if (c.each.empty()) return s;
+  ReportTable table;
+  table.head = {head_cell("MHz", 12, true), head_cell("antenna R", 10), head_cell("antenna X", 10),
+                head_cell("rod " + symbol, 10), head_cell("pF", 10)};
+  // The readings' frequencies with the decimals the file gives the most
+  // precise of them, so that the column lines up.
+  int decimals = 0;
+  for (const Correction& e : c.each) {
+    decimals = std::max(decimals, std::min(typed_decimals(shortest(e.frequency_mhz)), 9));
+  }
+  const auto spaced = [](Cell cell) { return Cell{' ' + cell.column, cell.bare}; };
+  for (const Correction& e : c.each) {
+    std::vector<Cell> cells{{format_text("%12.*f", decimals, e.frequency_mhz),
+                             format_text("%.*f", decimals, e.frequency_mhz)},
+                            spaced(figure_cell(e.antenna.real(), 2)),
+                            spaced(figure_cell(e.antenna.imag(), 2))};
+    if (e.matched()) {
+      cells.push_back(spaced(
+          figure_cell(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit))));
+      cells.push_back(spaced(figure_cell(e.change.needed.capacitance_pf, 2)));
+    } else {
+      cells.push_back({format_text(" %21s", "no match"), "no match"});
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  s.table("Correction at each reading", std::move(table));
+  return s;
+}
+
+ReportSection sweep_section(const SweepReport& w, const TuneReport& r) {
+  ReportSection s;
+  s.title = "Band sweep " + sweep_range_text(w.range);
+  const std::string rod = "rod length " + length_text(w.built.rod_length_in, r.request.unit);
+  if (w.corrected && w.shunt_pf != 0.0) {
+    s.statement("Corrected build", ": ",
+                rod + format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
+                                  w.built.capacitance_pf, w.shunt_pf));
+  } else if (w.corrected) {
+    s.statement("Corrected build", ": ",
+                rod + format_text(", capacitor %.2f pF", w.built.capacitance_pf));
+  }
+  switch (w.source) {
+    case SweepAntenna::Held:
+      s.statement("Antenna impedance", " ",
+                  "held at " + antenna_text(w.held, r.request) + " across the band");
+      break;
+    case SweepAntenna::File:
+      s.statement("Antenna impedance", " ", "from " + displayable(w.antenna_path));
+      break;
+    case SweepAntenna::Readings:
+      s.statement("Antenna impedance", " ",
+                  "behind the readings in " + displayable(w.antenna_path));
+      break;
+    case SweepAntenna::Nec:
+      s.statement("Antenna impedance", " ",
+                  "from NEC-2's bare element at each frequency; NEC-2's match beside the "
+                  "model's");
+      break;
+  }
+  const bool nec = w.nec.size() == w.points.size() && !w.nec.empty();
+  ReportTable table;
+  table.head = {head_cell("MHz", 12, true), head_cell("antenna R", 10), head_cell("antenna X", 10),
+                head_cell("input R", 10),   head_cell("input X", 10),   head_cell("SWR", 10)};
+  if (nec) {
+    for (const char* name : {"NEC-2 R", "NEC-2 X", "NEC-2 SWR"}) {
+      table.head.push_back(head_cell(name, 10));
+    }
+  }
+  for (std::size_t i = 0; i < w.points.size(); ++i) {
+    const SweepPoint& p = w.points[i];
+    std::vector<Cell> cells{head_cell(grid_frequency_text(w.range, p.frequency_mhz), 12, true)};
+    for (const double value :
+         {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
+      cells.push_back(Cell{" ", ""} + figure_cell(value, 2));
+    }
+    if (nec) {
+      for (const double value : {w.nec[i].input.real(), w.nec[i].input.imag(), w.nec[i].swr}) {
+        cells.push_back(Cell{" ", ""} + figure_cell(value, 2));
+      }
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  s.table("", std::move(table));
+  findings_rows(w.swr_2, w.swr_1_5, w.minimum, "", s);
+  if (w.nec_findings) {
+    const SolvedFindings& n = *w.nec_findings;
+    findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", s);
   }
   return s;
 }

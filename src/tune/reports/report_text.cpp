@@ -15,13 +15,6 @@ namespace gamma_match::tune {
 
 namespace {
 
-constexpr int LABEL_WIDTH = 47;
-
-std::string row(std::string_view label, const std::string& value) {
-  return format_text("  %-*.*s%s\n", LABEL_WIDTH, static_cast<int>(label.size()), label.data(),
-                     value.c_str());
-}
-
 // The report's figures end in one column, ten characters in.
 constexpr int FIGURE_WIDTH = 10;
 
@@ -29,125 +22,11 @@ std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
   return fixed_cell(value, decimals, width);
 }
 
-std::string complex_text(Impedance z, int width = FIGURE_WIDTH) {
-  return impedance_cell(z, width);
-}
-
-std::string signed_text(double value) {
-  return value >= 0.0 ? '+' + shortest(value) : shortest(value);
-}
-
-// The design's antenna impedance as given ("25 -10j ohms"), or as a file or
-// reading gave it, to the hundredth of an ohm.
-std::string antenna_text(Impedance z, const AnalysisRequest& q) {
-  if (q.impedance && z == *q.impedance) {
-    return shortest(z.real()) + " " + signed_text(z.imag()) + "j ohms";
-  }
-  return impedance_cell(z) + " ohms";
-}
-
-// The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
-// labels start with "NEC-2").
-void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimum& minimum,
-                   std::string_view curve, std::string& out) {
-  const std::string who = curve.empty() ? std::string() : std::string(curve) + ' ';
-  for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
-    out += row(who + "SWR " + ratio + " bandwidth (MHz)",
-               band_cell(band->found, band->low_mhz, band->high_mhz,
-                         band->low_open || band->high_open, ratio, FIGURE_WIDTH));
-  }
-  out += row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
-             minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH));
-}
-
-void no_match_lines(const EngineDesign& d, std::string& out) {
-  if (d.outcome.kind == engine::OutcomeKind::NoSolutionInQuarterWave) {
-    out += "       for gamma rod length less than 1/4 wavelength\n";
-  }
-  out += format_text("       Largest feed line impedance possible is %.4f ohms\n",
-                     static_cast<double>(d.outcome.largest_feed_impedance));
-}
-
-// How the sections every gamma section shares name its rod and
-// capacitor: one of each, or a T's each side, its reading through a balun.
+// How the sensitivity names its changes: of one rod and capacitor, or of
+// a T's both sides alike.
 struct Sides {
   bool each = false;
-  bool through_balun = false;
 };
-
-// The line under "Design" that a kind of match has: a T's halves.
-std::string design_note(const GammaReport&) {
-  return {};
-}
-std::string design_note(const OmegaReport&) {
-  return {};
-}
-std::string design_note(const TowerReport&) {
-  return {};
-}
-std::string design_note(const TMatchReport& t) {
-  ReportSection halves = t_match_section(t);
-  halves.title.clear();
-  return section_text(halves);
-}
-
-void design_section(const TuneReport& r, std::string& out) {
-  const EngineDesign& d = r.design;
-  // An omega's engine design is the gamma's, shown to compare with.
-  out += std::holds_alternative<OmegaReport>(r.match)
-             ? "Design of the gamma alone, without the omega's shunt capacitor\n"
-             : "Design\n";
-  out += std::visit([](const auto& kind) { return design_note(kind); }, r.match);
-  if (d.matched()) {
-    const engine::MatchReport& m = d.report;
-    if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
-    out += row("Gamma length (deg)", fixed(m.length_deg, 2));
-    out += row("Gamma length (feet)", fixed(m.length_feet, 2));
-    out += row("Gamma length (inches)", fixed(m.length_inches, 2));
-    out += row("Gamma length (cm)", fixed(m.length_cm, 2));
-    const LengthUnit unit = r.request.unit;
-    if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
-      out += row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
-                 fixed(from_inches(m.length_inches, unit), unit_decimals(unit)));
-    }
-    out += row("Gamma capacitor (pF)", fixed(m.capacitor_pf, 2));
-    out += row("Gamma capacitor reactance (ohms)", fixed(m.capacitor_reactance, 2) + "j");
-    out += row("Equivalent gamma rod shunt reactance (ohms)", fixed(m.shunt_reactance, 2) + "j");
-    out += row("Equivalent gamma rod shunt inductance (microH)", fixed(m.shunt_inductance_uh, 4));
-    out += row("Step Up Value, SU", fixed(m.step_up, 2));
-    out += row("Stepped Up Antenna Impedance (ohms)",
-               complex_text({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
-    return;
-  }
-  out += "   *** No gamma match solution is possible with these parameters\n";
-  no_match_lines(d, out);
-  out += row("Step Up Value, SU", fixed(d.section.step_up, 2));
-  out += row("Stepped Up Antenna Impedance (ohms)",
-             complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
-}
-
-// The words of text in lines of at most 79 columns, each after indent.
-std::string filled_lines(const std::string& text, const std::string& indent) {
-  std::string out;
-  std::string line;
-  for (const std::string_view word : split_blanks(text)) {
-    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
-      out += indent + line + '\n';
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += word;
-  }
-  if (!line.empty()) out += indent + line + '\n';
-  return out;
-}
-
-std::string lowercase_first(std::string text, bool lower) {
-  if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
 
 std::string band_edges_text(const SwrBand& band) {
   if (!band.found) return "none";
@@ -244,62 +123,6 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
   out += "  Best:  " + point(c.best, c.best_swr) + "\n";
 }
 
-void correction_section(const CorrectionReport& c, const TuneReport& r, Sides sides,
-                        std::string& out) {
-  const LengthUnit unit = r.request.unit;
-  const std::string reading = complex_text(c.reading, 0) + " ohms";
-  if (c.readings_path.empty()) {
-    out += format_text("Correction for the reading %s at %s MHz%s\n", reading.c_str(),
-                       shortest(r.request.frequency_mhz).c_str(),
-                       sides.through_balun ? ", through the balun" : "");
-  } else {
-    out += format_text("Correction for the readings in %s: %s at %s MHz\n",
-                       displayable(c.readings_path).c_str(), reading.c_str(),
-                       shortest(r.request.frequency_mhz).c_str());
-  }
-  const Correction& k = c.at_design;
-  out += row("Antenna impedance behind the reading (ohms)", complex_text(k.antenna));
-  if (!c.reading_check.empty()) {
-    out += "  Before changing anything, check the strap, the capacitor and the connector:\n";
-    out += filled_lines(c.reading_check + ".", "    ");
-  }
-  if (!k.matched()) {
-    out += "   *** No gamma match of this geometry serves this antenna\n";
-    no_match_lines(k.design, out);
-    return;
-  }
-  const std::string symbol(unit_symbol(unit));
-  out +=
-      row((sides.each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
-          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
-  out += row(sides.each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
-             fixed(k.change.needed.capacitance_pf, 2));
-  const Instruction instruction = instruction_for(k.change, unit);
-  const std::string each_side = sides.each ? "On each side: " : "";
-  out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
-  out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
-  if (c.each.empty()) return;
-  out += "Correction at each reading\n";
-  out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
-                     ("rod " + symbol).c_str(), "pF");
-  // The readings' frequencies with the decimals the file gives the most
-  // precise of them, so that the column lines up.
-  int decimals = 0;
-  for (const Correction& e : c.each) {
-    decimals = std::max(decimals, std::min(typed_decimals(shortest(e.frequency_mhz)), 9));
-  }
-  for (const Correction& e : c.each) {
-    out += format_text("  %12.*f", decimals, e.frequency_mhz) + " " + fixed(e.antenna.real(), 2) +
-           " " + fixed(e.antenna.imag(), 2);
-    if (e.matched()) {
-      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
-             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
-    } else {
-      out += format_text(" %21s\n", "no match");
-    }
-  }
-}
-
 // One row of changes and one of the SWR they give.
 void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry>& entries,
                        std::string& out) {
@@ -328,65 +151,6 @@ void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::s
   sensitivity_table("shunt", w.sensitivity.shunt, out);
 }
 
-void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
-  out += "Band sweep " + sweep_range_text(s.range) + "\n";
-  if (s.corrected && s.shunt_pf != 0.0) {
-    out += format_text(
-        "Corrected build: rod length %s, series capacitor %.2f pF, shunt capacitor "
-        "%.2f pF\n",
-        length_text(s.built.rod_length_in, r.request.unit).c_str(), s.built.capacitance_pf,
-        s.shunt_pf);
-  } else if (s.corrected) {
-    out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
-                       length_text(s.built.rod_length_in, r.request.unit).c_str(),
-                       s.built.capacitance_pf);
-  }
-  switch (s.source) {
-    case SweepAntenna::Held:
-      out += "Antenna impedance held at " + antenna_text(s.held, r.request) + " across the band\n";
-      break;
-    case SweepAntenna::File:
-      out += "Antenna impedance from " + displayable(s.antenna_path) + "\n";
-      break;
-    case SweepAntenna::Readings:
-      out += "Antenna impedance behind the readings in " + displayable(s.antenna_path) + "\n";
-      break;
-    case SweepAntenna::Nec:
-      out +=
-          "Antenna impedance from NEC-2's bare element at each frequency; NEC-2's match "
-          "beside the model's\n";
-      break;
-  }
-  const bool nec = s.nec.size() == s.points.size() && !s.nec.empty();
-  out += format_text("  %12s %10s %10s %10s %10s %10s", "MHz", "antenna R", "antenna X", "input R",
-                     "input X", "SWR");
-  out += nec ? format_text(" %10s %10s %10s\n", "NEC-2 R", "NEC-2 X", "NEC-2 SWR") : "\n";
-  for (std::size_t i = 0; i < s.points.size(); ++i) {
-    const SweepPoint& p = s.points[i];
-    const std::string frequency = grid_frequency_text(s.range, p.frequency_mhz);
-    out += "  ";
-    if (frequency.size() < 12) out.append(12 - frequency.size(), ' ');
-    out += frequency;
-    for (const double value :
-         {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      out += ' ';
-      out += fixed(value, 2);
-    }
-    if (nec) {
-      for (const double value : {s.nec[i].input.real(), s.nec[i].input.imag(), s.nec[i].swr}) {
-        out += ' ';
-        out += fixed(value, 2);
-      }
-    }
-    out += "\n";
-  }
-  findings_rows(s.swr_2, s.swr_1_5, s.minimum, "", out);
-  if (s.nec_findings) {
-    const SolvedFindings& n = *s.nec_findings;
-    findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", out);
-  }
-}
-
 // The omega in place of the gamma's build, sensitivity and correction.
 void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out) {
   out += "\n";
@@ -411,7 +175,7 @@ void closing_sections(const TuneReport& report, std::string& out) {
   }
   if (report.sweep) {
     out += "\n";
-    sweep_section(*report.sweep, report, out);
+    out += section_text(sweep_section(*report.sweep, report));
   }
   if (report.nec) {
     out += nec::render_nec_text(report.nec->element, report.nec->study, report.nec->model);
@@ -476,7 +240,7 @@ void gamma_sections(const TuneReport& report, Sides sides, std::string& out) {
   }
   if (report.correction) {
     out += "\n";
-    correction_section(*report.correction, report, sides, out);
+    out += section_text(correction_section(*report.correction, report));
   }
   closing_sections(report, out);
 }
@@ -485,7 +249,7 @@ void gamma_sections(const TuneReport& report, Sides sides, std::string& out) {
 void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
   out += match_line(report, "Gamma", " (NEC-2's bare element)");
   dimensions(report.request, out);
-  design_section(report, out);
+  out += section_text(design_section(report));
   out += "\n";
   out += section_text(as_built_section(report));
   gamma_sections(report, {}, out);
@@ -494,7 +258,7 @@ void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
 void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out) {
   out += match_line(report, "Omega", " (NEC-2's bare element)");
   dimensions(report.request, out);
-  design_section(report, out);
+  out += section_text(design_section(report));
   omega_sections(w, report, out);
   closing_sections(report, out);
 }
@@ -506,10 +270,10 @@ void kind_text(const TMatchReport& t, const TuneReport& report, std::string& out
                      source_text(report, " (NEC-2's bare element)").c_str(),
                      t_match_feed_text(t).c_str());
   dimensions(o, out);
-  design_section(report, out);
+  out += section_text(design_section(report));
   out += "\n";
   out += section_text(t_as_built_section(t, report));
-  gamma_sections(report, {true, !t.balanced_line()}, out);
+  gamma_sections(report, {true}, out);
 }
 
 void kind_text(const TowerReport& t, const TuneReport& report, std::string& out) {
@@ -519,7 +283,7 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
       shortest(o.frequency_mhz).c_str(), antenna_text(report.design_antenna.impedance, o).c_str(),
       source_text(report, " (NEC-2's tower)").c_str(), shortest(o.line_impedance).c_str());
   dimensions(o, out);
-  design_section(report, out);
+  out += section_text(design_section(report));
   out += "\n" + section_text(tower_section(t, report));
   if (t.refined) out += "\n" + section_text(tower_refined_section(*t.refined, report));
   out += "\n";
@@ -536,9 +300,7 @@ std::string render_text_report(const TuneReport& report) {
 }
 
 std::string render_design_text(const TuneReport& report) {
-  std::string out;
-  design_section(report, out);
-  return out;
+  return section_text(design_section(report));
 }
 
 }  // namespace gamma_match::tune
