@@ -437,7 +437,7 @@ def check_matches(driver, page_url, screenshots):
     driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) +
                                                        [("match", "omega"), ("L", "24")]))
     wait_for(driver, "the omega's sensitivity",
-             lambda d: "Shunt capacitor (pF)" in text_of(d, "sensitivity-table"))
+             lambda d: "shunt" in text_of(d, "sensitivity-table"))
     driver.set_window_size(390, 844)
     overflow = driver.execute_script(
         "return document.documentElement.scrollWidth - document.documentElement.clientWidth")

@@ -32,8 +32,6 @@ using tune::Impedance;
 using tune::JsonValue;
 using tune::shortest;
 
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
 // The cells as gamma_tune writes them, without its columns' padding.
 using tune::fixed_cell;
 using tune::impedance_cell;
@@ -44,17 +42,6 @@ std::string fixed(double value, int decimals) {
 
 std::string impedance_text(Impedance z) {
   return impedance_cell(z);
-}
-
-JsonValue rows_json(const Rows& rows) {
-  JsonValue list = JsonValue::array();
-  for (const auto& [label, value] : rows) {
-    JsonValue row = JsonValue::array();
-    row.push_back(label);
-    row.push_back(value);
-    list.push_back(std::move(row));
-  }
-  return list;
 }
 
 JsonValue strings_json(const std::vector<std::string>& texts) {
@@ -73,8 +60,14 @@ JsonValue section_json(const tune::ReportSection& section) {
     JsonValue row = JsonValue::array();
     switch (line.kind) {
       case tune::SectionLine::Kind::Row:
-      case tune::SectionLine::Kind::Statement:
         row.push_back(line.label);
+        row.push_back(line.value.bare);
+        rows.push_back(std::move(row));
+        break;
+      case tune::SectionLine::Kind::Statement:
+        // Its label without the text's indent.
+        row.push_back(
+            line.label.substr(std::min(line.label.find_first_not_of(' '), line.label.size())));
         row.push_back(line.value.bare);
         rows.push_back(std::move(row));
         break;
@@ -91,6 +84,15 @@ JsonValue section_json(const tune::ReportSection& section) {
     }
   }
   return {{"title", section.title}, {"rows", std::move(rows)}, {"notes", std::move(notes)}};
+}
+
+// The head of a section's table, its cells.
+JsonValue head_json(const tune::ReportTable* table) {
+  JsonValue head = JsonValue::array();
+  if (table != nullptr) {
+    for (const tune::Cell& cell : table->head) head.push_back(cell.bare);
+  }
+  return head;
 }
 
 // The rows of a section's table, each a list of its cells.
@@ -165,36 +167,6 @@ std::string built_text(const tune::TuneReport& r, tune::LengthUnit unit) {
          each + format_text(", capacitor %.2f pF", b.capacitance_pf) + each;
 }
 
-JsonValue sensitivity_table(std::string_view label,
-                            const std::vector<tune::SensitivityEntry>& entries,
-                            const std::function<std::string(double)>& value_text) {
-  std::vector<std::string> changes, values, swrs;
-  for (const tune::SensitivityEntry& e : entries) {
-    changes.push_back(format_text("%+g %%", e.change_percent));
-    values.push_back(value_text(e.value));
-    swrs.push_back(fixed(e.swr, 2));
-  }
-  return {{"label", label},
-          {"changes", strings_json(changes)},
-          {"values", strings_json(values)},
-          {"swr", strings_json(swrs)}};
-}
-
-JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
-  return {{"caption", r.kind<tune::TMatchReport>()
-                          ? "Each change keeps the other value as built, both sides changed "
-                            "alike"
-                          : "Each change keeps the other value as built"},
-          {"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                                    r.sensitivity.rod_length,
-                                    [unit](double length_in) {
-                                      return fixed(tune::from_inches(length_in, unit),
-                                                   tune::unit_decimals(unit));
-                                    })},
-          {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
-                                          [](double pf) { return fixed(pf, 2); })}};
-}
-
 std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
   return tune::band_cell(band.found, band.low_mhz, band.high_mhz, band.low_open || band.high_open,
                          ratio);
@@ -224,95 +196,34 @@ JsonValue sweep_json(const tune::TuneReport& r) {
   return sweep;
 }
 
-// Where the SWR stays under 2:1 around a band answer's lowest SWR.
-std::string band_edges_text(const tune::SwrBand& band) {
-  if (!band.found) return "none";
-  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
-                     band.high_open ? "above " : "", band.high_mhz);
-}
-
-// The match for the band beside the single-frequency one: a table of the
-// two answers and the builder's instruction for each.
+// The match for the band: the table of the single frequency's answer and
+// the band's, their 2:1 bands ("rows") and each one's instruction.
 JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
-  const tune::LengthUnit unit = r.request.unit;
-  const auto length = [unit](double in) {
-    return fixed(tune::from_inches(in, unit), tune::unit_decimals(unit));
-  };
-  const auto row = [](std::string label, std::string single, std::string band) {
-    JsonValue cells = JsonValue::array();
-    for (std::string* cell : {&label, &single, &band}) cells.push_back(std::move(*cell));
-    return cells;
-  };
-  JsonValue rows = JsonValue::array();
-  rows.push_back(row("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                     length(m.single.build.rod_length_in), length(m.band.build.rod_length_in)));
-  rows.push_back(row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2),
-                     fixed(m.band.build.capacitance_pf, 2)));
-  rows.push_back(row("Worst-case SWR", fixed(m.single.worst_swr, 2), fixed(m.band.worst_swr, 2)));
-  rows.push_back(row("at (MHz)", format_text("%.4f", m.single.worst_mhz),
-                     format_text("%.4f", m.band.worst_mhz)));
-  rows.push_back(row("SWR at " + shortest(m.from_mhz) + " MHz", fixed(m.single.swr_at_low_end, 2),
-                     fixed(m.band.swr_at_low_end, 2)));
-  rows.push_back(row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2),
-                     fixed(m.band.swr_at_high_end, 2)));
-  rows.push_back(
-      row("SWR 2:1 band", band_edges_text(m.single.swr_2), band_edges_text(m.band.swr_2)));
-  std::vector<std::string> notes;
-  for (const auto& [name, answer] :
-       {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
-    const tune::Instruction instruction =
-        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit);
-    notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
-  }
-  return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
-                          " MHz: the lowest worst-case SWR across it"},
-          {"rows", std::move(rows)},
-          {"notes", strings_json(notes)}};
+  const tune::ReportSection section = tune::band_match_section(m, r);
+  JsonValue out = section_json(section);
+  out["head"] = head_json(section.first_table());
+  out["table"] = table_json(section.first_table());
+  return out;
 }
 
-// The tuning chart, wide and narrow, with the build and the best point.
+// The tuning chart's tabulated grid, wide and narrow pictures of it, and
+// the build and the best point ("rows").
 JsonValue tuning_chart_json(const tune::TuningChart& c, const tune::TuneReport& r) {
-  const tune::LengthUnit unit = r.request.unit;
-  const auto point = [unit](const tune::BuiltMatch& b, double swr) {
-    return length_text(b.rod_length_in, unit) + format_text(", %.2f pF, SWR ", b.capacitance_pf) +
-           (swr < 100.0 ? fixed(swr, 2) : std::string("above 99"));
-  };
-  // Every tenth point of the grid, rod lengths down from the longest as the
-  // chart draws them.
-  constexpr std::size_t EVERY = 10;
-  JsonValue head = JsonValue::array();
-  head.push_back(std::string(tune::unit_symbol(unit)) + " \\ pF");
-  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
-    head.push_back(fixed(c.capacitances_pf[j], 2));
-  }
-  JsonValue grid = JsonValue::array();
-  for (std::size_t k = 0; k < c.rods_in.size(); k += EVERY) {
-    const std::size_t i = c.rods_in.size() - 1 - k;
-    JsonValue row = JsonValue::array();
-    row.push_back(fixed(tune::from_inches(c.rods_in[i], unit), tune::unit_decimals(unit)));
-    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
-      const double swr = c.at(i, j);
-      row.push_back(swr < 10.0 ? fixed(swr, 2) : std::string(">10"));
-    }
-    grid.push_back(std::move(row));
-  }
-  const std::string what =
-      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
-             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
-  return {{"rows", rows_json({{"Build", point(c.build, c.build_swr)},
-                              {"Best", point(c.best, c.best_swr)}})},
-          {"caption", what + " by rod length (rows) and capacitor (columns)"},
-          {"head", std::move(head)},
-          {"grid", std::move(grid)},
-          {"svg", tune::render_tuning_chart(c, unit, tune::PictureWidth::Wide)},
-          {"svgNarrow", tune::render_tuning_chart(c, unit, tune::PictureWidth::Narrow)}};
+  const tune::ReportSection section = tune::tuning_chart_section(c, r);
+  JsonValue out = section_json(section);
+  out["head"] = head_json(section.first_table());
+  out["grid"] = table_json(section.first_table());
+  out["svg"] = tune::render_tuning_chart(c, r.request.unit, tune::PictureWidth::Wide);
+  out["svgNarrow"] = tune::render_tuning_chart(c, r.request.unit, tune::PictureWidth::Narrow);
+  return out;
 }
 
-JsonValue omega_sensitivity_json(const tune::OmegaReport& w) {
-  const auto pf = [](double value) { return fixed(value, 2); };
-  return {{"caption", "Each change keeps the other capacitor as built"},
-          {"rod", sensitivity_table("Series capacitor (pF)", w.sensitivity.series, pf)},
-          {"capacitor", sensitivity_table("Shunt capacitor (pF)", w.sensitivity.shunt, pf)}};
+// The SWR for each change of the build: rows of the changes and the SWR.
+JsonValue sensitivity_json(const tune::TuneReport& r) {
+  const tune::ReportSection section = tune::sensitivity_section(r);
+  JsonValue out = section_json(section);
+  out["table"] = table_json(section.first_table());
+  return out;
 }
 
 // The correction of the report and, from a file of readings, the
@@ -565,7 +476,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["asBuilt"]["build"] = "rod " + length_text(w.build.rod_length_in, s.unit) +
                               format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
                                           w.build.series_pf, w.build.shunt_pf);
-    out["sensitivity"] = omega_sensitivity_json(w);
+    out["sensitivity"] = sensitivity_json(report);
     out["correction"] = w.correction
                             ? section_json(tune::omega_correction_section(*w.correction, w, report))
                             : JsonValue();
@@ -591,7 +502,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
         impedance_text(t != nullptr ? t->line_input : report.as_built.point.input);
     out["asBuilt"]["swr"] = fixed(report.as_built.mismatch.swr, 2);
     out["asBuilt"]["build"] = built_text(report, s.unit);
-    out["sensitivity"] = sensitivity_json(report, s.unit);
+    out["sensitivity"] = sensitivity_json(report);
     out["correction"] =
         report.correction ? correction_json(*report.correction, report) : JsonValue();
   }

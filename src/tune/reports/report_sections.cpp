@@ -219,9 +219,9 @@ std::string section_text(const ReportSection& section) {
         break;
       case SectionLine::Kind::Table:
         if (!line.label.empty()) out += line.label + "\n";
-        for (const std::vector<Cell>* cells : {&line.table.head}) {
+        if (!line.table.head.empty()) {
           out += "  ";
-          for (const Cell& cell : *cells) out += cell.column;
+          for (const Cell& cell : line.table.head) out += cell.column;
           out += "\n";
         }
         for (const std::vector<Cell>& cells : line.table.rows) {
@@ -683,6 +683,159 @@ ReportSection sweep_section(const SweepReport& w, const TuneReport& r) {
     const SolvedFindings& n = *w.nec_findings;
     findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", s);
   }
+  return s;
+}
+
+namespace {
+
+// One row of changes and one of the SWR they give.
+void sensitivity_rows(const std::string& name, const std::vector<SensitivityEntry>& entries,
+                      ReportTable& table) {
+  std::vector<Cell> changes{{format_text("%-12s", name.c_str()), name}};
+  std::vector<Cell> swrs{{format_text("%-12s", "SWR"), "SWR"}};
+  for (const SensitivityEntry& e : entries) {
+    const std::string change = format_text("%+g %%", e.change_percent);
+    changes.push_back({format_text("%8s", change.c_str()), change});
+    // A space before each, so that no figure runs into the one before.
+    swrs.push_back({' ' + fixed_cell(e.swr, 2, 7), fixed_cell(e.swr, 2)});
+  }
+  table.rows.push_back(std::move(changes));
+  table.rows.push_back(std::move(swrs));
+}
+
+}  // namespace
+
+ReportSection sensitivity_section(const TuneReport& r) {
+  ReportSection s;
+  ReportTable table;
+  const bool t = r.kind<TMatchReport>() != nullptr;
+  s.title =
+      format_text("Tuning sensitivity: SWR at %s MHz%s", shortest(r.request.frequency_mhz).c_str(),
+                  t ? ", both sides changed alike" : "");
+  if (const auto omega = r.kind<OmegaReport>()) {
+    sensitivity_rows("series", omega->sensitivity.series, table);
+    sensitivity_rows("shunt", omega->sensitivity.shunt, table);
+  } else {
+    sensitivity_rows("rod length", r.sensitivity.rod_length, table);
+    sensitivity_rows("capacitor", r.sensitivity.capacitance, table);
+  }
+  s.table("", std::move(table));
+  return s;
+}
+
+namespace {
+
+std::string band_edges_text(const SwrBand& band) {
+  if (!band.found) return "none";
+  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
+                     band.high_open ? "above " : "", band.high_mhz);
+}
+
+}  // namespace
+
+ReportSection band_match_section(const BandMatch& m, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  ReportSection s;
+  s.title = format_text("Match for the band %s to %s MHz: the lowest worst-case SWR across it",
+                        shortest(m.from_mhz).c_str(), shortest(m.to_mhz).c_str());
+  ReportTable table;
+  const auto pair_row = [&table](const std::string& label, const std::string& a,
+                                 const std::string& b) {
+    table.rows.push_back({{format_text("%-38s", label.c_str()), label},
+                          {format_text(" %18s", a.c_str()), a},
+                          {format_text(" %18s", b.c_str()), b}});
+  };
+  pair_row("", "single frequency", "band");
+  const std::string symbol(unit_symbol(unit));
+  const auto length = [unit](double in) {
+    return fixed_cell(from_inches(in, unit), unit_decimals(unit));
+  };
+  pair_row("Rod length (" + symbol + ")", length(m.single.build.rod_length_in),
+           length(m.band.build.rod_length_in));
+  pair_row("Capacitor (pF)", fixed_cell(m.single.build.capacitance_pf, 2),
+           fixed_cell(m.band.build.capacitance_pf, 2));
+  pair_row("Worst-case SWR", fixed_cell(m.single.worst_swr, 2), fixed_cell(m.band.worst_swr, 2));
+  pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
+           format_text("%.4f", m.band.worst_mhz));
+  pair_row("SWR at " + shortest(m.from_mhz) + " MHz", fixed_cell(m.single.swr_at_low_end, 2),
+           fixed_cell(m.band.swr_at_low_end, 2));
+  pair_row("SWR at " + shortest(m.to_mhz) + " MHz", fixed_cell(m.single.swr_at_high_end, 2),
+           fixed_cell(m.band.swr_at_high_end, 2));
+  // The first row heads the table.
+  table.head = std::move(table.rows.front());
+  table.rows.erase(table.rows.begin());
+  s.table("", std::move(table));
+  s.statement("  SWR 2:1 band, single frequency", ": ", band_edges_text(m.single.swr_2));
+  s.statement("  SWR 2:1 band, band", ":             ", band_edges_text(m.band.swr_2));
+  std::vector<std::string> bounds;
+  if (m.rod_bound != BandBound::Inside) {
+    const bool high = m.rod_bound == BandBound::High;
+    bounds.push_back(std::string("the rod at its ") + (high ? "longest, " : "shortest, ") +
+                     length_text(high ? m.rod_bounds_in.second : m.rod_bounds_in.first, unit));
+  }
+  if (m.capacitor_bound != BandBound::Inside) {
+    const bool high = m.capacitor_bound == BandBound::High;
+    bounds.push_back(
+        format_text("the capacitor at its %s, %.2f pF", high ? "largest" : "smallest",
+                    high ? m.capacitor_bounds_pf.second : m.capacitor_bounds_pf.first));
+  }
+  if (!bounds.empty()) {
+    std::string text = "The band's answer lies on the bound of the search, " + bounds.front();
+    if (bounds.size() > 1) text += " and " + bounds.back();
+    text += ", which widens no further: a build beyond it may do better.";
+    s.remark(filled_lines(text, "  "), text);
+  }
+  if (m.narrower_2_band) {
+    const std::string text =
+        std::string(m.band.swr_2.found ? "The band's answer has a narrower 2:1 band than"
+                                       : "The band's answer has no 2:1 band, unlike") +
+        " the single-frequency match: prefer the single-frequency match unless the SWR at "
+        "the band's ends matters more than a 2:1 band.";
+    s.remark(filled_lines(text, "  "), text);
+  }
+  for (const auto& [name, answer] :
+       {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
+    const Instruction instruction =
+        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    s.remark(std::string("  ") + name + ":\n    " + instruction.strap + "\n    " +
+                 instruction.capacitor + "\n",
+             std::string(name) + ": " + instruction.strap + ' ' + instruction.capacitor);
+  }
+  return s;
+}
+
+// Every tenth point of the chart's grid, rod lengths down from the longest
+// as the chart draws them.
+ReportSection tuning_chart_section(const TuningChart& c, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  const std::string what =
+      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
+             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
+  ReportSection s;
+  s.title = "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)";
+  const TuningTable& t = c.table;
+  const std::string symbol(unit_symbol(unit));
+  ReportTable table;
+  table.head.push_back(head_cell(symbol + " \\ pF", 9, true));
+  for (const double pf : t.capacitances_pf) {
+    table.head.push_back({format_text(" %7.2f", pf), format_text("%.2f", pf)});
+  }
+  for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
+    std::vector<Cell> cells{figure_in(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9)};
+    for (const double swr : t.swr[i]) {
+      cells.push_back(swr < 10.0 ? Cell{format_text(" %7.2f", swr), format_text("%.2f", swr)}
+                                 : Cell{"     >10", ">10"});
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  s.table("", std::move(table));
+  const auto point = [unit](const BuiltMatch& b, double swr) {
+    return format_text("rod %s, %.2f pF, SWR %s", length_text(b.rod_length_in, unit).c_str(),
+                       b.capacitance_pf,
+                       swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
+  };
+  s.statement("  Build", ": ", point(c.build, c.build_swr));
+  s.statement("  Best", ":  ", point(c.best, c.best_swr));
   return s;
 }
 

@@ -102,6 +102,14 @@ ReportSection coax_section(const CoaxReport& coax, const TuneReport& report);
 // The correction a reading asks for and, with a file of readings, the
 // correction at each reading; a T's for each side.
 ReportSection correction_section(const CorrectionReport& correction, const TuneReport& report);
+// The SWR for changes of the rod and the capacitor (an omega's: of its two
+// capacitors), a table of two rows each: the changes and the SWR.
+ReportSection sensitivity_section(const TuneReport& report);
+// The build for the band beside the single frequency's: a table of the two,
+// their 2:1 bands, and the builder's instruction for each.
+ReportSection band_match_section(const BandMatch& match, const TuneReport& report);
+// The tuning chart's tabulated grid, the build and the best point on it.
+ReportSection tuning_chart_section(const TuningChart& chart, const TuneReport& report);
 // The sweep: its build and antenna, its points and what they find.
 ReportSection sweep_section(const SweepReport& sweep, const TuneReport& report);
 
