@@ -488,6 +488,10 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
       // The tower and, below it, NEC-2's refinement of its feed.
       const tune::TowerReport& tower = *report.kind<tune::TowerReport>();
       tune::ReportSection section = tune::tower_section(tower, report);
+      // The build to cut, which the text report opens with.
+      if (const std::string cut = tune::build_to_cut_sentence(report); !cut.empty()) {
+        section.remark({}, cut);
+      }
       if (tower.refined) {
         tune::ReportSection refined = tune::tower_refined_section(*tower.refined, report);
         section.heading(refined.title);

@@ -729,6 +729,7 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     analysis.report.warnings.insert(analysis.report.warnings.begin(), gain_warning);
   }
   analysis.report.feed_line = std::move(feed_line);
+  if (analysis.ok()) analysis.report.to_cut = build_to_cut(analysis.report);
   return analysis;
 }
 

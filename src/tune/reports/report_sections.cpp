@@ -115,7 +115,70 @@ std::string swr_label(double line_impedance) {
   return format_text("SWR (against %s ohms)", shortest(line_impedance).c_str());
 }
 
+// Beneath an as-built title, where NEC-2 gave the build to cut: which
+// build the section is of.
+void model_build_remark(const TuneReport& r, ReportSection& section) {
+  const std::string name = model_build_name(r);
+  if (name.empty()) return;
+  section.remark("  (" + name + ", a starting point: the build to cut is at the top)\n",
+                 capitalised(name) + ", a starting point only: " +
+                     (r.to_cut->from == CutFrom::Nec ? "the build to cut is NEC-2's refined one."
+                                                     : "tune it by the SWR."));
+}
+
 }  // namespace
+
+std::string rod_word(const TuneReport& r) {
+  return r.kind<TowerReport>() ? "strap height" : "rod length";
+}
+
+namespace {
+
+// The gamma's rod length starting a label: on a shunt-fed tower its strap
+// height.
+std::string rod_label(const TuneReport& r) {
+  return r.kind<TowerReport>() ? "Strap height" : "Rod length";
+}
+
+// " of the model's design" after a heading, where NEC-2 gave the build
+// to cut.
+std::string of_model_build(const TuneReport& r) {
+  const std::string name = model_build_name(r);
+  return name.empty() ? std::string() : " of " + name;
+}
+
+// The model's sections of the report, as a list in words.
+std::string model_sections(const TuneReport& r) {
+  std::vector<std::string> parts = {"the as-built figures", "the tuning sensitivity"};
+  if (r.sweep && !r.sweep->corrected) parts.emplace_back("the band sweep");
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string build_words(const TuneReport& r, const BuiltMatch& b, std::optional<double> shunt_pf) {
+  const std::string rod = length_text(b.rod_length_in, r.request.unit);
+  if (r.kind<TMatchReport>()) {
+    return format_text("rod length %s each side, capacitors %.2f pF each", rod.c_str(),
+                       b.capacitance_pf);
+  }
+  if (shunt_pf) {
+    return format_text("rod length %s, series capacitor %.2f pF, shunt capacitor %.2f pF",
+                       rod.c_str(), b.capacitance_pf, *shunt_pf);
+  }
+  return format_text("%s %s, capacitor %.2f pF", rod_word(r).c_str(), rod.c_str(),
+                     b.capacitance_pf);
+}
+
+std::string model_build_name(const TuneReport& r) {
+  if (!r.to_cut || !r.to_cut->start) return {};
+  return r.to_cut->start_designed ? "the model's design" : "the build as given";
+}
 
 Cell operator+(Cell cell, const Cell& more) {
   cell.column += more.column;
@@ -238,10 +301,11 @@ std::string section_text(const ReportSection& section) {
 ReportSection as_built_section(const TuneReport& r) {
   const AsBuilt& a = r.as_built;
   ReportSection s;
-  s.title = format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)",
+  s.title = format_text("As built: %s %s (%s), capacitor %.2f pF (%s)", rod_word(r).c_str(),
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
                         a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
                         a.capacitance_designed ? "designed" : "given");
+  model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
   s.row("Rod section impedance (ohms)", ohms_cell(a.point.rod_section));
   s.row("Capacitor reactance (ohms)", reactance_cell(a.point.capacitor_reactance));
@@ -284,6 +348,7 @@ ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
                         a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
                         a.capacitance_designed ? "designed" : "given");
+  model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
   s.row("Both rod sections (ohms)", ohms_cell(a.point.rod_section));
   s.row("Each capacitor's reactance (ohms)", reactance_cell(a.point.capacitor_reactance));
@@ -349,6 +414,7 @@ ReportSection omega_as_built_section(const OmegaReport& w, const TuneReport& r) 
       length_text(b.rod_length_in, r.request.unit).c_str(), b.series_pf,
       w.series_designed ? "designed" : "given", b.shunt_pf,
       w.shunt_designed ? "designed" : "given");
+  model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(w.antenna));
   s.row("Rod section impedance (ohms)", ohms_cell(w.point.gamma.rod_section));
   s.row("With the series capacitor (ohms)", ohms_cell(w.point.gamma.input));
@@ -585,11 +651,15 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
     return s;
   }
   const std::string symbol(unit_symbol(unit));
-  s.row((each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
+  const bool tower = r.kind<TowerReport>() != nullptr;
+  const char* const needed = each    ? "Rod length needed, each side ("
+                             : tower ? "Strap height needed ("
+                                     : "Gamma length needed (";
+  s.row(needed + symbol + ")",
         figure_cell(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
   s.row(each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
         figure_cell(k.change.needed.capacitance_pf, 2));
-  const Instruction instruction = instruction_for(k.change, unit);
+  const Instruction instruction = instruction_for(k.change, unit, tower);
   const std::string each_side = each ? "On each side: " : "";
   for (const std::string* step : {&instruction.strap, &instruction.capacitor}) {
     const std::string text = each_side + lowercase_first(*step, each);
@@ -598,7 +668,7 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
   if (c.each.empty()) return s;
   ReportTable table;
   table.head = {head_cell("MHz", 12, true), head_cell("antenna R", 10), head_cell("antenna X", 10),
-                head_cell("rod " + symbol, 10), head_cell("pF", 10)};
+                head_cell((tower ? "strap " : "rod ") + symbol, 10), head_cell("pF", 10)};
   // The readings' frequencies with the decimals the file gives the most
   // precise of them, so that the column lines up.
   int decimals = 0;
@@ -626,15 +696,18 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
 
 ReportSection sweep_section(const SweepReport& w, const TuneReport& r) {
   ReportSection s;
-  s.title = "Band sweep " + sweep_range_text(w.range);
-  const std::string rod = "rod length " + length_text(w.built.rod_length_in, r.request.unit);
+  s.title = "Band sweep " + sweep_range_text(w.range) +
+            (w.corrected || !r.to_cut ? "" : "," + of_model_build(r));
+  const std::string rod = length_text(w.built.rod_length_in, r.request.unit);
   if (w.corrected && w.shunt_pf != 0.0) {
     s.statement("Corrected build", ": ",
-                rod + format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
-                                  w.built.capacitance_pf, w.shunt_pf));
+                "rod length " + rod +
+                    format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
+                                w.built.capacitance_pf, w.shunt_pf));
   } else if (w.corrected) {
-    s.statement("Corrected build", ": ",
-                rod + format_text(", capacitor %.2f pF", w.built.capacitance_pf));
+    s.statement(
+        "Corrected build", ": ",
+        rod_word(r) + ' ' + rod + format_text(", capacitor %.2f pF", w.built.capacitance_pf));
   }
   switch (w.source) {
     case SweepAntenna::Held:
@@ -710,13 +783,13 @@ ReportSection sensitivity_section(const TuneReport& r) {
   ReportTable table;
   const bool t = r.kind<TMatchReport>() != nullptr;
   s.title =
-      format_text("Tuning sensitivity: SWR at %s MHz%s", shortest(r.request.frequency_mhz).c_str(),
-                  t ? ", both sides changed alike" : "");
+      format_text("Tuning sensitivity%s: SWR at %s MHz%s", of_model_build(r).c_str(),
+                  shortest(r.request.frequency_mhz).c_str(), t ? ", both sides changed alike" : "");
   if (const auto omega = r.kind<OmegaReport>()) {
     sensitivity_rows("series", omega->sensitivity.series, table);
     sensitivity_rows("shunt", omega->sensitivity.shunt, table);
   } else {
-    sensitivity_rows("rod length", r.sensitivity.rod_length, table);
+    sensitivity_rows(rod_word(r), r.sensitivity.rod_length, table);
     sensitivity_rows("capacitor", r.sensitivity.capacitance, table);
   }
   s.table("", std::move(table));
@@ -750,7 +823,7 @@ ReportSection band_match_section(const BandMatch& m, const TuneReport& r) {
   const auto length = [unit](double in) {
     return fixed_cell(from_inches(in, unit), unit_decimals(unit));
   };
-  pair_row("Rod length (" + symbol + ")", length(m.single.build.rod_length_in),
+  pair_row(rod_label(r) + " (" + symbol + ")", length(m.single.build.rod_length_in),
            length(m.band.build.rod_length_in));
   pair_row("Capacitor (pF)", fixed_cell(m.single.build.capacitance_pf, 2),
            fixed_cell(m.band.build.capacitance_pf, 2));
@@ -795,8 +868,8 @@ ReportSection band_match_section(const BandMatch& m, const TuneReport& r) {
   }
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
-    const Instruction instruction =
-        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    const Instruction instruction = instruction_for(BuildChange{r.as_built.built, answer->build},
+                                                    unit, r.kind<TowerReport>() != nullptr);
     s.remark(std::string("  ") + name + ":\n    " + instruction.strap + "\n    " +
                  instruction.capacitor + "\n",
              std::string(name) + ": " + instruction.strap + ' ' + instruction.capacitor);
@@ -812,7 +885,7 @@ ReportSection tuning_chart_section(const TuningChart& c, const TuneReport& r) {
       c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
              : "SWR at " + shortest(c.frequency_mhz) + " MHz";
   ReportSection s;
-  s.title = "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)";
+  s.title = "Tuning chart: " + what + " by " + rod_word(r) + " (rows) and capacitor (columns)";
   const TuningTable& t = c.table;
   const std::string symbol(unit_symbol(unit));
   ReportTable table;
@@ -829,13 +902,72 @@ ReportSection tuning_chart_section(const TuningChart& c, const TuneReport& r) {
     table.rows.push_back(std::move(cells));
   }
   s.table("", std::move(table));
-  const auto point = [unit](const BuiltMatch& b, double swr) {
-    return format_text("rod %s, %.2f pF, SWR %s", length_text(b.rod_length_in, unit).c_str(),
+  const char* const rod = r.kind<TowerReport>() ? "strap" : "rod";
+  const auto point = [unit, rod](const BuiltMatch& b, double swr) {
+    return format_text("%s %s, %.2f pF, SWR %s", rod, length_text(b.rod_length_in, unit).c_str(),
                        b.capacitance_pf,
                        swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
   };
   s.statement("  Build", ": ", point(c.build, c.build_swr));
   s.statement("  Best", ":  ", point(c.best, c.best_swr));
+  return s;
+}
+
+ReportSection cut_section(const BuildToCut& c, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  const std::string symbol(unit_symbol(unit));
+  const int decimals = unit_decimals(unit);
+  const auto length = [&](double in) { return figure_cell(from_inches(in, unit), decimals); };
+  ReportSection s;
+  switch (c.from) {
+    case CutFrom::Nec:
+      s.title = format_text(
+          "Build to cut and set: NEC-2's refined answer%s, SWR %.2f against %s ohms",
+          c.corrected ? " with R x AGT" : "", c.swr, shortest(c.line_impedance).c_str());
+      if (r.kind<TMatchReport>()) {
+        s.row("Rod length to cut, each side (" + symbol + ")", length(c.build.rod_length_in));
+        s.row("Each capacitor to set (pF)", figure_cell(c.build.capacitance_pf, 2));
+      } else if (c.shunt_pf) {
+        s.row("Rod length, the strap where it is (" + symbol + ")", length(c.build.rod_length_in));
+        s.row("Series capacitor to set (pF)", figure_cell(c.build.capacitance_pf, 2));
+        s.row("Shunt capacitor to set (pF)", figure_cell(*c.shunt_pf, 2));
+      } else {
+        s.row(rod_label(r) + " to cut (" + symbol + ")", length(c.build.rod_length_in));
+        s.row("Capacitor to set (pF)", figure_cell(c.build.capacitance_pf, 2));
+      }
+      break;
+    case CutFrom::InDoubt: {
+      s.title = "No one build to cut: NEC-2 is near its limits";
+      const std::string why =
+          (c.kernel_holds
+               ? format_text(
+                     "NEC-2's convergence check does not hold its answer to %g %% and %g %%",
+                     nec::MAX_CONVERGENCE_ROD_PERCENT, nec::MAX_CONVERGENCE_CAPACITANCE_PERCENT)
+               : format_text("NEC-2's plain kernel needs segments of %g radii to hold here",
+                             nec::EXTENDED_KERNEL_RATIO)) +
+          ": its build and the model's are side by side in its refinement below, and the build "
+          "is in doubt across";
+      s.remark(filled_lines(why, "  "), why + ":");
+      const auto span = [](const Cell& low, const Cell& high) {
+        return low + Cell{" to " + high.bare, " to " + high.bare};
+      };
+      s.row(rod_label(r) + " in doubt (" + symbol + ")",
+            span(length(c.low.rod_length_in), length(c.high.rod_length_in)));
+      s.row("Capacitor in doubt (pF)",
+            span(figure_cell(c.low.capacitance_pf, 2), figure_cell(c.high.capacitance_pf, 2)));
+      break;
+    }
+    case CutFrom::NoAnswer:
+      s.title = "No build to cut from NEC-2: its refinement's own check misses (see below)";
+      break;
+  }
+  if (c.start) {
+    const std::string start = capitalised(model_build_name(r)) + " (" +
+                              build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+                              (c.from == CutFrom::Nec ? " only" : ", to tune by the SWR") + ": " +
+                              model_sections(r) + " below are of it.";
+    s.remark(filled_lines(start, "  "), start);
+  }
   return s;
 }
 

@@ -12,6 +12,14 @@ namespace gamma_match::tune {
 
 namespace {
 
+// A text that starts a sentence.
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text;
+}
+
 // The omega in place of the gamma's build, sensitivity and correction.
 void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out) {
   out += "\n";
@@ -110,6 +118,7 @@ void gamma_sections(const TuneReport& report, std::string& out) {
 void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
   out += match_line(report, "Gamma", " (NEC-2's bare element)");
   dimensions(report.request, out);
+  if (report.to_cut) out += section_text(cut_section(*report.to_cut, report)) + "\n";
   out += section_text(design_section(report));
   out += "\n";
   out += section_text(as_built_section(report));
@@ -119,6 +128,7 @@ void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
 void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out) {
   out += match_line(report, "Omega", " (NEC-2's bare element)");
   dimensions(report.request, out);
+  if (report.to_cut) out += section_text(cut_section(*report.to_cut, report)) + "\n";
   out += section_text(design_section(report));
   omega_sections(w, report, out);
   closing_sections(report, out);
@@ -131,6 +141,7 @@ void kind_text(const TMatchReport& t, const TuneReport& report, std::string& out
                      source_text(report, " (NEC-2's bare element)").c_str(),
                      t_match_feed_text(t).c_str());
   dimensions(o, out);
+  if (report.to_cut) out += section_text(cut_section(*report.to_cut, report)) + "\n";
   out += section_text(design_section(report));
   out += "\n";
   out += section_text(t_as_built_section(t, report));
@@ -144,6 +155,7 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
       shortest(o.frequency_mhz).c_str(), antenna_text(report.design_antenna.impedance, o).c_str(),
       source_text(report, " (NEC-2's tower)").c_str(), shortest(o.line_impedance).c_str());
   dimensions(o, out);
+  if (report.to_cut) out += section_text(cut_section(*report.to_cut, report)) + "\n";
   out += section_text(design_section(report));
   out += "\n" + section_text(tower_section(t, report));
   if (t.refined) out += "\n" + section_text(tower_refined_section(*t.refined, report));
@@ -157,6 +169,36 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
 std::string render_text_report(const TuneReport& report) {
   std::string out;
   std::visit([&](const auto& kind) { kind_text(kind, report, out); }, report.match);
+  return out;
+}
+
+std::string build_to_cut_sentence(const TuneReport& r) {
+  if (!r.to_cut) return {};
+  const BuildToCut& c = *r.to_cut;
+  std::string out;
+  switch (c.from) {
+    case CutFrom::Nec:
+      out = "Build to cut and set: NEC-2's refined answer" +
+            std::string(c.corrected ? " with R x AGT, " : ", ") +
+            build_words(r, c.build, c.shunt_pf) +
+            format_text(" (SWR %.2f against %s ohms).", c.swr, shortest(c.line_impedance).c_str());
+      break;
+    case CutFrom::InDoubt:
+      out =
+          "No one build to cut: NEC-2 is near its limits, and the build is in doubt across " +
+          rod_word(r) + " " + length_text(c.low.rod_length_in, r.request.unit) + " to " +
+          length_text(c.high.rod_length_in, r.request.unit) +
+          format_text(", capacitor %.2f to %.2f pF.", c.low.capacitance_pf, c.high.capacitance_pf);
+      break;
+    case CutFrom::NoAnswer:
+      out = "No build to cut from NEC-2: its refinement's own check misses.";
+      break;
+  }
+  if (c.start) {
+    out += ' ' + capitalised(model_build_name(r)) + " (" +
+           build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+           (c.from == CutFrom::Nec ? " only." : ", to tune by the SWR.");
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 // the same rows in its tables.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +80,30 @@ std::string filled_lines(const std::string& text, const std::string& indent);
 // or reading gave it, to the hundredth of an ohm.
 std::string antenna_text(Impedance z, const AnalysisRequest& request);
 
+// "rod length", or on a shunt-fed tower "strap height": what the gamma's
+// rod length is there.
+std::string rod_word(const TuneReport& report);
+
+// Where NEC-2 gave the build to cut (report.to_cut), which build the
+// model's sections (as built, the sensitivity, the sweep) are of: "the
+// model's design" or "the build as given"; empty elsewhere.
+std::string model_build_name(const TuneReport& report);
+
+// A build of the report's kind in words: "rod length 48.90 in, capacitor
+// 79.75 pF", a T's each side, a tower's strap height, an omega's two
+// capacitors.
+std::string build_words(const TuneReport& report, const BuiltMatch& build,
+                        std::optional<double> shunt_pf);
+
 // The sections of a report, each null-free: the caller asks only for what
 // the report holds.
 // "Design" (an omega's: the gamma alone) and the engine's figures, or why
 // no gamma matches; a T's note of its halves under its heading.
 ReportSection design_section(const TuneReport& report);
+// Where NEC-2 refined the match, what the report opens with: the build to
+// cut and set, or why there is none, and which build the model's sections
+// are of.
+ReportSection cut_section(const BuildToCut& cut, const TuneReport& report);
 ReportSection as_built_section(const TuneReport& report);
 // How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
 // "fed from a balanced line of 450 ohms".
