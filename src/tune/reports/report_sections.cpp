@@ -24,6 +24,16 @@ Cell figure_in(double value, int decimals, int width) {
   return {fixed_cell(value, decimals, width), fixed_cell(value, decimals)};
 }
 
+// A capacitance, a length, a current or a voltage: "<0.01" where one that
+// is there would show as none, and on the page too no wider than a cell.
+Cell quantity_in(double value, int decimals, int width) {
+  return {quantity_cell(value, decimals, width), quantity_text(value, decimals)};
+}
+
+Cell quantity_figure(double value, int decimals) {
+  return quantity_in(value, decimals, FIGURE_WIDTH);
+}
+
 // Words whose first word ends where a figure ends: "    0.1234 at 140.7
 // deg" under "    1.52".
 Cell first_word_cell(const std::string& text) {
@@ -48,7 +58,7 @@ Cell reactance_cell(double reactance) {
 
 // "12.30 (45.6 V peak)": a capacitor's RMS and peak voltage.
 Cell voltage_cell(double rms_v, double peak_v) {
-  return figure_cell(rms_v, 1) + format_text(" (%.1f V peak)", peak_v);
+  return quantity_figure(rms_v, 1) + (" (" + quantity_text(peak_v, 1) + " V peak)");
 }
 
 const char* const AIR_VARIABLE_COLUMN =
@@ -164,15 +174,16 @@ std::string model_sections(const TuneReport& r) {
 std::string build_words(const TuneReport& r, const BuiltMatch& b, std::optional<double> shunt_pf) {
   const std::string rod = length_text(b.rod_length_in, r.request.unit);
   if (r.kind<TMatchReport>()) {
-    return format_text("rod length %s each side, capacitors %.2f pF each", rod.c_str(),
-                       b.capacitance_pf);
+    return format_text("rod length %s each side, capacitors %s pF each", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str());
   }
   if (shunt_pf) {
-    return format_text("rod length %s, series capacitor %.2f pF, shunt capacitor %.2f pF",
-                       rod.c_str(), b.capacitance_pf, *shunt_pf);
+    return format_text("rod length %s, series capacitor %s pF, shunt capacitor %s pF", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str(),
+                       quantity_text(*shunt_pf, 2).c_str());
   }
-  return format_text("%s %s, capacitor %.2f pF", rod_word(r).c_str(), rod.c_str(),
-                     b.capacitance_pf);
+  return format_text("%s %s, capacitor %s pF", rod_word(r).c_str(), rod.c_str(),
+                     quantity_text(b.capacitance_pf, 2).c_str());
 }
 
 std::string model_build_name(const TuneReport& r) {
@@ -301,9 +312,10 @@ std::string section_text(const ReportSection& section) {
 ReportSection as_built_section(const TuneReport& r) {
   const AsBuilt& a = r.as_built;
   ReportSection s;
-  s.title = format_text("As built: %s %s (%s), capacitor %.2f pF (%s)", rod_word(r).c_str(),
+  s.title = format_text("As built: %s %s (%s), capacitor %s pF (%s)", rod_word(r).c_str(),
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                        a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                        a.rod_length_designed ? "designed" : "given",
+                        quantity_text(a.built.capacitance_pf, 2).c_str(),
                         a.capacitance_designed ? "designed" : "given");
   model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
@@ -314,7 +326,7 @@ ReportSection as_built_section(const TuneReport& r) {
   s.row(swr_label(r.request.line_impedance), figure_cell(a.mismatch.swr, 2));
   s.row("Return loss (dB)", right_cell(return_loss_text(a.mismatch.return_loss_db)));
   s.heading(format_text("At %s W", shortest(a.power_w).c_str()));
-  s.row("Capacitor current (A RMS)", figure_cell(a.capacitor_current_a, 2));
+  s.row("Capacitor current (A RMS)", quantity_figure(a.capacitor_current_a, 2));
   s.row("Capacitor voltage (V RMS)",
         voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
   if (a.above_air_variable) air_variable_remark(s);
@@ -344,9 +356,10 @@ ReportSection t_match_section(const TMatchReport& t) {
 ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
   const AsBuilt& a = r.as_built;
   ReportSection s;
-  s.title = format_text("As built: rod length %s each side (%s), capacitors %.2f pF each (%s)",
+  s.title = format_text("As built: rod length %s each side (%s), capacitors %s pF each (%s)",
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                        a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                        a.rod_length_designed ? "designed" : "given",
+                        quantity_text(a.built.capacitance_pf, 2).c_str(),
                         a.capacitance_designed ? "designed" : "given");
   model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
@@ -359,7 +372,7 @@ ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
   s.row(swr_label(t.line_impedance), figure_cell(a.mismatch.swr, 2));
   s.row("Return loss (dB)", right_cell(return_loss_text(a.mismatch.return_loss_db)));
   s.heading(format_text("At %s W", shortest(t.power_w).c_str()));
-  s.row("Current in each capacitor (A RMS)", figure_cell(a.capacitor_current_a, 2));
+  s.row("Current in each capacitor (A RMS)", quantity_figure(a.capacitor_current_a, 2));
   s.row("Voltage across each capacitor (V RMS)",
         voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
   if (a.above_air_variable) air_variable_remark(s);
@@ -375,9 +388,9 @@ ReportSection omega_design_section(const OmegaReport& w, const TuneReport& r) {
   const OmegaCapacitors& c = w.designed;
   s.row("Rod section impedance (ohms)", ohms_cell(c.rod_section));
   if (c.fits()) {
-    s.row("Series capacitor (pF)", figure_cell(c.series_pf, 2));
+    s.row("Series capacitor (pF)", quantity_figure(c.series_pf, 2));
     s.row("Series capacitor reactance (ohms)", reactance_cell(w.designed_series_reactance));
-    s.row("Shunt capacitor (pF)", figure_cell(c.shunt_pf, 2));
+    s.row("Shunt capacitor (pF)", quantity_figure(c.shunt_pf, 2));
     s.row("Shunt capacitor reactance (ohms)", reactance_cell(w.designed_shunt_reactance));
     if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
       s.warning(format_text("A capacitor is above the limit of %s pF: lengthen the rod",
@@ -395,13 +408,15 @@ ReportSection omega_design_section(const OmegaReport& w, const TuneReport& r) {
     return s;
   }
   s.row(shortest_label,
-        figure_cell(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
-            format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
-                        w.shortest.capacitors.shunt_pf));
+        quantity_figure(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
+            format_text(" (series %s pF, shunt %s pF)",
+                        quantity_text(w.shortest.capacitors.series_pf, 2).c_str(),
+                        quantity_text(w.shortest.capacitors.shunt_pf, 2).c_str()));
   if (w.gamma_rod_in) {
     s.row("Gamma alone (" + symbol + ")",
-          figure_cell(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
-              format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0)));
+          quantity_figure(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
+              format_text(" (capacitor %s pF)",
+                          quantity_text(w.gamma_capacitance_pf.value_or(0.0), 2).c_str()));
   }
   return s;
 }
@@ -410,9 +425,9 @@ ReportSection omega_as_built_section(const OmegaReport& w, const TuneReport& r) 
   const OmegaBuild& b = w.build;
   ReportSection s;
   s.title = format_text(
-      "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)",
-      length_text(b.rod_length_in, r.request.unit).c_str(), b.series_pf,
-      w.series_designed ? "designed" : "given", b.shunt_pf,
+      "As built: rod length %s, series capacitor %s pF (%s), shunt capacitor %s pF (%s)",
+      length_text(b.rod_length_in, r.request.unit).c_str(), quantity_text(b.series_pf, 2).c_str(),
+      w.series_designed ? "designed" : "given", quantity_text(b.shunt_pf, 2).c_str(),
       w.shunt_designed ? "designed" : "given");
   model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(w.antenna));
@@ -424,7 +439,7 @@ ReportSection omega_as_built_section(const OmegaReport& w, const TuneReport& r) 
   s.heading(format_text("At %s W", shortest(w.power_w).c_str()));
   for (const auto& [name, load] :
        {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
-    s.row(std::string(name) + " capacitor current (A RMS)", figure_cell(load->current_a, 2));
+    s.row(std::string(name) + " capacitor current (A RMS)", quantity_figure(load->current_a, 2));
     s.row(std::string(name) + " capacitor voltage (V RMS)",
           voltage_cell(load->voltage_v, load->voltage_peak_v));
   }
@@ -449,8 +464,8 @@ ReportSection omega_correction_section(const OmegaCorrection& c, const OmegaRepo
                                             r.request.unit)));
     return s;
   }
-  s.row("Series capacitor needed (pF)", figure_cell(c.needed.series_pf, 2));
-  s.row("Shunt capacitor needed (pF)", figure_cell(c.needed.shunt_pf, 2));
+  s.row("Series capacitor needed (pF)", quantity_figure(c.needed.series_pf, 2));
+  s.row("Shunt capacitor needed (pF)", quantity_figure(c.needed.shunt_pf, 2));
   for (const auto& [name, built, needed] :
        {std::tuple{"series", w.build.series_pf, c.needed.series_pf},
         std::tuple{"shunt", w.build.shunt_pf, c.needed.shunt_pf}}) {
@@ -474,7 +489,7 @@ ReportSection tower_section(const TowerReport& t, const TuneReport& r) {
   }
   const std::string symbol(unit_symbol(unit));
   s.row("Strap height (" + symbol + ")",
-        figure_cell(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
+        quantity_figure(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
             format_text(" (%.1f %% of the tower)", t.strap_percent));
   s.row("Gamma wire", indented_cell(given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                                         given_length_text(r.request.spacing_in(), unit) +
@@ -502,8 +517,8 @@ ReportSection tower_refined_section(const TowerRefined& n, const TuneReport& r) 
   const std::string strap = "strap (" + symbol + ")";
   s.row("", {format_text("%10s%16s", strap.c_str(), "capacitor (pF)"), strap + ", capacitor (pF)"});
   const auto pair = [&](double strap_in, double pf) {
-    return figure_in(from_inches(strap_in, unit), decimals, 10) + Cell{"", ","} +
-           Cell{fixed_cell(pf, 2, 16), ' ' + fixed_cell(pf, 2)};
+    return quantity_in(from_inches(strap_in, unit), decimals, 10) + Cell{"", ","} +
+           Cell{quantity_cell(pf, 2, 16), ' ' + quantity_text(pf, 2)};
   };
   if (n.model) s.row("Model", pair(n.model->rod_length_in, n.model->capacitance_pf));
   s.row("NEC-2", pair(n.strap_height_in, n.capacitance_pf));
@@ -520,7 +535,7 @@ ReportSection tower_refined_section(const TowerRefined& n, const TuneReport& r) 
                     shortest(r.request.line_impedance).c_str()),
         figure_cell(n.swr, 2));
   s.heading(format_text("At %s W, on NEC-2's answer", shortest(r.request.power_w).c_str()));
-  s.row("Capacitor current (A RMS)", figure_cell(n.capacitor_current_a, 2));
+  s.row("Capacitor current (A RMS)", quantity_figure(n.capacitor_current_a, 2));
   s.row("Capacitor voltage (V RMS)",
         voltage_cell(n.capacitor_voltage_v, n.capacitor_voltage_peak_v));
   if (n.above_air_variable) air_variable_remark(s);
@@ -552,21 +567,21 @@ ReportSection coax_section(const CoaxReport& c, const TuneReport& r) {
   const std::string symbol(unit_symbol(unit));
   ReportSection s;
   s.title = format_text(
-      "Coaxial capacitor of %.2f pF%s: inner conductor %s, tube bore %s, %.*s (er %s)",
-      b.capacitance_pf, c.corrected ? " (corrected)" : "",
+      "Coaxial capacitor of %s pF%s: inner conductor %s, tube bore %s, %.*s (er %s)",
+      quantity_text(b.capacitance_pf, 2).c_str(), c.corrected ? " (corrected)" : "",
       given_length_text(b.rod_diameter_in, unit).c_str(),
       given_length_text(b.tube_bore_in, unit).c_str(), static_cast<int>(b.dielectric.name.size()),
       b.dielectric.name.data(), shortest(b.dielectric.permittivity).c_str());
   s.row("Rod inside the tube (" + symbol + ")",
-        figure_cell(from_inches(k.length_in, unit), unit_decimals(unit)));
+        quantity_figure(from_inches(k.length_in, unit), unit_decimals(unit)));
   s.row("Capacitance per " + symbol + " (pF)",
         figure_cell(k.pf_per_in / from_inches(1.0, unit), 3));
   if (c.longer_than_rod) {
     s.warning("Longer than the gamma rod (" + length_text(c.gamma_rod_in, unit) +
               "): use a narrower tube or a dielectric of higher permittivity");
   }
-  s.heading(
-      format_text("At %s W, %.1f V peak", shortest(r.request.power_w).c_str(), b.peak_voltage_v));
+  s.heading(format_text("At %s W, %s V peak", shortest(r.request.power_w).c_str(),
+                        quantity_text(b.peak_voltage_v, 1).c_str()));
   s.row("Peak field at the inner conductor (kV/mm)", figure_cell(k.peak_field_kv_per_mm, 3));
   if (!k.breakdown_kv_per_mm) {
     s.row("Breakdown field (kV/mm)",
@@ -603,19 +618,20 @@ ReportSection design_section(const TuneReport& r) {
   }
   const engine::MatchReport& m = d.report;
   if (!d.outcome.converged) s.warning("Search did not converge, try different parameters");
-  s.row("Gamma length (deg)", figure_cell(m.length_deg, 2));
-  s.row("Gamma length (feet)", figure_cell(m.length_feet, 2));
-  s.row("Gamma length (inches)", figure_cell(m.length_inches, 2));
-  s.row("Gamma length (cm)", figure_cell(m.length_cm, 2));
+  s.row("Gamma length (deg)", quantity_figure(m.length_deg, 2));
+  s.row("Gamma length (feet)", quantity_figure(m.length_feet, 2));
+  s.row("Gamma length (inches)", quantity_figure(m.length_inches, 2));
+  s.row("Gamma length (cm)", quantity_figure(m.length_cm, 2));
   const LengthUnit unit = r.request.unit;
   if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
     s.row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
-          figure_cell(from_inches(m.length_inches, unit), unit_decimals(unit)));
+          quantity_figure(from_inches(m.length_inches, unit), unit_decimals(unit)));
   }
-  s.row("Gamma capacitor (pF)", figure_cell(m.capacitor_pf, 2));
+  s.row("Gamma capacitor (pF)", quantity_figure(m.capacitor_pf, 2));
   s.row("Gamma capacitor reactance (ohms)", reactance_cell(m.capacitor_reactance));
   s.row("Equivalent gamma rod shunt reactance (ohms)", reactance_cell(m.shunt_reactance));
-  s.row("Equivalent gamma rod shunt inductance (microH)", figure_cell(m.shunt_inductance_uh, 4));
+  s.row("Equivalent gamma rod shunt inductance (microH)",
+        quantity_figure(m.shunt_inductance_uh, 4));
   s.row("Step Up Value, SU", figure_cell(m.step_up, 2));
   s.row("Stepped Up Antenna Impedance (ohms)",
         ohms_cell({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
@@ -656,9 +672,9 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
                              : tower ? "Strap height needed ("
                                      : "Gamma length needed (";
   s.row(needed + symbol + ")",
-        figure_cell(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+        quantity_figure(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
   s.row(each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
-        figure_cell(k.change.needed.capacitance_pf, 2));
+        quantity_figure(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit, tower);
   const std::string each_side = each ? "On each side: " : "";
   for (const std::string* step : {&instruction.strap, &instruction.capacitor}) {
@@ -683,8 +699,8 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
                             spaced(figure_cell(e.antenna.imag(), 2))};
     if (e.matched()) {
       cells.push_back(spaced(
-          figure_cell(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit))));
-      cells.push_back(spaced(figure_cell(e.change.needed.capacitance_pf, 2)));
+          quantity_figure(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit))));
+      cells.push_back(spaced(quantity_figure(e.change.needed.capacitance_pf, 2)));
     } else {
       cells.push_back({format_text(" %21s", "no match"), "no match"});
     }
@@ -702,12 +718,14 @@ ReportSection sweep_section(const SweepReport& w, const TuneReport& r) {
   if (w.corrected && w.shunt_pf != 0.0) {
     s.statement("Corrected build", ": ",
                 "rod length " + rod +
-                    format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
-                                w.built.capacitance_pf, w.shunt_pf));
+                    format_text(", series capacitor %s pF, shunt capacitor %s pF",
+                                quantity_text(w.built.capacitance_pf, 2).c_str(),
+                                quantity_text(w.shunt_pf, 2).c_str()));
   } else if (w.corrected) {
     s.statement(
         "Corrected build", ": ",
-        rod_word(r) + ' ' + rod + format_text(", capacitor %.2f pF", w.built.capacitance_pf));
+        rod_word(r) + ' ' + rod +
+            format_text(", capacitor %s pF", quantity_text(w.built.capacitance_pf, 2).c_str()));
   }
   switch (w.source) {
     case SweepAntenna::Held:
@@ -821,12 +839,12 @@ ReportSection band_match_section(const BandMatch& m, const TuneReport& r) {
   pair_row("", "single frequency", "band");
   const std::string symbol(unit_symbol(unit));
   const auto length = [unit](double in) {
-    return fixed_cell(from_inches(in, unit), unit_decimals(unit));
+    return quantity_cell(from_inches(in, unit), unit_decimals(unit));
   };
   pair_row(rod_label(r) + " (" + symbol + ")", length(m.single.build.rod_length_in),
            length(m.band.build.rod_length_in));
-  pair_row("Capacitor (pF)", fixed_cell(m.single.build.capacitance_pf, 2),
-           fixed_cell(m.band.build.capacitance_pf, 2));
+  pair_row("Capacitor (pF)", quantity_cell(m.single.build.capacitance_pf, 2),
+           quantity_cell(m.band.build.capacitance_pf, 2));
   pair_row("Worst-case SWR", fixed_cell(m.single.worst_swr, 2), fixed_cell(m.band.worst_swr, 2));
   pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
            format_text("%.4f", m.band.worst_mhz));
@@ -894,7 +912,7 @@ ReportSection tuning_chart_section(const TuningChart& c, const TuneReport& r) {
     table.head.push_back({format_text(" %7.2f", pf), format_text("%.2f", pf)});
   }
   for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
-    std::vector<Cell> cells{figure_in(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9)};
+    std::vector<Cell> cells{quantity_in(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9)};
     for (const double swr : t.swr[i]) {
       cells.push_back(swr < 10.0 ? Cell{format_text(" %7.2f", swr), format_text("%.2f", swr)}
                                  : Cell{"     >10", ">10"});
@@ -917,7 +935,7 @@ ReportSection cut_section(const BuildToCut& c, const TuneReport& r) {
   const LengthUnit unit = r.request.unit;
   const std::string symbol(unit_symbol(unit));
   const int decimals = unit_decimals(unit);
-  const auto length = [&](double in) { return figure_cell(from_inches(in, unit), decimals); };
+  const auto length = [&](double in) { return quantity_figure(from_inches(in, unit), decimals); };
   ReportSection s;
   switch (c.from) {
     case CutFrom::Nec:
@@ -926,14 +944,14 @@ ReportSection cut_section(const BuildToCut& c, const TuneReport& r) {
           c.corrected ? " with R x AGT" : "", c.swr, shortest(c.line_impedance).c_str());
       if (r.kind<TMatchReport>()) {
         s.row("Rod length to cut, each side (" + symbol + ")", length(c.build.rod_length_in));
-        s.row("Each capacitor to set (pF)", figure_cell(c.build.capacitance_pf, 2));
+        s.row("Each capacitor to set (pF)", quantity_figure(c.build.capacitance_pf, 2));
       } else if (c.shunt_pf) {
         s.row("Rod length, the strap where it is (" + symbol + ")", length(c.build.rod_length_in));
-        s.row("Series capacitor to set (pF)", figure_cell(c.build.capacitance_pf, 2));
-        s.row("Shunt capacitor to set (pF)", figure_cell(*c.shunt_pf, 2));
+        s.row("Series capacitor to set (pF)", quantity_figure(c.build.capacitance_pf, 2));
+        s.row("Shunt capacitor to set (pF)", quantity_figure(*c.shunt_pf, 2));
       } else {
         s.row(rod_label(r) + " to cut (" + symbol + ")", length(c.build.rod_length_in));
-        s.row("Capacitor to set (pF)", figure_cell(c.build.capacitance_pf, 2));
+        s.row("Capacitor to set (pF)", quantity_figure(c.build.capacitance_pf, 2));
       }
       break;
     case CutFrom::InDoubt: {
@@ -953,8 +971,8 @@ ReportSection cut_section(const BuildToCut& c, const TuneReport& r) {
       };
       s.row(rod_label(r) + " in doubt (" + symbol + ")",
             span(length(c.low.rod_length_in), length(c.high.rod_length_in)));
-      s.row("Capacitor in doubt (pF)",
-            span(figure_cell(c.low.capacitance_pf, 2), figure_cell(c.high.capacitance_pf, 2)));
+      s.row("Capacitor in doubt (pF)", span(quantity_figure(c.low.capacitance_pf, 2),
+                                            quantity_figure(c.high.capacitance_pf, 2)));
       break;
     }
     case CutFrom::NoAnswer:
