@@ -495,7 +495,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
       if (tower.refined) {
         tune::ReportSection refined = tune::tower_refined_section(*tower.refined, report);
         section.heading(refined.title);
-        section.lines.insert(section.lines.end(), refined.lines.begin(), refined.lines.end());
+        for (tune::SectionLine& line : refined.lines) section.lines.push_back(std::move(line));
       }
       out["match"] = section_json(section);
     }

@@ -19,15 +19,23 @@ constexpr int LABEL_WIDTH = 47;
 // The report's figures end in one column, ten characters in.
 constexpr int FIGURE_WIDTH = 10;
 
+// A column's text as it reads bare: without the blanks that align it.
+Cell column_cell(std::string column) {
+  const std::size_t first = column.find_first_not_of(' ');
+  if (first == std::string::npos) return {column, {}};
+  std::string bare = column.substr(first, column.find_last_not_of(' ') + 1 - first);
+  return {std::move(column), std::move(bare)};
+}
+
 // A figure right-aligned in width, to fixed decimals.
 Cell figure_in(double value, int decimals, int width) {
-  return {fixed_cell(value, decimals, width), fixed_cell(value, decimals)};
+  return column_cell(fixed_cell(value, decimals, width));
 }
 
 // A capacitance, a length, a current or a voltage: "<0.01" where one that
 // is there would show as none, and on the page too no wider than a cell.
 Cell quantity_in(double value, int decimals, int width) {
-  return {quantity_cell(value, decimals, width), quantity_text(value, decimals)};
+  return column_cell(quantity_cell(value, decimals, width));
 }
 
 Cell quantity_figure(double value, int decimals) {
@@ -39,17 +47,17 @@ Cell quantity_figure(double value, int decimals) {
 Cell first_word_cell(const std::string& text) {
   const std::size_t word = std::min(text.find(' '), text.size());
   const int pad = std::max(FIGURE_WIDTH - static_cast<int>(word), 0);
-  return {std::string(static_cast<std::size_t>(pad), ' ') + text, text};
+  return column_cell(std::string(static_cast<std::size_t>(pad), ' ') + text);
 }
 
 // Words right-aligned in the figure column.
 Cell right_cell(const std::string& text) {
-  return {format_text("%*s", FIGURE_WIDTH, text.c_str()), text};
+  return column_cell(format_text("%*s", FIGURE_WIDTH, text.c_str()));
 }
 
 // Words set off from the label by `indent` spaces in the text.
 Cell indented_cell(const std::string& text, int indent) {
-  return {std::string(static_cast<std::size_t>(indent), ' ') + text, text};
+  return column_cell(std::string(static_cast<std::size_t>(indent), ' ') + text);
 }
 
 Cell reactance_cell(double reactance) {
@@ -95,7 +103,7 @@ void no_match_remark(const EngineDesign& d, ReportSection& section) {
 // A heading's column: the text of each cell right-aligned in width, after
 // a space unless it is the first.
 Cell head_cell(const std::string& text, int width, bool first = false) {
-  return {format_text(first ? "%*s" : " %*s", width, text.c_str()), text};
+  return column_cell(format_text(first ? "%*s" : " %*s", width, text.c_str()));
 }
 
 std::string lowercase_first(std::string text, bool lower) {
@@ -113,12 +121,11 @@ void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimu
   for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
     const bool open = band->low_open || band->high_open;
     s.row(who + "SWR " + ratio + " bandwidth (MHz)",
-          {band_cell(band->found, band->low_mhz, band->high_mhz, open, ratio, FIGURE_WIDTH),
-           band_cell(band->found, band->low_mhz, band->high_mhz, open, ratio)});
+          column_cell(
+              band_cell(band->found, band->low_mhz, band->high_mhz, open, ratio, FIGURE_WIDTH)));
   }
   s.row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
-        {minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH),
-         minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz)});
+        column_cell(minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH)));
 }
 
 std::string swr_label(double line_impedance) {
@@ -212,7 +219,7 @@ Cell figure_cell(double value, int decimals) {
 }
 
 Cell ohms_cell(Impedance z) {
-  return {impedance_cell(z, FIGURE_WIDTH), impedance_cell(z)};
+  return column_cell(impedance_cell(z, FIGURE_WIDTH));
 }
 
 void ReportSection::row(std::string label, Cell value) {
@@ -293,12 +300,13 @@ std::string section_text(const ReportSection& section) {
         break;
       case SectionLine::Kind::Table:
         if (!line.label.empty()) out += line.label + "\n";
-        if (!line.table.head.empty()) {
+        const ReportTable& table = line.table;
+        if (!table.head.empty()) {
           out += "  ";
-          for (const Cell& cell : line.table.head) out += cell.column;
+          for (const Cell& cell : table.head) out += cell.column;
           out += "\n";
         }
-        for (const std::vector<Cell>& cells : line.table.rows) {
+        for (const std::vector<Cell>& cells : table.rows) {
           out += "  ";
           for (const Cell& cell : cells) out += cell.column;
           out += "\n";
@@ -605,8 +613,7 @@ ReportSection design_section(const TuneReport& r) {
                 ? "Design of the gamma alone, without the omega's shunt capacitor"
                 : "Design";
   if (const TMatchReport* t = r.kind<TMatchReport>() ? &*r.kind<TMatchReport>() : nullptr) {
-    const ReportSection halves = t_match_section(*t);
-    s.lines.insert(s.lines.end(), halves.lines.begin(), halves.lines.end());
+    s.lines = std::move(t_match_section(*t).lines);
   }
   if (!d.matched()) {
     s.warning("No gamma match solution is possible with these parameters");
@@ -693,8 +700,7 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
   }
   const auto spaced = [](Cell cell) { return Cell{' ' + cell.column, cell.bare}; };
   for (const Correction& e : c.each) {
-    std::vector<Cell> cells{{format_text("%12.*f", decimals, e.frequency_mhz),
-                             format_text("%.*f", decimals, e.frequency_mhz)},
+    std::vector<Cell> cells{column_cell(format_text("%12.*f", decimals, e.frequency_mhz)),
                             spaced(figure_cell(e.antenna.real(), 2)),
                             spaced(figure_cell(e.antenna.imag(), 2))};
     if (e.matched()) {
@@ -702,7 +708,7 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
           quantity_figure(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit))));
       cells.push_back(spaced(quantity_figure(e.change.needed.capacitance_pf, 2)));
     } else {
-      cells.push_back({format_text(" %21s", "no match"), "no match"});
+      cells.push_back(column_cell(format_text(" %21s", "no match")));
     }
     table.rows.push_back(std::move(cells));
   }
@@ -782,13 +788,13 @@ namespace {
 // One row of changes and one of the SWR they give.
 void sensitivity_rows(const std::string& name, const std::vector<SensitivityEntry>& entries,
                       ReportTable& table) {
-  std::vector<Cell> changes{{format_text("%-12s", name.c_str()), name}};
-  std::vector<Cell> swrs{{format_text("%-12s", "SWR"), "SWR"}};
+  std::vector<Cell> changes{column_cell(format_text("%-12s", name.c_str()))};
+  std::vector<Cell> swrs{column_cell(format_text("%-12s", "SWR"))};
   for (const SensitivityEntry& e : entries) {
     const std::string change = format_text("%+g %%", e.change_percent);
-    changes.push_back({format_text("%8s", change.c_str()), change});
+    changes.push_back(column_cell(format_text("%8s", change.c_str())));
     // A space before each, so that no figure runs into the one before.
-    swrs.push_back({' ' + fixed_cell(e.swr, 2, 7), fixed_cell(e.swr, 2)});
+    swrs.push_back(column_cell(' ' + fixed_cell(e.swr, 2, 7)));
   }
   table.rows.push_back(std::move(changes));
   table.rows.push_back(std::move(swrs));
@@ -832,9 +838,9 @@ ReportSection band_match_section(const BandMatch& m, const TuneReport& r) {
   ReportTable table;
   const auto pair_row = [&table](const std::string& label, const std::string& a,
                                  const std::string& b) {
-    table.rows.push_back({{format_text("%-38s", label.c_str()), label},
-                          {format_text(" %18s", a.c_str()), a},
-                          {format_text(" %18s", b.c_str()), b}});
+    table.rows.push_back({column_cell(format_text("%-38s", label.c_str())),
+                          column_cell(format_text(" %18s", a.c_str())),
+                          column_cell(format_text(" %18s", b.c_str()))});
   };
   pair_row("", "single frequency", "band");
   const std::string symbol(unit_symbol(unit));
@@ -909,13 +915,12 @@ ReportSection tuning_chart_section(const TuningChart& c, const TuneReport& r) {
   ReportTable table;
   table.head.push_back(head_cell(symbol + " \\ pF", 9, true));
   for (const double pf : t.capacitances_pf) {
-    table.head.push_back({format_text(" %7.2f", pf), format_text("%.2f", pf)});
+    table.head.push_back(column_cell(format_text(" %7.2f", pf)));
   }
   for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
     std::vector<Cell> cells{quantity_in(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9)};
     for (const double swr : t.swr[i]) {
-      cells.push_back(swr < 10.0 ? Cell{format_text(" %7.2f", swr), format_text("%.2f", swr)}
-                                 : Cell{"     >10", ">10"});
+      cells.push_back(column_cell(swr < 10.0 ? format_text(" %7.2f", swr) : "     >10"));
     }
     table.rows.push_back(std::move(cells));
   }
