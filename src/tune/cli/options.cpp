@@ -124,7 +124,7 @@ constexpr std::array<NumberOption, 29> NUMBER_OPTIONS{{
      Length::ToInches},
     {"--capacitor-tube-length", "LENGTH",
      "NEC-2 with --capacitor-position inside: the tube's length from the rod's feed end "
-     "(default: the rod inside it that the capacitor needs)",
+     "(default: the rod inside it that the capacitor needs, the refined one's with --nec-refine)",
      Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::capacitor_tube_length_in,
      Length::ToInches},
     {"--strap-diameter", "LENGTH", "NEC-2: diameter of the shorting strap (default: the element's)",
