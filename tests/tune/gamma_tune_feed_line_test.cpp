@@ -292,12 +292,25 @@ TEST(ReadingThroughTheFeedLine, TwoPortsThatGainAreWarnedOfOrRefused) {
     const std::string file = temp_path("gain.s2p");
     std::ofstream(file) << "# MHz S MA R 50\n14 " << g.first_point
                         << "\n14.4 0.1 0 0.9 -20 0.9 -20 0.1 0\n";
-    const ProgramResult result = run_tune(
-        joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "35,2", "--cable-s2p", file}));
+    const std::vector<std::string> args =
+        joined(joined(WORKED_GEOMETRY, BUILT), {"--measured", "35,2", "--cable-s2p", file});
+    const ProgramResult result = run_tune(args);
     EXPECT_EQ(result.exit_status, g.status);
     if (g.status == 0) {
       EXPECT_EQ(result.err, g.err.empty() ? "" : "gamma_tune: warning: " + file + g.err);
       EXPECT_NE(result.out, "");
+      // The warning is the report's: the JSON report carries what standard
+      // error says.
+      const ProgramResult json = run_tune(joined(args, {"--json"}));
+      EXPECT_EQ(json.exit_status, 0);
+      EXPECT_EQ(json.err, result.err);
+      const nlohmann::json warnings = nlohmann::json::parse(json.out)["warnings"];
+      if (g.err.empty()) {
+        EXPECT_EQ(warnings, nlohmann::json::array());
+      } else {
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ("gamma_tune: warning: " + warnings[0].get<std::string>() + "\n", result.err);
+      }
     } else {
       EXPECT_EQ(result.err, "gamma_tune: " + file + g.err);
       EXPECT_EQ(result.out, "");

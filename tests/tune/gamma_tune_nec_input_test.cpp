@@ -296,11 +296,20 @@ TEST_F(NecInput, ARefinementItsCheckContradictsIsNoAnswer) {
   const std::string miss = refine["miss"];
   EXPECT_NE(miss.find(": no answer; "), std::string::npos) << miss;
   EXPECT_EQ(json.err, "gamma_tune: " + miss + "\n");
+  const nlohmann::json cut = nlohmann::json::parse(json.out)["build_to_cut"];
+  EXPECT_EQ(cut["from"], "no_answer") << cut.dump();
+  EXPECT_TRUE(cut["nec"].is_null());
 
   const ProgramResult text = run_tune(joined(DIPOLE, {"--nec-refine", "--nec2c", program}));
   EXPECT_EQ(text.exit_status, 2);
   EXPECT_EQ(text.err, json.err);
   EXPECT_NE(text.out.find("nec2c runs, no answer: its own check misses\n  " + miss + "\n"),
+            std::string::npos)
+      << text.out;
+  // The report opens with no build to cut, not with NEC-2's figures.
+  EXPECT_NE(text.out.find("S = 6 in\n\nNo build to cut from NEC-2: its refinement's own check "
+                          "misses (see below)\n  The model's design (rod length 48.54 in, "
+                          "capacitor 79.45 pF) is a starting\n  point, to tune by the SWR:"),
             std::string::npos)
       << text.out;
 

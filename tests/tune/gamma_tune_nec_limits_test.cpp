@@ -204,9 +204,31 @@ TEST(NecLimits, TheMeasuredBuildLiesWithinTheStatedDoubt) {
     EXPECT_EQ(doubt["holds"], false) << doubt.dump();
   }
   EXPECT_EQ(doubt["kernel_holds"], false);
+  // The report opens with no one build to cut, the span in doubt as the
+  // refinement states it, and the model's design as where to start.
+  const nlohmann::json& cut = j["build_to_cut"];
+  EXPECT_EQ(cut["from"], "in_doubt") << cut.dump();
+  EXPECT_TRUE(cut["nec"].is_null());
+  EXPECT_EQ(cut["in_doubt"]["reason"], "kernel");
+  EXPECT_EQ(cut["in_doubt"]["rod_length_in"][0], doubt["low_rod_length_in"]);
+  EXPECT_EQ(cut["in_doubt"]["capacitance_pf"][1], doubt["high_capacitance_pf"]);
+  EXPECT_EQ(cut["starting_point_source"], "designed");
 
   const ProgramResult text = run_tune(joined(YAGI_144, {"--nec-refine"}));
   EXPECT_EQ(text.exit_status, 0) << text.err;
+  EXPECT_NE(
+      text.out.find("D = 12 mm, d = 12 mm, S = 38 mm\n\n"
+                    "No one build to cut: NEC-2 is near its limits\n"
+                    "  NEC-2's plain kernel needs segments of 8 radii to hold here: its build "
+                    "and\n  the model's are side by side in its refinement below, and the "
+                    "build is in\n  doubt across\n"
+                    "  Rod length in doubt (mm)                             85.8 to 197.4\n"
+                    "  Capacitor in doubt (pF)                             10.73 to 13.72\n"
+                    "  The model's design (rod length 160.2 mm, capacitor 12.72 pF) is a "
+                    "starting\n  point, to tune by the SWR: the as-built figures and the "
+                    "tuning sensitivity\n  below are of it.\n\nDesign\n"),
+      std::string::npos)
+      << text.out;
   EXPECT_NE(text.out.find("  NEC-2's build is not the one to cut here (NEC-2's plain kernel needs "
                           "segments of 8 radii to hold): in doubt, the rod "),
             std::string::npos)
@@ -225,6 +247,17 @@ TEST(NecLimits, NoDoubtAwayFromTheLimits) {
   ASSERT_TRUE(j.is_object());
   EXPECT_TRUE(j["nec"]["refine"]["doubt"].is_null());
   EXPECT_EQ(j["nec"]["refine"]["kernel"]["near_limit"], false);
+  // NEC-2's corrected answer is then the build to cut, the model's design
+  // where to start.
+  const nlohmann::json& cut = j["build_to_cut"];
+  EXPECT_EQ(cut["from"], "nec") << cut.dump();
+  EXPECT_EQ(cut["nec_answer"], "corrected");
+  EXPECT_EQ(cut["nec"]["rod_length_in"], j["nec"]["refine"]["corrected"]["rod_length_in"]);
+  EXPECT_EQ(cut["nec"]["capacitance_pf"], j["nec"]["refine"]["corrected"]["capacitance_pf"]);
+  EXPECT_TRUE(cut["nec"]["shunt_capacitance_pf"].is_null());
+  EXPECT_TRUE(cut["in_doubt"].is_null());
+  EXPECT_EQ(cut["starting_point"]["rod_length_in"], j["as_built"]["rod_length_in"]);
+  EXPECT_EQ(cut["starting_point_source"], "designed");
 }
 
 }  // namespace

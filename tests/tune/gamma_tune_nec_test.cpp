@@ -204,19 +204,19 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  48.54           79.45\n"
-       "  NEC-2 raw (R = 50)                     52.13           52.02       50.00 +0.00j     "
+       "  NEC-2 raw (R = 50)                     52.97           57.90       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         54.06           50.24       54.62 +0.00j     "
+       "  NEC-2 corrected (R x AGT = 50)         55.00           55.94       54.58 +0.00j     "
        "1.09\n"
-       "    its input with R x AGT                                           49.99 +0.00j     "
+       "    its input with R x AGT                                           50.00 +0.00j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9154\n"
+       "    its average gain test (AGT)         0.9160\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-0.02         +/-3.56\n"
-       "    corrected                          +/-0.03         +/-3.37\n"
+       "    raw                                +/-0.15         +/-0.23\n"
+       "    corrected                          +/-0.02         +/-0.10\n"
        "  S/4 segments\n"
-       "    raw                                  52.10           48.46\n"
-       "    corrected                            54.09           46.86\n"
+       "    raw                                  53.12           57.67\n"
+       "    corrected                            55.02           55.84\n"
        "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain "
        "test outside 0.8 to 1.25\n"},
   };
@@ -832,7 +832,9 @@ TEST_F(NecHardware, EachPieceMovesTheRefinedMatchAsNec2cSays) {
   };
   const Case cases[] = {
       {"the capacitor inside the rod", inside, coax, 4.0, 20.0},
-      {"the tube itself", joined(inside, {"--capacitor-tube-outside", "1"}), inside, 0.3, 5.0},
+      // Its load clear of the tube's radius step, the tube moves the
+      // capacitor by about 2 %.
+      {"the tube itself", joined(inside, {"--capacitor-tube-outside", "1"}), inside, 0.3, 1.0},
       {"a strap of an eighth of the element", {"--strap-diameter", "0.125"}, {}, 2.0, 2.0},
       {"sea water under the dipole, not poor ground",
        {"--height", "400", "--ground", "sea"},
@@ -1021,6 +1023,13 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "balun from a 50-ohm line\n"
       "D = 1 in, d = 0.375 in, S = 6 in\n"
       "\n"
+      "Build to cut and set: NEC-2's refined answer with R x AGT, SWR 1.00 against 50 ohms\n"
+      "  Rod length to cut, each side (in)                   46.85\n"
+      "  Each capacitor to set (pF)                          82.22\n"
+      "  The model's design (rod length 50.58 in each side, capacitors 100.65 pF each)\n"
+      "  is a starting point only: the as-built figures and the tuning sensitivity\n"
+      "  below are of it.\n"
+      "\n"
       "Design\n"
       "  Each side a gamma on half the antenna, 32.55 -14.64j ohms, and half the balanced input, "
       "100 ohms\n"
@@ -1036,6 +1045,7 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "  Stepped Up Antenna Impedance (ohms)                186.32 -83.79j\n"
       "\n"
       "As built: rod length 50.58 in each side (designed), capacitors 100.65 pF each (designed)\n"
+      "  (the model's design, a starting point: the build to cut is at the top)\n"
       "  Antenna impedance (ohms)                            65.10 -29.28j\n"
       "  Both rod sections (ohms)                           200.00 +222.71j\n"
       "  Each capacitor's reactance (ohms)                 -111.36j\n"
@@ -1047,7 +1057,7 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "  Current in each capacitor (A RMS)                    0.71\n"
       "  Voltage across each capacitor (V RMS)                78.7 (111.4 V peak)\n"
       "\n"
-      "Tuning sensitivity: SWR at 14.2 MHz, both sides changed alike\n"
+      "Tuning sensitivity of the model's design: SWR at 14.2 MHz, both sides changed alike\n"
       "  rod length      -5 %    -2 %    -1 %    +1 %    +2 %    +5 %\n"
       "  SWR             1.09    1.04    1.02    1.02    1.03    1.09\n"
       "  capacitor      -20 %   -10 %    -5 %    +5 %   +10 %   +20 %\n"
@@ -1126,6 +1136,14 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "ohms\n"
       "D = 1 in, d = 0.375 in, S = 6 in\n"
       "\n"
+      "Build to cut and set: NEC-2's refined answer with R x AGT, SWR 1.00 against 50 ohms\n"
+      "  Rod length, the strap where it is (in)              40.00\n"
+      "  Series capacitor to set (pF)                       127.02\n"
+      "  Shunt capacitor to set (pF)                        175.95\n"
+      "  The model's design (rod length 40.00 in, series capacitor 121.59 pF, shunt\n"
+      "  capacitor 165.14 pF) is a starting point only: the as-built figures and the\n"
+      "  tuning sensitivity below are of it.\n"
+      "\n"
       "Design of the gamma alone, without the omega's shunt capacitor\n"
       "  Gamma length (deg)                                  21.03\n"
       "  Gamma length (feet)                                  4.05\n"
@@ -1150,6 +1168,7 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "\n"
       "As built: rod length 40.00 in, series capacitor 121.59 pF (designed), shunt capacitor "
       "165.14 pF (designed)\n"
+      "  (the model's design, a starting point: the build to cut is at the top)\n"
       "  Antenna impedance (ohms)                            65.10 -29.28j\n"
       "  Rod section impedance (ohms)                        32.41 +116.06j\n"
       "  With the series capacitor (ohms)                    32.41 +23.88j\n"
@@ -1162,7 +1181,7 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "  Shunt capacitor current (A RMS)                      1.04\n"
       "  Shunt capacitor voltage (V RMS)                      70.7 (100.0 V peak)\n"
       "\n"
-      "Tuning sensitivity: SWR at 14.2 MHz\n"
+      "Tuning sensitivity of the model's design: SWR at 14.2 MHz\n"
       "  series         -20 %   -10 %    -5 %    +5 %   +10 %   +20 %\n"
       "  SWR             2.01    1.37    1.16    1.14    1.29    1.60\n"
       "  shunt          -20 %   -10 %    -5 %    +5 %   +10 %   +20 %\n"

@@ -34,6 +34,7 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
     std::vector<std::string> ground;
     std::string section;
     std::string err;
+    std::string opening;  // the build to cut, after the dimensions
   } cases[] = {
       {RADIALS,
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
@@ -61,7 +62,13 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "  (above the 1000 V peak a common air variable is rated for: use a transmitting\n"
        "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n"
        "\n",
-       ""},
+       "",
+       "Build to cut and set: NEC-2's refined answer, SWR 1.00 against 50 ohms\n"
+       "  Strap height to cut (in)                           784.32\n"
+       "  Capacitor to set (pF)                              315.03\n"
+       "  The model's design (strap height 846.21 in, capacitor 300.76 pF) is a\n"
+       "  starting point only: the as-built figures and the tuning sensitivity below\n"
+       "  are of it.\n"},
       {{},
        "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 15.2 in\n"
        "  Base impedance (ohms)                              204.89 -20.86j (NEC-2, over average "
@@ -92,7 +99,13 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
        "gamma_tune: warning: NEC-2's base impedance of the tower over average ground does not "
        "settle with its segments: 204.89 -20.86j ohms at 40 segments a wavelength, 253.82 -36.71j "
        "ohms at 80, 25 % apart; the design is no closer (it rests on the ground's loss at the "
-       "foot: give --radials)\n"},
+       "foot: give --radials)\n",
+       "Build to cut and set: NEC-2's refined answer, SWR 1.00 against 50 ohms\n"
+       "  Strap height to cut (in)                          1155.64\n"
+       "  Capacitor to set (pF)                              129.74\n"
+       "  The model's design (strap height 1127.83 in, capacitor 149.65 pF) is a\n"
+       "  starting point only: the as-built figures and the tuning sensitivity below\n"
+       "  are of it.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section.substr(0, 140));
@@ -100,7 +113,19 @@ TEST(TowerNec, DesignedCheckedAndRefined) {
         run_tune(joined(joined(TOWER_160M, c.ground), {"--nec-verify", "--nec-refine"}));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, c.err);
-    EXPECT_NE(result.out.find("\n" + c.section + "As built: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\n" + c.section + "As built: strap height "), std::string::npos)
+        << result.out;
+    // The report opens with NEC-2's strap and capacitor; the model's
+    // sections say they are of the model's design, and strap height.
+    EXPECT_NE(result.out.find("S = 18 in\n\n" + c.opening + "\nDesign\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("(designed)\n"
+                              "  (the model's design, a starting point: the build to cut is at "
+                              "the top)\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("Tuning sensitivity of the model's design: SWR at 1.83 MHz\n"
+                              "  strap height    -5 %"),
+              std::string::npos);
   }
 }
 

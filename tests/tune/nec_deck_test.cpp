@@ -303,18 +303,21 @@ TEST(BaseDeck, TheGroundIsTheOneNec2cSolvesOver) {
 // A coaxial capacitor inside the rod: the rod in two wires parted where
 // the capacitor's tube ends (the first of the rod's diameter, or the tube
 // itself of its outside diameter), the series load on the first segment
-// past it, the source on the feed wire; for the refinement, the deck also
-// solves from the load's segment. What cannot be built is refused.
+// past it (the tube itself: on the third, 2.5 segments of S/3 past its
+// mouth, clear of the radius step), the source on the feed wire; for the
+// refinement, the deck also solves from the load's segment. What cannot be
+// built is refused.
 TEST(GammaDeck, TheCapacitorInsideTheRodWhereItsTubeEnds) {
   struct Case {
     const char* name;
     std::optional<double> outside;
     const char* first_wire;
     double first_radius;
+    int load_segment;
   };
   const Case cases[] = {
-      {"the load on the rod", std::nullopt, "gamma rod along the capacitor's tube", 0.1875},
-      {"the tube itself", 0.5, "the capacitor's tube, of its outside diameter", 0.25},
+      {"the load on the rod", std::nullopt, "gamma rod along the capacitor's tube", 0.1875, 1},
+      {"the tube itself", 0.5, "the capacitor's tube, of its outside diameter", 0.25, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,13 +339,15 @@ TEST(GammaDeck, TheCapacitorInsideTheRodWhereItsTubeEnds) {
     EXPECT_DOUBLE_EQ(along.radius, c.first_radius);
     EXPECT_DOUBLE_EQ(rod.radius, 0.1875);
     EXPECT_EQ(deck.value().load_tag, rod.tag);
-    EXPECT_EQ(deck.value().load_segment, 1);
+    EXPECT_EQ(deck.value().load_segment, c.load_segment);
+    const std::string load = std::to_string(c.load_segment);
     std::string text = deck_text(deck.value());
-    EXPECT_NE(text.find("\nLD 0 " + std::to_string(rod.tag) + " 1 1 0 0 8e-11\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\nLD 0 " + std::to_string(rod.tag) + ' ' + load + ' ' + load + " 0 0 8e-11\n"),
+        std::string::npos)
         << text;
     const std::string source = "EX 0 " + std::to_string(deck.value().source_tag) + " 2 0 1 0\n";
-    const std::string port = "EX 0 " + std::to_string(rod.tag) + " 1 0 1 0\n";
+    const std::string port = "EX 0 " + std::to_string(rod.tag) + ' ' + load + " 0 1 0\n";
     EXPECT_NE(text.find("\n" + source), std::string::npos) << text;
     EXPECT_EQ(text.find("\n" + port), std::string::npos) << text;
     r.load_port = true;
@@ -367,6 +372,9 @@ TEST(GammaDeck, TheCapacitorInsideTheRodWhereItsTubeEnds) {
       {"a tube against the element", 18.5, 1.0, 1.0,
        "a spacing of 1 in lets the capacitor's tube and the element touch: it must exceed half "
        "their diameters' sum, 1 in"},
+      {"the tube itself too near the strap for its load", 44.0, 0.5, 6.0,
+       "the rod, 48 in, reaches too little past the capacitor's tube, 44 in: its load sits 5 in "
+       "past the tube's mouth, and the rod must reach a segment beyond it, to at least 51 in"},
   };
   for (const Refused& c : refusals) {
     SCOPED_TRACE(c.name);
@@ -379,6 +387,33 @@ TEST(GammaDeck, TheCapacitorInsideTheRodWhereItsTubeEnds) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, c.message);
   }
+}
+
+// The tube modelled as itself: every segmentation loads the rod at one
+// point, 2.5 of the baseline's segments (S/3) past the tube's mouth, on the
+// segment whose centre lies nearest it.
+TEST(GammaDeck, EverySegmentationLoadsTheRodPastTheTubeAtOnePoint) {
+  for (const double per_spacing : {2.0, 3.0, 4.0, 5.0, 6.0}) {
+    SCOPED_TRACE(per_spacing);
+    DeckRequest r = request_for(DESIGNS[0]);
+    r.gamma.rod_length = 53.0;
+    r.gamma.capacitance_pf = 58.0;
+    r.gamma.capacitor_inside = 13.5;
+    r.gamma.tube_diameter = 1.0;
+    r.variant.segments_per_spacing = per_spacing;
+    EXPECT_DOUBLE_EQ(capacitor_load_gap(r), 5.0);
+    const auto deck = build_gamma_deck(r);
+    ASSERT_TRUE(deck.ok()) << deck.error().message;
+    const NecWire& rod = wire_named(deck.value(), "gamma rod from where the capacitor's tube ends");
+    ASSERT_EQ(deck.value().load_tag, rod.tag);
+    const double segment = rod.segment_length();
+    const double centre = (deck.value().load_segment - 0.5) * segment;
+    EXPECT_LE(std::abs(centre - 5.0), segment / 2.0 + 1e-9) << centre;
+    EXPECT_EQ(deck.value().segments.load, deck.value().load_segment);
+  }
+  DeckRequest plain = request_for(DESIGNS[0]);
+  plain.gamma.capacitor_inside = 13.5;
+  EXPECT_EQ(capacitor_load_gap(plain), 0.0);
 }
 
 // NEC-2 itself is the judge of a deck: every design's deck, the bare

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <vector>
 
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_base_deck.h"
@@ -179,6 +180,42 @@ TEST(NecMatch, TwentyMetreElementRefined) {
   ASSERT_EQ(r.not_cut.size(), 1u);
   EXPECT_EQ(r.not_cut[0].reason, "NEC-2 gives it an average gain test outside 0.8 to 1.25");
   EXPECT_LT(r.corrected_spread.rod_length, 0.5);
+}
+
+// The capacitor inside the rod, its tube modelled as itself (1 in over
+// the 0.375 in rod): refined at S/3, S/4 and S/5, the capacitor holds to
+// 2 % and the rod to 1 %. With the load on the segment at the tube's
+// mouth, beside the radius step, it fell from 52.0 to 43.0 pF.
+TEST(NecMatch, TheCapacitorInsideTheTubeConvergesOverSegmentations) {
+  const NecRunner program = nec2c();
+  struct Answer {
+    double per_spacing, rod, pf;
+  };
+  std::vector<Answer> answers;
+  // At S/6 the element's segments, fitted at 2 radii, are too short for a
+  // search that holds them while the rod moves.
+  for (const double per_spacing : {3.0, 4.0, 5.0}) {
+    SCOPED_TRACE(per_spacing);
+    DeckRequest r = twenty_metres();
+    r.gamma.capacitor_inside = 18.5587;
+    r.gamma.tube_diameter = 1.0;
+    r.variant = {per_spacing, false, "S/" + std::to_string(static_cast<int>(per_spacing))};
+    RefineOptions options;
+    options.start_length = 48.54;
+    options.variants = false;
+    const auto refined = refine_match(program, r, options);
+    ASSERT_TRUE(refined.ok()) << refined.error().message;
+    const Refinement& a = refined.value();
+    EXPECT_LT(a.raw.check.mismatch.swr, 1.01);
+    answers.push_back({per_spacing, a.raw.rod_length, a.raw.capacitance_pf});
+  }
+  EXPECT_NEAR(answers[0].rod, 52.97, LENGTH_HELD);
+  EXPECT_NEAR(answers[0].pf, 57.90, CAPACITOR_HELD);
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.per_spacing);
+    EXPECT_NEAR(a.pf, answers[0].pf, 0.02 * answers[0].pf) << a.pf;
+    EXPECT_NEAR(a.rod, answers[0].rod, 0.01 * answers[0].rod) << a.rod;
+  }
 }
 
 TEST(NecMatch, YagiDriverRefinedInItsArray) {

@@ -151,11 +151,11 @@ CASES.forEach(([what, answers, pairs, file = ['', '']], i) => {
 // What each case must show, so that the comparison covers every section.
 const EXPECTED = [
   ['the worked design as designed', (a) => a.asBuilt && a.sensitivity && !a.coax && !a.sweep],
-  ['lengths in centimetres', (a) => a.asBuilt.rows[0][1] === '81.30 cm (given)'],
-  ['an air capacitor at 1500 W, warned', (a) => a.coax.notes[0]?.startsWith('Warning')],
-  ['a PTFE capacitor', (a) => a.coax.rows[1][1] === 'ptfe (er 2.1)' &&
-    !a.coax.notes.some((note) => note.startsWith('Warning'))],
-  ['a custom dielectric', (a) => a.coax.notes[0]?.includes('unknown')],
+  ['lengths in centimetres', (a) => a.asBuilt.title.includes('rod length 81.30 cm (given)')],
+  ['an air capacitor at 1500 W, warned', (a) => a.coax.notes.some((n) => n.startsWith('The margin is below'))],
+  ['a PTFE capacitor', (a) => a.coax.title.endsWith('ptfe (er 2.1)') &&
+    !a.coax.notes.some((note) => note.startsWith('The margin'))],
+  ['a custom dielectric', (a) => a.coax.rows.some(([, value]) => value?.startsWith('unknown'))],
   ['a custom dielectric without permittivity', (a) => a.message.includes('permittivity')],
   ['a tube no wider than the rod', (a) => a.message.includes('larger than the rod')],
   ['a correction from a reading', (a) => a.correction.notes.length === 2 &&
@@ -164,12 +164,12 @@ const EXPECTED = [
   // gives the reading itself, and the capacitor tube is sized for the
   // corrected capacitor.
   ['a correction with a coaxial capacitor', (a) => a.asBuilt.inputImpedance === '55.94 -3.24j' &&
-    a.asBuilt.swr === '1.14' && a.coax.rows[0][1] === '169.33 (corrected)'],
+    a.asBuilt.swr === '1.14' && a.coax.title.startsWith('Coaxial capacitor of 169.33 pF (corrected):')],
   ['a reading without the build', (a) => a.message.includes('needs its rod length and capacitor')],
   ['a reading with no resistance', (a) => a.message.includes('no resistance')],
   ['half a reading', (a) => a.message.includes('both')],
   ['a reading with an analyzer file', (a) => a.message.includes('use one')],
-  ['a design from the file alone', (a) => a.asBuilt.rows[2][1] === '59.31 -21.28j' &&
+  ['a design from the file alone', (a) => a.asBuilt.rows[0][1] === '59.31 -21.28j' &&
     a.asBuilt.swr === '1.00' && a.warnings.length === 0],
   ['typed R + jX far from the file', (a) => a.warnings[0]?.includes('59.31 -21.28j')],
   ['a design frequency outside the file, R + jX given', (a) => a.asBuilt !== null &&
@@ -187,8 +187,8 @@ const EXPECTED = [
     a.bandMatch.notes[1].startsWith('For the band: ') && a.tuningChart.svg.includes('<svg') &&
     a.tuningChart.rows[1][0] === 'Best'],
   ['half a band', (a) => a.message.includes('both ends')],
-  ['a reading through a named cable', (a) => a.feedLine.rows[0][1].startsWith('1181.1 in of RG-213') &&
-    a.feedLine.rows[1][1] === '55.94 -3.24j' && a.correction !== null],
+  ['a reading through a named cable', (a) => a.feedLine.title.startsWith('Feed line: 1181.1 in of RG-213') &&
+    a.feedLine.rows[0][1] === '55.94 -3.24j' && a.correction !== null],
   ['a cable without its length', (a) => a.message.includes('cable and its length')],
   ['a Touchstone 2.0 file named .ts', (a) => a.sweep.points.length > 100],
   ['a file of one frequency', (a) => a.asBuilt !== null && a.sweep === null],
@@ -202,22 +202,23 @@ const EXPECTED = [
   ['a refused spacing', (a) => a.message !== '' && a.asBuilt === null],
   ['a math fault', (a) => a.message !== '' && a.asBuilt === null],
   ['an omega on a short rod', (a) => a.match.title.startsWith('Omega match: rod length 24.00 in') &&
-    a.asBuilt.rows[2][1] === a.match.rows[3][1] + ' (designed)' &&
+    a.asBuilt.title.includes(`shunt capacitor ${a.match.rows[3][1]} pF (designed)`) &&
     a.sensitivity.rod.label === 'Series capacitor (pF)' && a.correction === null],
-  ['an omega read, the strap fixed', (a) => a.correction.rows.length === 4 &&
+  ['an omega read, the strap fixed', (a) => a.correction.rows.length === 3 &&
     a.correction.notes[1].startsWith('Set the shunt capacitor to ') &&
     a.asBuilt.inputImpedance === '45.00 +5.00j'],
   ['an omega read without its shunt capacitor', (a) => a.message.includes('shunt capacitor')],
-  ['an omega whose reading no omega follows', (a) => a.correction.rows.length === 2 &&
+  ['an omega whose reading no omega follows', (a) => a.correction.rows.length === 1 &&
     a.correction.notes.length === 1 && a.correction.notes[0].includes('too long for an omega')],
   ['an omega above its capacitor limit', (a) => a.match.notes.some((n) => n.includes('limit'))],
   ['an omega without its rod', (a) => a.message.includes('rod length as built')],
   ['an omega on a rod too long', (a) => a.message.startsWith('Not analysed: --omega: ')],
-  ['an omega with a coaxial capacitor', (a) => a.coax.rows[0][1] === a.match.rows[1][1] +
-    ' (as built)' && a.coax.rows.some(([label]) => label === 'Rod inside the tube')],
+  ['an omega with a coaxial capacitor', (a) =>
+    a.coax.title.startsWith(`Coaxial capacitor of ${a.match.rows[1][1]} pF:`) &&
+    a.coax.rows.some(([label]) => label === 'Rod inside the tube (in)')],
   ['a T match from a balanced line', (a) =>
     a.match.title === 'T match, fed from a balanced line of 50 ohms' &&
-    a.asBuilt.rows[0][0] === 'Rod length, each side' &&
+    a.asBuilt.title.startsWith('As built: rod length 16.00 in each side (given)') &&
     !a.asBuilt.rows.some(([label]) => label.includes('balun')) &&
     a.correction.notes.every((n) => n.startsWith('On each side: '))],
   ['a T match past its balun', (a) => a.message.includes('use a balun of a ratio of at most')],
@@ -262,13 +263,11 @@ const built = page.analysisText(
     WORKED, settings({ L: '32', C: '140', P: '1500', from: '13.9', to: '14.5', step: '0.003' }),
     ...ELEMENT);
 const shown = JSON.parse(built);
-const LABELS = new Map([
-  ['Capacitor current at 1500 W (A RMS)', 'Capacitor current (A RMS)'],
-  ['Capacitor voltage at 1500 W (V RMS)', 'Capacitor voltage (V RMS)'],
-]);
-const rows = [...shown.asBuilt.rows.slice(2), ...shown.sweep.rows.slice(2)];
+// The page's rows are gamma_tune's, a heading (a label alone) aside.
+const valued = (rows) => rows.filter((row) => row.length === 2);
+const rows = [...valued(shown.asBuilt.rows), ...shown.sweep.rows.slice(2)];
 for (const [label, value] of rows) {
-  const expected = tuneRow(LABELS.get(label) ?? label);
+  const expected = tuneRow(label);
   if (expected !== value) failures.push(`${label}: page ${value}, gamma_tune ${expected}`);
 }
 const sensitivity = tuneLines.filter((l) => l.startsWith('  SWR  ')).map((l) => l.trim().split(/ +/).slice(1));
@@ -279,16 +278,16 @@ if (tune.status !== 0 || JSON.stringify(sensitivity) !== JSON.stringify(pageSens
 }
 
 // Each relative of the gamma through gamma_tune: every row the page shows
-// under one of gamma_tune's labels has gamma_tune's digits. The first rows
-// of the match as built (its build) gamma_tune gives in its heading.
+// under gamma_tune's label has gamma_tune's digits, and each section's
+// title is one of gamma_tune's lines.
 const RELATIVES = [
   ['omega', WORKED, { match: 'omega', L: '24', C: '330', sC: '190' },
-   ['--omega', '--rod-length', '24', '--capacitance', '330', '--shunt-capacitance', '190'], 3],
+   ['--omega', '--rod-length', '24', '--capacitance', '330', '--shunt-capacitance', '190']],
   ['T match', ['14.2', '12', '-10', '50', '0.5', '0.25', '3'],
-   { match: 't', L: '30', C: '300' }, ['--t-match', '--rod-length', '30', '--capacitance', '300'], 2],
-  ['shunt-fed tower', TOWER, { match: 'tower', th: '1620' }, ['--tower-height', '1620'], 2],
+   { match: 't', L: '30', C: '300' }, ['--t-match', '--rod-length', '30', '--capacitance', '300']],
+  ['shunt-fed tower', TOWER, { match: 'tower', th: '1620' }, ['--tower-height', '1620']],
 ];
-for (const [what, answers, pairs, options, builtRows] of RELATIVES) {
+for (const [what, answers, pairs, options] of RELATIVES) {
   const [f, r, x, z, D, d, S] = answers;
   const run = spawnSync(tunePath, ['--frequency', f, '--resistance', r, '--reactance', x, '--line',
                                    z, '--element-diameter', D, '--rod-diameter', d, '--spacing', S,
@@ -299,9 +298,9 @@ for (const [what, answers, pairs, options, builtRows] of RELATIVES) {
     return line === undefined ? undefined : line.slice(label.length + 2).trim();
   };
   const a = JSON.parse(page.analysisText(answers, settings(pairs)));
-  const shownRows = [...(what === 'T match' ? [] : a.match.rows), ...a.asBuilt.rows.slice(builtRows)];
+  const shownRows = valued([...a.match.rows, ...a.asBuilt.rows]);
   for (const [label, value] of shownRows) {
-    const expected = row(label.replace(/ at 100 W/, ''));
+    const expected = row(label);
     if (run.status !== 0 || expected !== value) {
       failures.push(`${what}, ${label}: page ${value}, gamma_tune ${expected} (status ${run.status})`);
     }
@@ -312,8 +311,8 @@ for (const [what, answers, pairs, options, builtRows] of RELATIVES) {
   }
   const heading = what === 'T match' ? lines[0].endsWith(a.match.title.replace('T match, ', ''))
                                      : lines.includes(a.match.title);
-  if (!heading) {
-    failures.push(`${what}: page ${a.match.title}, gamma_tune ${lines[0]}`);
+  if (!heading || !lines.includes(a.asBuilt.title)) {
+    failures.push(`${what}: page ${a.match.title}, ${a.asBuilt.title}, gamma_tune ${lines[0]}`);
   }
 }
 

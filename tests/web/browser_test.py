@@ -259,8 +259,8 @@ def check_keyboard_and_labels(driver):
     ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL) \
         .send_keys("145", Keys.ENTER).perform()
     wait_for(driver, "the analysis of the build typed by keyboard",
-             lambda d: "33.00 in (given)" in d.find_element(By.ID, "as-built-table").text and
-             "145.00 (given)" in d.find_element(By.ID, "as-built-table").text)
+             lambda d: "rod length 33.00 in (given), capacitor 145.00 pF (given)" in
+             d.find_element(By.ID, "as-built").text)
 
 
 def check_large_file(driver, analyzer_file):
@@ -395,12 +395,12 @@ def check_matches(driver, page_url, screenshots):
     # [match, answers, fields typed, section title, a row of the build, summary]
     cases = [
         ("omega", WORKED, [("L", "24")], "Omega match: rod length 24.00 in (given, the strap fixed)",
-         "Shunt capacitor voltage at 100 W (V RMS)", "SWR 1.00."),
+         "Shunt capacitor voltage (V RMS)", "SWR 1.00."),
         ("t", WORKED, [("balun", "1")], "T match, fed from a balanced line of 50 ohms",
-         "Voltage across each capacitor at 100 W (V RMS)", "SWR 1.00."),
+         "Voltage across each capacitor (V RMS)", "SWR 1.00."),
         ("tower", tower, [("th", "1620")],
          "Tower: 1620.00 in high (0.251 wavelengths), equivalent diameter 18 in",
-         "Capacitor voltage at 100 W (V RMS)", "SWR 1.00."),
+         "Capacitor voltage (V RMS)", "SWR 1.00."),
     ]
     for match, answers, typed, title, row, summary in cases:
         driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, answers))))

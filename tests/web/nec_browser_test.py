@@ -166,44 +166,44 @@ def check_tower(driver, page_url, tune, fixtures):
                     lambda d: done(d) and progress(d).startswith("NEC-2: Base impedance")):
         failures.append("  progress: %r" % progress(driver))
         return
-    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS, 5)
+    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS, 6)
 
     # Refined: NEC-2's strap and capacitor beside the model's, run by run.
     driver.find_element(By.ID, "nec-tower-refine").click()
     if not wait_for(driver, "the tower refined in NEC-2",
-                    lambda d: done(d) and "NEC-2's strap height, refined" in
+                    lambda d: done(d) and "NEC-2's input impedance, refined" in
                     d.find_element(By.ID, "match-section-table").text):
         failures.append("  progress: %r" % progress(driver))
         return
-    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS + ["--nec-refine"], 12)
+    check_tower_rows(driver, tune, fixtures, TOWER_OPTIONS + ["--nec-refine"], 17)
 
 
 def check_tower_rows(driver, tune, fixtures, options, count):
-    """The page's tower rows are gamma_tune's: each under gamma_tune's label,
-    NEC-2's refined strap and capacitor its "NEC-2" row, and the duty on
-    NEC-2's answer the rows after "on NEC-2's answer"."""
+    """The page's tower rows are gamma_tune's lines in gamma_tune's order:
+    each row its label and the same figures, each heading its line."""
     run = subprocess.run([tune] + options, capture_output=True, cwd=fixtures,
                          timeout=WAIT_SECONDS, check=True)
     lines = run.stdout.decode("latin-1").split("\n")
-    refined = next((i for i, l in enumerate(lines) if l.endswith("on NEC-2's answer")), len(lines))
     rows = driver.execute_script(
         "return [...document.querySelectorAll('#match-section-table tr')]"
-        ".map((row) => [row.cells[0].textContent, row.cells[1].textContent])")
+        ".map((row) => [...row.cells].map((cell) => cell.textContent))")
     if len(rows) != count:
         failures.append("the tower in NEC-2 shows %r" % rows)
-    shown = dict(rows)
-    nec_row = next((l.split()[1:] for l in lines if l.startswith("  NEC-2  ")), None)
-    pair = [shown.pop("NEC-2's strap height, refined (in)", None),
-            shown.pop("NEC-2's capacitor, refined (pF)", None)]
-    if (nec_row is not None or pair != [None, None]) and nec_row != pair:
-        failures.append("the tower's refined strap and capacitor: page %r, gamma_tune %r" %
-                        (pair, nec_row))
-    for label, value in shown.items():
-        plain = label.replace(" at 100 W, on NEC-2's answer", "")
-        search = lines[refined:] if plain != label else lines
-        line = next((l for l in search if l.startswith("  " + plain + " ")), None)
-        if line is None or line[len(plain) + 2:].strip() != value:
-            failures.append("the tower's %s: page %r, gamma_tune %r" % (label, value, line))
+    at = 0
+    for row in rows:
+        if len(row) == 1:
+            holds = lambda line, row=row: line == row[0]
+        else:
+            label, value = row
+            holds = lambda line, label=label, value=value: (
+                line.startswith("  " + label + " ") and
+                line[len(label) + 2:].replace(",", "").split() == value.replace(",", "").split())
+        found = next((i for i in range(at, len(lines)) if holds(lines[i])), None)
+        if found is None:
+            failures.append("the tower's row %r is not gamma_tune's after line %d: %r" %
+                            (row, at, lines))
+            return
+        at = found + 1
 
 
 def check_page(driver, page_url, tune, fixtures, screenshots):

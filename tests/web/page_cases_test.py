@@ -553,7 +553,7 @@ def tower_answer_kept(case):
     case.driver.find_element(By.ID, "nec-again").click()
     case.wait("the tower checked again at 400 W",
               lambda d: nec_done(d) and stale(d) == "false" and
-              "at 400 W" in text_of(d, "as-built-table"))
+              "At 400 W" in text_of(d, "as-built-table"))
 
 
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,

@@ -168,14 +168,20 @@
     return node;
   }
 
-  // Label and value pairs as a table of rows, each label its row's header.
+  // Label and value pairs as a table of rows, each label its row's header;
+  // a label alone heads the rows after it.
   function fillRows(table, rows) {
     const body = element('tbody');
     for (const [label, value] of rows) {
       const row = element('tr');
-      const cell = element('td');
-      showFigures(cell, value);
-      row.append(element('th', label, { scope: 'row' }), cell);
+      if (value === undefined) {
+        row.append(element('th', label,
+                           { scope: 'rowgroup', colspan: '2', class: 'rows-heading' }));
+      } else {
+        const cell = element('td');
+        showFigures(cell, value);
+        row.append(element('th', label, { scope: 'row' }), cell);
+      }
       body.append(row);
     }
     table.replaceChildren(body);
@@ -248,10 +254,17 @@
     document.body.dataset.match = match;
   }
 
+  // A section of the report: its title (the report's first line of it) in
+  // place of the box's own heading, its rows and its notes.
   function showSection(id, section) {
     const box = document.getElementById(id);
     box.hidden = section === null;
     if (section === null) return;
+    const heading = box.querySelector('h3');
+    if (heading !== null) {
+      heading.dataset.heading ??= heading.textContent;
+      heading.textContent = section.title || heading.dataset.heading;
+    }
     fillRows(document.getElementById(id + '-table'), section.rows);
     const notes = document.getElementById(id + '-notes');
     if (notes) fillList(notes, section.notes);
@@ -386,17 +399,12 @@
               ['MHz', 'Antenna R', 'Antenna X', 'Rod (' + input('unit').value + ')', 'pF'], each);
   }
 
-  function showMatch(match) {
-    showSection('match-section', match);
-    if (match !== null) document.getElementById('match-section-title').textContent = match.title;
-  }
 
   function renderAnalysis(analysis) {
     SETTINGS.forEach((id) => setError(id, analysis.problems[id] ?? ''));
-    showMatch(analysis.match);
+    showSection('match-section', analysis.match);
     const asBuilt = analysis.asBuilt;
-    document.getElementById('as-built').hidden = asBuilt === null;
-    if (asBuilt !== null) fillRows(document.getElementById('as-built-table'), asBuilt.rows);
+    showSection('as-built', asBuilt);
     showSensitivity(analysis.sensitivity);
     showSection('coax', analysis.coax);
     showSection('correction', analysis.correction);
@@ -686,8 +694,8 @@
         necDesign.hidden = true;
         progress.textContent = result.match === null
             ? result.message
-            : 'NEC-2: ' + result.match.rows.map(([label, value]) => label + ' ' + value).join('; ') +
-              '.';
+            : 'NEC-2: ' + result.match.rows.filter((row) => row.length === 2 && row[0] !== '')
+                .map(([label, value]) => label + ' ' + value).join('; ') + '.';
         return;
       }
       NEC_FIELDS.forEach((id) => setError(id, result.problems[id] ?? ''));

@@ -9,14 +9,13 @@
 
 #include "analysis_settings.h"
 #include "gamma_match/tune/analysis/analysis.h"
-#include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
-#include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/pictures/rx_plot.h"
 #include "gamma_match/tune/pictures/smith_chart.h"
 #include "gamma_match/tune/pictures/swr_plot.h"
 #include "gamma_match/tune/pictures/tuning_chart_svg.h"
 #include "gamma_match/tune/reports/report_json.h"
+#include "gamma_match/tune/reports/report_sections.h"
 #include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
@@ -69,11 +68,32 @@ JsonValue section_json(const Rows& rows, const std::vector<std::string>& notes) 
   return {{"rows", rows_json(rows)}, {"notes", strings_json(notes)}};
 }
 
-// A message of the analysis as a sentence: a capital and a full stop.
-std::string sentence_case(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] += 'A' - 'a';
-  if (!text.empty() && text.back() != '.') text += '.';
-  return text;
+// A section of the report as the page shows it: {"title":..., "rows":
+// [[label, value], ...] with [label] for a line heading the rows after it,
+// "notes":[text, ...]}.
+JsonValue section_json(const tune::ReportSection& section) {
+  JsonValue rows = JsonValue::array();
+  JsonValue notes = JsonValue::array();
+  for (const tune::SectionLine& line : section.lines) {
+    JsonValue row = JsonValue::array();
+    switch (line.kind) {
+      case tune::SectionLine::Kind::Row:
+      case tune::SectionLine::Kind::Statement:
+        row.push_back(line.label);
+        row.push_back(line.value.bare);
+        rows.push_back(std::move(row));
+        break;
+      case tune::SectionLine::Kind::Heading:
+        row.push_back(line.label);
+        rows.push_back(std::move(row));
+        break;
+      case tune::SectionLine::Kind::Warning:
+      case tune::SectionLine::Kind::Remark:
+        notes.push_back(line.value.bare);
+        break;
+    }
+  }
+  return {{"title", section.title}, {"rows", std::move(rows)}, {"notes", std::move(notes)}};
 }
 
 // The design's values as gamma_tune takes them; R + jX only when both were
@@ -127,48 +147,6 @@ RangeChoice sweep_range(const AnalysisSettings& s, const tune::AntennaTable* tab
   return choice;
 }
 
-Rows as_built_rows(const tune::TuneReport& r, tune::LengthUnit unit) {
-  const tune::AsBuilt& a = r.as_built;
-  const tune::TMatchReport* t =
-      r.kind<tune::TMatchReport>() ? &*r.kind<tune::TMatchReport>() : nullptr;
-  const std::string each = t != nullptr ? ", each side" : "";
-  const std::string at = " at " + shortest(a.power_w) + " W";
-  Rows rows{
-      {"Rod length" + each, length_text(a.built.rod_length_in, unit) +
-                                (a.rod_length_designed ? " (designed)" : " (given)")},
-      {t != nullptr ? "Each capacitor (pF)" : "Capacitor (pF)",
-       fixed(a.built.capacitance_pf, 2) + (a.capacitance_designed ? " (designed)" : " (given)")},
-      {"Antenna impedance (ohms)", impedance_text(a.antenna)},
-      {t != nullptr ? "Both rod sections (ohms)" : "Rod section impedance (ohms)",
-       impedance_text(a.point.rod_section)},
-      {t != nullptr ? "Each capacitor's reactance (ohms)" : "Capacitor reactance (ohms)",
-       fixed(a.point.capacitor_reactance, 2) + "j"},
-      {t != nullptr ? "Balanced input impedance (ohms)" : "Input impedance (ohms)",
-       impedance_text(a.point.input)},
-  };
-  if (t != nullptr && !t->balanced_line()) {
-    rows.push_back({"Through the " + shortest(t->balun_ratio) + ":1 balun (ohms)",
-                    impedance_text(t->line_input)});
-  }
-  if (t == nullptr) {
-    rows.push_back({"Reflection coefficient", tune::reflection_text(a.mismatch.reflection)});
-  }
-  const double line = t != nullptr ? t->line_impedance : r.request.line_impedance;
-  rows.push_back({"SWR (against " + shortest(line) + " ohms)", fixed(a.mismatch.swr, 2)});
-  rows.push_back({"Return loss (dB)", tune::return_loss_text(a.mismatch.return_loss_db)});
-  const std::string voltage =
-      fixed(a.capacitor_voltage_v, 1) + " (" + fixed(a.capacitor_voltage_peak_v, 1) + " V peak)";
-  if (t != nullptr) {
-    rows.push_back(
-        {"Current in each capacitor" + at + " (A RMS)", fixed(a.capacitor_current_a, 2)});
-    rows.push_back({"Voltage across each capacitor" + at + " (V RMS)", voltage});
-  } else {
-    rows.push_back({"Capacitor current" + at + " (A RMS)", fixed(a.capacitor_current_a, 2)});
-    rows.push_back({"Capacitor voltage" + at + " (V RMS)", voltage});
-  }
-  return rows;
-}
-
 // The build as one line, for the summary a phone keeps in view: the rod
 // (a tower's strap) and the capacitor, each side's for a T.
 std::string built_text(const tune::TuneReport& r, tune::LengthUnit unit) {
@@ -198,53 +176,15 @@ JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
                           ? "Each change keeps the other value as built, both sides changed "
                             "alike"
                           : "Each change keeps the other value as built"},
-          {"rod", sensitivity_table("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
-                                    r.sensitivity.rod_length,
-                                    [unit](double length_in) {
-                                      return fixed(tune::from_inches(length_in, unit),
-                                                   tune::unit_decimals(unit));
-                                    })},
+          {"rod", sensitivity_table(
+                      std::string(r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                          std::string(tune::unit_symbol(unit)) + ")",
+                      r.sensitivity.rod_length,
+                      [unit](double length_in) {
+                        return fixed(tune::from_inches(length_in, unit), tune::unit_decimals(unit));
+                      })},
           {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
                                           [](double pf) { return fixed(pf, 2); })}};
-}
-
-// The coaxial capacitor of the report: sized for the corrected capacitor
-// when a reading asks for one, as gamma_tune sizes it.
-JsonValue coax_json(const tune::CoaxReport& coax, const tune::TuneReport& r,
-                    tune::LengthUnit unit) {
-  const tune::CoaxCapacitor& c = coax.capacitor;
-  const tune::DielectricMaterial& material = coax.build.dielectric;
-  const std::string symbol(tune::unit_symbol(unit));
-  Rows rows{
-      {"Capacitor (pF)",
-       fixed(coax.build.capacitance_pf, 2) + (coax.corrected ? " (corrected)" : " (as built)")},
-      {"Dielectric", std::string(material.name) + " (er " + shortest(material.permittivity) + ")"},
-      {"Rod inside the tube", length_text(c.length_in, unit)},
-      {"Capacitance per " + symbol + " of rod inside (pF)",
-       fixed(c.pf_per_in / tune::from_inches(1.0, unit), 3)},
-      {"Peak field at the rod at " + shortest(r.as_built.power_w) + " W (kV/mm)",
-       fixed(c.peak_field_kv_per_mm, 3)},
-  };
-  std::vector<std::string> notes;
-  if (c.breakdown_kv_per_mm && c.margin) {
-    rows.push_back({"Breakdown field (kV/mm)", fixed(*c.breakdown_kv_per_mm, 1)});
-    rows.push_back({"Margin over the peak field", fixed(*c.margin, 1)});
-    if (c.margin_warning) {
-      notes.push_back(
-          format_text("Warning: the margin is below %s; a wider tube, another "
-                      "dielectric or less power keeps the capacitor from arcing.",
-                      shortest(tune::MIN_BREAKDOWN_MARGIN).c_str()));
-    }
-  } else {
-    notes.push_back(
-        "The breakdown field of a dielectric given by its permittivity alone is "
-        "unknown: no margin is given.");
-  }
-  if (coax.longer_than_rod) {
-    notes.push_back("The rod inside the tube would be longer than the gamma rod (" +
-                    length_text(coax.gamma_rod_in, unit) + ").");
-  }
-  return section_json(rows, notes);
 }
 
 // The correction at each reading of a file, as gamma_tune lists it: the
@@ -287,11 +227,14 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
   std::vector<std::string> notes;
   if (k.matched()) {
     const bool t = (r.kind<tune::TMatchReport>() != nullptr);
-    rows.push_back({t ? "Rod length needed, each side" : "Rod length needed",
+    rows.push_back({t                                        ? "Rod length needed, each side"
+                    : r.kind<tune::TowerReport>() != nullptr ? "Strap height needed"
+                                                             : "Rod length needed",
                     length_text(k.change.needed.rod_length_in, unit)});
     rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
                     fixed(k.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction = tune::instruction_for(k.change, unit);
+    const tune::Instruction instruction =
+        tune::instruction_for(k.change, unit, r.kind<tune::TowerReport>() != nullptr);
     notes = {instruction.strap, instruction.capacitor};
     if (t) {
       for (std::string& note : notes) {
@@ -382,22 +325,6 @@ JsonValue sweep_json(const tune::TuneReport& r) {
   return sweep;
 }
 
-// The feed line the readings were taken through: the reading at the
-// analyzer and carried back, the line's loss and electrical length.
-JsonValue feed_line_json(const tune::FeedLineReport& l, const tune::TuneReport& r) {
-  const std::string at = format_text(" at %s MHz", shortest(l.frequency_mhz).c_str());
-  Rows rows{
-      {"Feed line", tune::feed_path_description(l.path, r.request.unit)},
-      {"Reading at the analyzer (ohms)", impedance_text(l.reading)},
-      {l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", impedance_text(l.carried)},
-  };
-  if (l.loss_db && l.electrical_deg) {
-    rows.push_back({"Matched loss" + at + " (dB)", fixed(*l.loss_db, 2)});
-    rows.push_back({"Electrical length" + at + " (deg)", fixed(*l.electrical_deg, 1)});
-  }
-  return section_json(rows, {});
-}
-
 // Where the SWR stays under 2:1 around a band answer's lowest SWR.
 std::string band_edges_text(const tune::SwrBand& band) {
   if (!band.found) return "none";
@@ -418,7 +345,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
     return cells;
   };
   JsonValue rows = JsonValue::array();
-  rows.push_back(row("Rod length (" + std::string(tune::unit_symbol(unit)) + ")",
+  rows.push_back(row((r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
+                         std::string(tune::unit_symbol(unit)) + ")",
                      length(m.single.build.rod_length_in), length(m.band.build.rod_length_in)));
   rows.push_back(row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2),
                      fixed(m.band.build.capacitance_pf, 2)));
@@ -435,7 +363,8 @@ JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
     const tune::Instruction instruction =
-        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit);
+        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit,
+                              r.kind<tune::TowerReport>() != nullptr);
     notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
   }
   return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
@@ -482,174 +411,11 @@ JsonValue tuning_chart_json(const tune::TuningChart& c, const tune::TuneReport& 
           {"svgNarrow", tune::render_tuning_chart(c, unit, tune::PictureWidth::Narrow)}};
 }
 
-// The omega's design for the rod as built: its two capacitors, or why they
-// do not fit, the shortest rod within the limit and the gamma alone.
-JsonValue omega_design_json(const tune::OmegaReport& w, const tune::TuneReport& r) {
-  const tune::LengthUnit unit = r.request.unit;
-  const double f = r.request.frequency_mhz;
-  const tune::OmegaCapacitors& c = w.designed;
-  Rows rows{{"Rod section impedance (ohms)", impedance_text(c.rod_section)}};
-  std::vector<std::string> notes;
-  if (c.fits()) {
-    rows.push_back({"Series capacitor (pF)", fixed(c.series_pf, 2)});
-    rows.push_back(
-        {"Series capacitor reactance (ohms)", fixed(w.designed_series_reactance, 2) + "j"});
-    rows.push_back({"Shunt capacitor (pF)", fixed(c.shunt_pf, 2)});
-    rows.push_back(
-        {"Shunt capacitor reactance (ohms)", fixed(w.designed_shunt_reactance, 2) + "j"});
-    if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
-      notes.push_back("A capacitor is above the limit of " + shortest(w.limit_pf) +
-                      " pF: lengthen the rod.");
-    }
-  } else {
-    notes.push_back(sentence_case(omega_misfit_text(w, f, r.request.line_impedance, unit)));
-  }
-  const std::string symbol(tune::unit_symbol(unit));
-  const std::string shortest_label =
-      "Shortest rod, capacitors at most " + shortest(w.limit_pf) + " pF (" + symbol + ")";
-  if (w.shortest.found) {
-    rows.push_back(
-        {shortest_label,
-         fixed(tune::from_inches(w.shortest.rod_length_in, unit), tune::unit_decimals(unit)) +
-             format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
-                         w.shortest.capacitors.shunt_pf)});
-  } else {
-    rows.push_back({shortest_label, "none below a quarter wave"});
-  }
-  if (w.gamma_rod_in) {
-    rows.push_back({"Gamma alone (" + symbol + ")",
-                    fixed(tune::from_inches(*w.gamma_rod_in, unit), tune::unit_decimals(unit)) +
-                        format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0))});
-  }
-  return {{"title", "Omega match: rod length " + length_text(w.rod_length_in, unit) +
-                        " (given, the strap fixed)"},
-          {"rows", rows_json(rows)},
-          {"notes", strings_json(notes)}};
-}
-
-// The omega as built, with each capacitor's current and voltage.
-Rows omega_as_built_rows(const tune::OmegaReport& w, const tune::TuneReport& r) {
-  const tune::OmegaBuild& b = w.build;
-  const std::string at = " at " + shortest(w.power_w) + " W";
-  Rows rows{
-      {"Rod length", length_text(b.rod_length_in, r.request.unit) + " (given)"},
-      {"Series capacitor (pF)",
-       fixed(b.series_pf, 2) + (w.series_designed ? " (designed)" : " (given)")},
-      {"Shunt capacitor (pF)",
-       fixed(b.shunt_pf, 2) + (w.shunt_designed ? " (designed)" : " (given)")},
-      {"Antenna impedance (ohms)", impedance_text(w.antenna)},
-      {"Rod section impedance (ohms)", impedance_text(w.point.gamma.rod_section)},
-      {"With the series capacitor (ohms)", impedance_text(w.point.gamma.input)},
-      {"Input impedance (ohms)", impedance_text(w.point.input)},
-      {"SWR (against " + shortest(r.request.line_impedance) + " ohms)", fixed(w.mismatch.swr, 2)},
-      {"Return loss (dB)", tune::return_loss_text(w.mismatch.return_loss_db)},
-  };
-  for (const auto& [name, load] :
-       {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
-    rows.push_back(
-        {std::string(name) + " capacitor current" + at + " (A RMS)", fixed(load->current_a, 2)});
-    rows.push_back(
-        {std::string(name) + " capacitor voltage" + at + " (V RMS)",
-         fixed(load->voltage_v, 1) + " (" + fixed(load->voltage_peak_v, 1) + " V peak)"});
-  }
-  return rows;
-}
-
 JsonValue omega_sensitivity_json(const tune::OmegaReport& w) {
   const auto pf = [](double value) { return fixed(value, 2); };
   return {{"caption", "Each change keeps the other capacitor as built"},
           {"rod", sensitivity_table("Series capacitor (pF)", w.sensitivity.series, pf)},
           {"capacitor", sensitivity_table("Shunt capacitor (pF)", w.sensitivity.shunt, pf)}};
-}
-
-// The two capacitors a reading asks for, the strap where it is.
-JsonValue omega_correction_json(const tune::OmegaCorrection& c, const tune::OmegaReport& w,
-                                const tune::TuneReport& r) {
-  Rows rows{
-      {"Reading at " + shortest(r.request.frequency_mhz) + " MHz (ohms)",
-       impedance_text(c.reading)},
-      {"Antenna impedance that explains it (ohms)", impedance_text(c.antenna)},
-  };
-  std::vector<std::string> notes;
-  if (c.needed.fits()) {
-    rows.push_back({"Series capacitor needed (pF)", fixed(c.needed.series_pf, 2)});
-    rows.push_back({"Shunt capacitor needed (pF)", fixed(c.needed.shunt_pf, 2)});
-    notes.push_back(tune::capacitor_instruction("series", w.build.series_pf, c.needed.series_pf));
-    notes.push_back(tune::capacitor_instruction("shunt", w.build.shunt_pf, c.needed.shunt_pf));
-  } else {
-    notes.push_back(sentence_case(omega_misfit_text(c, w, r.request.frequency_mhz,
-                                                    r.request.line_impedance, r.request.unit)));
-  }
-  return section_json(rows, notes);
-}
-
-// How the T is fed and what each side is.
-JsonValue t_match_json(const tune::TMatchReport& t) {
-  const std::string feed =
-      t.balanced_line() ? "fed from a balanced line of " + shortest(t.line_impedance) + " ohms"
-                        : "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
-                              shortest(t.line_impedance) + "-ohm line";
-  const Rows rows{
-      {"Each side: half the antenna (ohms)", impedance_text(t.half_antenna)},
-      {"Each side: half the balanced input (ohms)", shortest(t.half_balanced_impedance)},
-  };
-  return {{"title", "T match, " + feed}, {"rows", rows_json(rows)}, {"notes", strings_json({})}};
-}
-
-// The tower, its base impedance and where the gamma wire's strap sits.
-JsonValue tower_json(const tune::TowerReport& t, const tune::TuneReport& r) {
-  const tune::LengthUnit unit = r.request.unit;
-  const std::string ground = tune::tower_base_source_text(t, unit);
-  Rows rows{
-      {"Base impedance (ohms)", impedance_text(t.base) + " (" + ground + ")"},
-      {"Strap height (" + std::string(tune::unit_symbol(unit)) + ")",
-       fixed(tune::from_inches(t.strap_height_in, unit), tune::unit_decimals(unit)) +
-           format_text(" (%.1f %% of the tower)", t.strap_percent)},
-      {"Gamma wire", tune::given_length_text(r.request.rod_diameter_in(), unit) + " at " +
-                         tune::given_length_text(r.request.spacing_in(), unit) +
-                         " from the tower's axis"},
-  };
-  if (t.nec_input) {
-    rows.push_back({"NEC-2's input impedance, as built (ohms)", impedance_text(*t.nec_input)});
-    rows.push_back({"NEC-2's SWR (against " + shortest(r.request.line_impedance) + " ohms)",
-                    fixed(t.nec_swr, 2)});
-  }
-  std::vector<std::string> notes;
-  if (t.refined) {
-    // NEC-2's strap and capacitor beside the model's, and the capacitor's
-    // duty on NEC-2's answer.
-    const tune::TowerRefined& n = *t.refined;
-    const std::string symbol(tune::unit_symbol(unit));
-    const int decimals = tune::unit_decimals(unit);
-    const std::string line = shortest(r.request.line_impedance);
-    const std::string at = " at " + shortest(r.request.power_w) + " W, on NEC-2's answer";
-    rows.push_back({"NEC-2's strap height, refined (" + symbol + ")",
-                    fixed(tune::from_inches(n.strap_height_in, unit), decimals)});
-    rows.push_back({"NEC-2's capacitor, refined (pF)", fixed(n.capacitance_pf, 2)});
-    if (n.model) {
-      rows.push_back(
-          {"Model's error",
-           format_text("%+.*f %s (%+.1f %%), %+.2f pF (%+.1f %%)", decimals,
-                       tune::from_inches(n.model->rod_length_in - n.strap_height_in, unit),
-                       symbol.c_str(), n.strap_error_percent,
-                       n.model->capacitance_pf - n.capacitance_pf, n.capacitance_error_percent)});
-    }
-    rows.push_back({"NEC-2's input impedance, refined (ohms)", impedance_text(n.input)});
-    rows.push_back({"NEC-2's SWR, refined (against " + line + " ohms)", fixed(n.swr, 2)});
-    rows.push_back({"Capacitor current" + at + " (A RMS)", fixed(n.capacitor_current_a, 2)});
-    rows.push_back({"Capacitor voltage" + at + " (V RMS)",
-                    fixed(n.capacitor_voltage_v, 1) + " (" + fixed(n.capacitor_voltage_peak_v, 1) +
-                        " V peak)"});
-    notes.push_back(
-        format_text("NEC-2 refined the feed in %d nec2c runs (at most %d).", n.runs, n.most_runs));
-    if (!n.miss.empty()) notes.push_back("No answer: " + n.miss);
-  }
-  return {{"title",
-           "Tower: " + length_text(t.height_in, unit) +
-               format_text(" high (%.3f wavelengths), equivalent diameter ", t.height_wavelengths) +
-               tune::given_length_text(r.request.element_diameter_in(), unit)},
-          {"rows", rows_json(rows)},
-          {"notes", strings_json(notes)}};
 }
 
 JsonValue problems_json(const std::vector<SettingProblem>& problems) {
@@ -886,39 +652,53 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   if (report.kind<tune::OmegaReport>()) {
     // The omega in place of the gamma's build, sensitivity and correction.
     const tune::OmegaReport& w = *report.kind<tune::OmegaReport>();
-    out["match"] = omega_design_json(w, report);
-    out["asBuilt"] = {{"rows", rows_json(omega_as_built_rows(w, report))},
-                      {"inputImpedance", impedance_text(w.point.input)},
-                      {"swr", fixed(w.mismatch.swr, 2)},
-                      {"build", "rod " + length_text(w.build.rod_length_in, s.unit) +
-                                    format_text(", series capacitor %.2f pF, shunt capacitor "
-                                                "%.2f pF",
-                                                w.build.series_pf, w.build.shunt_pf)}};
+    out["match"] = section_json(tune::omega_design_section(w, report));
+    out["asBuilt"] = section_json(tune::omega_as_built_section(w, report));
+    out["asBuilt"]["inputImpedance"] = impedance_text(w.point.input);
+    out["asBuilt"]["swr"] = fixed(w.mismatch.swr, 2);
+    out["asBuilt"]["build"] = "rod " + length_text(w.build.rod_length_in, s.unit) +
+                              format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
+                                          w.build.series_pf, w.build.shunt_pf);
     out["sensitivity"] = omega_sensitivity_json(w);
-    out["correction"] =
-        w.correction ? omega_correction_json(*w.correction, w, report) : JsonValue();
+    out["correction"] = w.correction
+                            ? section_json(tune::omega_correction_section(*w.correction, w, report))
+                            : JsonValue();
   } else {
-    if (report.kind<tune::TMatchReport>()) {
-      out["match"] = t_match_json(*report.kind<tune::TMatchReport>());
+    const tune::TMatchReport* t =
+        report.kind<tune::TMatchReport>() ? &*report.kind<tune::TMatchReport>() : nullptr;
+    if (t != nullptr) out["match"] = section_json(tune::t_match_section(*t));
+    if (report.kind<tune::TowerReport>()) {
+      // The tower and, below it, NEC-2's refinement of its feed.
+      const tune::TowerReport& tower = *report.kind<tune::TowerReport>();
+      tune::ReportSection section = tune::tower_section(tower, report);
+      // The build to cut, which the text report opens with.
+      if (const std::string cut = tune::build_to_cut_sentence(report); !cut.empty()) {
+        section.remark({}, cut);
+      }
+      if (tower.refined) {
+        tune::ReportSection refined = tune::tower_refined_section(*tower.refined, report);
+        section.heading(refined.title);
+        section.lines.insert(section.lines.end(), refined.lines.begin(), refined.lines.end());
+      }
+      out["match"] = section_json(section);
     }
-    if (report.kind<tune::TowerReport>())
-      out["match"] = tower_json(*report.kind<tune::TowerReport>(), report);
     // The input the feed line sees: a T's through its balun.
-    out["asBuilt"] = {
-        {"rows", rows_json(as_built_rows(report, s.unit))},
-        {"inputImpedance", impedance_text(report.kind<tune::TMatchReport>()
-                                              ? report.kind<tune::TMatchReport>()->line_input
-                                              : report.as_built.point.input)},
-        {"swr", fixed(report.as_built.mismatch.swr, 2)},
-        {"build", built_text(report, s.unit)}};
+    out["asBuilt"] = section_json(t != nullptr ? tune::t_as_built_section(*t, report)
+                                               : tune::as_built_section(report));
+    out["asBuilt"]["inputImpedance"] =
+        impedance_text(t != nullptr ? t->line_input : report.as_built.point.input);
+    out["asBuilt"]["swr"] = fixed(report.as_built.mismatch.swr, 2);
+    out["asBuilt"]["build"] = built_text(report, s.unit);
     out["sensitivity"] = sensitivity_json(report, s.unit);
     out["correction"] =
         report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
   }
   out["design"] = own_design_json(report, s.unit);
-  out["coax"] = report.coax ? coax_json(*report.coax, report, s.unit) : JsonValue();
+  out["coax"] = report.coax ? section_json(tune::coax_section(*report.coax, report)) : JsonValue();
   out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
-  out["feedLine"] = report.feed_line ? feed_line_json(*report.feed_line, report) : JsonValue();
+  out["feedLine"] = report.feed_line
+                        ? section_json(tune::feed_line_section(*report.feed_line, report))
+                        : JsonValue();
   out["bandMatch"] = report.band_match ? band_match_json(*report.band_match, report) : JsonValue();
   out["tuningChart"] =
       report.tuning_chart ? tuning_chart_json(*report.tuning_chart, report) : JsonValue();

@@ -10,6 +10,7 @@
 #include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/reports/nec_report_json.h"
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/reports/report_text.h"
 #include "gamma_match/tune/text/json_value.h"
 #include "gamma_match/tune/text/text_fields.h"
 
@@ -190,7 +191,11 @@ std::string nec_analysis_json(const AnswerTexts& texts, std::string_view setting
   answer["design"] = nec_design_json(analysis.report);
   answer["warnings"] = JsonValue::array();
   for (const std::string& warning : analysis.report.warnings) answer["warnings"].push_back(warning);
-  return finish(summary_of(n, s.unit));
+  std::string summary = summary_of(n, s.unit);
+  if (std::string cut = tune::build_to_cut_sentence(analysis.report); !cut.empty()) {
+    summary += ' ' + cut;
+  }
+  return finish(summary);
 }
 
 }  // namespace gamma_match::web

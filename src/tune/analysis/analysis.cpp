@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
-#include "gamma_match/tune/analysis/tower_report.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
@@ -46,43 +46,6 @@ std::string math_fault_text(const engine::MathFaultError& e) {
          (e.fault.kind == engine::MathFaultKind::Domain ? " (domain error)" : " (singularity)");
 }
 
-engine::DesignInputs design_inputs(const AnalysisRequest& q, Impedance z) {
-  return {static_cast<float>(q.frequency_mhz),    static_cast<float>(z.real()),
-          static_cast<float>(z.imag()),           static_cast<float>(q.line_impedance),
-          static_cast<float>(q.element_diameter), static_cast<float>(q.rod_diameter),
-          static_cast<float>(q.spacing)};
-}
-
-// For an inductive antenna that no gamma of the request's geometry
-// matches, the largest reactance at the same resistance that one matches,
-// to the hundredth of an ohm: shortening the element lowers its reactance
-// (a wider spacing does not help an inductive element). nullopt when the
-// antenna is not inductive or no reactance down to 2000 ohms below its
-// own is matched.
-std::optional<double> largest_matched_reactance(const AnalysisRequest& q, Impedance z) {
-  if (!(z.imag() > 0.0)) return std::nullopt;
-  const auto matched = [&](double x) {
-    try {
-      return run_engine_design(design_inputs(q, Impedance(z.real(), x))).matched();
-    } catch (const engine::MathFaultError&) {
-      return false;
-    }
-  };
-  double high = z.imag();  // not matched
-  double low = high;
-  for (double step = 1.0;; step *= 2.0) {
-    low = z.imag() - step;
-    if (matched(low)) break;
-    if (step > 2000.0) return std::nullopt;
-    high = low;
-  }
-  while (high - low > 0.005) {
-    const double mid = 0.5 * (low + high);
-    (matched(mid) ? low : high) = mid;
-  }
-  return low;
-}
-
 // The gamma section's line model, which the geometry alone decides: what a
 // reading is run back through before the design is known.
 LineGeometry geometry_of_inputs(const engine::DesignInputs& inputs) {
@@ -111,28 +74,8 @@ struct NecSide {
   std::optional<nec::TaperStudy> taper;
 };
 
-// A kind of match that asks nothing of the request beyond every match's
-// needs, and whose report always stands; the others' modules say what
-// they need.
-template <class Kind>
-std::string kind_refusal(const Kind&, const AnalysisRequest&) {
-  return {};
-}
-template <class Kind>
-std::optional<std::string> kind_misfit(const Kind&, const AnalysisRequest&) {
-  return std::nullopt;
-}
-// A kind that gives NEC-2 the gamma section as built.
-template <class Kind>
-nec::NecMatch kind_nec_match(const Kind&, const TuneReport& report, const nec::NecElement&) {
-  nec::NecMatch match;
-  match.built = report.as_built.built;
-  return match;
-}
+}  // namespace
 
-// What a request asks that cannot be analysed: a front end that checked
-// its own fields (the command line does) never sends it, but the analysis
-// says so rather than reading what is not there. Empty when it can be.
 std::string request_refusal(const AnalysisRequest& q) {
   const int sources =
       static_cast<int>(q.antenna.has_value()) + static_cast<int>(q.reading.has_value()) +
@@ -164,6 +107,8 @@ std::string request_refusal(const AnalysisRequest& q) {
   }
   return {};
 }
+
+namespace {
 
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
@@ -302,7 +247,7 @@ class Analyser {
 
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
-  double nec_share() const { return q_.nec->t_match_balun ? 0.5 : 1.0; }
+  double nec_share() const { return nec_feed_.share; }
 
   // A tapered element: NEC-2 of the stepped element beside NEC-2 of the
   // uniform element that stands for it, whose impedance (and band) the
@@ -370,7 +315,7 @@ class Analyser {
     if (q_.reading || q_.readings) {
       LineGeometry geometry;
       try {
-        geometry = geometry_of_inputs(design_inputs(q_, antenna_.impedance));
+        geometry = geometry_of_inputs(gamma_design_inputs(q_, antenna_.impedance));
       } catch (const engine::MathFaultError& e) {
         throw refused(math_fault_text(e));
       }
@@ -438,29 +383,17 @@ class Analyser {
 
   void design() {
     try {
-      design_ = run_engine_design(design_inputs(q_, antenna_.impedance));
+      design_ = run_engine_design(gamma_design_inputs(q_, antenna_.impedance));
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (!design_.matched() &&
-        !(q_.rod_length_in && (q_.capacitance_pf || q_.kind<OmegaMatchRequest>()))) {
-      if (q_.nec && q_.nec->t_match_balun) {
-        // One side of a T on NEC-2's element: said of the whole T.
-        const double n = *q_.nec->t_match_balun;
-        throw refused(t_match_unmatched_text(design_, n, 2.0 * q_.line_impedance / n));
-      }
-      std::string remedy = "give --rod-length and --capacitance";
-      if (const std::optional<double> x = largest_matched_reactance(q_, antenna_.impedance)) {
-        remedy = format_text(
-            "the element's reactance, %+.2f ohms, is more inductive than this gamma can take: "
-            "shorten the element until it is at most %+.2f ohms at %s MHz, or give "
-            "--rod-length and --capacitance",
-            antenna_.impedance.imag(), *x, shortest(f_).c_str());
-      }
-      throw refused(format_text(
-          "no gamma match is possible with these parameters (largest feed line impedance "
-          "possible is %.4f ohms): %s",
-          static_cast<double>(design_.outcome.largest_feed_impedance), remedy.c_str()));
+    if (design_.matched()) return;
+    if (std::optional<std::string> refusal = std::visit(
+            [this](const auto& kind) {
+              return kind_unmatched(kind, q_, antenna_.impedance, design_);
+            },
+            q_.match)) {
+      throw refused(*refusal);
     }
   }
 
@@ -618,7 +551,7 @@ class Analyser {
     n.model.frequency_mhz = f_;
     n.model.line_impedance = line;
     n.model.input = report.as_built.point.input / nec_share();
-    n.model.balun_ratio = q_.nec->t_match_balun;
+    n.model.balun_ratio = nec_feed_.balun_ratio;
     n.model.states_error = n.model.balun_ratio.has_value();
     n.model.swr = report.as_built.mismatch.swr;
     if (design_.matched()) n.model.designed = designed_match(design_);
@@ -660,16 +593,15 @@ class Analyser {
     const std::string capacitor = a.capacitance_designed
                                       ? format_text("%.2f", a.built.capacitance_pf)
                                       : shortest(a.built.capacitance_pf);
-    const bool t = q_.nec->t_match_balun.has_value();
-    written.comments = {
-        nec::match_name(written) + " for " + shortest(f_) +
-            " MHz by gamma_tune: " + nec::element_description(element),
-        format_text(t ? "rods %s each side, of %s diameter at %s, capacitors %s pF each; the "
-                        "deck's lengths in inches"
-                      : "rod %s of %s diameter at %s, capacitor %s pF; the deck's lengths in "
-                        "inches",
-                    rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
-                    given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
+    written.comments = {nec::match_name(written) + " for " + shortest(f_) +
+                            " MHz by gamma_tune: " + nec::element_description(element),
+                        std::visit(
+                            [&](const auto& kind) {
+                              return kind_deck_build_text(
+                                  kind, rod, given_length_text(q_.rod_diameter_in(), q_.unit),
+                                  given_length_text(q_.spacing_in(), q_.unit), capacitor);
+                            },
+                            q_.match)};
     if (!match.deck_comments.empty()) written.comments = match.deck_comments;
     const nec::NecOutcome<nec::NecDeck> built = nec::build_match_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
@@ -681,6 +613,9 @@ class Analyser {
   // NEC-2 for this analysis: runs asked ahead stay with it.
   const nec::NecRunner nec_;
   const double f_;
+  // How NEC-2's element carries the request's kind of match.
+  const nec::NecFeed nec_feed_ =
+      std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q_.match);
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
@@ -691,22 +626,16 @@ class Analyser {
 
 }  // namespace
 
-// The T as its half, then made the T's.
-Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
-  std::string refusal = request_refusal(request);
-  if (refusal.empty()) refusal = t_match_refusal(request);
-  if (!refusal.empty()) {
-    Analysis analysis;
-    analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
-    analysis.report.request = request;
-    return analysis;
+Analysis analyse_section(const AnalysisRequest& request, const AnalysisTools& tools) {
+  Analysis analysis;
+  Analyser analyser(request, tools);
+  try {
+    analysis.report = analyser.run();
+  } catch (const Stop& stop) {
+    analysis.failure = stop.failure;
+    analysis.report.warnings = analyser.take_warnings();
   }
-  Analysis analysis = analyse(half_of_t_match(request), tools);
-  if (analysis.ok()) {
-    finish_t_match(analysis.report, request);
-  } else {
-    analysis.report.request = request;
-  }
+  analysis.report.request = request;
   return analysis;
 }
 
@@ -716,30 +645,21 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
   // the report keeps the request as given.
   std::optional<FeedLineReport> feed_line;
   AnalysisRequest carried;
+  // The file's own fault comes first, whatever the analysis makes of it.
+  const std::string gain_warning =
+      request.feed_line ? two_port_gain_warning(*request.feed_line) : std::string();
   if (request.feed_line) {
     std::string error;
     feed_line = carry_back(request, carried, error);
     if (!feed_line) {
       analysis.failure = AnalysisFailure{error, std::nullopt};
       analysis.report.request = request;
+      if (!gain_warning.empty()) analysis.report.warnings.push_back(gain_warning);
       return analysis;
     }
   }
   const AnalysisRequest& q = feed_line ? carried : request;
-  if (q.kind<TMatchRequest>()) {
-    // The T's readings carried back to the balun, then made each side's.
-    AnalysisRequest at_balun = q;
-    at_balun.feed_line.reset();
-    analysis = analyse_t_match(at_balun, tools);
-  } else {
-    Analyser analyser(q, tools);
-    try {
-      analysis.report = analyser.run();
-    } catch (const Stop& stop) {
-      analysis.failure = stop.failure;
-      analysis.report.warnings = analyser.take_warnings();
-    }
-  }
+  analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, q, tools); }, q.match);
   analysis.report.request = request;
   if (feed_line && feed_line->path.line) {
     const double loss_db = feed_line->path.line->loss_db(request.frequency_mhz);
@@ -762,7 +682,11 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
       analysis.report.warnings.insert(analysis.report.warnings.begin(), std::move(warning));
     }
   }
+  if (!gain_warning.empty()) {
+    analysis.report.warnings.insert(analysis.report.warnings.begin(), gain_warning);
+  }
   analysis.report.feed_line = std::move(feed_line);
+  if (analysis.ok()) analysis.report.to_cut = build_to_cut(analysis.report);
   return analysis;
 }
 

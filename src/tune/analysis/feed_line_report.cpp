@@ -1,6 +1,7 @@
 #include "gamma_match/tune/analysis/feed_line_report.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "gamma_match/tune/text/length_unit.h"
@@ -125,6 +126,30 @@ std::string two_port_step_warning(const FeedLineReport& feed_line) {
       shortest(turn.from_mhz).c_str(), shortest(turn.to_mhz).c_str(),
       format_text("%g", two_figures_down(step_mhz * TWO_PORT_TURN_WARNING_DEG / turn.degrees))
           .c_str());
+}
+
+std::string two_port_gain_warning(const FeedPath& path) {
+  if (!path.two_port) return {};
+  double worst = 0.0;
+  const char* terms = "";
+  double at_mhz = 0.0;
+  for (const TwoPortPoint& p : path.two_port->points()) {
+    const PowerBalance balance = power_balance(p);
+    for (const auto& [value, name] : {std::pair{balance.port1, "|S11|^2 + |S21|^2"},
+                                      std::pair{balance.port2, "|S22|^2 + |S12|^2"}}) {
+      if (value > worst) {
+        worst = value;
+        terms = name;
+        at_mhz = p.frequency_mhz;
+      }
+    }
+  }
+  if (!(worst > TWO_PORT_NOISE_BALANCE)) return {};
+  return format_text(
+      "%s: it gives out more power than it takes in: %s is %.4g at %s MHz, above the %g that an "
+      "analyzer's noise explains; check its calibration and ports",
+      visible_bytes(path.two_port_path).c_str(), terms, worst, shortest(at_mhz).c_str(),
+      TWO_PORT_NOISE_BALANCE);
 }
 
 std::string feed_path_description(const FeedPath& path, LengthUnit unit) {

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
+#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/nec/nec_base_deck.h"
 #include "gamma_match/tune/nec/nec_limits.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
@@ -112,7 +114,8 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.spacing = q.spacing_in();
   e.request.gamma.strap_diameter = n.strap_diameter_in;
   e.request.gamma.tube_diameter = n.tube_outside_in;
-  e.request.t_match = n.t_match_balun.has_value();
+  e.request.t_match =
+      std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q.match).t_match_deck;
   e.unit = q.unit;
   e.request.unit = q.unit;
   if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;

@@ -27,15 +27,6 @@ CorrectionReport correction_report(const TuneReport& r, const MeasuredAntenna& m
   return c;
 }
 
-// A kind whose coaxial capacitor and swept build are the gamma section's;
-// the omega's module has its own.
-template <class Kind>
-bool kind_coax(const Kind&, double, CoaxReport&) {
-  return false;
-}
-template <class Kind>
-void kind_swept_build(const Kind&, SweepReport&) {}
-
 CoaxReport coax_report(const TuneReport& r) {
   const CoaxRequest& o = *r.request.coax;
   CoaxReport c;
@@ -69,46 +60,6 @@ std::vector<SweepPoint> refined_points(const TunedSystem& system, const SweepRep
   return run_sweep(system,
                    marked_frequencies(s.minimum, s.swr_2, s.swr_1_5, s.points.front().frequency_mhz,
                                       s.points.back().frequency_mhz));
-}
-
-// The match a sweep is of (a T's half is a gamma until finish_t_match).
-SweptMatch swept_match(const GammaRequest&) {
-  return SweptMatch::Gamma;
-}
-SweptMatch swept_match(const OmegaMatchRequest&) {
-  return SweptMatch::Omega;
-}
-SweptMatch swept_match(const TMatchRequest&) {
-  return SweptMatch::TMatch;
-}
-SweptMatch swept_match(const TowerRequest&) {
-  return SweptMatch::ShuntFeed;
-}
-
-// The omega on the rod as built, designed for the engine's R + jX and
-// evaluated on the antenna as the run knows it; with a reading, corrected
-// by the two capacitors alone.
-OmegaReport omega_part(const TuneReport& r, const MeasuredAntenna* measured) {
-  const AnalysisRequest& o = r.request;
-  const OmegaRequest request{o.kind<OmegaMatchRequest>()->capacitor_limit_pf, o.capacitance_pf,
-                             o.kind<OmegaMatchRequest>()->shunt_capacitance_pf};
-  OmegaReport omega =
-      omega_report(request, r.geometry, *o.rod_length_in, o.frequency_mhz, o.line_impedance,
-                   r.design_antenna.impedance, r.as_built.antenna, o.power_w);
-  if (r.design.matched()) {
-    omega.gamma_rod_in = r.design.report.length_inches;
-    omega.gamma_capacitance_pf = r.design.report.capacitor_pf;
-  }
-  if (measured != nullptr) {
-    omega.correction = omega_correction(omega, r.geometry, o.frequency_mhz, o.line_impedance,
-                                        measured->reading, measured->antenna);
-    omega.correction->readings_path = measured->readings_path;
-    if (r.correction && r.correction->at_design.matched()) {
-      omega.correction->gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
-      omega.correction->gamma_capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
-    }
-  }
-  return omega;
 }
 
 }  // namespace
@@ -181,7 +132,7 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
                                      options.line_impedance);
 
   if (measured != nullptr) r.correction = correction_report(r, *measured);
-  if (options.kind<OmegaMatchRequest>()) r.match = omega_part(r, measured);
+  std::visit([&r, measured](const auto& kind) { kind_part(kind, r, measured); }, options.match);
   if (options.coax) r.coax = coax_report(r);
 
   if (options.sweep) {

@@ -179,7 +179,6 @@ int run(int argc, char** argv) {
   tools.refine_progress = progress.callback();
   const Analysis analysis = analyse(request.request, tools);
   progress.clear();
-  for (const std::string& warning : request.warnings) complain("warning: ", warning);
   for (const std::string& warning : analysis.report.warnings) complain("warning: ", warning);
   if (!analysis.ok()) {
     complain(analysis.failure->message);

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <variant>
 #include <vector>
 
 #include "gamma_match/tune/cli/analyzer_options.h"
 #include "gamma_match/tune/cli/help_text.h"
+#include "gamma_match/tune/cli/tune_request.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/nec/nec_deck.h"
@@ -292,11 +294,10 @@ std::string check_nec_options(const TuneOptions& o) {
     }
     return {};
   }
-  // The tower is its own element to NEC-2.
-  const bool tower = o.tower_height_in.has_value();
-  for (const auto& [given, name] : {std::pair{!o.nec_deck_path.empty() && !tower, "--nec-deck"},
-                                    std::pair{o.nec_verify && !tower, "--nec-verify"},
-                                    std::pair{o.nec_refine && !tower, "--nec-refine"}}) {
+  if (o.tower_height_in) return {};  // the tower is its own element to NEC-2
+  for (const auto& [given, name] :
+       {std::pair{!o.nec_deck_path.empty(), "--nec-deck"}, std::pair{o.nec_verify, "--nec-verify"},
+        std::pair{o.nec_refine, "--nec-refine"}}) {
     if (given)
       return std::string(name) +
              " needs the element: give --element-length, --element-taper or --nec-base";
@@ -466,9 +467,40 @@ void add_tower_options(CLI::App& app, TuneOptions& o, CLI::Option* height, CLI::
   height->excludes("--omega")->excludes("--t-match");
 }
 
+// What each kind of match asks of the other options: the gamma nothing
+// beyond every match's needs.
+std::string kind_options_check(const GammaRequest&, const TuneOptions&) {
+  return {};
+}
+
+// The band's match and the tuning chart are the gamma's.
+std::string gamma_extras_check(const TuneOptions& o, const std::string& name) {
+  if (o.band_from_mhz) return name + " does not take --band yet";
+  if (!o.tuning_chart_path.empty()) return name + " does not take --tuning-chart yet";
+  return {};
+}
+
+// An omega's reading needs its shunt capacitor as built.
+std::string kind_options_check(const OmegaMatchRequest& omega, const TuneOptions& o) {
+  if (std::string error = gamma_extras_check(o, "--omega"); !error.empty()) return error;
+  if ((o.measured || !o.measured_path.empty()) && !omega.shunt_capacitance_pf) {
+    return std::string(o.measured ? "--measured" : "--measured-file") +
+           " with --omega needs --shunt-capacitance, the shunt capacitor as built";
+  }
+  return {};
+}
+
+// The T has its capacitors on its balanced feed.
+std::string kind_options_check(const TMatchRequest&, const TuneOptions& o) {
+  if (std::string error = gamma_extras_check(o, "--t-match"); !error.empty()) return error;
+  if (o.capacitor_position == "inside") {
+    return "--t-match has its capacitors on the balanced feed: not --capacitor-position inside";
+  }
+  return {};
+}
+
 // What the tower does not take yet, and radials it cannot.
-std::string check_tower_options(const TuneOptions& o) {
-  if (!o.tower_height_in) return {};
+std::string kind_options_check(const TowerRequest&, const TuneOptions& o) {
   if (o.nec_element()) {
     return "--tower-height is the element: give none of --element-length, --element-taper and "
            "--nec-base";
@@ -477,24 +509,6 @@ std::string check_tower_options(const TuneOptions& o) {
     return format_text("--radials must be 1 to %d, not %d", nec::MAX_RADIALS, o.radials);
   }
   if (o.ground == "free") return "--ground free: a tower stands on the ground";
-  return {};
-}
-
-// What the T does not take.
-std::string check_t_match_options(const TuneOptions& o) {
-  if (o.t_match && o.capacitor_position == "inside") {
-    return "--t-match has its capacitors on the balanced feed: not --capacitor-position inside";
-  }
-  return {};
-}
-
-// What an omega's reading needs.
-std::string check_omega_options(const TuneOptions& o) {
-  if (!o.omega) return {};
-  if ((o.measured || !o.measured_path.empty()) && !o.shunt_capacitance_pf) {
-    return std::string(o.measured ? "--measured" : "--measured-file") +
-           " with --omega needs --shunt-capacitance, the shunt capacitor as built";
-  }
   return {};
 }
 
@@ -793,18 +807,11 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     o.band_from_mhz = from;
     o.band_to_mhz = to;
   }
-  // The band's match and the tuning chart are the gamma's.
-  for (const auto& [given, name] :
-       {std::pair{o.omega, "--omega"}, std::pair{o.t_match, "--t-match"}}) {
-    if (!given) continue;
-    if (o.band_from_mhz) return refuse(std::string(name) + " does not take --band yet");
-    if (!o.tuning_chart_path.empty()) {
-      return refuse(std::string(name) + " does not take --tuning-chart yet");
-    }
+  if (std::string error =
+          std::visit([&o](const auto& kind) { return kind_options_check(kind, o); }, match_of(o));
+      !error.empty()) {
+    return refuse(error);
   }
-  if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
-  if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
-  if (std::string error = check_tower_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;

@@ -9,36 +9,10 @@
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/text/length_unit.h"
-#include "gamma_match/tune/text/text_fields.h"
-#include "gamma_match/tune/text/utf8_text.h"
 
 namespace gamma_match::tune {
 
 namespace {
-
-// A two-port that gives out more power than it takes beyond what an
-// analyzer's noise explains, at its worst frequency; empty otherwise.
-std::string gain_warning(const TwoPortTable& table) {
-  double worst = 0.0;
-  const char* terms = "";
-  double at_mhz = 0.0;
-  for (const TwoPortPoint& p : table.points()) {
-    const PowerBalance balance = power_balance(p);
-    for (const auto& [value, name] : {std::pair{balance.port1, "|S11|^2 + |S21|^2"},
-                                      std::pair{balance.port2, "|S22|^2 + |S12|^2"}}) {
-      if (value > worst) {
-        worst = value;
-        terms = name;
-        at_mhz = p.frequency_mhz;
-      }
-    }
-  }
-  if (!(worst > TWO_PORT_NOISE_BALANCE)) return {};
-  return format_text(
-      "it gives out more power than it takes in: %s is %.4g at %s MHz, above the %g that an "
-      "analyzer's noise explains; check its calibration and ports",
-      terms, worst, shortest(at_mhz).c_str(), TWO_PORT_NOISE_BALANCE);
-}
 
 // A time limit in whole milliseconds, at least one, however long or short
 // the seconds given.
@@ -99,6 +73,17 @@ std::optional<nec::Ground> ground_of(const TuneOptions& o) {
 
 }  // namespace
 
+MatchRequest match_of(const TuneOptions& o) {
+  if (o.omega) return OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
+  if (o.t_match) return TMatchRequest{o.balun_ratio};
+  if (o.tower_height_in) {
+    return TowerRequest{*o.tower_height_in, o.radials,    o.radial_length_in.value_or(0.0),
+                        o.nec_verify,       o.nec_refine, !o.nec_deck_path.empty(),
+                        ground_of(o)};
+  }
+  return GammaRequest{};
+}
+
 TuneRequest request_of(const TuneOptions& o) {
   TuneRequest t;
   AnalysisRequest& q = t.request;
@@ -143,13 +128,7 @@ TuneRequest request_of(const TuneOptions& o) {
     }
     q.nec = std::move(n);
   }
-  if (o.omega) q.match = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
-  if (o.t_match) q.match = TMatchRequest{o.balun_ratio};
-  if (o.tower_height_in) {
-    q.match = TowerRequest{*o.tower_height_in, o.radials,    o.radial_length_in.value_or(0.0),
-                           o.nec_verify,       o.nec_refine, !o.nec_deck_path.empty(),
-                           ground_of(o)};
-  }
+  q.match = match_of(o);
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
   q.tuning_chart = !o.tuning_chart_path.empty();
@@ -162,9 +141,6 @@ TuneRequest request_of(const TuneOptions& o) {
         t.error = load.error;
         t.exit_status = EXIT_USAGE;
         return t;
-      }
-      if (std::string warning = gain_warning(load.table); !warning.empty()) {
-        t.warnings.push_back(visible_bytes(o.cable_s2p_path) + ": " + warning);
       }
       two_port = std::move(load.table);
     }

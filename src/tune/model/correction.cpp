@@ -47,21 +47,20 @@ std::vector<Correction> correct_at_each_frequency(const EngineDesign& as_designe
   return corrections;
 }
 
-Instruction instruction_for(const BuildChange& change, LengthUnit unit) {
+Instruction instruction_for(const BuildChange& change, LengthUnit unit, bool strap_height) {
   Instruction instruction;
-  const std::string rod = length_text(change.needed.rod_length_in, unit);
+  const std::string rod =
+      (strap_height ? "strap height " : "rod ") + length_text(change.needed.rod_length_in, unit);
   const std::string distance = length_text(std::fabs(change.rod_change_in()), unit);
   switch (change.strap_move()) {
     case StrapMove::AwayFromFeed:
-      instruction.strap =
-          "Move the strap " + distance + " away from the feed point (rod " + rod + ").";
+      instruction.strap = "Move the strap " + distance + " away from the feed point (" + rod + ").";
       break;
     case StrapMove::TowardsFeed:
-      instruction.strap =
-          "Move the strap " + distance + " towards the feed point (rod " + rod + ").";
+      instruction.strap = "Move the strap " + distance + " towards the feed point (" + rod + ").";
       break;
     case StrapMove::Stays:
-      instruction.strap = "Leave the strap where it is (rod " + rod + ").";
+      instruction.strap = "Leave the strap where it is (" + rod + ").";
       break;
   }
   const double to_pf = change.needed.capacitance_pf;

@@ -344,6 +344,13 @@ double gamma_segment_length(const DeckRequest& request) {
       REFUSED_SEGMENT_RATIO * std::max(request.element.diameter, request.gamma.rod_diameter) / 2.0);
 }
 
+double capacitor_load_gap(const DeckRequest& request) {
+  if (!request.gamma.capacitor_inside || !request.gamma.tube_diameter) return 0.0;
+  DeckRequest baseline = request;
+  baseline.variant = ModelVariant{};
+  return LOAD_PAST_MOUTH_SEGMENTS * gamma_segment_length(baseline);
+}
+
 bool fitted_segments(const DeckRequest& request) {
   const double nominal = request.gamma.spacing / request.variant.segments_per_spacing;
   return nominal < FITTED_SEGMENT_RATIO *
@@ -454,10 +461,34 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   const int tube_segments = fixed.tube > 0 ? fixed.tube : count(tube_length, equal);
   const int past_tube =
       fixed.past_tube > 0 ? fixed.past_tube : count(g.rod_length - tube_length, equal);
+  // The load on the first segment past the mouth, or on the one whose
+  // centre lies nearest the load's point, a segment at least short of the
+  // strap.
+  const double gap = capacitor_load_gap(request);
+  int load = 1;
+  if (inside && gap > 0.0) {
+    const double past_segment = (g.rod_length - tube_length) / past_tube;
+    load = fixed.load > 0 ? fixed.load
+                          : static_cast<int>(std::max(1L, std::lround(gap / past_segment + 0.5)));
+    if (!(load < past_tube)) {
+      return refused(request.rod_name + ", " + message_length(request, g.rod_length) +
+                     ", reaches too little past the capacitor's tube, " +
+                     message_length(request, tube_length) + ": its load sits " +
+                     message_length(request, gap) +
+                     " past the tube's mouth, and the rod must reach a segment beyond it, to "
+                     "at least " +
+                     message_length(request, tube_length + gap + past_segment));
+    }
+  }
   if (inside) {
-    deck.wires.push_back({next_tag(), past_tube, tube_end, strap_top, rod_radius,
-                          "gamma rod from where the capacitor's tube ends, the capacitor on its "
-                          "first segment"});
+    deck.wires.push_back(
+        {next_tag(), past_tube, tube_end, strap_top, rod_radius,
+         load == 1 && gap == 0.0
+             ? "gamma rod from where the capacitor's tube ends, the capacitor on its first "
+               "segment"
+             : format_text("gamma rod from where the capacitor's tube ends, the capacitor on "
+                           "its segment %d, %s past the tube's mouth",
+                           load, message_length(request, gap).c_str())});
   } else {
     deck.wires.push_back(
         {next_tag(), gamma_segments, feed_top, strap_top, rod_radius, "gamma rod"});
@@ -492,15 +523,16 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   if (inside) {
     deck.segments.tube = tube_segments;
     deck.segments.past_tube = past_tube;
+    deck.segments.load = load;
   }
   deck.source_tag = deck.wires[own + 4].tag;
   deck.source_segment = feed_segments / 2 + 1;
   deck.load_pf = g.capacitance_pf;
   deck.shunt_pf = g.shunt_pf;
   if (g.capacitor_inside) {
-    // The rod's first segment past the tube's end.
+    // The rod's segment past the tube's end that carries the load.
     deck.load_tag = deck.wires[own + 3].tag;
-    deck.load_segment = 1;
+    deck.load_segment = load;
     deck.load_port = request.load_port && request.frequencies.count == 1;
   }
   return deck;

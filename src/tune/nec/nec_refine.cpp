@@ -14,7 +14,8 @@ namespace {
 
 bool same(const FixedSegments& a, const FixedSegments& b) {
   return a.far_half == b.far_half && a.gamma_section == b.gamma_section &&
-         a.beyond_strap == b.beyond_strap && a.tube == b.tube && a.past_tube == b.past_tube;
+         a.beyond_strap == b.beyond_strap && a.tube == b.tube && a.past_tube == b.past_tube &&
+         a.load == b.load;
 }
 
 // One nec2c run: the rod length, the modelling variant, the capacitor
@@ -367,10 +368,13 @@ NecError no_inside_match(const DeckRequest& request, const Range& range, bool to
     std::snprintf(text, sizeof text,
                   "with the capacitor inside the rod, NEC's match needs a rod shorter than the "
                   "capacitor's tube, %s: NEC's input resistance is above %.4g ohms already for "
-                  "a rod of %s, a segment longer than the tube; make the tube shorter (a "
-                  "narrower bore or a stronger dielectric) or put the capacitor on the feed wire",
+                  "a rod of %s, %s; make the tube shorter (a narrower bore or a stronger "
+                  "dielectric) or put the capacitor on the feed wire",
                   message_length(request, tube).c_str(), range.line,
-                  message_length(request, range.low).c_str());
+                  message_length(request, range.low).c_str(),
+                  capacitor_load_gap(request) > 0.0
+                      ? "the shortest that reaches two segments past the capacitor's load"
+                      : "a segment longer than the tube");
   } else {
     std::snprintf(text, sizeof text,
                   "with the capacitor inside the rod, NEC's input resistance is above %.4g ohms "
@@ -685,20 +689,25 @@ namespace {
 
 // With the capacitor inside the rod its tube keeps its length from the
 // rod's feed end while the rod moves, so the rod is at least a segment
-// longer than the tube.
+// longer than the tube; where the load sits past the tube's mouth, two
+// segments longer than the tube and that gap.
 std::optional<NecError> inside_range(const DeckRequest& request, double segment, Range& range) {
   if (!request.gamma.capacitor_inside) return std::nullopt;
   const double tube = *request.gamma.capacitor_inside;
-  if (tube + segment > range.low) {
-    range.low = tube + segment;
+  const double gap = capacitor_load_gap(request);
+  const double shortest = gap > 0.0 ? tube + gap + 2.0 * segment : tube + segment;
+  if (shortest > range.low) {
+    range.low = shortest;
     range.tube_floor = true;
   }
   if (range.low < range.high) return std::nullopt;
   return nec_error(NecErrorKind::DeckRefused,
                    "the capacitor's tube, " + message_length(request, tube) +
-                       ", leaves no rod to refine: the rod must be a segment longer than the "
-                       "tube, at least " +
-                       message_length(request, range.low) +
+                       ", leaves no rod to refine: the rod must be " +
+                       (gap > 0.0 ? "two segments longer than the tube and its load's " +
+                                        message_length(request, gap) + " past its mouth"
+                                  : std::string("a segment longer than the tube")) +
+                       ", at least " + message_length(request, range.low) +
                        ", and end a segment short of the element's end, at most " +
                        message_length(request, range.high) +
                        "; make the tube shorter (a narrower bore or a stronger dielectric)");

@@ -137,6 +137,39 @@ Json design_json(const EngineDesign& d) {
   return j;
 }
 
+Json build_json(const BuiltMatch& b, std::optional<double> shunt_pf) {
+  return {{"rod_length_in", number(b.rod_length_in)},
+          {"capacitance_pf", number(b.capacitance_pf)},
+          {"shunt_capacitance_pf", shunt_pf ? number(*shunt_pf) : Json(nullptr)}};
+}
+
+// The build to cut and set where NEC-2 refined the match.
+Json build_to_cut_json(const BuildToCut& c) {
+  const char* from = c.from == CutFrom::Nec       ? "nec"
+                     : c.from == CutFrom::InDoubt ? "in_doubt"
+                                                  : "no_answer";
+  Json j = {{"from", from}};
+  j["nec"] = c.from == CutFrom::Nec ? build_json(c.build, c.shunt_pf) : Json(nullptr);
+  j["nec_answer"] = c.corrected ? "corrected" : "raw";
+  j["nec_swr"] = c.from == CutFrom::Nec ? number(c.swr) : Json(nullptr);
+  j["in_doubt"] = nullptr;
+  if (c.from == CutFrom::InDoubt) {
+    const auto span = [](double low, double high) {
+      Json pair = Json::array();
+      pair.push_back(number(low));
+      pair.push_back(number(high));
+      return pair;
+    };
+    j["in_doubt"] = {{"rod_length_in", span(c.low.rod_length_in, c.high.rod_length_in)},
+                     {"capacitance_pf", span(c.low.capacitance_pf, c.high.capacitance_pf)},
+                     {"reason", c.kernel_holds ? "convergence" : "kernel"}};
+  }
+  j["starting_point"] = c.start ? build_json(*c.start, c.start_shunt_pf) : Json(nullptr);
+  j["starting_point_source"] =
+      c.start ? Json(c.start_designed ? "designed" : "given") : Json(nullptr);
+  return j;
+}
+
 Json as_built_json(const AsBuilt& a) {
   constexpr double DEGREES_PER_RADIAN = 180.0 / std::numbers::pi;
   return {
@@ -201,7 +234,7 @@ const char* strap_move_name(StrapMove move) {
   return "stays";
 }
 
-Json correction_json(const CorrectionReport& c, LengthUnit unit) {
+Json correction_json(const CorrectionReport& c, LengthUnit unit, bool tower) {
   const Correction& k = c.at_design;
   Json j;
   j["reading"] = impedance(c.reading);
@@ -216,7 +249,7 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit) {
       k.matched() ? number(k.change.capacitance_change_pf()) : Json(nullptr);
   j["strap_move"] = k.matched() ? Json(strap_move_name(k.change.strap_move())) : Json(nullptr);
   if (k.matched()) {
-    const Instruction instruction = instruction_for(k.change, unit);
+    const Instruction instruction = instruction_for(k.change, unit, tower);
     j["instruction"] = {{"strap", instruction.strap}, {"capacitor", instruction.capacitor}};
   } else {
     j["instruction"] = nullptr;
@@ -269,8 +302,8 @@ Json band_edges_json(const SwrBand& band) {
           {"high_open", band.high_open}};
 }
 
-Json band_answer_json(const BandAnswer& a, const BuiltMatch& built, LengthUnit unit) {
-  const Instruction instruction = instruction_for(BuildChange{built, a.build}, unit);
+Json band_answer_json(const BandAnswer& a, const BuiltMatch& built, LengthUnit unit, bool tower) {
+  const Instruction instruction = instruction_for(BuildChange{built, a.build}, unit, tower);
   return {{"rod_length_in", number(a.build.rod_length_in)},
           {"capacitance_pf", number(a.build.capacitance_pf)},
           {"worst_swr", number(a.worst_swr)},
@@ -304,8 +337,10 @@ Json band_match_json(const BandMatch& m, const TuneReport& r) {
   return {{"from_mhz", m.from_mhz},
           {"to_mhz", m.to_mhz},
           {"frequencies", BAND_MATCH_POINTS},
-          {"single_frequency", band_answer_json(m.single, r.as_built.built, r.request.unit)},
-          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit)},
+          {"single_frequency", band_answer_json(m.single, r.as_built.built, r.request.unit,
+                                                r.kind<TowerReport>() != nullptr)},
+          {"band", band_answer_json(m.band, r.as_built.built, r.request.unit,
+                                    r.kind<TowerReport>() != nullptr)},
           {"rod_bound", bound_name(m.rod_bound)},
           {"capacitor_bound", bound_name(m.capacitor_bound)},
           {"rod_bounds_in", pair_json(m.rod_bounds_in)},
@@ -622,6 +657,7 @@ JsonValue report_json(const TuneReport& r) {
   j["program"] = "gamma_tune";
   j["program_version"] = GAMMA_TUNE_VERSION;
   j["inputs"] = inputs_json(r);
+  j["build_to_cut"] = r.to_cut ? build_to_cut_json(*r.to_cut) : Json(nullptr);
   j["design"] = design_json(r.design);
   j["as_built"] = as_built_json(r.as_built);
   j["sensitivity"] = {
@@ -629,7 +665,9 @@ JsonValue report_json(const TuneReport& r) {
       {"rod_length", sensitivity_json(r.sensitivity.rod_length, "rod_length_in")},
       {"capacitance", sensitivity_json(r.sensitivity.capacitance, "capacitance_pf")},
   };
-  j["correction"] = r.correction ? correction_json(*r.correction, r.request.unit) : Json(nullptr);
+  j["correction"] = r.correction ? correction_json(*r.correction, r.request.unit,
+                                                   r.kind<TowerReport>() != nullptr)
+                                 : Json(nullptr);
   j["feed_line"] = r.feed_line ? feed_line_json(*r.feed_line) : Json(nullptr);
   j["band_match"] = r.band_match ? band_match_json(*r.band_match, r) : Json(nullptr);
   j["tuning_chart"] = r.tuning_chart ? tuning_chart_json(*r.tuning_chart) : Json(nullptr);

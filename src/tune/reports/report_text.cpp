@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "gamma_match/tune/reports/nec_report_text.h"
+#include "gamma_match/tune/reports/report_sections.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -13,14 +14,6 @@
 namespace gamma_match::tune {
 
 namespace {
-
-// Beneath a peak voltage above a common air variable's rating.
-void air_variable_remark(std::string& out) {
-  out += format_text(
-      "  (above the %.0f V peak a common air variable is rated for: use a transmitting\n"
-      "  capacitor of wider spacing, a vacuum one or a coaxial one, --capacitor-tube)\n",
-      AIR_VARIABLE_PEAK_V);
-}
 
 constexpr int LABEL_WIDTH = 47;
 
@@ -34,20 +27,6 @@ constexpr int FIGURE_WIDTH = 10;
 
 std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
   return fixed_cell(value, decimals, width);
-}
-
-// The return loss in the figures' column: "above 60 dB" where a match
-// is so close that the figure is rounding left over.
-std::string return_loss_cell(double return_loss_db) {
-  return format_text("%*s", FIGURE_WIDTH, return_loss_text(return_loss_db).c_str());
-}
-
-// A figure with words after it, its number ending where fixed() ends one:
-// "    0.1234 at 140.7 deg" under "    1.52".
-std::string first_word_at(const std::string& text, int width = 10) {
-  const std::size_t word = std::min(text.find(' '), text.size());
-  const int pad = std::max(width - static_cast<int>(word), 0);
-  return std::string(static_cast<std::size_t>(pad), ' ') + text;
 }
 
 std::string complex_text(Impedance z, int width = FIGURE_WIDTH) {
@@ -89,6 +68,26 @@ void no_match_lines(const EngineDesign& d, std::string& out) {
                      static_cast<double>(d.outcome.largest_feed_impedance));
 }
 
+// A text that starts a line or a sentence.
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  }
+  return text;
+}
+
+// The same, starting a label.
+std::string rod_label(const TuneReport& r) {
+  return r.kind<TowerReport>() ? "Strap height" : "Rod length";
+}
+
+// " of the model's design" after a heading, where NEC-2 gave the build
+// to cut.
+std::string of_model_build(const TuneReport& r) {
+  const std::string name = model_build_name(r);
+  return name.empty() ? std::string() : " of " + name;
+}
+
 // How the sections every gamma section shares name its rod and
 // capacitor: one of each, or a T's each side, its reading through a balun.
 struct Sides {
@@ -107,10 +106,9 @@ std::string design_note(const TowerReport&) {
   return {};
 }
 std::string design_note(const TMatchReport& t) {
-  return format_text(
-      "  Each side a gamma on half the antenna, %s ohms, and half the balanced "
-      "input, %s ohms\n",
-      complex_text(t.half_antenna, 0).c_str(), shortest(t.half_balanced_impedance).c_str());
+  ReportSection halves = t_match_section(t);
+  halves.title.clear();
+  return section_text(halves);
 }
 
 void design_section(const TuneReport& r, std::string& out) {
@@ -148,84 +146,6 @@ void design_section(const TuneReport& r, std::string& out) {
              complex_text({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
 }
 
-// NEC-2's strap and capacitor beside the model's, the model's error, and
-// the capacitor's duty at the power on NEC-2's answer.
-void tower_refined_section(const TowerRefined& n, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.request.unit;
-  const int decimals = unit_decimals(unit);
-  out += "\n";
-  out += format_text("NEC-2 refinement of the feed at %s MHz: %d nec2c runs (at most %d)%s\n",
-                     shortest(r.request.frequency_mhz).c_str(), n.runs, n.most_runs,
-                     n.miss.empty() ? "" : ", no answer: its own check misses");
-  if (!n.miss.empty()) out += "  " + n.miss + "\n";
-  const std::string strap = "strap (" + std::string(unit_symbol(unit)) + ")";
-  out += row("", format_text("%10s%16s", strap.c_str(), "capacitor (pF)"));
-  if (n.model) {
-    out += row("Model", fixed(from_inches(n.model->rod_length_in, unit), decimals, 10) +
-                            fixed(n.model->capacitance_pf, 2, 16));
-  }
-  out += row("NEC-2", fixed(from_inches(n.strap_height_in, unit), decimals, 10) +
-                          fixed(n.capacitance_pf, 2, 16));
-  if (n.spread_cage_wires) out += row("Tower model's spread", tower_spread_text(n, unit));
-  if (n.model) {
-    out += row(
-        "Model's error",
-        format_text("%+.*f %s (%+.1f %%), %+.2f pF (%+.1f %%)", decimals,
-                    from_inches(n.strap_error_in, unit), std::string(unit_symbol(unit)).c_str(),
-                    n.strap_error_percent, n.capacitance_error_pf, n.capacitance_error_percent));
-  }
-  out += row("NEC-2's input impedance, refined (ohms)", complex_text(n.input));
-  out += row(format_text("NEC-2's SWR, refined (against %s ohms)",
-                         shortest(r.request.line_impedance).c_str()),
-             fixed(n.swr, 2));
-  out += format_text("At %s W, on NEC-2's answer\n", shortest(r.request.power_w).c_str());
-  out += row("Capacitor current (A RMS)", fixed(n.capacitor_current_a, 2));
-  out += row(
-      "Capacitor voltage (V RMS)",
-      fixed(n.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", n.capacitor_voltage_peak_v));
-  if (n.above_air_variable) air_variable_remark(out);
-}
-
-// The tower, its base impedance and where the gamma wire's strap sits.
-void tower_section(const TowerReport& t, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.request.unit;
-  out += "\n";
-  out += format_text("Tower: %s high (%.3f wavelengths), equivalent diameter %s\n",
-                     length_text(t.height_in, unit).c_str(), t.height_wavelengths,
-                     given_length_text(r.request.element_diameter_in(), unit).c_str());
-  const std::string ground = tower_base_source_text(t, unit);
-  out += row("Base impedance (ohms)", complex_text(t.base) + " (" + ground + ")");
-  if (t.base_finer) {
-    out += row("Base impedance, segments halved (ohms)",
-               complex_text(*t.base_finer) + tower_base_spread_text(t));
-  }
-  const std::string symbol(unit_symbol(unit));
-  out += row("Strap height (" + symbol + ")",
-             fixed(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
-                 format_text(" (%.1f %% of the tower)", t.strap_percent));
-  out += row("Gamma wire", "     " + given_length_text(r.request.rod_diameter_in(), unit) + " at " +
-                               given_length_text(r.request.spacing_in(), unit) +
-                               " from the tower's axis");
-
-  if (t.nec_input) {
-    out += row("NEC-2's input impedance, as built (ohms)", complex_text(*t.nec_input));
-    out += row(
-        format_text("NEC-2's SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
-        fixed(t.nec_swr, 2));
-  }
-  if (t.refined) tower_refined_section(*t.refined, r, out);
-}
-
-// How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
-// "fed from a balanced line of 450 ohms".
-std::string t_feed_text(const TMatchReport& t) {
-  if (t.balanced_line()) {
-    return "fed from a balanced line of " + shortest(t.line_impedance) + " ohms";
-  }
-  return "fed through a " + shortest(t.balun_ratio) + ":1 balun from a " +
-         shortest(t.line_impedance) + "-ohm line";
-}
-
 // The words of text in lines of at most 79 columns, each after indent.
 std::string filled_lines(const std::string& text, const std::string& indent) {
   std::string out;
@@ -249,71 +169,6 @@ std::string lowercase_first(std::string text, bool lower) {
   return text;
 }
 
-// The T as built: the impedances are the whole element's and the balanced
-// input's; each capacitor carries the balanced feed current.
-void t_as_built_section(const TMatchReport& t, const TuneReport& r, std::string& out) {
-  const AsBuilt& a = r.as_built;
-  out += format_text("As built: rod length %s each side (%s), capacitors %.2f pF each (%s)\n",
-                     length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
-                     a.capacitance_designed ? "designed" : "given");
-  out += row("Antenna impedance (ohms)", complex_text(a.antenna));
-  out += row("Both rod sections (ohms)", complex_text(a.point.rod_section));
-  out += row("Each capacitor's reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
-  out += row("Balanced input impedance (ohms)", complex_text(a.point.input));
-  if (!t.balanced_line()) {
-    out += row("Through the " + shortest(t.balun_ratio) + ":1 balun (ohms)",
-               complex_text(t.line_input));
-  }
-  out += row(format_text("SWR (against %s ohms)", shortest(t.line_impedance).c_str()),
-             fixed(a.mismatch.swr, 2));
-  out += row("Return loss (dB)", return_loss_cell(a.mismatch.return_loss_db));
-  out += format_text("At %s W\n", shortest(t.power_w).c_str());
-  out += row("Current in each capacitor (A RMS)", fixed(a.capacitor_current_a, 2));
-  out += row(
-      "Voltage across each capacitor (V RMS)",
-      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
-  if (a.above_air_variable) air_variable_remark(out);
-}
-
-void as_built_section(const TuneReport& r, std::string& out) {
-  const AsBuilt& a = r.as_built;
-  out += format_text("As built: rod length %s (%s), capacitor %.2f pF (%s)\n",
-                     length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                     a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
-                     a.capacitance_designed ? "designed" : "given");
-  out += row("Antenna impedance (ohms)", complex_text(a.antenna));
-  out += row("Rod section impedance (ohms)", complex_text(a.point.rod_section));
-  out += row("Capacitor reactance (ohms)", fixed(a.point.capacitor_reactance, 2) + "j");
-  out += row("Input impedance (ohms)", complex_text(a.point.input));
-  out += row("Reflection coefficient", first_word_at(reflection_text(a.mismatch.reflection)));
-  out += row(format_text("SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
-             fixed(a.mismatch.swr, 2));
-  out += row("Return loss (dB)", return_loss_cell(a.mismatch.return_loss_db));
-  out += format_text("At %s W\n", shortest(a.power_w).c_str());
-  out += row("Capacitor current (A RMS)", fixed(a.capacitor_current_a, 2));
-  out += row(
-      "Capacitor voltage (V RMS)",
-      fixed(a.capacitor_voltage_v, 1) + format_text(" (%.1f V peak)", a.capacitor_voltage_peak_v));
-  if (a.above_air_variable) air_variable_remark(out);
-}
-
-void feed_line_section(const FeedLineReport& l, const TuneReport& r, std::string& out) {
-  out += format_text("Feed line: %s, carried back from %s\n",
-                     feed_path_description(l.path, r.request.unit).c_str(), l.option.c_str());
-  const std::string at = format_text(" at %s MHz", shortest(l.frequency_mhz).c_str());
-  out += row("Reading at the analyzer (ohms)", complex_text(l.reading));
-  out +=
-      row(l.to_element ? "At the element (ohms)" : "At the gamma (ohms)", complex_text(l.carried));
-  if (l.loss_db && l.electrical_deg) {
-    out += row("Matched loss" + at + " (dB)", fixed(*l.loss_db, 2));
-    out += row("Electrical length" + at + " (deg)", fixed(*l.electrical_deg, 1));
-  }
-  if (l.option != "--measured") {
-    out += "  (every reading of the file is carried back at its own frequency)\n";
-  }
-}
-
 std::string band_edges_text(const SwrBand& band) {
   if (!band.found) return "none";
   return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
@@ -330,7 +185,7 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
                        a.c_str(), b.c_str());
   };
   const std::string symbol(unit_symbol(unit));
-  pair_row("Rod length (" + symbol + ")",
+  pair_row(rod_label(r) + " (" + symbol + ")",
            fixed(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
            fixed(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
   pair_row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2, 0),
@@ -372,8 +227,8 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
   }
   for (const auto& [name, answer] :
        {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
-    const Instruction instruction =
-        instruction_for(BuildChange{r.as_built.built, answer->build}, unit);
+    const Instruction instruction = instruction_for(BuildChange{r.as_built.built, answer->build},
+                                                    unit, r.kind<TowerReport>() != nullptr);
     out += std::string("  ") + name + ":\n";
     out += "    " + instruction.strap + "\n";
     out += "    " + instruction.capacitor + "\n";
@@ -387,7 +242,7 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
   const std::string what =
       c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
              : "SWR at " + shortest(c.frequency_mhz) + " MHz";
-  out += "Tuning chart: " + what + " by rod length (rows) and capacitor (columns)\n";
+  out += "Tuning chart: " + what + " by " + rod_word(r) + " (rows) and capacitor (columns)\n";
   const TuningTable& t = c.table;
   const std::string symbol(unit_symbol(unit));
   out += format_text("  %9s", (symbol + " \\ pF").c_str());
@@ -400,8 +255,9 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
     }
     out += '\n';
   }
-  const auto point = [unit](const BuiltMatch& b, double swr) {
-    return format_text("rod %s, %.2f pF, SWR %s", length_text(b.rod_length_in, unit).c_str(),
+  const char* const rod = r.kind<TowerReport>() ? "strap" : "rod";
+  const auto point = [unit, rod](const BuiltMatch& b, double swr) {
+    return format_text("%s %s, %.2f pF, SWR %s", rod, length_text(b.rod_length_in, unit).c_str(),
                        b.capacitance_pf,
                        swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
   };
@@ -434,19 +290,21 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
     return;
   }
   const std::string symbol(unit_symbol(unit));
-  out +=
-      row((sides.each ? "Rod length needed, each side (" : "Gamma length needed (") + symbol + ")",
-          fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  const char* const needed = sides.each              ? "Rod length needed, each side ("
+                             : r.kind<TowerReport>() ? "Strap height needed ("
+                                                     : "Gamma length needed (";
+  out += row(needed + symbol + ")",
+             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
   out += row(sides.each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
              fixed(k.change.needed.capacitance_pf, 2));
-  const Instruction instruction = instruction_for(k.change, unit);
+  const Instruction instruction = instruction_for(k.change, unit, r.kind<TowerReport>() != nullptr);
   const std::string each_side = sides.each ? "On each side: " : "";
   out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
   out += "  " + each_side + lowercase_first(instruction.capacitor, !each_side.empty()) + "\n";
   if (c.each.empty()) return;
   out += "Correction at each reading\n";
   out += format_text("  %12s %10s %10s %10s %10s\n", "MHz", "antenna R", "antenna X",
-                     ("rod " + symbol).c_str(), "pF");
+                     ((r.kind<TowerReport>() ? "strap " : "rod ") + symbol).c_str(), "pF");
   // The readings' frequencies with the decimals the file gives the most
   // precise of them, so that the column lines up.
   int decimals = 0;
@@ -465,39 +323,6 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
   }
 }
 
-void coax_section(const CoaxReport& c, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.request.unit;
-  const CoaxCapacitorBuild& b = c.build;
-  const CoaxCapacitor& k = c.capacitor;
-  const std::string symbol(unit_symbol(unit));
-  out += format_text(
-      "Coaxial capacitor of %.2f pF%s: inner conductor %s, tube bore %s, %.*s (er %s)\n",
-      b.capacitance_pf, c.corrected ? " (corrected)" : "",
-      given_length_text(b.rod_diameter_in, unit).c_str(),
-      given_length_text(b.tube_bore_in, unit).c_str(), static_cast<int>(b.dielectric.name.size()),
-      b.dielectric.name.data(), shortest(b.dielectric.permittivity).c_str());
-  out += row("Rod inside the tube (" + symbol + ")",
-             fixed(from_inches(k.length_in, unit), unit_decimals(unit)));
-  out += row("Capacitance per " + symbol + " (pF)", fixed(k.pf_per_in / from_inches(1.0, unit), 3));
-  if (c.longer_than_rod) {
-    out += "   *** Longer than the gamma rod (" + length_text(c.gamma_rod_in, unit) +
-           "): use a narrower tube or a dielectric of higher permittivity\n";
-  }
-  out +=
-      format_text("At %s W, %.1f V peak\n", shortest(r.request.power_w).c_str(), b.peak_voltage_v);
-  out += row("Peak field at the inner conductor (kV/mm)", fixed(k.peak_field_kv_per_mm, 3));
-  if (!k.breakdown_kv_per_mm) {
-    out += row("Breakdown field (kV/mm)", "   unknown for a dielectric given by permittivity");
-    return;
-  }
-  out += row("Breakdown field (kV/mm)", fixed(*k.breakdown_kv_per_mm, 3));
-  out += row("Margin", fixed(*k.margin, 2));
-  if (k.margin_warning) {
-    out += format_text("   *** The margin is below %g: use a wider tube or a stronger dielectric\n",
-                       MIN_BREAKDOWN_MARGIN);
-  }
-}
-
 // One row of changes and one of the SWR they give.
 void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry>& entries,
                        std::string& out) {
@@ -512,115 +337,23 @@ void sensitivity_table(std::string_view name, const std::vector<SensitivityEntry
 }
 
 void sensitivity_section(const TuneReport& r, Sides sides, std::string& out) {
-  out += format_text("Tuning sensitivity: SWR at %s MHz%s\n",
+  out += format_text("Tuning sensitivity%s: SWR at %s MHz%s\n", of_model_build(r).c_str(),
                      shortest(r.request.frequency_mhz).c_str(),
                      sides.each ? ", both sides changed alike" : "");
-  sensitivity_table("rod length", r.sensitivity.rod_length, out);
+  sensitivity_table(rod_word(r), r.sensitivity.rod_length, out);
   sensitivity_table("capacitor", r.sensitivity.capacitance, out);
 }
 
-// A message that starts a line of the report.
-std::string capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
-}
-
-// The omega: the capacitors for the rod as built and the shortest rod.
-void omega_design_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
-  const LengthUnit unit = r.request.unit;
-  const double f = r.request.frequency_mhz;
-  out += format_text("Omega match: rod length %s (given, the strap fixed)\n",
-                     length_text(w.rod_length_in, unit).c_str());
-  const OmegaCapacitors& c = w.designed;
-  out += row("Rod section impedance (ohms)", complex_text(c.rod_section));
-  if (c.fits()) {
-    out += row("Series capacitor (pF)", fixed(c.series_pf, 2));
-    out += row("Series capacitor reactance (ohms)", fixed(w.designed_series_reactance, 2) + "j");
-    out += row("Shunt capacitor (pF)", fixed(c.shunt_pf, 2));
-    out += row("Shunt capacitor reactance (ohms)", fixed(w.designed_shunt_reactance, 2) + "j");
-    if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
-      out += format_text("   *** A capacitor is above the limit of %s pF: lengthen the rod\n",
-                         shortest(w.limit_pf).c_str());
-    }
-  } else {
-    out += "   *** " + capitalised(omega_misfit_text(w, f, r.request.line_impedance, unit)) + "\n";
-  }
-  const std::string symbol(unit_symbol(unit));
-  const std::string shortest_label = format_text("Shortest rod, capacitors at most %s pF (%s)",
-                                                 shortest(w.limit_pf).c_str(), symbol.c_str());
-  if (!w.shortest.found) {
-    out += row(shortest_label, "      none below a quarter wave");
-    return;
-  }
-  out += row(shortest_label,
-             fixed(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
-                 format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
-                             w.shortest.capacitors.shunt_pf));
-  if (w.gamma_rod_in) {
-    out += row("Gamma alone (" + symbol + ")",
-               fixed(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
-                   format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0)));
-  }
-}
-
-void omega_as_built_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
-  const OmegaBuild& b = w.build;
-  out += format_text(
-      "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)\n",
-      length_text(b.rod_length_in, r.request.unit).c_str(), b.series_pf,
-      w.series_designed ? "designed" : "given", b.shunt_pf,
-      w.shunt_designed ? "designed" : "given");
-  out += row("Antenna impedance (ohms)", complex_text(w.antenna));
-  out += row("Rod section impedance (ohms)", complex_text(w.point.gamma.rod_section));
-  out += row("With the series capacitor (ohms)", complex_text(w.point.gamma.input));
-  out += row("Input impedance (ohms)", complex_text(w.point.input));
-  out += row(format_text("SWR (against %s ohms)", shortest(r.request.line_impedance).c_str()),
-             fixed(w.mismatch.swr, 2));
-  out += row("Return loss (dB)", return_loss_cell(w.mismatch.return_loss_db));
-  out += format_text("At %s W\n", shortest(w.power_w).c_str());
-  for (const auto& [name, load] :
-       {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
-    out += row(std::string(name) + " capacitor current (A RMS)", fixed(load->current_a, 2));
-    out += row(std::string(name) + " capacitor voltage (V RMS)",
-               fixed(load->voltage_v, 1) + format_text(" (%.1f V peak)", load->voltage_peak_v));
-  }
-}
-
 void omega_sensitivity_section(const OmegaReport& w, const TuneReport& r, std::string& out) {
-  out +=
-      format_text("Tuning sensitivity: SWR at %s MHz\n", shortest(r.request.frequency_mhz).c_str());
+  out += format_text("Tuning sensitivity%s: SWR at %s MHz\n", of_model_build(r).c_str(),
+                     shortest(r.request.frequency_mhz).c_str());
   sensitivity_table("series", w.sensitivity.series, out);
   sensitivity_table("shunt", w.sensitivity.shunt, out);
 }
 
-void omega_correction_section(const OmegaCorrection& c, const OmegaReport& w, const TuneReport& r,
-                              std::string& out) {
-  const std::string reading = complex_text(c.reading, 0) + " ohms";
-  const std::string f = shortest(r.request.frequency_mhz);
-  if (c.readings_path.empty()) {
-    out += format_text("Correction for the reading %s at %s MHz, the strap where it is\n",
-                       reading.c_str(), f.c_str());
-  } else {
-    out += format_text("Correction for the readings in %s: %s at %s MHz, the strap where it is\n",
-                       displayable(c.readings_path).c_str(), reading.c_str(), f.c_str());
-  }
-  out += row("Antenna impedance behind the reading (ohms)", complex_text(c.antenna));
-  if (!c.needed.fits()) {
-    out += "   *** " +
-           capitalised(omega_misfit_text(c, w, r.request.frequency_mhz, r.request.line_impedance,
-                                         r.request.unit)) +
-           "\n";
-    return;
-  }
-  out += row("Series capacitor needed (pF)", fixed(c.needed.series_pf, 2));
-  out += row("Shunt capacitor needed (pF)", fixed(c.needed.shunt_pf, 2));
-  out += "  " + capacitor_instruction("series", w.build.series_pf, c.needed.series_pf) + "\n";
-  out += "  " + capacitor_instruction("shunt", w.build.shunt_pf, c.needed.shunt_pf) + "\n";
-}
-
 void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) {
-  out += "Band sweep " + sweep_range_text(s.range) + "\n";
+  out += "Band sweep " + sweep_range_text(s.range) +
+         (s.corrected || !r.to_cut ? "" : "," + of_model_build(r)) + "\n";
   if (s.corrected && s.shunt_pf != 0.0) {
     out += format_text(
         "Corrected build: rod length %s, series capacitor %.2f pF, shunt capacitor "
@@ -628,7 +361,7 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
         length_text(s.built.rod_length_in, r.request.unit).c_str(), s.built.capacitance_pf,
         s.shunt_pf);
   } else if (s.corrected) {
-    out += format_text("Corrected build: rod length %s, capacitor %.2f pF\n",
+    out += format_text("Corrected build: %s %s, capacitor %.2f pF\n", rod_word(r).c_str(),
                        length_text(s.built.rod_length_in, r.request.unit).c_str(),
                        s.built.capacitance_pf);
   }
@@ -681,15 +414,15 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
 // The omega in place of the gamma's build, sensitivity and correction.
 void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out) {
   out += "\n";
-  omega_design_section(w, r, out);
+  out += section_text(omega_design_section(w, r));
   if (!w.evaluated) return;
   out += "\n";
-  omega_as_built_section(w, r, out);
+  out += section_text(omega_as_built_section(w, r));
   out += "\n";
   omega_sensitivity_section(w, r, out);
   if (w.correction) {
     out += "\n";
-    omega_correction_section(*w.correction, w, r, out);
+    out += section_text(omega_correction_section(*w.correction, w, r));
   }
 }
 
@@ -698,7 +431,7 @@ void omega_sections(const OmegaReport& w, const TuneReport& r, std::string& out)
 void closing_sections(const TuneReport& report, std::string& out) {
   if (report.coax) {
     out += "\n";
-    coax_section(*report.coax, report, out);
+    out += section_text(coax_section(*report.coax, report));
   }
   if (report.sweep) {
     out += "\n";
@@ -725,6 +458,97 @@ std::string source_text(const TuneReport& report, const char* nec) {
       return " (behind the reading)";
   }
   return {};
+}
+
+// A build of the report's kind in words: "rod length 48.90 in, capacitor
+// 79.75 pF", a T's each side, a tower's strap height, an omega's two
+// capacitors.
+std::string build_words(const TuneReport& r, const BuiltMatch& b, std::optional<double> shunt_pf) {
+  const std::string rod = length_text(b.rod_length_in, r.request.unit);
+  if (r.kind<TMatchReport>()) {
+    return format_text("rod length %s each side, capacitors %.2f pF each", rod.c_str(),
+                       b.capacitance_pf);
+  }
+  if (shunt_pf) {
+    return format_text("rod length %s, series capacitor %.2f pF, shunt capacitor %.2f pF",
+                       rod.c_str(), b.capacitance_pf, *shunt_pf);
+  }
+  return format_text("%s %s, capacitor %.2f pF", rod_word(r).c_str(), rod.c_str(),
+                     b.capacitance_pf);
+}
+
+// The model's sections of the report, as a list in words.
+std::string model_sections(const TuneReport& r) {
+  std::vector<std::string> parts = {"the as-built figures", "the tuning sensitivity"};
+  if (r.sweep && !r.sweep->corrected) parts.emplace_back("the band sweep");
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+// Where NEC-2 refined the match, the report opens with the build to cut
+// and set: NEC-2's answer where its checks hold it, else why there is
+// none; and which build the model's sections are of, a starting point.
+void cut_section(const BuildToCut& c, const TuneReport& r, std::string& out) {
+  const LengthUnit unit = r.request.unit;
+  const std::string symbol(unit_symbol(unit));
+  const auto length = [&](double in) { return fixed(from_inches(in, unit), unit_decimals(unit)); };
+  switch (c.from) {
+    case CutFrom::Nec: {
+      out += format_text(
+          "Build to cut and set: NEC-2's refined answer%s, SWR %.2f against %s ohms\n",
+          c.corrected ? " with R x AGT" : "", c.swr, shortest(c.line_impedance).c_str());
+      if (r.kind<TMatchReport>()) {
+        out += row("Rod length to cut, each side (" + symbol + ")", length(c.build.rod_length_in));
+        out += row("Each capacitor to set (pF)", fixed(c.build.capacitance_pf, 2));
+      } else if (c.shunt_pf) {
+        out += row("Rod length, the strap where it is (" + symbol + ")",
+                   length(c.build.rod_length_in));
+        out += row("Series capacitor to set (pF)", fixed(c.build.capacitance_pf, 2));
+        out += row("Shunt capacitor to set (pF)", fixed(*c.shunt_pf, 2));
+      } else {
+        out += row(rod_label(r) + " to cut (" + symbol + ")", length(c.build.rod_length_in));
+        out += row("Capacitor to set (pF)", fixed(c.build.capacitance_pf, 2));
+      }
+      break;
+    }
+    case CutFrom::InDoubt: {
+      out += "No one build to cut: NEC-2 is near its limits\n";
+      const std::string why =
+          c.kernel_holds
+              ? format_text("NEC-2's convergence check does not hold its answer to %g %% and %g %%",
+                            nec::MAX_CONVERGENCE_ROD_PERCENT,
+                            nec::MAX_CONVERGENCE_CAPACITANCE_PERCENT)
+              : format_text("NEC-2's plain kernel needs segments of %g radii to hold here",
+                            nec::EXTENDED_KERNEL_RATIO);
+      out += filled_lines(why +
+                              ": its build and the model's are side by side in its refinement "
+                              "below, and the build is in doubt across",
+                          "  ");
+      const auto span = [](const std::string& low, const std::string& high) {
+        return low + " to " + std::string(trim(high));
+      };
+      out += row(rod_label(r) + " in doubt (" + symbol + ")",
+                 span(length(c.low.rod_length_in), length(c.high.rod_length_in)));
+      out += row("Capacitor in doubt (pF)",
+                 span(fixed(c.low.capacitance_pf, 2), fixed(c.high.capacitance_pf, 2)));
+      break;
+    }
+    case CutFrom::NoAnswer:
+      out += "No build to cut from NEC-2: its refinement's own check misses (see below)\n";
+      break;
+  }
+  if (c.start) {
+    out += filled_lines(capitalised(model_build_name(r)) + " (" +
+                            build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+                            (c.from == CutFrom::Nec ? " only" : ", to tune by the SWR") + ": " +
+                            model_sections(r) + " below are of it.",
+                        "  ");
+  }
+  out += "\n";
 }
 
 // "D = 0.5 in, d = 0.25 in, S = 3 in" and a blank line.
@@ -763,7 +587,7 @@ void gamma_sections(const TuneReport& report, Sides sides, std::string& out) {
   }
   if (report.feed_line) {
     out += "\n";
-    feed_line_section(*report.feed_line, report, out);
+    out += section_text(feed_line_section(*report.feed_line, report));
   }
   if (report.correction) {
     out += "\n";
@@ -776,15 +600,17 @@ void gamma_sections(const TuneReport& report, Sides sides, std::string& out) {
 void kind_text(const GammaReport&, const TuneReport& report, std::string& out) {
   out += match_line(report, "Gamma", " (NEC-2's bare element)");
   dimensions(report.request, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   out += "\n";
-  as_built_section(report, out);
+  out += section_text(as_built_section(report));
   gamma_sections(report, {}, out);
 }
 
 void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out) {
   out += match_line(report, "Omega", " (NEC-2's bare element)");
   dimensions(report.request, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   omega_sections(w, report, out);
   closing_sections(report, out);
@@ -792,14 +618,15 @@ void kind_text(const OmegaReport& w, const TuneReport& report, std::string& out)
 
 void kind_text(const TMatchReport& t, const TuneReport& report, std::string& out) {
   const AnalysisRequest& o = report.request;
-  out +=
-      format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
-                  antenna_text(report.design_antenna.impedance, o).c_str(),
-                  source_text(report, " (NEC-2's bare element)").c_str(), t_feed_text(t).c_str());
+  out += format_text("T match at %s MHz: antenna %s%s, %s\n", shortest(o.frequency_mhz).c_str(),
+                     antenna_text(report.design_antenna.impedance, o).c_str(),
+                     source_text(report, " (NEC-2's bare element)").c_str(),
+                     t_match_feed_text(t).c_str());
   dimensions(o, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
   out += "\n";
-  t_as_built_section(t, report, out);
+  out += section_text(t_as_built_section(t, report));
   gamma_sections(report, {true, !t.balanced_line()}, out);
 }
 
@@ -810,10 +637,12 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
       shortest(o.frequency_mhz).c_str(), antenna_text(report.design_antenna.impedance, o).c_str(),
       source_text(report, " (NEC-2's tower)").c_str(), shortest(o.line_impedance).c_str());
   dimensions(o, out);
+  if (report.to_cut) cut_section(*report.to_cut, report, out);
   design_section(report, out);
-  tower_section(t, report, out);
+  out += "\n" + section_text(tower_section(t, report));
+  if (t.refined) out += "\n" + section_text(tower_refined_section(*t.refined, report));
   out += "\n";
-  as_built_section(report, out);
+  out += section_text(as_built_section(report));
   gamma_sections(report, {}, out);
 }
 
@@ -822,6 +651,36 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
 std::string render_text_report(const TuneReport& report) {
   std::string out;
   std::visit([&](const auto& kind) { kind_text(kind, report, out); }, report.match);
+  return out;
+}
+
+std::string build_to_cut_sentence(const TuneReport& r) {
+  if (!r.to_cut) return {};
+  const BuildToCut& c = *r.to_cut;
+  std::string out;
+  switch (c.from) {
+    case CutFrom::Nec:
+      out = "Build to cut and set: NEC-2's refined answer" +
+            std::string(c.corrected ? " with R x AGT, " : ", ") +
+            build_words(r, c.build, c.shunt_pf) +
+            format_text(" (SWR %.2f against %s ohms).", c.swr, shortest(c.line_impedance).c_str());
+      break;
+    case CutFrom::InDoubt:
+      out =
+          "No one build to cut: NEC-2 is near its limits, and the build is in doubt across " +
+          rod_word(r) + " " + length_text(c.low.rod_length_in, r.request.unit) + " to " +
+          length_text(c.high.rod_length_in, r.request.unit) +
+          format_text(", capacitor %.2f to %.2f pF.", c.low.capacitance_pf, c.high.capacitance_pf);
+      break;
+    case CutFrom::NoAnswer:
+      out = "No build to cut from NEC-2: its refinement's own check misses.";
+      break;
+  }
+  if (c.start) {
+    out += ' ' + capitalised(model_build_name(r)) + " (" +
+           build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+           (c.from == CutFrom::Nec ? " only." : ", to tune by the SWR.");
+  }
   return out;
 }
 

@@ -14,6 +14,10 @@
 #include <variant>
 #include <vector>
 
+#include "gamma_match/tune/analysis/matches/gamma.h"
+#include "gamma_match/tune/analysis/matches/omega.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/omega_match.h"
@@ -75,18 +79,6 @@ struct NecRequest {
   bool verify = false;  // check the match as built in NEC-2
   bool refine = false;  // refine the rod and capacitor in NEC-2
   bool deck = false;    // give the deck of the match as built
-  // The element carries a T match fed through a balun of this ratio (1: a
-  // balanced line), and the request is one side's (half_of_t_match).
-  std::optional<double> t_match_balun;
-};
-
-// An omega match in place of the gamma: the rod as built (the request's
-// rod_length_in, the strap fixed) with the series capacitor (its
-// capacitance_pf) and a shunt capacitor across the feed, each as built or,
-// when absent, designed.
-struct OmegaMatchRequest {
-  std::optional<double> shunt_capacitance_pf;
-  double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;  // for the shortest rod
 };
 
 // A band to match across: the rod and capacitor with the lowest worst-case
@@ -96,40 +88,26 @@ struct BandRequest {
   double to_mhz = 0.0;
 };
 
-// A T match in place of the gamma: a gamma section each side of the
-// element's centre, both alike, fed balanced through a balun of this
-// impedance ratio, or from a balanced line of line_impedance (ratio 1).
-inline constexpr double T_MATCH_BALUN_RATIO = 4.0;
-
-struct TMatchRequest {
-  double balun_ratio = T_MATCH_BALUN_RATIO;
-};
-
-// A shunt-fed tower in place of the element: a grounded vertical of
-// height_in, its equivalent diameter the request's element_diameter, fed by
-// the gamma wire (rod_diameter, spacing) strapped at a height. Its base
-// impedance is the request's R + jX or, without them, NEC-2's over the
-// ground (average ground unless given), with `radials` radials of
-// radial_length_in when there are any.
-struct TowerRequest {
-  double height_in = 0.0;
-  int radials = 0;
-  double radial_length_in = 0.0;
-  bool verify = false;  // check the shunt feed as built in NEC-2
-  bool refine = false;  // the strap and capacitor that NEC-2 says match
-  bool deck = false;    // give the deck of the shunt feed as built
-  std::optional<nec::Ground> ground = std::nullopt;  // none: average ground
-};
-
-// The plain gamma: a rod strapped to the element and its series capacitor,
-// the request's own values.
-struct GammaRequest {};
-
-// The kinds of match: exactly one of them is asked for, the plain gamma
-// unless another is.
+// The kinds of match, each of its own module under matches/: exactly one
+// of them is asked for, the plain gamma unless another is.
 using MatchRequest = std::variant<GammaRequest, OmegaMatchRequest, TMatchRequest, TowerRequest>;
 
-struct AnalysisRequest {
+// The kind accessor of a request or a report, whose `match` holds one
+// kind: kind<Kind>() is that kind's alternative when it is of this kind,
+// else nullptr.
+template <class Holder>
+struct MatchKinds {
+  template <class Kind>
+  const Kind* kind() const {
+    return std::get_if<Kind>(&static_cast<const Holder&>(*this).match);
+  }
+  template <class Kind>
+  Kind* kind() {
+    return std::get_if<Kind>(&static_cast<Holder&>(*this).match);
+  }
+};
+
+struct AnalysisRequest : MatchKinds<AnalysisRequest> {
   // The design values as given. D, d and S are in `unit`; every other
   // length is in inches.
   double frequency_mhz = 0.0;
@@ -164,16 +142,6 @@ struct AnalysisRequest {
   std::optional<CoaxRequest> coax;
   std::optional<NecRequest> nec;
   MatchRequest match;
-
-  // The match asked for when it is of this kind, else nullptr.
-  template <class Kind>
-  const Kind* kind() const {
-    return std::get_if<Kind>(&match);
-  }
-  template <class Kind>
-  Kind* kind() {
-    return std::get_if<Kind>(&match);
-  }
 
   // Whether the analysis runs NEC-2: for the element given to it, or a
   // tower, which is its own element.

@@ -46,6 +46,12 @@ struct FeedLineReport {
 // line's length, with the step that would do; empty when none is due.
 std::string two_port_step_warning(const FeedLineReport& feed_line);
 
+// The warning about a two-port that gives out more power than it takes
+// beyond what an analyzer's noise explains (TWO_PORT_NOISE_BALANCE), at its
+// worst frequency, naming the file; empty for a line or a two-port within
+// the noise. Beyond TWO_PORT_MAX_BALANCE the file's reader refuses it.
+std::string two_port_gain_warning(const FeedPath& path);
+
 // The request with its reading, its readings or its antenna file carried
 // back through its feed line, and what the report shows of that; nullopt
 // with error set when a two-port does not reach the readings' frequencies.

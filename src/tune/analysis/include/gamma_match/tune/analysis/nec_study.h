@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/tapered_element.h"
 #include "gamma_match/tune/model/tune_model.h"
@@ -22,6 +21,10 @@
 #include "gamma_match/tune/nec/nec_sound_run.h"
 #include "gamma_match/tune/nec/nec_verify.h"
 #include "gamma_match/tune/nec/omega_refine.h"
+
+namespace gamma_match::tune {
+struct AnalysisRequest;
+}  // namespace gamma_match::tune
 
 namespace gamma_match::tune::nec {
 
@@ -211,6 +214,16 @@ std::optional<ModelError> model_error(const Refinement& refinement, const ModelS
 // None unless the model's designed capacitors fit.
 std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& refinement,
                                                  const ModelSide& model);
+
+// How NEC-2's element carries a kind of match: the share of the element
+// and of the line that the design is for (a T's one side: half of each),
+// the balun the model's figures are stated through beside NEC-2's, and
+// whether the deck is a T's.
+struct NecFeed {
+  double share = 1.0;
+  std::optional<double> balun_ratio;
+  bool t_match_deck = false;
+};
 
 // What a kind of match gives NEC-2 of its build, and sets beside NEC-2's
 // figures: the gamma's rod and capacitor by default.

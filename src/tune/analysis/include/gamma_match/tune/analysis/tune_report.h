@@ -9,10 +9,11 @@
 
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/feed_line_report.h"
+#include "gamma_match/tune/analysis/matches/gamma.h"
+#include "gamma_match/tune/analysis/matches/omega.h"
+#include "gamma_match/tune/analysis/matches/t_match.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/analysis/nec_study.h"
-#include "gamma_match/tune/analysis/omega_report.h"
-#include "gamma_match/tune/analysis/t_match_report.h"
-#include "gamma_match/tune/analysis/tower_report.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
@@ -130,10 +131,6 @@ struct NecReport {
   std::string deck;
 };
 
-// The plain gamma's own part of the report: none beyond what every match
-// reports.
-struct GammaReport {};
-
 // The report's part that only its kind of match has: with an omega, the
 // omega, of which as_built is the gamma section alone (the rod and series
 // capacitor, without the shunt capacitor); with a T match, the T, of which
@@ -142,7 +139,39 @@ struct GammaReport {};
 // design's rod is the strap height.
 using MatchReport = std::variant<GammaReport, OmegaReport, TMatchReport, TowerReport>;
 
-struct TuneReport {
+// Which build the report gives the builder to cut and set where NEC-2
+// refined the match.
+enum class CutFrom {
+  Nec,       // NEC-2's refined answer, which its own checks hold
+  InDoubt,   // NEC-2 near its limits and its answer not held: a span, no one build
+  NoAnswer,  // the refinement's own check misses
+};
+
+// The build to cut and set where NEC-2 refined the match: NEC-2's answer
+// (the corrected one, with R x AGT, where there is one), and the build the
+// model's sections (as built, the sensitivity, the sweep) are of, which is
+// where to start.
+struct BuildToCut {
+  CutFrom from = CutFrom::Nec;
+  // NEC-2's answer: the rod (a tower's strap height, a T's each side) and
+  // the series capacitor (a T's each), an omega's shunt capacitor.
+  BuiltMatch build;
+  std::optional<double> shunt_pf;
+  bool corrected = false;       // with R x AGT
+  double swr = 0.0;             // NEC-2's SWR of the answer (of R x AGT when corrected)
+  double line_impedance = 0.0;  // the SWR's (through a T's balun, the same)
+  // The model's sections' build, when they have one: its rod and
+  // capacitors, and whether the model designed them all.
+  std::optional<BuiltMatch> start;
+  std::optional<double> start_shunt_pf;
+  bool start_designed = false;
+  // In doubt: the span of rods and of capacitors, from NEC-2's doubt.
+  BuiltMatch low;
+  BuiltMatch high;
+  bool kernel_holds = true;  // in doubt: the kernel holds, the convergence check does not
+};
+
+struct TuneReport : MatchKinds<TuneReport> {
   AnalysisRequest request;  // as given
   DesignAntenna design_antenna;
   EngineDesign design;
@@ -161,16 +190,9 @@ struct TuneReport {
   // to breakdown. In the order found.
   std::vector<std::string> warnings;
   MatchReport match;
-
-  // The match's own part when it is of this kind, else nullptr.
-  template <class Kind>
-  const Kind* kind() const {
-    return std::get_if<Kind>(&match);
-  }
-  template <class Kind>
-  Kind* kind() {
-    return std::get_if<Kind>(&match);
-  }
+  // Where NEC-2 refined the match (gamma_tune's --nec-refine, a tower's
+  // refinement), the build to cut and set.
+  std::optional<BuildToCut> to_cut;
 };
 
 // The model's part of the report of a design for `antenna`. A design
@@ -191,6 +213,10 @@ TuneReport build_tune_report(const AnalysisRequest& request, const EngineDesign&
 // match, whichever kind it is: the run then has no answer. Empty when no
 // refinement was asked for or its answer holds.
 std::string refinement_miss(const TuneReport& report);
+
+// The build to cut and set of a report whose NEC-2 refined the match;
+// none where nothing was refined.
+std::optional<BuildToCut> build_to_cut(const TuneReport& report);
 
 // The NEC-2 deck of the match as built that the report holds, whichever
 // kind it is; empty when none was asked for.

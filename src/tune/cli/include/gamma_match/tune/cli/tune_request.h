@@ -18,15 +18,16 @@ struct TuneRequest {
   nec::NecProgram nec2c;  // --nec2c and --nec-time-limit
   std::string error;      // why the request could not be made: a file that cannot be read
   int exit_status = 0;    // with the error
-  // What reading the files earned that the analysis does not see (a
-  // two-port that gains beyond a measurement's noise), before its own.
-  std::vector<std::string> warnings;
   bool ok() const { return error.empty(); }
 };
 
 // The request of the options. Reads the antenna file, the file of readings
 // and the base deck; writes nothing.
 TuneRequest request_of(const TuneOptions& options);
+
+// The match of the option group --omega, --t-match and --tower-height, of
+// which at most one is given: the gamma without any.
+MatchRequest match_of(const TuneOptions& options);
 
 // The exit status of an analysis that failed: 2 for a request that cannot
 // be analysed, NEC-2's own for its failures.

@@ -67,6 +67,8 @@ struct Instruction {
   std::string capacitor;
 };
 
-Instruction instruction_for(const BuildChange& change, LengthUnit unit);
+// On a shunt-fed tower (strap_height) the rod length is said as the
+// strap's height: "(strap height 784.32 in)".
+Instruction instruction_for(const BuildChange& change, LengthUnit unit, bool strap_height = false);
 
 }  // namespace gamma_match::tune

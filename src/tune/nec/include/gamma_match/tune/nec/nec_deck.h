@@ -54,6 +54,15 @@ inline constexpr double NEAR_LIMIT_SEGMENT_RATIO = 3.0;
 // rounded down.
 inline constexpr double FITTED_SEGMENT_RATIO = 2.5;
 
+// With the capacitor's tube modelled as itself, the capacitor's load sits
+// this many of the baseline's segments (S/3, or fitted to the wires) past
+// the tube's mouth, on the rod's segment nearest that point. On the
+// segment at the mouth, beside the step from the tube's radius to the
+// rod's, NEC-2's answer does not settle as the segments shorten (on the
+// 20 m dipole its capacitor falls from 52.0 to 43.0 pF from S/3 to S/6);
+// from here on it holds within 1 %.
+inline constexpr double LOAD_PAST_MOUTH_SEGMENTS = 2.5;
+
 // Segments that meet at a junction differ in length by at most this factor.
 inline constexpr double MAX_JUNCTION_RATIO = 5.0;
 
@@ -115,6 +124,13 @@ struct DeckRequest;
 // least REFUSED_SEGMENT_RATIO radii of it.
 double gamma_segment_length(const DeckRequest& request);
 
+// How far past the capacitor's tube's mouth the load's point lies: zero
+// where the tube is modelled at the rod's diameter (the load then on the
+// rod's first segment past the mouth, where nothing steps), else
+// LOAD_PAST_MOUTH_SEGMENTS of the baseline's segments, whatever the
+// request's variant, so that every variant loads the rod at one point.
+double capacitor_load_gap(const DeckRequest& request);
+
 // Whether the segments are fitted to the wires' radii rather than to S.
 bool fitted_segments(const DeckRequest& request);
 
@@ -133,6 +149,7 @@ struct FixedSegments {
   int beyond_strap = 0;
   int tube = 0;       // the rod's along a capacitor's tube inside it
   int past_tube = 0;  // and beyond the tube
+  int load = 0;       // the segment of the rod past the tube that carries its capacitor
 };
 
 struct GammaGeometry {
@@ -143,9 +160,10 @@ struct GammaGeometry {
   FixedSegments segments{};
   std::optional<double> strap_diameter{};  // none: the feed wire's
   // A coaxial capacitor inside the rod: the length of its tube from the
-  // rod's feed end; the rod is then two wires, parted where the tube ends,
-  // with the series capacitor as the load on the first segment past it.
-  // None: the capacitor on the feed wire, with the source.
+  // rod's feed end; the rod is then two wires, parted where the tube ends
+  // (its mouth), with the series capacitor as the load on the rod past it
+  // (see capacitor_load_gap). None: the capacitor on the feed wire, with
+  // the source.
   std::optional<double> capacitor_inside{};
   // With capacitor_inside, the tube's outside diameter: the rod's first
   // wire is then the tube itself, of that diameter. None: of the rod's.

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/nec_study.h"
+#include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
@@ -17,8 +17,19 @@
 
 namespace gamma_match::tune {
 
+struct AnalysisRequest;
 struct TuneReport;
 struct CoaxReport;
+struct MeasuredAntenna;
+
+// An omega match in place of the gamma: the rod as built (the request's
+// rod_length_in, the strap fixed) with the series capacitor (its
+// capacitance_pf) and a shunt capacitor across the feed, each as built or,
+// when absent, designed.
+struct OmegaMatchRequest {
+  std::optional<double> shunt_capacitance_pf;
+  double capacitor_limit_pf = OMEGA_CAPACITOR_LIMIT_PF;  // for the shortest rod
+};
 
 // What a run asks of the omega. The rod length as built is the run's own
 // --rod-length; the capacitors as built, when absent, are the designed ones.
@@ -108,6 +119,18 @@ bool kind_coax(const OmegaReport& omega, double power_w, CoaxReport& coax);
 // The omega swept: as built, or with the two capacitors its reading asks
 // for.
 void kind_swept_build(const OmegaReport& omega, SweepReport& sweep);
+
+// The omega on the rod as built, designed for the engine's R + jX and
+// evaluated on the antenna as the run knows it; with a reading, corrected
+// by the two capacitors alone: the report's match.
+void kind_part(const OmegaMatchRequest& omega, TuneReport& report, const MeasuredAntenna* measured);
+
+SweptMatch swept_match(const OmegaMatchRequest& omega);
+
+// An omega designs its capacitors for the rod as built, which it always
+// has: none.
+std::optional<std::string> kind_unmatched(const OmegaMatchRequest& omega, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design);
 
 // What an omega needs of the request beyond every match's needs: its rod
 // as built and, with a reading, its shunt capacitor. Empty when it has

@@ -1,4 +1,4 @@
-#include "gamma_match/tune/analysis/tower_report.h"
+#include "gamma_match/tune/analysis/matches/tower.h"
 
 #include <cmath>
 #include <vector>
@@ -10,6 +10,10 @@
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
+
+SweptMatch swept_match(const TowerRequest&) {
+  return SweptMatch::ShuntFeed;
+}
 
 double tower_base_spread_percent(Impedance base, Impedance finer) {
   return 100.0 * std::abs(finer - base) / std::abs(base);

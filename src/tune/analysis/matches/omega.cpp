@@ -1,4 +1,6 @@
-#include "gamma_match/tune/analysis/omega_report.h"
+#include "gamma_match/tune/analysis/matches/omega.h"
+
+#include <utility>
 
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/text/cells.h"
@@ -109,6 +111,38 @@ std::string omega_misfit_text(const OmegaReport& omega, double frequency_mhz, do
         shortest(omega.limit_pf).c_str());
   }
   return text;
+}
+
+void kind_part(const OmegaMatchRequest& w, TuneReport& r, const MeasuredAntenna* measured) {
+  const AnalysisRequest& o = r.request;
+  const OmegaRequest request{w.capacitor_limit_pf, o.capacitance_pf, w.shunt_capacitance_pf};
+  OmegaReport omega =
+      omega_report(request, r.geometry, *o.rod_length_in, o.frequency_mhz, o.line_impedance,
+                   r.design_antenna.impedance, r.as_built.antenna, o.power_w);
+  if (r.design.matched()) {
+    omega.gamma_rod_in = r.design.report.length_inches;
+    omega.gamma_capacitance_pf = r.design.report.capacitor_pf;
+  }
+  if (measured != nullptr) {
+    omega.correction = omega_correction(omega, r.geometry, o.frequency_mhz, o.line_impedance,
+                                        measured->reading, measured->antenna);
+    omega.correction->readings_path = measured->readings_path;
+    if (r.correction && r.correction->at_design.matched()) {
+      omega.correction->gamma_rod_in = r.correction->at_design.change.needed.rod_length_in;
+      omega.correction->gamma_capacitance_pf = r.correction->at_design.change.needed.capacitance_pf;
+    }
+  }
+  r.match = std::move(omega);
+}
+
+SweptMatch swept_match(const OmegaMatchRequest&) {
+  return SweptMatch::Omega;
+}
+
+std::optional<std::string> kind_unmatched(const OmegaMatchRequest&, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design) {
+  if (q.rod_length_in) return std::nullopt;
+  return kind_unmatched(GammaRequest{}, q, antenna, design);
 }
 
 std::string kind_refusal(const OmegaMatchRequest& omega, const AnalysisRequest& q) {

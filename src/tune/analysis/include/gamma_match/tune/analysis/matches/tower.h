@@ -3,7 +3,7 @@
 //
 // The tower with its image in the ground is a dipole of twice its base
 // impedance, and the gamma wire with its image a T match on it, whose
-// balanced input is twice the feed's; by the T's model (t_match_report.h)
+// balanced input is twice the feed's; by the T's model (matches/t_match.h)
 // the feed then sees the gamma's line model on the tower's own base
 // impedance Zb. So the strap height and the capacitor are the engine's
 // gamma design for Zb, with the tower's equivalent diameter as D, the
@@ -15,14 +15,32 @@
 #include <optional>
 #include <string>
 
-#include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/stage.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_runner.h"
 #include "gamma_match/tune/nec/tower_deck.h"
+#include "gamma_match/tune/sweep/sweep_report.h"
 
 namespace gamma_match::tune {
+
+struct AnalysisRequest;
+
+// A shunt-fed tower in place of the element: a grounded vertical of
+// height_in, its equivalent diameter the request's element_diameter, fed by
+// the gamma wire (rod_diameter, spacing) strapped at a height. Its base
+// impedance is the request's R + jX or, without them, NEC-2's over the
+// ground (average ground unless given), with `radials` radials of
+// radial_length_in when there are any.
+struct TowerRequest {
+  double height_in = 0.0;
+  int radials = 0;
+  double radial_length_in = 0.0;
+  bool verify = false;  // check the shunt feed as built in NEC-2
+  bool refine = false;  // the strap and capacitor that NEC-2 says match
+  bool deck = false;    // give the deck of the shunt feed as built
+  std::optional<nec::Ground> ground = std::nullopt;  // none: average ground
+};
 
 // The strap and capacitor that NEC-2 says match the line, its check of
 // them, and the model's design against them: the model's error, in percent
@@ -110,6 +128,8 @@ std::string tower_spread_text(const TowerRefined& refined, LengthUnit unit);
 // top. `unit` for the lengths.
 std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, Impedance base,
                               const EngineDesign& design, LengthUnit unit);
+
+SweptMatch swept_match(const TowerRequest& tower);
 
 // What a tower needs of the request beyond every match's needs: to be the
 // only element given to NEC-2. Empty when it is.
