@@ -496,30 +496,49 @@ class Analyser {
   }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
-  // it that the capacitor needs, or as given, which holds that rod.
-  void inside_tube(const CoaxReport& coax) {
+  // it that the capacitor needs, or as given. A given tube too short for
+  // the capacitor as built is said, and NEC-2 checks the match with the
+  // tube as given; the refinement's capacitor is its own, and a tube too
+  // short for it is said after it (see tube_warning).
+  void inside_tube(const CoaxReport& coax, bool swept, nec::StudyRequest& request) {
     const double needed = coax.capacitor.length_in;
     const std::optional<double>& given = q_.nec->tube_length_in;
-    if (given && coax.capacitor.ok() && !(*given >= needed)) {
-      throw refused("--capacitor-tube-length " + given_length_text(*given, q_.unit) +
-                    " is shorter than the rod inside the tube that the capacitor needs, " +
-                    given_length_text(needed, q_.unit));
+    const bool as_built = q_.nec->verify || q_.nec->deck || swept || !q_.nec->refine;
+    if (given && coax.capacitor.ok() && !(*given >= needed) && as_built) {
+      warn("--capacitor-tube-length " + given_length_text(*given, q_.unit) +
+           " is shorter than the rod inside the tube that the capacitor as built needs, " +
+           given_length_text(needed, q_.unit) + ": NEC-2 models the match with the tube as given");
     }
     nec_side_->element.request.gamma.capacitor_inside = given.value_or(needed);
+    if (coax.capacitor.ok() && coax.capacitor.pf_per_in > 0.0) {
+      request.tube_in_per_pf = 1.0 / coax.capacitor.pf_per_in;
+      request.tube_given = given.has_value();
+    }
+  }
+
+  // A refined capacitor inside the rod that needs more rod inside the
+  // tube than the given tube holds; empty where it holds.
+  std::string tube_warning(const nec::RefinedTube& tube) const {
+    if (tube.holds()) return {};
+    return "the refined capacitor needs " + given_length_text(tube.answer_inside_in(), q_.unit) +
+           " of rod inside its tube, more than --capacitor-tube-length " +
+           given_length_text(tube.length_in, q_.unit) +
+           " holds: lengthen the tube, or refine without --capacitor-tube-length to size it";
   }
 
   // The match as built in NEC-2: checked, swept and refined as asked, and
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
-    if (q_.nec->capacitor_inside && report.coax) inside_tube(*report.coax);
+    nec::StudyRequest request;
+    if (q_.nec->capacitor_inside && report.coax)
+      inside_tube(*report.coax, report.sweep.has_value(), request);
     const nec::NecMatch match = std::visit(
         [&](const auto& kind) { return kind_nec_match(kind, report, nec_side_->element); },
         report.match);
     if (match.shunt_pf) nec_side_->element.request.gamma.shunt_pf = match.shunt_pf;
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     if (nec_side_->taper) rod_on_centre_tube(match.built);
-    nec::StudyRequest request;
     request.built = match.built;
     if (design_.matched() && match.from_model_rod) {
       request.model_rod = designed_match(design_).rod_length_in;
@@ -537,6 +556,9 @@ class Analyser {
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
     n.study.bare_kernel = nec_side_->bare.kernel;
+    if (n.study.refined_tube) {
+      if (std::string tube = tube_warning(*n.study.refined_tube); !tube.empty()) warn(tube);
+    }
     if (n.study.verified) {
       if (std::string agt = nec::agt_warning(*n.study.verified); !agt.empty()) warn(agt);
     }
@@ -666,9 +688,9 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     if (loss_db > FEED_LINE_LOSS_WARNING_DB) {
       analysis.report.warnings.insert(
           analysis.report.warnings.begin(),
-          format_text("the feed line loses %.1f dB at %s MHz: a reading at its far end tells "
+          format_text("the feed line loses %s dB at %s MHz: a reading at its far end tells "
                       "little of the gamma; read closer to it",
-                      loss_db, shortest(request.frequency_mhz).c_str()));
+                      quantity_text(loss_db, 1).c_str(), shortest(request.frequency_mhz).c_str()));
     }
   }
   if (analysis.report.correction && !analysis.report.correction->reading_check.empty()) {

@@ -281,16 +281,14 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
     r.rod_name = designed ? "the designed rod" : "the rod as built";
     requests.push_back(r);
   }
-  RefineOptions options;
-  options.line_impedance = line_impedance;
-  options.start_length = request.model_rod;
-  options.progress = request.progress;
-  const DeckRequest refined_request =
-      built_request(element, request.built, {frequency_mhz, 0.0, 1});
   // The refinement's first round waits on nothing of the check's: it runs
   // beside it.
   if (request.refine && !element.request.gamma.shunt_pf && !requests.empty()) {
-    run_ahead(runner, refine_first_decks(refined_request, options));
+    RefineOptions first;
+    first.line_impedance = line_impedance;
+    first.start_length = request.model_rod;
+    run_ahead(runner, refine_first_decks(
+                          built_request(element, request.built, {frequency_mhz, 0.0, 1}), first));
   }
   std::vector<std::vector<NecPoint>> runs;
   if (!requests.empty()) {
@@ -321,10 +319,43 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
     if (!refined.ok()) return refined.error();
     study.omega_refined = refined.value();
   } else if (request.refine) {
-    const NecOutcome<Refinement> refined = refine_match(runner, refined_request, options);
-    if (!refined.ok()) return refined.error();
-    study.refined = refined.value();
-    study.refined->miss = refinement_miss(*study.refined, line_impedance);
+    RefineOptions options;
+    options.line_impedance = line_impedance;
+    options.start_length = request.model_rod;
+    // Each round's runs after the rounds before it.
+    int earlier = 0;
+    if (request.progress) {
+      options.progress = [&earlier, &request](int done, int most) {
+        request.progress(earlier + done, earlier + most);
+      };
+    }
+    DeckRequest deck = built_request(element, request.built, {frequency_mhz, 0.0, 1});
+    const std::optional<double>& per_pf = request.tube_in_per_pf;
+    const bool inside = deck.gamma.capacitor_inside && per_pf;
+    std::optional<RefinedTube> tube;
+    for (int round = 1;; ++round) {
+      const NecOutcome<Refinement> refined = refine_match(runner, deck, options);
+      if (!refined.ok()) return refined.error();
+      const int runs = refined.value().runs;
+      study.refined = refined.value();
+      study.refined->runs += earlier;
+      study.refined->miss = refinement_miss(*study.refined, line_impedance);
+      earlier += runs;
+      if (!inside) break;
+      const Refinement& r = *study.refined;
+      tube = RefinedTube{*deck.gamma.capacitor_inside, request.tube_given, round,
+                         r.raw.capacitance_pf * *per_pf, std::nullopt};
+      if (r.corrected) tube->corrected_inside_in = r.corrected->capacitance_pf * *per_pf;
+      const double needed = tube->answer_inside_in();
+      if (request.tube_given || round == MAX_TUBE_ROUNDS || !r.miss.empty() ||
+          std::abs(needed - tube->length_in) <= TUBE_SETTLED * tube->length_in) {
+        break;
+      }
+      // Again at the tube this answer needs, from this answer's rod.
+      deck.gamma.capacitor_inside = needed;
+      options.start_length = r.corrected ? r.corrected->rod_length : r.raw.rod_length;
+    }
+    study.refined_tube = tube;
   }
   return study;
 }

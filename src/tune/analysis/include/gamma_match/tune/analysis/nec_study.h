@@ -81,6 +81,34 @@ struct StudyRequest {
   bool verify = false;
   bool refine = false;
   std::function<void(int done, int most)> progress;  // of the refinement
+  // With the capacitor inside the rod: the rod inside the tube that each
+  // pF of the coaxial capacitor needs, and whether the tube's length is
+  // the builder's (held) or follows the refined capacitor (see
+  // RefinedTube).
+  std::optional<double> tube_in_per_pf;
+  bool tube_given = false;
+};
+
+// A refinement's tube moves its answer a little (on the 20 m dipole 0.2 pF
+// an inch), its answer the tube a lot: the refinement is run again at the
+// tube its capacitor needs until that lies within this fraction of the
+// tube it was run at, at most MAX_TUBE_ROUNDS times in all.
+inline constexpr double TUBE_SETTLED = 0.02;
+inline constexpr int MAX_TUBE_ROUNDS = 3;
+
+// The capacitor's tube inside the rod in the refinement's decks, and the
+// rod inside it that each refined capacitor needs.
+struct RefinedTube {
+  double length_in = 0.0;      // from the rod's feed end, as the refinement's decks have it
+  bool given = false;          // --capacitor-tube-length; else sized for the refined capacitor
+  int rounds = 1;              // refinements run, each at the tube the last one's capacitor needs
+  double raw_inside_in = 0.0;  // of rod inside, for the raw capacitor
+  std::optional<double> corrected_inside_in;  // and the corrected one's
+  // The answer's (the corrected one where there is one).
+  double answer_inside_in() const { return corrected_inside_in.value_or(raw_inside_in); }
+  // A given tube holds the rod inside it that the answer's capacitor
+  // needs; a sized one is cut to it.
+  bool holds() const { return !given || answer_inside_in() <= length_in * (1.0 + 1e-9); }
 };
 
 // A tapered element's own impedance at the design frequency two ways: NEC-2
@@ -106,6 +134,7 @@ struct NecStudy {
   KernelNote check_kernel;             // and which solved it and its sweep
   std::vector<MatchCheck> band;        // the match as built at each sweep frequency
   std::optional<Refinement> refined;
+  std::optional<RefinedTube> refined_tube;  // with the capacitor inside the rod
   // An omega's (the element's request has its shunt capacitor): the two
   // capacitors for the rod as built, in place of `refined`.
   std::optional<OmegaRefinement> omega_refined;
