@@ -74,14 +74,13 @@ std::string element_description(const NecElement& e) {
     }
     return format_text("tapered element %s long, its tubes from the centre out %s, %s, %s",
                        given_length_text(length, e.unit).c_str(), tubes.c_str(),
-                       e.request.t_match ? "unbroken, T-fed" : "centre-fed",
-                       ground_text(e).c_str()) +
+                       e.request.shape->element_fed, ground_text(e).c_str()) +
            strapped;
   }
   return format_text("straight element %s long, %s in diameter, %s, %s",
                      given_length_text(length, e.unit).c_str(),
-                     given_length_text(l.diameter, e.unit).c_str(),
-                     e.request.t_match ? "unbroken, T-fed" : "centre-fed", ground_text(e).c_str()) +
+                     given_length_text(l.diameter, e.unit).c_str(), e.request.shape->element_fed,
+                     ground_text(e).c_str()) +
          strapped;
 }
 
@@ -114,8 +113,8 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.spacing = q.spacing_in();
   e.request.gamma.strap_diameter = n.strap_diameter_in;
   e.request.gamma.tube_diameter = n.tube_outside_in;
-  e.request.t_match =
-      std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q.match).t_match_deck;
+  e.request.shape =
+      std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q.match).deck_shape;
   e.unit = q.unit;
   e.request.unit = q.unit;
   if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;

@@ -720,7 +720,7 @@ ModelVariant convergence_variant() {
 }
 
 int refine_run_budget(const DeckRequest& request) {
-  return request.t_match ? MAX_T_MATCH_REFINE_RUNS : MAX_REFINE_RUNS;
+  return request.shape->refine_runs;
 }
 
 CutVariants cut_variants(const DeckRequest& baseline) {
