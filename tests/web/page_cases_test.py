@@ -588,7 +588,7 @@ def main():
                 run(Case(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
                          pathlib.Path(folder), args.fixtures.resolve(), name + ", " +
                          run.__name__))
-        browser_test.check_own_resources(driver)
+        browser_test.check_own_resources(driver, args.page.resolve().as_uri())
     return browser_test.report(args.screenshots)
 
 
