@@ -13,6 +13,7 @@
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
@@ -179,6 +180,9 @@ class Analyser {
     if (tower) {
       if (std::optional<AnalysisFailure> misfit =
               tower_misfit(q_, *tower, antenna_.impedance, design_)) {
+        if (tower_base_ && !(q_.rod_length_in && *q_.rod_length_in > tower->height_in)) {
+          misfit->message += taller_tower_text(*tower);
+        }
         throw Stop{*misfit};
       }
     }
@@ -411,7 +415,25 @@ class Analyser {
         throw refused(t_match_unmatched_text(design_, n, 2.0 * q_.line_impedance / n));
       }
       std::string remedy = "give --rod-length and --capacitance";
-      if (const std::optional<double> x = largest_matched_reactance(q_, antenna_.impedance)) {
+      const std::optional<double> x = largest_matched_reactance(q_, antenna_.impedance);
+      const ElementLengths lengths = matched_element_lengths();
+      if (lengths.shorter || lengths.longer) {
+        const double given = *q_.nec->element_length_in;
+        std::vector<std::string> moves;
+        if (lengths.shorter) {
+          moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
+                          length_text(given - *lengths.shorter, q_.unit) + " shorter)");
+        }
+        if (lengths.longer) {
+          moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
+                          length_text(*lengths.longer - given, q_.unit) + " longer)");
+        }
+        remedy = format_text(
+            "NEC-2's bare element is matched at %s MHz %s: change the element so, or give "
+            "--rod-length and --capacitance",
+            shortest(f_).c_str(),
+            (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
+      } else if (x) {
         remedy = format_text(
             "the element's reactance, %+.2f ohms, is more inductive than this gamma can take: "
             "shorten the element until it is at most %+.2f ohms at %s MHz, or give "
@@ -423,6 +445,135 @@ class Analyser {
           "possible is %.4f ohms): %s",
           static_cast<double>(design_.outcome.largest_feed_impedance), remedy.c_str()));
     }
+  }
+
+  // The lengths nearest the given one, shorter and longer, to cut a
+  // straight element to, known to NEC-2 by its length, at which the gamma
+  // matches NEC-2's bare element, to the report's precision; none for any
+  // other element, or where none
+  // within a quarter of its length does.
+  struct ElementLengths {
+    std::optional<double> shorter;
+    std::optional<double> longer;
+  };
+  ElementLengths matched_element_lengths() const {
+    if (!nec_side_ || antenna_.source != ImpedanceSource::Nec || !q_.nec->element_length_in ||
+        !q_.nec->base_deck_name.empty() || !nec_side_->element.request.element.taper.empty()) {
+      return {};
+    }
+    const double given = *q_.nec->element_length_in;
+    const auto matched = [&](double length) {
+      nec::NecElement e = nec_side_->element;
+      e.request.element =
+          nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
+      const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
+      if (!bare.ok()) return false;
+      const Impedance z = bare.value().design.input * nec_share();
+      if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return false;
+      try {
+        return run_engine_design(design_inputs(q_, z)).matched();
+      } catch (const engine::MathFaultError&) {
+        return false;
+      }
+    };
+    // The last decimal the report gives a length in, in inches.
+    const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
+    const auto nearest = [&](double sign) -> std::optional<double> {
+      double unmatched = given;
+      double found = NAN;
+      for (double share = 0.01; share <= 0.25; share *= 2.0) {
+        const double length = given * (1.0 + sign * share);
+        if (matched(length)) {
+          found = length;
+          break;
+        }
+        unmatched = length;
+      }
+      if (std::isnan(found)) return std::nullopt;
+      while (std::fabs(found - unmatched) > 0.5 * step) {
+        const double mid = 0.5 * (found + unmatched);
+        (matched(mid) ? found : unmatched) = mid;
+      }
+      // To the report's precision: towards the given length where that
+      // still matches, else away from it.
+      const double towards =
+          (sign < 0.0 ? std::ceil(found / step) : std::floor(found / step)) * step;
+      if (matched(towards)) return towards;
+      return (sign < 0.0 ? std::floor(found / step) : std::ceil(found / step)) * step;
+    };
+    return {nearest(-1.0), nearest(1.0)};
+  }
+
+  // Where NEC-2's tower is too short for its strap: the height at which
+  // NEC-2's model of it, over the same ground, is matched by this gamma
+  // wire with the strap below the top, found on a grid of TALLER_STEP of
+  // its height up to TALLEST times it, then of a tenth of that step, each
+  // grid run side by side; empty where none is.
+  std::string taller_tower_text(const TowerRequest& tower) const {
+    constexpr double TALLER_STEP = 0.05;
+    constexpr double TALLEST = 1.5;
+    struct Fit {
+      double height_in = 0.0;
+      double strap_in = 0.0;
+    };
+    const auto fits = [&](const std::vector<double>& heights) {
+      std::vector<std::string> decks;
+      std::vector<int> shares;
+      for (const double height : heights) {
+        TowerRequest taller = tower;
+        taller.height_in = height;
+        const nec::TowerModel model = tower_model(q_, taller);
+        const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
+        decks.push_back(deck.ok() ? deck.value() : std::string());
+        shares.push_back(nec::tower_base_share(model));
+      }
+      const auto runs = nec::run_decks(tools_.nec, decks);
+      std::vector<std::optional<Fit>> out;
+      for (std::size_t i = 0; i < heights.size(); ++i) {
+        std::optional<Fit> fit;
+        if (!decks[i].empty() && runs[i].ok() && !runs[i].value().empty()) {
+          const Impedance z = runs[i].value().front().input / double(shares[i]);
+          if (z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag())) {
+            try {
+              const EngineDesign d = run_engine_design(design_inputs(q_, z));
+              if (d.matched() && d.report.length_inches <= heights[i]) {
+                fit = Fit{heights[i], d.report.length_inches};
+              }
+            } catch (const engine::MathFaultError&) {
+            }
+          }
+        }
+        out.push_back(fit);
+      }
+      return out;
+    };
+    const auto grid = [&](double from, double step, int count) {
+      std::vector<double> heights;
+      for (int i = 1; i <= count; ++i) heights.push_back(from + step * i);
+      return heights;
+    };
+    const double h = tower.height_in;
+    const double step = TALLER_STEP * h;
+    const int count = static_cast<int>(std::lround((TALLEST - 1.0) / TALLER_STEP));
+    const std::vector<std::optional<Fit>> coarse = fits(grid(h, step, count));
+    std::size_t first = 0;
+    while (first < coarse.size() && !coarse[first]) ++first;
+    if (first == coarse.size()) return {};
+    std::optional<Fit> found = coarse[first];
+    const std::vector<std::optional<Fit>> fine =
+        fits(grid(h + step * static_cast<double>(first), step / 10.0, 9));
+    for (const std::optional<Fit>& fit : fine) {
+      if (fit) {
+        found = fit;
+        break;
+      }
+    }
+    return format_text(
+        "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
+        "taller, to within %s) is matched with the strap at %s",
+        length_text(found->height_in, q_.unit).c_str(),
+        length_text(found->height_in - h, q_.unit).c_str(),
+        length_text(step / 10.0, q_.unit).c_str(), length_text(found->strap_in, q_.unit).c_str());
   }
 
   TuneReport model_report() {
