@@ -74,10 +74,10 @@ TEST(NecNoMatch, AnElementIsToldTheLengthsToCutItTo) {
   EXPECT_EQ(refused.err,
             "gamma_tune: no gamma match is possible with these parameters (largest feed line "
             "impedance possible is 497.4083 ohms): NEC-2's bare element is matched at 14.2 MHz "
-            "cut to 375.13 in (44.87 in shorter) or lengthened to 443.32 in (23.32 in longer): "
+            "cut to 375.13 in (44.87 in shorter) or lengthened to 443.33 in (23.33 in longer): "
             "change the element so, or give --rod-length and --capacitance\n");
   for (const auto& [length, status] :
-       {std::pair{"375.13", 0}, std::pair{"375.14", 2}, std::pair{"443.32", 0}}) {
+       {std::pair{"375.13", 0}, std::pair{"375.14", 2}, std::pair{"443.33", 0}}) {
     SCOPED_TRACE(length);
     EXPECT_EQ(run_tune(element(length)).exit_status, status);
   }
@@ -224,23 +224,27 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "itself, 1 in outside\n"
        "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"
        "\n"
-       "NEC-2 refinement at 14.2 MHz: 9 nec2c runs\n"
+       "NEC-2 refinement at 14.2 MHz: 18 nec2c runs\n"
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  48.54           79.45\n"
-       "  NEC-2 raw (R = 50)                     52.97           57.90       50.00 +0.00j     "
+       "  NEC-2 raw (R = 50)                     51.77           58.98       50.00 +0.00j     "
        "1.00\n"
-       "  NEC-2 corrected (R x AGT = 50)         55.00           55.94       54.58 +0.00j     "
+       "  NEC-2 corrected (R x AGT = 50)         53.71           56.97       54.54 +0.00j     "
        "1.09\n"
        "    its input with R x AGT                                           50.00 +0.00j     "
        "1.00\n"
-       "    its average gain test (AGT)         0.9160\n"
+       "    its average gain test (AGT)         0.9168\n"
+       "  Capacitor's tube (in)                  13.07  sized for the corrected capacitor, 2 "
+       "refinements\n"
+       "    rod inside it, raw                   13.78\n"
+       "    rod inside it, corrected             13.31\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-0.15         +/-0.23\n"
-       "    corrected                          +/-0.02         +/-0.10\n"
+       "    raw                                +/-0.09         +/-0.13\n"
+       "    corrected                          +/-0.01         +/-0.02\n"
        "  S/4 segments\n"
-       "    raw                                  53.12           57.67\n"
-       "    corrected                            55.02           55.84\n"
+       "    raw                                  51.87           58.85\n"
+       "    corrected                            53.69           56.95\n"
        "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain "
        "test outside 0.8 to 1.25\n"},
   };
@@ -250,6 +254,73 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(nec_part(result.out), r.nec_part);
+  }
+}
+
+// The capacitor inside the rod, its tube as itself: without a tube's
+// length the refinement sizes the tube for its capacitor, run again at
+// the tube its answer needs; a given tube is held, and one too short for
+// the refined capacitor, or for the capacitor as built that NEC-2 checks,
+// is said, the run going on.
+TEST(NecReports, TheCapacitorsTubeIsSizedForTheRefinedCapacitorOrChecked) {
+  const std::vector<std::string> inside =
+      joined(DIPOLE, {"--capacitor-tube", "0.75", "--dielectric", "ptfe", "--capacitor-position",
+                      "inside", "--capacitor-tube-outside", "1"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* rows;  // the tube's, from the refinement's table
+    const char* err;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"sized", joined(inside, {"--nec-refine"}),
+       "  Capacitor's tube (in)                  13.07  sized for the corrected capacitor, 2 "
+       "refinements\n"
+       "    rod inside it, raw                   13.78\n"
+       "    rod inside it, corrected             13.31\n",
+       "", true},
+      {"given, long enough", joined(inside, {"--nec-refine", "--capacitor-tube-length", "14"}),
+       "  Capacitor's tube (in)                  14.00  as given\n", "", true},
+      {"given, too short for the refined capacitor",
+       joined(inside, {"--nec-refine", "--capacitor-tube-length", "12.15"}),
+       "  Capacitor's tube (in)                  12.15  as given: too short for the refined "
+       "capacitor\n"
+       "    rod inside it, raw                   13.80\n"
+       "    rod inside it, corrected             13.34\n",
+       "gamma_tune: warning: the refined capacitor needs 13.3407 in of rod inside its tube, more "
+       "than --capacitor-tube-length 12.15 in holds: lengthen the tube, or refine without "
+       "--capacitor-tube-length to size it\n",
+       false},
+      {"given, too short for the capacitor as built",
+       joined(inside, {"--nec-verify", "--capacitor-tube-length", "10"}), nullptr,
+       "gamma_tune: warning: --capacitor-tube-length 10 in is shorter than the rod inside the "
+       "tube that the capacitor as built needs, 18.5587 in: NEC-2 models the match with the tube "
+       "as given\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult text = run_tune(c.args);
+    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_EQ(text.err, c.err);
+    if (c.rows != nullptr) {
+      EXPECT_NE(text.out.find("    its average gain test (AGT)         0.9"), std::string::npos);
+      EXPECT_NE(text.out.find(c.rows), std::string::npos) << text.out;
+    } else {
+      EXPECT_EQ(text.out.find("Capacitor's tube"), std::string::npos) << text.out;
+    }
+    const ProgramResult json = run_tune(joined(c.args, {"--json"}));
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    const auto& tube =
+        j["nec"]["refine"].is_null() ? j["nec"]["refine"] : j["nec"]["refine"]["capacitor_tube"];
+    if (c.rows == nullptr) {
+      EXPECT_TRUE(tube.is_null());
+      continue;
+    }
+    EXPECT_EQ(tube["holds"].get<bool>(), c.holds);
+    EXPECT_EQ(tube["given"].get<bool>(), std::string(c.name).starts_with("given"));
   }
 }
 
@@ -581,12 +652,6 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
        joined(DIPOLE, {"--capacitor-tube", "0.75", "--dielectric", "ptfe",
                        "--capacitor-tube-length", "20"}),
        2, "--capacitor-tube-length needs --capacitor-position inside"},
-      {"a tube shorter than the rod inside it",
-       joined(DIPOLE, {"--capacitor-tube", "0.75", "--dielectric", "ptfe", "--capacitor-position",
-                       "inside", "--capacitor-tube-length", "10", "--nec-verify"}),
-       2,
-       "--capacitor-tube-length 10 in is shorter than the rod inside the tube that the capacitor "
-       "needs, 18.5587 in"},
       {"a tube that leaves no rod to refine",
        joined(DIPOLE, {"--capacitor-tube", "0.75", "--dielectric", "ptfe", "--capacitor-position",
                        "inside", "--capacitor-tube-length", "99", "--nec-refine"}),
@@ -812,8 +877,13 @@ class NecHardware : public gamma_match::testing::ScratchDir {
     const auto j = nlohmann::json::parse(result.out);
     const auto& refine = j["nec"]["refine"];
     EXPECT_TRUE(refine["verified"].get<bool>()) << refine["miss"];
-    EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS);
-    const auto& tube = j["nec"]["element"]["capacitor_inside_tube_in"];
+    // The tube the refinement's decks held, sized for its capacitor in
+    // a refinement or a few, each within the budget.
+    const auto& sized = refine["capacitor_tube"];
+    const int rounds = sized.is_null() ? 1 : sized["rounds"].get<int>();
+    EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS * rounds);
+    const auto& tube =
+        sized.is_null() ? j["nec"]["element"]["capacitor_inside_tube_in"] : sized["length_in"];
     return {refine["raw"]["rod_length_in"].get<double>(),
             refine["raw"]["capacitance_pf"].get<double>(),
             tube.is_null() ? std::nullopt : std::optional(tube.get<double>())};
@@ -853,12 +923,13 @@ TEST_F(NecHardware, EachPieceMovesTheRefinedMatchAsNec2cSays) {
     std::vector<std::string> without;
     double rod_moves;  // in, at least
     double pf_moves;
+    double ohms_moves = 2.0;  // NEC's input without the piece, from the line's
   };
   const Case cases[] = {
-      {"the capacitor inside the rod", inside, coax, 4.0, 20.0},
-      // Its load clear of the tube's radius step, the tube moves the
-      // capacitor by about 2 %.
-      {"the tube itself", joined(inside, {"--capacitor-tube-outside", "1"}), inside, 0.3, 1.0},
+      {"the capacitor inside the rod", inside, coax, 3.0, 20.0},
+      // Its load clear of the tube's radius step and the tube sized for
+      // the refined capacitor, the tube moves the capacitor by about 1 %.
+      {"the tube itself", joined(inside, {"--capacitor-tube-outside", "1"}), inside, 0.2, 0.5, 0.5},
       {"a strap of an eighth of the element", {"--strap-diameter", "0.125"}, {}, 2.0, 2.0},
       {"sea water under the dipole, not poor ground",
        {"--height", "400", "--ground", "sea"},
@@ -881,7 +952,7 @@ TEST_F(NecHardware, EachPieceMovesTheRefinedMatchAsNec2cSays) {
     EXPECT_NEAR(matched.real(), 50.0, 0.05);
     EXPECT_NEAR(matched.imag(), 0.0, 0.05);
     const std::complex<double> moved = written_deck_input("without", c.without, with);
-    EXPECT_GT(std::abs(moved - 50.0), 2.0) << moved;
+    EXPECT_GT(std::abs(moved - 50.0), c.ohms_moves) << moved;
   }
 }
 

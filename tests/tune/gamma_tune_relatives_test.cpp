@@ -362,13 +362,13 @@ TEST(Tower, TooShortRefusedWithWhatWouldHelp) {
                  "for a shunt feed by a gamma wire alone: its base impedance of 16.49 -96.14j "
                  "ohms needs the strap at 1328.93 in" +
                      help +
-                     "; so would a taller tower: NEC-2's model of one 1266.00 in high over the "
-                     "same ground (66.00 in taller, to within 6.00 in) is matched with the strap "
-                     "at 1253.63 in");
-  const ProgramResult taller = run_tune(joined(replaced(short_tower, "--tower-height", "1266"),
+                     "; so would a taller tower: NEC-2's model of one 1272.00 in high over the "
+                     "same ground (72.00 in taller, to within 12.00 in) is matched with the strap "
+                     "at 1245.70 in");
+  const ProgramResult taller = run_tune(joined(replaced(short_tower, "--tower-height", "1272"),
                                                {"--radials", "60", "--radial-length", "1560"}));
   EXPECT_EQ(taller.exit_status, 0) << taller.err;
-  EXPECT_NE(taller.out.find("  Strap height (in)                                 1253.63 (99.0 % "
+  EXPECT_NE(taller.out.find("  Strap height (in)                                 1245.70 (97.9 % "
                             "of the tower)\n"),
             std::string::npos)
       << taller.out;

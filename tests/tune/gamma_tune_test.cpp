@@ -193,10 +193,55 @@ TEST(OptionErrors, BoundsWhereTheModelHolds) {
        "gamma_tune: --cable-loss 1e300/100ft@30: at most 1000 dB per 100 m (304.8 per 100 ft), "
        "where any signal still reaches the antenna"},
       {worked(joined(cable, {"--cable-loss", "1/100ft@2e6"})),
-       "gamma_tune: --cable-loss 1/100ft@2e6: the frequency must be at most 1000000 MHz"},
+       "gamma_tune: --cable-loss 1/100ft@2e6: the frequency must be from 0.001 to 1000000 MHz"},
       {{"--frequency", "14.2", "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
         "--spacing", "6", "--element-taper", taper},
        taper_refusal.c_str()},
+      // Impedances, capacitors, power and lengths where the model holds
+      // (once "-nan ohms" and figures 40 digits long).
+      {worked_with("--resistance", "3e38"),
+       "gamma_tune: --resistance must be from 0.001 to 1000000 ohms, where the model holds, not "
+       "3e+38"},
+      {worked_with("--reactance", "-2e6"),
+       "gamma_tune: --reactance must be from -1000000 to 1000000 ohms, where the model holds, "
+       "not -2e+06"},
+      {worked_with("--line", "1e-38"),
+       "gamma_tune: --line must be from 1 to 1000000 ohms, where the model holds, not 1e-38"},
+      {worked(replaced(cable, "--measured", "1e7,0")),
+       "gamma_tune: --measured resistance must be from -1000000 to 1000000 ohms, where the model "
+       "holds, not 1e+07"},
+      {worked({"--rod-length", "30", "--capacitance", "1e-38"}),
+       "gamma_tune: --capacitance must be from 0.001 to 1000000000 pF, where the model holds, "
+       "not 1e-38"},
+      {worked({"--power", "3e38"}),
+       "gamma_tune: --power must be at most 10000000 watts, where the model holds, not 3e+38"},
+      {worked(replaced(cable, "--cable-length", "1e30")),
+       "gamma_tune: --cable-length must be at most 100 km (3.93701e+06 in), where the model "
+       "holds, not 1e+30"},
+      {worked({"--rod-length", "1e12", "--capacitance", "150"}),
+       "gamma_tune: --rod-length must be at most a wavelength at the design frequency (831.18 "
+       "in), where the model holds, not 1e+12"},
+      {worked(joined(cable, {"--cable-loss", "1/100ft@1e-30"})),
+       "gamma_tune: --cable-loss 1/100ft@1e-30: the frequency must be from 0.001 to 1000000 MHz"},
+      // Whole numbers in decimal digits alone: "0x2" once read as 2 (and
+      // " 2" too, though "2 " was refused).
+      {worked({"--nec-base", "/dev/null", "--driven-tag", "0x2"}),
+       "gamma_tune: --driven-tag: must be a whole number in decimal digits, not \"0x2\""},
+      {worked({"--nec-base", "/dev/null", "--driven-tag", " 2"}),
+       "gamma_tune: --driven-tag: must be a whole number in decimal digits, not \" 2\""},
+      {worked({"--watch", "--antenna-analyzer", "/dev/null", "--watch-count", "+3"}),
+       "gamma_tune: --watch-count: must be a whole number in decimal digits, not \"+3\""},
+      // A tube of no length or no thickness (once "check that the source
+      // lies on a wire").
+      {{"--frequency", "14.2", "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
+        "--spacing", "6", "--element-taper", "72x1,1e-300x0.875"},
+       "gamma_tune: --element-taper 72x1,1e-300x0.875: tube 2's length must be at least its "
+       "diameter (0.875), not 1e-300"},
+      {{"--frequency", "14.2", "--line", "50", "--element-diameter", "1", "--rod-diameter", "0.375",
+        "--spacing", "6", "--element-taper", "72x1,60x1e-300"},
+       "gamma_tune: --element-taper 72x1,60x1e-300: tube 2's diameter must be at least a "
+       "millionth of the wavelength (0.00083118 in), where NEC-2's thin wire still models it, "
+       "not 1e-300"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.line);
@@ -220,11 +265,104 @@ TEST(FigureWidths, AFigureBeyondItsCellIsABound) {
   EXPECT_NE(result.out.find("  SWR (against 50 ohms)                          >999999999\n"),
             std::string::npos);
   EXPECT_NE(
-      result.out.find("          14.0      25.00     -10.00      48.75 <-99999999 >999999999\n"),
+      result.out.find("          14.0      25.00     -10.00      48.75  -11368139 >999999999\n"),
       std::string::npos);
+  // A capacitor that is there never reads as none.
+  EXPECT_NE(result.out.find("capacitor <0.01 pF (given)\n"), std::string::npos) << result.out;
   for (const char* undefined : {"nan", "inf"}) {
     EXPECT_EQ(result.out.find(undefined), std::string::npos) << undefined;
   }
+}
+
+// Mutations of the worked runs to the edges of every bound the options
+// keep, each run as text and as JSON with every file written: each ends
+// with status 0 or 2, and no output holds an undefined figure ("nan",
+// "inf") or a figure that runs past any cell (13 digits in a row, as
+// "1564921298460988669952.0 V peak" once did). The CSV and JSON files
+// carry full precision by design and are left to their own tests.
+TEST(FigureWidths, NoRunawayFigureAtTheEdgesOfTheBounds) {
+  const std::string dir = temp_path("runaway");
+  std::filesystem::create_directories(dir);
+  const std::vector<std::string> files = {"--sweep",        "14:14.4:0.1",  "--svg",
+                                          dir + "/swr.svg", "--smith",      dir + "/smith.svg",
+                                          "--rx-plot",      dir + "/rx.svg"};
+  const std::vector<std::string> built = {"--rod-length", "30", "--capacitance", "150"};
+  struct Base {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Base bases[] = {
+      {"the design", worked(files)},
+      {"as built, charted",
+       worked(joined(joined(built, files), {"--tuning-chart", dir + "/chart.svg"}))},
+      {"a coaxial capacitor",
+       worked(joined(built, {"--capacitor-tube", "1", "--permittivity", "2.1"}))},
+      {"a reading through a cable",
+       worked(joined(built, {"--measured", "30,5", "--cable-vf", "0.66", "--cable-length", "100",
+                             "--cable-loss", "1/100ft@30"}))},
+      {"an omega", worked({"--omega", "--rod-length", "20", "--sweep", "14:14.4:0.1"})},
+      {"a T match", worked({"--t-match", "--sweep", "14:14.4:0.1"})},
+  };
+  struct Mutation {
+    const char* option;
+    std::vector<const char*> values;
+  };
+  const Mutation mutations[] = {
+      {"--frequency", {"0.001", "1000000"}},
+      {"--resistance", {"0.001", "1000000"}},
+      {"--reactance", {"-1000000", "1000000", "1e-30"}},
+      {"--line", {"1", "1000000"}},
+      {"--element-diameter", {"3e-6"}},
+      {"--rod-diameter", {"3e-6"}},
+      {"--spacing", {"0.3750001", "3e5"}},
+      {"--rod-length", {"1e-38", "1e-6", "831"}},
+      {"--capacitance", {"0.001", "1000000000"}},
+      {"--power", {"10000000"}},
+      {"--measured", {"1000000,-1000000", "-1000000,0", "0,0"}},
+      {"--cable-length", {"3937007"}},
+      {"--cable-loss", {"1000/100m@0.001", "1e-30/100ft@30"}},
+  };
+  const std::regex undefined("(^|[^a-z])(-?nan|inf)([^a-z]|$)", std::regex::icase);
+  const std::regex runaway("[0-9]{13}");
+  int runs = 0;
+  for (const Base& base : bases) {
+    for (const Mutation& m : mutations) {
+      for (const char* value : m.values) {
+        const std::vector<std::string> args = replaced(base.args, m.option, value);
+        if (args == base.args && std::string(m.option) != "--frequency") continue;
+        for (const bool json : {false, true}) {
+          SCOPED_TRACE(std::string(base.name) + ": " + m.option + " " + value +
+                       (json ? " --json" : ""));
+          for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::filesystem::remove(entry.path());
+          }
+          const ProgramResult result = run_tune(json ? joined(args, {"--json"}) : args);
+          ++runs;
+          EXPECT_TRUE(result.exit_status == 0 || result.exit_status == 2)
+              << result.exit_status << "\n"
+              << result.err;
+          std::vector<std::pair<std::string, std::string>> outputs = {{"stderr", result.err}};
+          if (!json) outputs.emplace_back("stdout", result.out);
+          for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(entry.path());
+            outputs.emplace_back(entry.path().filename().string(),
+                                 std::string(std::istreambuf_iterator<char>(in), {}));
+          }
+          if (json && result.exit_status == 0) {
+            const nlohmann::json report = nlohmann::json::parse(result.out);
+            for (const auto& w : report["warnings"]) outputs.emplace_back("warning", w);
+          }
+          for (const auto& [name, text] : outputs) {
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, undefined)) << name << ": " << found[0];
+            EXPECT_FALSE(std::regex_search(text, found, runaway)) << name << ": " << found[0];
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(runs, 100);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(OptionErrors, SpacingJustAboveTheBoundIsAccepted) {

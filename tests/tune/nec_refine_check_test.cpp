@@ -55,10 +55,10 @@ TEST(RefinementCheck, AMissIsNamedWithWhatToTry) {
        "ohms: no answer; NEC-2 does not settle for this model: try another spacing or a "
        "thinner rod (or, in a base deck, fewer segments)"},
       {"no impedance at all", refinement(verified_at({NAN, NAN}, 0.97), std::nullopt),
-       "NEC-2's check of the refined rod (48.58) and capacitor (79.44 pF) gives nan +nanj ohms, "
-       "SWR nan on the 50 ohm line, above 1.1: no answer; NEC-2's resistance is not smooth in "
-       "the rod length for this model: try another spacing or a thinner rod (or, in a base "
-       "deck, fewer segments)"},
+       "NEC-2's check of the refined rod (48.58) and capacitor (79.44 pF) gives no finite "
+       "impedance, no SWR on the 50 ohm line, above 1.1: no answer; NEC-2's resistance is not "
+       "smooth in the rod length for this model: try another spacing or a thinner rod (or, in a "
+       "base deck, fewer segments)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -126,6 +126,9 @@ TEST(TMatchDeck, RefusesWhatItCannotModel) {
        "the rod, 3.5 in, does not fit on the element: each side's rod, from the centre, must "
        "reach 5 in (half the balanced feed and a segment)"},
       {"a rod past the element's end", 192.0, 6.0, false, "does not fit on the element"},
+      // A search that gave no figure: said, never "nan in".
+      {"a rod of no length found", std::nan(""), 6.0, false,
+       "the rod, of no finite length, does not fit on the element"},
       {"rods touching the element", 50.0, 0.6, false, "lets rods and element touch"},
       {"a capacitor inside the rod", 50.0, 6.0, true,
        "a T match's capacitors sit on its balanced feed, not inside the rods"},

@@ -66,7 +66,8 @@ TEST(TMatch, HalfDesignMatchesTheBalancedInputBySecondRoute) {
     SCOPED_TRACE(c.r);
     const AnalysisRequest t = t_request(c.r, c.x, c.line, c.ratio);
     const AnalysisRequest half = half_of_t_match(t);
-    EXPECT_FALSE((half.kind<TMatchRequest>() != nullptr));
+    ASSERT_NE(half.kind<TMatchRequest>(), nullptr);
+    EXPECT_DOUBLE_EQ(half.kind<TMatchRequest>()->balun_ratio, c.ratio);
     EXPECT_DOUBLE_EQ(half.line_impedance, c.line * c.ratio / 2.0);
     EXPECT_DOUBLE_EQ(half.power_w, 750.0);
     const EngineDesign design = run_engine_design(inputs_of(half));
@@ -125,11 +126,30 @@ TEST(TMatch, EachSideOfATInNecKnowsItsBalun) {
   t.nec->verify = true;
   const AnalysisRequest half = half_of_t_match(t);
   ASSERT_TRUE(half.nec.has_value());
-  EXPECT_EQ(half.nec->t_match_balun, 2.0);
+  ASSERT_NE(half.kind<TMatchRequest>(), nullptr);
+  const nec::NecFeed feed = kind_nec_feed(*half.kind<TMatchRequest>());
+  EXPECT_EQ(feed.balun_ratio, 2.0);
+  EXPECT_EQ(feed.share, 0.5);
+  EXPECT_TRUE(feed.t_match_deck);
   EXPECT_EQ(half.nec->element_length_in, 384.0);
   EXPECT_TRUE(half.nec->verify);
-  EXPECT_FALSE((half.kind<TMatchRequest>() != nullptr));
   EXPECT_FALSE(half_of_t_match(t_request(35, -10, 50, 2)).nec.has_value());
+}
+
+// A reading no antenna gives, taken at a T's balun, is warned of once: the
+// T's analysis is one side's, and the warnings are the T's.
+TEST(TMatch, ASuspectReadingIsWarnedOfOnce) {
+  AnalysisRequest t = t_request(35, -10, 50, 4);
+  t.rod_length_in = 30.0;
+  t.capacitance_pf = 150.0;
+  t.reading = Impedance(0.01, 500);
+  const Analysis analysis = analyse(t);
+  ASSERT_TRUE(analysis.ok()) << analysis.failure->message;
+  int suspect = 0;
+  for (const std::string& warning : analysis.report.warnings) {
+    suspect += warning.rfind("check the strap", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(suspect, 1);
 }
 
 }  // namespace

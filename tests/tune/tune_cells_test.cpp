@@ -29,7 +29,21 @@ TEST(Cells, FixedAndImpedance) {
       {fixed_cell(123456.0, 0, 3), ">99"},
       {fixed_cell(123456.0, 0, 6), "123456"},
       {fixed_cell(55112993851.11, 2, 7), ">999999"},
-      {fixed_cell(-11368139.48, 2, 10), "<-99999999"},
+      // Decimals go before a bound is written, and a bound is one the
+      // value passes: -11368139.48 is no figure below -99999999.
+      {fixed_cell(-11368139.48, 2, 10), " -11368139"},
+      {fixed_cell(12345678.9, 2, 9), " 12345679"},
+      {fixed_cell(-1.2e9, 2, 10), "<-99999999"},
+      // A quantity that is there never reads as none.
+      {quantity_cell(0.001, 2, 8), "   <0.01"},
+      {quantity_cell(0.004, 3, 0), "0.004"},
+      {quantity_cell(0.4, 0, 3), " <1"},
+      {quantity_cell(0.0, 2, 6), "  0.00"},
+      {quantity_cell(-0.001, 2, 6), "  0.00"},
+      {quantity_cell(5e12, 2, 10), ">999999999"},
+      {quantity_text(0.001, 2), "<0.01"},
+      {quantity_text(2.3e40, 1), ">999999999"},
+      {quantity_text(158.224, 2), "158.22"},
       {fixed_cell(std::numeric_limits<double>::infinity(), 2, 10), ">999999999"},
       {fixed_cell(-std::numeric_limits<double>::infinity(), 2, 6), "<-9999"},
       {fixed_cell(123456.0, 0), "123456"},  // no width: as wide as it is

@@ -447,6 +447,10 @@
     const ready = createGammaMatch();
     onmessage = async ({ data }) => {
       const module = await ready;
+      if (data.kind === 'analyzer') {
+        postMessage({ kind: 'analyzer', answer: analyzerCall(module, data) });
+        return;
+      }
       if (data.kind === 'file') {
         if (data.bytes === null) {
           module._gm_clear_file();
@@ -471,6 +475,33 @@
       }
       postMessage({ kind: 'update', id: data.id, design, analysis });
     };
+    // The analyzer's protocol in the module, given the port's bytes.
+    function analyzerCall(module, data) {
+      switch (data.call) {
+        case 'start':
+          return module.callText(module._gm_analyzer_start, data.device);
+        case 'identify':
+          return module.UTF8ToString(module._gm_analyzer_identify());
+        case 'sweep':
+          return module.callText(module._gm_analyzer_sweep, data.answers, data.settings);
+        case 'receive': {
+          const pointer = module._malloc(data.bytes.length + 1);
+          module.HEAPU8.set(data.bytes, pointer);
+          try {
+            return module.UTF8ToString(module._gm_analyzer_receive(pointer, data.bytes.length));
+          } finally {
+            module._free(pointer);
+          }
+        }
+        case 'timeout':
+          return module.UTF8ToString(module._gm_analyzer_time_out());
+        case 'lost':
+          return module.UTF8ToString(module._gm_analyzer_port_lost());
+        default:
+          module._gm_analyzer_stop();
+          return '{"state":"stopped"}';
+      }
+    }
     ready.then((module) => postMessage({ kind: 'ready',
                                          choices: module.UTF8ToString(module._gm_choices()) }),
                (failure) => postMessage({ kind: 'failed', message: String(failure) }));
@@ -521,6 +552,8 @@
         document.body.dataset.ready = 'true';
       } else if (data.kind === 'failed') {
         summary.textContent = 'The calculator could not start in this browser: ' + data.message;
+      } else if (data.kind === 'analyzer') {
+        analyzer.answered(JSON.parse(data.answer));
       } else if (data.kind === 'file') {
         const answer = data.answer === null ? null : JSON.parse(data.answer);
         showFileWarnings(answer);
@@ -598,6 +631,188 @@
     readAddress();
     showMatchFields();
     const nec = startNec(requestTexts, writeAddress, showResults);
+    const analyzer = startAnalyzer(worker, requestTexts, update);
+  }
+
+  // The analyzer on the browser's serial port (Web Serial): the page only
+  // moves bytes between the port and the module's protocol, which says what
+  // to write and what came of each exchange; the module runs gamma_tune's
+  // loop on each sweep and keeps it as the page's analyzer file, so the
+  // analysis and its pictures follow every sweep.
+  function startAnalyzer(worker, requestTexts, update) {
+    const read = document.getElementById('analyzer-read');
+    const stopButton = document.getElementById('analyzer-stop');
+    const status = document.getElementById('analyzer-status');
+    const block = document.getElementById('analyzer-block');
+    const save = document.getElementById('analyzer-save');
+    const fileName = document.getElementById('file-name');
+    // As gamma_tune: a reply's time limit, and the pause between sweeps in
+    // which a new build may be typed.
+    const REPLY_MS = 10000;
+    const PAUSE_MS = 250;
+    const AFTER_FAULT_MS = 1000;
+    // The family's USB serial ports take any rate; this is the usual one.
+    const BAUD = 115200;
+    const answers = [];  // the worker answers in the order it was asked
+    let session = null;
+
+    if (!('serial' in navigator)) {
+      read.setAttribute('aria-disabled', 'true');
+      status.textContent = 'This browser has no Web Serial (desktop Chromium has it): save the ' +
+          'analyzer\'s sweep as a file and choose it above, or run gamma_tune ' +
+          '--measured-analyzer on a computer.';
+    }
+
+    function ask(s, message) {
+      new Promise((resolve) => {
+        answers.push(resolve);
+        worker.postMessage({ kind: 'analyzer', ...message });
+      }).then((answer) => take(s, answer));
+    }
+
+    function sweep(s) {
+      const { answers: fields, settings } = requestTexts();
+      ask(s, { call: 'sweep', answers: fields, settings });
+    }
+
+    function later(s, what, ms) {
+      clearTimeout(s.next);
+      s.next = setTimeout(() => {
+        if (s === session) what();
+      }, ms);
+    }
+
+    function take(s, answer) {
+      if (s !== session) return;
+      if (answer.state === 'busy') {
+        if (answer.write.length === 0) return;
+        s.writer.write(Uint8Array.from(answer.write)).catch(() => lost(s));
+        // The reply's time runs from its request.
+        clearTimeout(s.timer);
+        const generation = ++s.generation;
+        s.timer = setTimeout(() => {
+          if (s.generation === generation) ask(s, { call: 'timeout' });
+        }, REPLY_MS);
+        return;
+      }
+      clearTimeout(s.timer);
+      ++s.generation;
+      if (s.lost) {
+        finish(s, answer.state === 'failed' ? answer.message : s.device + ' went away.');
+        return;
+      }
+      if (answer.state === 'identified') {
+        s.identity = answer.message;
+        status.textContent = 'Reading ' + s.identity + ' on ' + s.device + '.';
+        sweep(s);
+      } else if (answer.state === 'swept') {
+        ++s.sweeps;
+        block.textContent = answer.block.replace(/\n$/, '');
+        block.hidden = answer.block === '';
+        status.textContent = answer.message !== '' ? answer.message
+                                                   : 'Reading ' + s.identity + ' on ' + s.device +
+                                                     ': ' + s.sweeps + (s.sweeps === 1 ? ' sweep' : ' sweeps') + ' taken.';
+        fileName.textContent = 'Read from ' + s.device + ': sweep ' + s.sweeps;
+        if (save.href.startsWith('blob:')) URL.revokeObjectURL(save.href);
+        save.href = URL.createObjectURL(new Blob([answer.record], { type: 'text/plain' }));
+        save.download = 'sweep-' + s.sweeps + '.s1p';
+        save.hidden = false;
+        update();
+        later(s, () => sweep(s), PAUSE_MS);
+      } else if (answer.state === 'waiting') {
+        status.textContent = answer.message;
+        later(s, () => sweep(s), AFTER_FAULT_MS);
+      } else if (answer.state === 'failed') {
+        // A message, and the next sweep, the device made sure of again.
+        status.textContent = answer.message;
+        later(s, () => ask(s, { call: 'identify' }), AFTER_FAULT_MS);
+      }
+    }
+
+    function lost(s) {
+      if (s !== session || s.lost) return;
+      s.lost = true;
+      ask(s, { call: 'lost' });
+    }
+
+    async function pump(s) {
+      try {
+        for (;;) {
+          const { value, done } = await s.reader.read();
+          if (done) break;
+          if (value !== undefined && value.length > 0) ask(s, { call: 'receive', bytes: value });
+        }
+      } catch {
+        // The port failed: the device went away.
+      }
+      lost(s);
+    }
+
+    async function finish(s, text) {
+      if (s !== session) return;
+      session = null;
+      clearTimeout(s.timer);
+      clearTimeout(s.next);
+      status.textContent = text;
+      read.hidden = false;
+      stopButton.hidden = true;
+      worker.postMessage({ kind: 'analyzer', call: 'stop' });
+      answers.push(() => {});
+      try {
+        await s.reader.cancel();
+      } catch {
+        // Gone already.
+      }
+      try {
+        s.reader.releaseLock();
+        s.writer.releaseLock();
+        await s.port.close();
+      } catch {
+        // Closed already.
+      }
+      read.focus();
+    }
+
+    const hex = (n) => n.toString(16).padStart(4, '0');
+
+    read.addEventListener('click', async () => {
+      if (!('serial' in navigator) || session !== null) return;
+      let port;
+      try {
+        port = await navigator.serial.requestPort();
+      } catch {
+        status.textContent = 'No port was chosen.';
+        return;
+      }
+      try {
+        await port.open({ baudRate: BAUD });
+      } catch (failure) {
+        status.textContent = 'The port could not be opened (is another program using it?): ' +
+            failure.message;
+        return;
+      }
+      const info = port.getInfo();
+      const device = info.usbVendorId === undefined
+        ? 'the serial port' : 'USB ' + hex(info.usbVendorId) + ':' + hex(info.usbProductId);
+      const s = { port, device, reader: port.readable.getReader(),
+                  writer: port.writable.getWriter(), timer: 0, next: 0, generation: 0,
+                  lost: false, identity: '', sweeps: 0 };
+      session = s;
+      read.hidden = true;
+      stopButton.hidden = false;
+      stopButton.focus();
+      status.textContent = 'Asking ' + device + ' what it is.';
+      pump(s);
+      ask(s, { call: 'start', device });
+    });
+    stopButton.addEventListener('click', () => {
+      if (session !== null) {
+        finish(session, 'Stopped after ' + session.sweeps +
+               (session.sweeps === 1 ? ' sweep' : ' sweeps') + '; the last is the file.');
+      }
+    });
+
+    return { answered: (answer) => answers.shift()(answer) };
   }
 
   // NEC-2: gamma_nec.js (nec2c, its worker and the page's side of them) is

@@ -263,7 +263,7 @@ std::string lowest_text(const tune::SwrMinimum& lowest) {
                       : "none: the SWR is undefined across the sweep";
 }
 
-JsonValue sweep_json(const tune::TuneReport& r) {
+JsonValue sweep_json(const tune::TuneReport& r, std::span<const tune::SweepReport> earlier) {
   const tune::SweepReport& s = *r.sweep;
   const tune::SweepRange& range = s.range;
   std::string antenna;
@@ -318,8 +318,8 @@ JsonValue sweep_json(const tune::TuneReport& r) {
   const double z0 = r.request.line_impedance;
   for (const auto& [suffix, width] :
        {std::pair{"", tune::PictureWidth::Wide}, std::pair{"Narrow", tune::PictureWidth::Narrow}}) {
-    sweep[std::string("swrPlot") + suffix] = tune::render_swr_plot(s, f, width);
-    sweep[std::string("smithChart") + suffix] = tune::render_smith_chart(s, f, z0, width);
+    sweep[std::string("swrPlot") + suffix] = tune::render_swr_plot(s, f, width, earlier);
+    sweep[std::string("smithChart") + suffix] = tune::render_smith_chart(s, f, z0, width, earlier);
     sweep[std::string("rxPlot") + suffix] = tune::render_rx_plot(s, f, z0, width);
   }
   return sweep;
@@ -695,7 +695,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   }
   out["design"] = own_design_json(report, s.unit);
   out["coax"] = report.coax ? section_json(tune::coax_section(*report.coax, report)) : JsonValue();
-  out["sweep"] = report.sweep ? sweep_json(report) : JsonValue();
+  out["sweep"] = report.sweep ? sweep_json(report, file.earlier_sweeps) : JsonValue();
   out["feedLine"] = report.feed_line
                         ? section_json(tune::feed_line_section(*report.feed_line, report))
                         : JsonValue();
@@ -719,6 +719,30 @@ std::string report_json_text(const AnswerTexts& texts, std::string_view settings
     return refusal.dump();
   }
   return tune::render_json_report(analysis.report);
+}
+
+std::string page_analysis_request(const AnswerTexts& texts, std::string_view settings_text,
+                                  const AnalyzerFile& file, tune::AnalysisRequest& request) {
+  const SettingsRead read = read_settings(settings_text);
+  if (!read.problems.empty()) return FIELDS_REFUSED;
+  PageRequest page = page_request(texts, read.settings, file, false);
+  if (page.waiting.empty()) request = std::move(page.request);
+  return page.waiting;
+}
+
+std::string analyzer_sweep_request(const AnswerTexts& texts, std::string_view settings_text,
+                                   double& frequency_mhz, std::optional<tune::SweepRange>& range) {
+  const SettingsRead read = read_settings(settings_text);
+  if (!read.problems.empty()) return FIELDS_REFUSED;
+  const Answers answers = read_answers(texts);
+  if (answers[0].status != AnswerStatus::Value || !(answers[0].value > 0.0f)) {
+    return "Give the design frequency.";
+  }
+  frequency_mhz = design_value(texts[0], answers[0].value);
+  const RangeChoice choice = sweep_range(read.settings, nullptr);
+  if (!choice.error.empty()) return choice.error;
+  range = choice.range;
+  return "";
 }
 
 }  // namespace gamma_match::web

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,9 @@ namespace gamma_match::web {
 struct AnalyzerFile {
   std::string_view name;                    // as the browser names it
   const tune::AntennaLoad* load = nullptr;  // nullptr: no file
+  // The file is the latest sweep of the analyzer: the sweeps before it
+  // (oldest first), drawn faded behind it.
+  std::span<const tune::SweepReport> earlier_sweeps = {};
 };
 
 // The analysis of the seven answers with the settings (read_settings), and
@@ -77,5 +82,15 @@ std::string analysis_json(const AnswerTexts& answers, std::string_view settings,
 std::string report_json_text(const AnswerTexts& answers, std::string_view settings,
                              const AnalyzerFile& file, const tune::nec::NecRunner& nec = {},
                              const std::function<void(int done, int most)>& progress = {});
+
+// The request the page's fields and file make, as analysis_json analyses
+// it: "" when it stands, else why there is none yet.
+std::string page_analysis_request(const AnswerTexts& answers, std::string_view settings,
+                                  const AnalyzerFile& file, tune::AnalysisRequest& request);
+
+// What an analyzer sweeps for the page's fields: the design frequency and
+// the sweep range when one is typed. "" when they stand, else why not.
+std::string analyzer_sweep_request(const AnswerTexts& answers, std::string_view settings,
+                                   double& frequency_mhz, std::optional<tune::SweepRange>& range);
 
 }  // namespace gamma_match::web

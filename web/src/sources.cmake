@@ -28,7 +28,8 @@ set(GAMMA_WEB_ANALYSIS_SOURCES
 # web/src belongs to the library of its source.
 set(GAMMA_WEB_USES_web_design engine console driver text)
 set(GAMMA_WEB_USES_web_analysis web_design analysis reports pictures nec model text)
-set(GAMMA_WEB_USES_web_module web_design web_analysis files model text emscripten)
+set(GAMMA_WEB_USES_web_module web_design web_analysis analyzer analysis reports files model
+  text emscripten)
 set(GAMMA_WEB_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/IncludeArrows.cmake)
 

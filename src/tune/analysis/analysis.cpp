@@ -47,43 +47,6 @@ std::string math_fault_text(const engine::MathFaultError& e) {
          (e.fault.kind == engine::MathFaultKind::Domain ? " (domain error)" : " (singularity)");
 }
 
-engine::DesignInputs design_inputs(const AnalysisRequest& q, Impedance z) {
-  return {static_cast<float>(q.frequency_mhz),    static_cast<float>(z.real()),
-          static_cast<float>(z.imag()),           static_cast<float>(q.line_impedance),
-          static_cast<float>(q.element_diameter), static_cast<float>(q.rod_diameter),
-          static_cast<float>(q.spacing)};
-}
-
-// For an inductive antenna that no gamma of the request's geometry
-// matches, the largest reactance at the same resistance that one matches,
-// to the hundredth of an ohm: shortening the element lowers its reactance
-// (a wider spacing does not help an inductive element). nullopt when the
-// antenna is not inductive or no reactance down to 2000 ohms below its
-// own is matched.
-std::optional<double> largest_matched_reactance(const AnalysisRequest& q, Impedance z) {
-  if (!(z.imag() > 0.0)) return std::nullopt;
-  const auto matched = [&](double x) {
-    try {
-      return run_engine_design(design_inputs(q, Impedance(z.real(), x))).matched();
-    } catch (const engine::MathFaultError&) {
-      return false;
-    }
-  };
-  double high = z.imag();  // not matched
-  double low = high;
-  for (double step = 1.0;; step *= 2.0) {
-    low = z.imag() - step;
-    if (matched(low)) break;
-    if (step > 2000.0) return std::nullopt;
-    high = low;
-  }
-  while (high - low > 0.005) {
-    const double mid = 0.5 * (low + high);
-    (matched(mid) ? low : high) = mid;
-  }
-  return low;
-}
-
 // The gamma section's line model, which the geometry alone decides: what a
 // reading is run back through before the design is known.
 LineGeometry geometry_of_inputs(const engine::DesignInputs& inputs) {
@@ -112,9 +75,8 @@ struct NecSide {
   std::optional<nec::TaperStudy> taper;
 };
 
-// What a request asks that cannot be analysed: a front end that checked
-// its own fields (the command line does) never sends it, but the analysis
-// says so rather than reading what is not there. Empty when it can be.
+}  // namespace
+
 std::string request_refusal(const AnalysisRequest& q) {
   const int sources =
       static_cast<int>(q.antenna.has_value()) + static_cast<int>(q.reading.has_value()) +
@@ -146,6 +108,8 @@ std::string request_refusal(const AnalysisRequest& q) {
   }
   return {};
 }
+
+namespace {
 
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
@@ -267,7 +231,7 @@ class Analyser {
 
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
-  double nec_share() const { return q_.nec->t_match_balun ? 0.5 : 1.0; }
+  double nec_share() const { return nec_feed_.share; }
 
   // A tapered element: NEC-2 of the stepped element beside NEC-2 of the
   // uniform element that stands for it, whose impedance (and band) the
@@ -335,7 +299,7 @@ class Analyser {
     if (q_.reading || q_.readings) {
       LineGeometry geometry;
       try {
-        geometry = geometry_of_inputs(design_inputs(q_, antenna_.impedance));
+        geometry = geometry_of_inputs(gamma_design_inputs(q_, antenna_.impedance));
       } catch (const engine::MathFaultError& e) {
         throw refused(math_fault_text(e));
       }
@@ -403,78 +367,71 @@ class Analyser {
 
   void design() {
     try {
-      design_ = run_engine_design(design_inputs(q_, antenna_.impedance));
+      design_ = run_engine_design(gamma_design_inputs(q_, antenna_.impedance));
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (!design_.matched() &&
-        !(q_.rod_length_in && (q_.capacitance_pf || q_.kind<OmegaMatchRequest>()))) {
-      if (q_.nec && q_.nec->t_match_balun) {
-        // One side of a T on NEC-2's element: said of the whole T.
-        const double n = *q_.nec->t_match_balun;
-        throw refused(t_match_unmatched_text(design_, n, 2.0 * q_.line_impedance / n));
-      }
-      std::string remedy = "give --rod-length and --capacitance";
-      const std::optional<double> x = largest_matched_reactance(q_, antenna_.impedance);
-      const ElementLengths lengths = matched_element_lengths();
-      if (lengths.shorter || lengths.longer) {
-        const double given = *q_.nec->element_length_in;
-        std::vector<std::string> moves;
-        if (lengths.shorter) {
-          moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
-                          length_text(given - *lengths.shorter, q_.unit) + " shorter)");
+    if (design_.matched()) return;
+    if (std::optional<std::string> refusal = std::visit(
+            [this](const auto& kind) {
+              return kind_unmatched(kind, q_, antenna_.impedance, design_);
+            },
+            q_.match)) {
+      // A straight element NEC-2 knows by its length: the lengths at which
+      // it is matched, in place of the reactance to reach.
+      if (q_.kind<GammaRequest>()) {
+        if (const ElementLengths lengths = matched_element_lengths();
+            lengths.shorter || lengths.longer) {
+          refusal = element_lengths_text(lengths);
         }
-        if (lengths.longer) {
-          moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
-                          length_text(*lengths.longer - given, q_.unit) + " longer)");
-        }
-        remedy = format_text(
-            "NEC-2's bare element is matched at %s MHz %s: change the element so, or give "
-            "--rod-length and --capacitance",
-            shortest(f_).c_str(),
-            (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
-      } else if (x) {
-        remedy = format_text(
-            "the element's reactance, %+.2f ohms, is more inductive than this gamma can take: "
-            "shorten the element until it is at most %+.2f ohms at %s MHz, or give "
-            "--rod-length and --capacitance",
-            antenna_.impedance.imag(), *x, shortest(f_).c_str());
       }
-      throw refused(format_text(
-          "no gamma match is possible with these parameters (largest feed line impedance "
-          "possible is %.4f ohms): %s",
-          static_cast<double>(design_.outcome.largest_feed_impedance), remedy.c_str()));
+      throw refused(*refusal);
     }
+  }
+
+  // An element's lengths, shorter and longer, at which a gamma matches.
+  struct ElementLengths {
+    std::optional<double> shorter;
+    std::optional<double> longer;
+  };
+
+  // The refusal of a design without a match that gives the element's
+  // lengths at which NEC-2's bare element is matched.
+  std::string element_lengths_text(const ElementLengths& lengths) const {
+    const double given = *q_.nec->element_length_in;
+    std::vector<std::string> moves;
+    if (lengths.shorter) {
+      moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
+                      length_text(given - *lengths.shorter, q_.unit) + " shorter)");
+    }
+    if (lengths.longer) {
+      moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
+                      length_text(*lengths.longer - given, q_.unit) + " longer)");
+    }
+    return format_text(
+        "no gamma match is possible with these parameters (largest feed line impedance possible "
+        "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
+        "give --rod-length and --capacitance",
+        static_cast<double>(design_.outcome.largest_feed_impedance), shortest(f_).c_str(),
+        (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
   }
 
   // The lengths nearest the given one, shorter and longer, to cut a
   // straight element to, known to NEC-2 by its length, at which the gamma
   // matches NEC-2's bare element, to the report's precision; none for any
-  // other element, or where none
-  // within a quarter of its length does.
-  struct ElementLengths {
-    std::optional<double> shorter;
-    std::optional<double> longer;
-  };
+  // other element, or where none within a quarter of its length does.
   ElementLengths matched_element_lengths() const {
     if (!nec_side_ || antenna_.source != ImpedanceSource::Nec || !q_.nec->element_length_in ||
         !q_.nec->base_deck_name.empty() || !nec_side_->element.request.element.taper.empty()) {
       return {};
     }
     const double given = *q_.nec->element_length_in;
+    nec::NecElement e = nec_side_->element;
     const auto matched = [&](double length) {
-      nec::NecElement e = nec_side_->element;
       e.request.element =
           nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
       const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
-      if (!bare.ok()) return false;
-      const Impedance z = bare.value().design.input * nec_share();
-      if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return false;
-      try {
-        return run_engine_design(design_inputs(q_, z)).matched();
-      } catch (const engine::MathFaultError&) {
-        return false;
-      }
+      return bare.ok() && matched_on_top(bare.value().design.input * nec_share(), 1e30);
     };
     // The last decimal the report gives a length in, in inches.
     const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
@@ -494,86 +451,59 @@ class Analyser {
         const double mid = 0.5 * (found + unmatched);
         (matched(mid) ? found : unmatched) = mid;
       }
-      // To the report's precision: towards the given length where that
-      // still matches, else away from it.
-      const double towards =
-          (sign < 0.0 ? std::ceil(found / step) : std::floor(found / step)) * step;
-      if (matched(towards)) return towards;
-      return (sign < 0.0 ? std::floor(found / step) : std::ceil(found / step)) * step;
+      // To the report's precision, away from the unmatched side.
+      return sign * std::ceil(sign * found / step) * step;
     };
     return {nearest(-1.0), nearest(1.0)};
   }
 
-  // Where NEC-2's tower is too short for its strap: the height at which
+  // Where NEC-2's tower is too short for its strap: the least height, in
+  // steps of TALLER_STEP of its own up to half as tall again, at which
   // NEC-2's model of it, over the same ground, is matched by this gamma
-  // wire with the strap below the top, found on a grid of TALLER_STEP of
-  // its height up to TALLEST times it, then of a tenth of that step, each
-  // grid run side by side; empty where none is.
+  // wire with the strap below the top, the heights run side by side;
+  // empty where none is.
   std::string taller_tower_text(const TowerRequest& tower) const {
-    constexpr double TALLER_STEP = 0.05;
-    constexpr double TALLEST = 1.5;
-    struct Fit {
-      double height_in = 0.0;
-      double strap_in = 0.0;
-    };
-    const auto fits = [&](const std::vector<double>& heights) {
-      std::vector<std::string> decks;
-      std::vector<int> shares;
-      for (const double height : heights) {
-        TowerRequest taller = tower;
-        taller.height_in = height;
-        const nec::TowerModel model = tower_model(q_, taller);
-        const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
-        decks.push_back(deck.ok() ? deck.value() : std::string());
-        shares.push_back(nec::tower_base_share(model));
+    constexpr double TALLER_STEP = 0.01;
+    constexpr int STEPS = 50;
+    TowerRequest taller = tower;
+    std::vector<std::string> decks;
+    for (int i = 1; i <= STEPS; ++i) {
+      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+      const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q_, taller));
+      decks.push_back(deck.ok() ? deck.value() : std::string());
+    }
+    const auto runs = nec::run_decks(tools_.nec, decks);
+    const double share = nec::tower_base_share(tower_model(q_, tower));
+    for (int i = 1; i <= STEPS; ++i) {
+      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+      const auto& run = runs[static_cast<std::size_t>(i - 1)];
+      if (decks[static_cast<std::size_t>(i - 1)].empty() || !run.ok() || run.value().empty()) {
+        continue;
       }
-      const auto runs = nec::run_decks(tools_.nec, decks);
-      std::vector<std::optional<Fit>> out;
-      for (std::size_t i = 0; i < heights.size(); ++i) {
-        std::optional<Fit> fit;
-        if (!decks[i].empty() && runs[i].ok() && !runs[i].value().empty()) {
-          const Impedance z = runs[i].value().front().input / double(shares[i]);
-          if (z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag())) {
-            try {
-              const EngineDesign d = run_engine_design(design_inputs(q_, z));
-              if (d.matched() && d.report.length_inches <= heights[i]) {
-                fit = Fit{heights[i], d.report.length_inches};
-              }
-            } catch (const engine::MathFaultError&) {
-            }
-          }
-        }
-        out.push_back(fit);
-      }
-      return out;
-    };
-    const auto grid = [&](double from, double step, int count) {
-      std::vector<double> heights;
-      for (int i = 1; i <= count; ++i) heights.push_back(from + step * i);
-      return heights;
-    };
-    const double h = tower.height_in;
-    const double step = TALLER_STEP * h;
-    const int count = static_cast<int>(std::lround((TALLEST - 1.0) / TALLER_STEP));
-    const std::vector<std::optional<Fit>> coarse = fits(grid(h, step, count));
-    std::size_t first = 0;
-    while (first < coarse.size() && !coarse[first]) ++first;
-    if (first == coarse.size()) return {};
-    std::optional<Fit> found = coarse[first];
-    const std::vector<std::optional<Fit>> fine =
-        fits(grid(h + step * static_cast<double>(first), step / 10.0, 9));
-    for (const std::optional<Fit>& fit : fine) {
-      if (fit) {
-        found = fit;
-        break;
+      const Impedance z = run.value().front().input / share;
+      if (const double strap = matched_on_top(z, taller.height_in); strap > 0.0) {
+        return format_text(
+            "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
+            "taller, to within %s) is matched with the strap at %s",
+            length_text(taller.height_in, q_.unit).c_str(),
+            length_text(taller.height_in - tower.height_in, q_.unit).c_str(),
+            length_text(TALLER_STEP * tower.height_in, q_.unit).c_str(),
+            length_text(strap, q_.unit).c_str());
       }
     }
-    return format_text(
-        "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
-        "taller, to within %s) is matched with the strap at %s",
-        length_text(found->height_in, q_.unit).c_str(),
-        length_text(found->height_in - h, q_.unit).c_str(),
-        length_text(step / 10.0, q_.unit).c_str(), length_text(found->strap_in, q_.unit).c_str());
+    return {};
+  }
+
+  // The gamma's rod for the antenna z where it is matched with the rod at
+  // most `most` inches; 0 where it is not.
+  double matched_on_top(Impedance z, double most) const {
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return 0.0;
+    try {
+      const EngineDesign d = run_engine_design(gamma_design_inputs(q_, z));
+      return d.matched() && d.report.length_inches <= most ? d.report.length_inches : 0.0;
+    } catch (const engine::MathFaultError&) {
+      return 0.0;
+    }
   }
 
   TuneReport model_report() {
@@ -675,30 +605,49 @@ class Analyser {
   }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
-  // it that the capacitor needs, or as given, which holds that rod.
-  void inside_tube(const CoaxReport& coax) {
+  // it that the capacitor needs, or as given. A given tube too short for
+  // the capacitor as built is said, and NEC-2 checks the match with the
+  // tube as given; the refinement's capacitor is its own, and a tube too
+  // short for it is said after it (see tube_warning).
+  void inside_tube(const CoaxReport& coax, bool swept, nec::StudyRequest& request) {
     const double needed = coax.capacitor.length_in;
     const std::optional<double>& given = q_.nec->tube_length_in;
-    if (given && coax.capacitor.ok() && !(*given >= needed)) {
-      throw refused("--capacitor-tube-length " + given_length_text(*given, q_.unit) +
-                    " is shorter than the rod inside the tube that the capacitor needs, " +
-                    given_length_text(needed, q_.unit));
+    const bool as_built = q_.nec->verify || q_.nec->deck || swept || !q_.nec->refine;
+    if (given && coax.capacitor.ok() && !(*given >= needed) && as_built) {
+      warn("--capacitor-tube-length " + given_length_text(*given, q_.unit) +
+           " is shorter than the rod inside the tube that the capacitor as built needs, " +
+           given_length_text(needed, q_.unit) + ": NEC-2 models the match with the tube as given");
     }
     nec_side_->element.request.gamma.capacitor_inside = given.value_or(needed);
+    if (coax.capacitor.ok() && coax.capacitor.pf_per_in > 0.0) {
+      request.tube_in_per_pf = 1.0 / coax.capacitor.pf_per_in;
+      request.tube_given = given.has_value();
+    }
+  }
+
+  // A refined capacitor inside the rod that needs more rod inside the
+  // tube than the given tube holds; empty where it holds.
+  std::string tube_warning(const nec::RefinedTube& tube) const {
+    if (tube.holds()) return {};
+    return "the refined capacitor needs " + given_length_text(tube.answer_inside_in(), q_.unit) +
+           " of rod inside its tube, more than --capacitor-tube-length " +
+           given_length_text(tube.length_in, q_.unit) +
+           " holds: lengthen the tube, or refine without --capacitor-tube-length to size it";
   }
 
   // The match as built in NEC-2: checked, swept and refined as asked, and
   // its deck.
   void nec_report(TuneReport& report) {
     NecReport n;
-    if (q_.nec->capacitor_inside && report.coax) inside_tube(*report.coax);
+    nec::StudyRequest request;
+    if (q_.nec->capacitor_inside && report.coax)
+      inside_tube(*report.coax, report.sweep.has_value(), request);
     const nec::NecMatch match = std::visit(
         [&](const auto& kind) { return kind_nec_match(kind, report, nec_side_->element); },
         report.match);
     if (match.shunt_pf) nec_side_->element.request.gamma.shunt_pf = match.shunt_pf;
     n.element = nec_side_->element;  // a copy: the deck below is built from it too
     if (nec_side_->taper) rod_on_centre_tube(match.built);
-    nec::StudyRequest request;
     request.built = match.built;
     if (design_.matched() && match.from_model_rod) {
       request.model_rod = designed_match(design_).rod_length_in;
@@ -716,6 +665,9 @@ class Analyser {
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
     n.study.bare_kernel = nec_side_->bare.kernel;
+    if (n.study.refined_tube) {
+      if (std::string tube = tube_warning(*n.study.refined_tube); !tube.empty()) warn(tube);
+    }
     if (n.study.verified) {
       if (std::string agt = nec::agt_warning(*n.study.verified); !agt.empty()) warn(agt);
     }
@@ -730,7 +682,7 @@ class Analyser {
     n.model.frequency_mhz = f_;
     n.model.line_impedance = line;
     n.model.input = report.as_built.point.input / nec_share();
-    n.model.balun_ratio = q_.nec->t_match_balun;
+    n.model.balun_ratio = nec_feed_.balun_ratio;
     n.model.states_error = n.model.balun_ratio.has_value();
     n.model.swr = report.as_built.mismatch.swr;
     if (design_.matched()) n.model.designed = designed_match(design_);
@@ -772,16 +724,15 @@ class Analyser {
     const std::string capacitor = a.capacitance_designed
                                       ? format_text("%.2f", a.built.capacitance_pf)
                                       : shortest(a.built.capacitance_pf);
-    const bool t = q_.nec->t_match_balun.has_value();
-    written.comments = {
-        nec::match_name(written) + " for " + shortest(f_) +
-            " MHz by gamma_tune: " + nec::element_description(element),
-        format_text(t ? "rods %s each side, of %s diameter at %s, capacitors %s pF each; the "
-                        "deck's lengths in inches"
-                      : "rod %s of %s diameter at %s, capacitor %s pF; the deck's lengths in "
-                        "inches",
-                    rod.c_str(), given_length_text(q_.rod_diameter_in(), q_.unit).c_str(),
-                    given_length_text(q_.spacing_in(), q_.unit).c_str(), capacitor.c_str())};
+    written.comments = {nec::match_name(written) + " for " + shortest(f_) +
+                            " MHz by gamma_tune: " + nec::element_description(element),
+                        std::visit(
+                            [&](const auto& kind) {
+                              return kind_deck_build_text(
+                                  kind, rod, given_length_text(q_.rod_diameter_in(), q_.unit),
+                                  given_length_text(q_.spacing_in(), q_.unit), capacitor);
+                            },
+                            q_.match)};
     if (!match.deck_comments.empty()) written.comments = match.deck_comments;
     const nec::NecOutcome<nec::NecDeck> built = nec::build_match_deck(written);
     if (!built.ok()) throw nec_failed(built.error());
@@ -791,6 +742,9 @@ class Analyser {
   const AnalysisRequest& q_;
   const AnalysisTools& tools_;
   const double f_;
+  // How NEC-2's element carries the request's kind of match.
+  const nec::NecFeed nec_feed_ =
+      std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q_.match);
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
@@ -801,22 +755,16 @@ class Analyser {
 
 }  // namespace
 
-// The T as its half, then made the T's.
-Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools) {
-  std::string refusal = request_refusal(request);
-  if (refusal.empty()) refusal = t_match_refusal(request);
-  if (!refusal.empty()) {
-    Analysis analysis;
-    analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
-    analysis.report.request = request;
-    return analysis;
+Analysis analyse_section(const AnalysisRequest& request, const AnalysisTools& tools) {
+  Analysis analysis;
+  Analyser analyser(request, tools);
+  try {
+    analysis.report = analyser.run();
+  } catch (const Stop& stop) {
+    analysis.failure = stop.failure;
+    analysis.report.warnings = analyser.take_warnings();
   }
-  Analysis analysis = analyse(half_of_t_match(request), tools);
-  if (analysis.ok()) {
-    finish_t_match(analysis.report, request);
-  } else {
-    analysis.report.request = request;
-  }
+  analysis.report.request = request;
   return analysis;
 }
 
@@ -840,29 +788,16 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   const AnalysisRequest& q = feed_line ? carried : request;
-  if (q.kind<TMatchRequest>()) {
-    // The T's readings carried back to the balun, then made each side's.
-    AnalysisRequest at_balun = q;
-    at_balun.feed_line.reset();
-    analysis = analyse_t_match(at_balun, tools);
-  } else {
-    Analyser analyser(q, tools);
-    try {
-      analysis.report = analyser.run();
-    } catch (const Stop& stop) {
-      analysis.failure = stop.failure;
-      analysis.report.warnings = analyser.take_warnings();
-    }
-  }
+  analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, q, tools); }, q.match);
   analysis.report.request = request;
   if (feed_line && feed_line->path.line) {
     const double loss_db = feed_line->path.line->loss_db(request.frequency_mhz);
     if (loss_db > FEED_LINE_LOSS_WARNING_DB) {
       analysis.report.warnings.insert(
           analysis.report.warnings.begin(),
-          format_text("the feed line loses %.1f dB at %s MHz: a reading at its far end tells "
+          format_text("the feed line loses %s dB at %s MHz: a reading at its far end tells "
                       "little of the gamma; read closer to it",
-                      loss_db, shortest(request.frequency_mhz).c_str()));
+                      quantity_text(loss_db, 1).c_str(), shortest(request.frequency_mhz).c_str()));
     }
   }
   if (analysis.report.correction && !analysis.report.correction->reading_check.empty()) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/nec/nec_base_deck.h"
@@ -113,7 +114,8 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.spacing = q.spacing_in();
   e.request.gamma.strap_diameter = n.strap_diameter_in;
   e.request.gamma.tube_diameter = n.tube_outside_in;
-  e.request.t_match = n.t_match_balun.has_value();
+  e.request.t_match =
+      std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q.match).t_match_deck;
   e.unit = q.unit;
   e.request.unit = q.unit;
   if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;
@@ -293,12 +295,40 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
     RefineOptions options;
     options.line_impedance = line_impedance;
     options.start_length = request.model_rod;
-    options.progress = request.progress;
-    const NecOutcome<Refinement> refined = refine_match(
-        runner, built_request(element, request.built, {frequency_mhz, 0.0, 1}), options);
-    if (!refined.ok()) return refined.error();
-    study.refined = refined.value();
-    study.refined->miss = refinement_miss(*study.refined, line_impedance);
+    // Each round's runs after the rounds before it.
+    int earlier = 0;
+    if (request.progress) {
+      options.progress = [&earlier, &request](int done, int most) {
+        request.progress(earlier + done, earlier + most);
+      };
+    }
+    DeckRequest deck = built_request(element, request.built, {frequency_mhz, 0.0, 1});
+    const std::optional<double>& per_pf = request.tube_in_per_pf;
+    const bool inside = deck.gamma.capacitor_inside && per_pf;
+    std::optional<RefinedTube> tube;
+    for (int round = 1;; ++round) {
+      const NecOutcome<Refinement> refined = refine_match(runner, deck, options);
+      if (!refined.ok()) return refined.error();
+      const int runs = refined.value().runs;
+      study.refined = refined.value();
+      study.refined->runs += earlier;
+      study.refined->miss = refinement_miss(*study.refined, line_impedance);
+      earlier += runs;
+      if (!inside) break;
+      const Refinement& r = *study.refined;
+      tube = RefinedTube{*deck.gamma.capacitor_inside, request.tube_given, round,
+                         r.raw.capacitance_pf * *per_pf, std::nullopt};
+      if (r.corrected) tube->corrected_inside_in = r.corrected->capacitance_pf * *per_pf;
+      const double needed = tube->answer_inside_in();
+      if (request.tube_given || round == MAX_TUBE_ROUNDS || !r.miss.empty() ||
+          std::abs(needed - tube->length_in) <= TUBE_SETTLED * tube->length_in) {
+        break;
+      }
+      // Again at the tube this answer needs, from this answer's rod.
+      deck.gamma.capacitor_inside = needed;
+      options.start_length = r.corrected ? r.corrected->rod_length : r.raw.rod_length;
+    }
+    study.refined_tube = tube;
   }
   return study;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 #include "gamma_match/tune/files/touchstone.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -105,36 +106,59 @@ std::vector<DeviceSweep> device_sweeps(const AnalyzerBand& band, std::size_t max
   return sweeps;
 }
 
+BandReading::BandReading(std::string device, const AnalyzerBand& band, std::size_t max_points,
+                         const std::vector<std::string>& heading)
+    : device_(std::move(device)),
+      sweeps_(device_sweeps(band, std::max<std::size_t>(2, max_points))) {
+  for (const std::string& line : heading) record_ += "! " + line + '\n';
+  record_ += "# Hz S RI R 50\n";
+}
+
+bool BandReading::add(const std::vector<ReflectionPoint>& points, std::string& error) {
+  if (complete()) {
+    error = device_ + " gave a device sweep more than the band has";
+    return false;
+  }
+  if (!check_points(device_, sweeps_[taken_], points, last_hz_, error)) return false;
+  for (const ReflectionPoint& p : points) {
+    record_ += p.frequency_text + ' ' + p.re_text + ' ' + p.im_text + '\n';
+  }
+  last_hz_ = points.back().frequency_hz;
+  ++taken_;
+  return true;
+}
+
+AnalyzerReading BandReading::finish() const {
+  AnalyzerReading reading;
+  if (!complete()) {
+    reading.load.error = device_ + ": the sweep is not whole";
+    return reading;
+  }
+  AntennaLoad load = parse_touchstone(record_);
+  if (!load.ok()) {
+    reading.load.error = device_ + ": " + load.error;
+    return reading;
+  }
+  reading.record = record_;
+  reading.load = std::move(load);
+  return reading;
+}
+
 AnalyzerReading take_band(Analyzer& analyzer, const std::string& device, const AnalyzerBand& band,
                           const std::vector<std::string>& heading) {
-  AnalyzerReading reading;
-  std::string record;
-  for (const std::string& line : heading) record += "! " + line + '\n';
-  record += "# Hz S RI R 50\n";
-  std::uint64_t last_hz = 0;
-  for (const DeviceSweep& sweep :
-       device_sweeps(band, std::max<std::size_t>(2, analyzer.max_points()))) {
+  BandReading band_reading(device, band, analyzer.max_points(), heading);
+  while (!band_reading.complete()) {
+    AnalyzerReading reading;
     std::vector<ReflectionPoint> points;
     AnalyzerFault fault;
-    if (!analyzer.sweep(sweep, points, fault)) {
+    if (!analyzer.sweep(band_reading.next(), points, fault)) {
       reading.load.error = fault.message;
       reading.interrupted = fault.interrupted;
       return reading;
     }
-    if (!check_points(device, sweep, points, last_hz, reading.load.error)) return reading;
-    for (const ReflectionPoint& p : points) {
-      record += p.frequency_text + ' ' + p.re_text + ' ' + p.im_text + '\n';
-    }
-    last_hz = points.back().frequency_hz;
+    if (!band_reading.add(points, reading.load.error)) return reading;
   }
-  AntennaLoad load = parse_touchstone(record);
-  if (!load.ok()) {
-    reading.load.error = device + ": " + load.error;
-    return reading;
-  }
-  reading.record = std::move(record);
-  reading.load = std::move(load);
-  return reading;
+  return band_reading.finish();
 }
 
 }  // namespace gamma_match::tune

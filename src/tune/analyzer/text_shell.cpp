@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
@@ -43,113 +44,215 @@ bool parse_hertz(std::string_view text, std::uint64_t& hz) {
   return true;
 }
 
-class TextShell final : public Analyzer {
+class TextShell final : public AnalyzerProtocol {
  public:
-  TextShell(Port& port, std::chrono::milliseconds limit) : port_(port), limit_(limit) {}
-
-  bool identify(std::string& identity, AnalyzerFault& fault) override {
-    port_.discard_input();
-    // An empty line: the shell answers with its prompt alone.
-    std::string said;
-    if (!send("\r", "an empty line", fault) || !until_prompt(said, "an empty line", fault)) {
-      if (last_status_ == PortStatus::TimedOut) {
-        fault.message =
-            name() + " gave no prompt " + quoted(PROMPT) + " within " + seconds_text(limit_) +
-            " (" + (said.empty() ? std::string("it said nothing") : "it said " + quoted(said)) +
-            "): is it an analyzer of the NanoVNA family, its text shell on this port?";
-      }
-      return false;
-    }
-    std::vector<std::string> lines;
-    bool unknown = false;
-    if (!command("version", lines, unknown, fault)) return false;
-    if (unknown || lines.empty()) {
-      if (!command("info", lines, unknown, fault)) return false;
-    }
-    identity = "NanoVNA text shell";
-    if (!unknown && !lines.empty()) identity += ", " + quoted_excerpt(trim(lines.front()), 40);
-    return true;
-  }
+  TextShell(std::string device, std::chrono::milliseconds limit)
+      : device_(std::move(device)), limit_(limit) {}
 
   std::size_t max_points() const override { return TEXT_SHELL_POINTS; }
 
-  bool sweep(const DeviceSweep& sweep, std::vector<ReflectionPoint>& points,
-             AnalyzerFault& fault) override {
-    const std::string range =
-        format_text("%llu %llu %zu", static_cast<unsigned long long>(sweep.start_hz),
-                    static_cast<unsigned long long>(sweep.stop_hz), sweep.points);
-    std::vector<std::string> lines;
-    bool unknown = false;
-    if (scan_) {
-      const std::string scan = "scan " + range + " 3";
-      if (!command(scan, lines, unknown, fault)) return false;
-      if (!unknown) return read_points(scan, lines, true, points, fault);
-      scan_ = false;  // older firmware: sweep, then frequencies and data
-    }
-    const std::string set = "sweep " + range;
-    if (!command(set, lines, unknown, fault) || !known(set, unknown, fault)) return false;
-    std::vector<ReflectionPoint> frequencies;
-    if (!command("frequencies", lines, unknown, fault) || !known("frequencies", unknown, fault) ||
-        !read_points("frequencies", lines, false, frequencies, fault)) {
-      return false;
-    }
-    if (!command("data 0", lines, unknown, fault) || !known("data 0", unknown, fault)) return false;
-    if (lines.size() != frequencies.size()) {
-      fault.message = format_text("%s gave %zu frequencies but %zu values of S11", name().c_str(),
-                                  frequencies.size(), lines.size());
-      return false;
-    }
-    points.clear();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      ReflectionPoint point = frequencies[i];
-      if (!read_values(lines[i], split_blanks(lines[i]), 0, "data 0", point, fault)) return false;
-      points.push_back(std::move(point));
-    }
-    return true;
+  void start_identify() override {
+    begin();
+    // An empty line: the shell answers with its prompt alone.
+    step_ = Step::Hello;
+    send("\r", "an empty line");
   }
 
- private:
-  const std::string& name() const { return port_.name(); }
+  void start_sweep(const DeviceSweep& sweep) override {
+    begin();
+    range_ = format_text("%llu %llu %zu", static_cast<unsigned long long>(sweep.start_hz),
+                         static_cast<unsigned long long>(sweep.stop_hz), sweep.points);
+    if (scan_) {
+      command(Step::Scan, "scan " + range_ + " 3");
+    } else {
+      command(Step::SetSweep, "sweep " + range_);
+    }
+  }
 
-  bool known(const std::string& command, bool unknown, AnalyzerFault& fault) const {
+  std::string take_output() override { return std::exchange(output_, std::string()); }
+
+  void receive(std::string_view bytes) override {
+    if (state_ != State::Busy) return;
+    said_ += bytes;
+    if (said_.size() >= PROMPT.size() &&
+        said_.compare(said_.size() - PROMPT.size(), PROMPT.size(), PROMPT) == 0) {
+      said_.resize(said_.size() - PROMPT.size());
+      answered();
+      return;
+    }
+    if (said_.size() > MOST_ANSWER_BYTES) {
+      fail(format_text(
+          "%s wrote more than %zu bytes in answer to %s without the prompt %s: is it an analyzer "
+          "of the NanoVNA family? It began %s",
+          name().c_str(), MOST_ANSWER_BYTES, quoted(what_).c_str(), quoted(PROMPT).c_str(),
+          quoted(said_).c_str()));
+    }
+  }
+
+  void time_out() override {
+    if (state_ != State::Busy) return;
+    const std::string told =
+        said_.empty() ? std::string("it said nothing") : "it said " + quoted(said_);
+    if (step_ == Step::Hello) {
+      fail(name() + " gave no prompt " + quoted(PROMPT) + " within " + seconds_text(limit_) + " (" +
+           told + "): is it an analyzer of the NanoVNA family, its text shell on this port?");
+      return;
+    }
+    fail(name() + " stopped answering " + quoted(what_) + ": no prompt " + quoted(PROMPT) +
+         " within " + seconds_text(limit_) + " (" + told + ")");
+  }
+
+  void port_failed(PortStatus status, int error_number) override {
+    if (state_ != State::Busy) return;
+    switch (status) {
+      case PortStatus::Closed:
+        // A serial device that goes away ends the read with end of file or
+        // with EIO, whichever the driver reaches first: one fault, one message.
+        fail(name() + " went away during " + quoted(what_) + ": it hung up (unplugged?)");
+        break;
+      case PortStatus::Interrupted:
+        fail("interrupted while waiting for " + name());
+        fault_.interrupted = true;
+        break;
+      case PortStatus::TimedOut:
+        time_out();
+        break;
+      default:
+        fail("cannot use " + name() + ": " + std::strerror(error_number));
+        break;
+    }
+  }
+
+  State state() const override { return state_; }
+  const std::string& identity() const override { return identity_; }
+  const std::vector<ReflectionPoint>& points() const override { return points_; }
+  const AnalyzerFault& fault() const override { return fault_; }
+
+ private:
+  enum class Step { Hello, Version, Info, Scan, SetSweep, Frequencies, Data };
+
+  const std::string& name() const { return device_; }
+
+  void begin() {
+    state_ = State::Busy;
+    fault_ = {};
+    points_.clear();
+    output_.clear();
+  }
+
+  void fail(std::string message) {
+    fault_.message = std::move(message);
+    state_ = State::Failed;
+  }
+
+  void done() { state_ = State::Done; }
+
+  void send(std::string bytes, std::string what) {
+    said_.clear();
+    what_ = std::move(what);
+    output_ += bytes;
+  }
+
+  void command(Step step, const std::string& text) {
+    step_ = step;
+    send(text + "\r", text);
+  }
+
+  // The answer to the step's command is whole: its lines without the echo;
+  // an answer "NAME?" is of a command the firmware does not know.
+  void answered() {
+    std::vector<std::string> lines = answer_lines(said_);
+    if (step_ == Step::Hello) {
+      command(Step::Version, "version");
+      return;
+    }
+    if (!lines.empty() && trim(lines.front()) == what_) lines.erase(lines.begin());
+    const std::string name_asked = what_.substr(0, what_.find(' ')) + "?";
+    const bool unknown = lines.size() == 1 && trim(lines.front()) == name_asked;
+    switch (step_) {
+      case Step::Hello:
+        break;
+      case Step::Version:
+      case Step::Info:
+        if (step_ == Step::Version && (unknown || lines.empty())) {
+          command(Step::Info, "info");
+          return;
+        }
+        identity_ = "NanoVNA text shell";
+        if (!unknown && !lines.empty()) identity_ += ", " + quoted_excerpt(trim(lines.front()), 40);
+        done();
+        return;
+      case Step::Scan:
+        if (unknown) {
+          scan_ = false;  // older firmware: sweep, then frequencies and data
+          command(Step::SetSweep, "sweep " + range_);
+          return;
+        }
+        if (read_points(lines, true, points_)) done();
+        return;
+      case Step::SetSweep:
+        if (known(unknown)) command(Step::Frequencies, "frequencies");
+        return;
+      case Step::Frequencies:
+        if (known(unknown) && read_points(lines, false, frequencies_)) {
+          command(Step::Data, "data 0");
+        }
+        return;
+      case Step::Data:
+        if (!known(unknown)) return;
+        if (lines.size() != frequencies_.size()) {
+          fail(format_text("%s gave %zu frequencies but %zu values of S11", name().c_str(),
+                           frequencies_.size(), lines.size()));
+          return;
+        }
+        points_.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          ReflectionPoint point = frequencies_[i];
+          if (!read_values(lines[i], split_blanks(lines[i]), 0, point)) return;
+          points_.push_back(std::move(point));
+        }
+        done();
+        return;
+    }
+  }
+
+  bool known(bool unknown) {
     if (!unknown) return true;
-    fault.message = name() + " does not know the command " + quoted(command) + ": it answered " +
-                    quoted(command.substr(0, command.find(' ')) + "?");
+    fail(name() + " does not know the command " + quoted(what_) + ": it answered " +
+         quoted(what_.substr(0, what_.find(' ')) + "?"));
     return false;
   }
 
   // Every line a frequency and S11 (with_values), or a frequency alone.
-  bool read_points(const std::string& command, const std::vector<std::string>& lines,
-                   bool with_values, std::vector<ReflectionPoint>& points,
-                   AnalyzerFault& fault) const {
+  bool read_points(const std::vector<std::string>& lines, bool with_values,
+                   std::vector<ReflectionPoint>& points) {
     points.clear();
     points.reserve(lines.size());
     for (const std::string& line : lines) {
       const std::vector<std::string_view> fields = split_blanks(line);
       ReflectionPoint point;
       if (fields.size() != (with_values ? 3U : 1U) || !parse_hertz(fields[0], point.frequency_hz)) {
-        fault.message = name() + " answered " + quoted(command) + " with " + quoted(line) +
-                        (with_values ? ", not a frequency in Hz and S11's real and imaginary parts"
-                                     : ", not a frequency in Hz");
+        fail(name() + " answered " + quoted(what_) + " with " + quoted(line) +
+             (with_values ? ", not a frequency in Hz and S11's real and imaginary parts"
+                          : ", not a frequency in Hz"));
         return false;
       }
       point.frequency_text = std::string(fields[0]);
-      if (with_values && !read_values(line, fields, 1, command, point, fault)) return false;
+      if (with_values && !read_values(line, fields, 1, point)) return false;
       points.push_back(std::move(point));
     }
     return true;
   }
 
   bool read_values(const std::string& line, const std::vector<std::string_view>& fields,
-                   std::size_t first, const std::string& command, ReflectionPoint& point,
-                   AnalyzerFault& fault) const {
+                   std::size_t first, ReflectionPoint& point) {
     const std::optional<double> re =
         fields.size() == first + 2 ? parse_number(fields[first]) : std::nullopt;
     const std::optional<double> im =
         fields.size() == first + 2 ? parse_number(fields[first + 1]) : std::nullopt;
     if (!re || !im) {
-      fault.message = name() + " answered " + quoted(command) + " with " + quoted(line) +
-                      ": S11's real and imaginary parts are not both numbers";
+      fail(name() + " answered " + quoted(what_) + " with " + quoted(line) +
+           ": S11's real and imaginary parts are not both numbers");
       return false;
     }
     point.re = *re;
@@ -159,94 +262,30 @@ class TextShell final : public Analyzer {
     return true;
   }
 
-  bool send(std::string_view bytes, const std::string& what, AnalyzerFault& fault) {
-    const PortRead wrote = port_.write(bytes, limit_);
-    if (wrote.status == PortStatus::Ok) return true;
-    port_fault(wrote, what, "", fault);
-    return false;
-  }
-
-  // Reads until the answer ends with the prompt; the answer without it in
-  // `said` (what arrived so far, on a fault).
-  bool until_prompt(std::string& said, const std::string& what, AnalyzerFault& fault) {
-    said.clear();
-    const auto deadline = std::chrono::steady_clock::now() + limit_;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      const PortRead read = port_.read(std::max(left, std::chrono::milliseconds(0)));
-      last_status_ = read.status;
-      if (read.status != PortStatus::Ok) {
-        port_fault(read, what, said, fault);
-        return false;
-      }
-      said += read.bytes;
-      if (said.size() >= PROMPT.size() &&
-          said.compare(said.size() - PROMPT.size(), PROMPT.size(), PROMPT) == 0) {
-        said.resize(said.size() - PROMPT.size());
-        return true;
-      }
-      if (said.size() > MOST_ANSWER_BYTES) {
-        fault.message = format_text(
-            "%s wrote more than %zu bytes in answer to %s without the prompt %s: is it an analyzer "
-            "of the NanoVNA family? It began %s",
-            name().c_str(), MOST_ANSWER_BYTES, quoted(what).c_str(), quoted(PROMPT).c_str(),
-            quoted(said).c_str());
-        return false;
-      }
-    }
-  }
-
-  void port_fault(const PortRead& read, const std::string& what, const std::string& said,
-                  AnalyzerFault& fault) const {
-    const std::string told = said.empty() ? "it said nothing" : "it said " + quoted(said);
-    switch (read.status) {
-      case PortStatus::TimedOut:
-        fault.message = name() + " stopped answering " + quoted(what) + ": no prompt " +
-                        quoted(PROMPT) + " within " + seconds_text(limit_) + " (" + told + ")";
-        break;
-      case PortStatus::Closed:
-        // A serial device that goes away ends the read with end of file or
-        // with EIO, whichever the driver reaches first: one fault, one message.
-        fault.message = name() + " went away during " + quoted(what) + ": it hung up (unplugged?)";
-        break;
-      case PortStatus::Failed:
-        fault.message = "cannot use " + name() + ": " + std::strerror(read.error_number);
-        break;
-      case PortStatus::Interrupted:
-        fault.message = "interrupted while waiting for " + name();
-        fault.interrupted = true;
-        break;
-      case PortStatus::Ok:
-        break;
-    }
-  }
-
-  // Sends the command and gives its answer's lines, without the echo; an
-  // answer "NAME?" sets unknown.
-  bool command(const std::string& command, std::vector<std::string>& lines, bool& unknown,
-               AnalyzerFault& fault) {
-    lines.clear();
-    unknown = false;
-    std::string said;
-    if (!send(command + "\r", command, fault) || !until_prompt(said, command, fault)) return false;
-    lines = answer_lines(said);
-    if (!lines.empty() && trim(lines.front()) == command) lines.erase(lines.begin());
-    const std::string name_asked = command.substr(0, command.find(' ')) + "?";
-    unknown = lines.size() == 1 && trim(lines.front()) == name_asked;
-    return true;
-  }
-
-  Port& port_;
+  std::string device_;
   std::chrono::milliseconds limit_;
   bool scan_ = true;
-  PortStatus last_status_ = PortStatus::Ok;
+  State state_ = State::Done;
+  Step step_ = Step::Hello;
+  std::string output_;
+  std::string said_;  // the answer so far to the step's request
+  std::string what_;  // the request, as messages name it
+  std::string range_;
+  std::string identity_;
+  std::vector<ReflectionPoint> frequencies_;
+  std::vector<ReflectionPoint> points_;
+  AnalyzerFault fault_;
 };
 
 }  // namespace
 
+std::unique_ptr<AnalyzerProtocol> text_shell_protocol(std::string device,
+                                                      std::chrono::milliseconds time_limit) {
+  return std::make_unique<TextShell>(std::move(device), time_limit);
+}
+
 std::unique_ptr<Analyzer> text_shell_analyzer(Port& port, std::chrono::milliseconds time_limit) {
-  return std::make_unique<TextShell>(port, time_limit);
+  return port_analyzer(port, time_limit, text_shell_protocol(port.name(), time_limit));
 }
 
 }  // namespace gamma_match::tune

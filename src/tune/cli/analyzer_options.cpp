@@ -33,8 +33,10 @@ void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPee
   app.add_flag("--watch", o.watch,
                "Sweep again and again until interrupted, one block after each sweep; type "
                "\"rod LENGTH\" or \"cap PF\" between sweeps for the new build");
-  app.add_option("--watch-count", o.watch_count, "With --watch: stop after N sweeps")
-      ->type_name("N");
+  CLI::Option* count =
+      app.add_option("--watch-count", o.watch_count, "With --watch: stop after N sweeps")
+          ->type_name("N");
+  if (peers.whole_number != nullptr) count->check(*peers.whole_number);
   app.add_option("--watch-build", o.watch_build_path,
                  "With --watch: a file of the build's \"rod LENGTH\" and \"cap PF\" lines, "
                  "read again before each sweep")

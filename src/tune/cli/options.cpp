@@ -9,12 +9,15 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <variant>
 #include <vector>
 
 #include "gamma_match/tune/cli/analyzer_options.h"
 #include "gamma_match/tune/cli/help_text.h"
+#include "gamma_match/tune/cli/tune_request.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
+#include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/nec/nec_deck.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -121,7 +124,7 @@ constexpr std::array<NumberOption, 29> NUMBER_OPTIONS{{
      Length::ToInches},
     {"--capacitor-tube-length", "LENGTH",
      "NEC-2 with --capacitor-position inside: the tube's length from the rod's feed end "
-     "(default: the rod inside it that the capacitor needs)",
+     "(default: the rod inside it that the capacitor needs, the refined one's with --nec-refine)",
      Presence::Optional, Range::Positive, "", nullptr, &TuneOptions::capacitor_tube_length_in,
      Length::ToInches},
     {"--strap-diameter", "LENGTH", "NEC-2: diameter of the shorting strap (default: the element's)",
@@ -177,6 +180,26 @@ std::string value_text(double value) {
   return std::isfinite(value) ? shortest(value) : (std::isnan(value) ? "nan" : "inf");
 }
 
+// A whole number written as the builder reads it: decimal digits alone,
+// a minus before them at most; not "0x2" (hexadecimal to the parser), nor
+// " 2" with blanks around it.
+const CLI::Validator& plain_integer() {
+  static const CLI::Validator validator(
+      [](std::string& text) -> std::string {
+        const std::size_t digits = text.starts_with('-') ? 1 : 0;
+        const bool plain = text.size() > digits &&
+                           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits),
+                                       text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (plain) return {};
+        // The parser's message is quoted as a whole where it is written.
+        const bool cut = text.size() > MAX_ECHOED_BYTES;
+        return "must be a whole number in decimal digits, not \"" +
+               text.substr(0, MAX_ECHOED_BYTES) + (cut ? "..." : "") + "\"";
+      },
+      "", "plain integer");
+  return validator;
+}
+
 // The options of the NEC-2 model: the element (a length, or a deck of the
 // array), what to do with it and which nec2c runs it.
 void add_nec_options(CLI::App& app, TuneOptions& o,
@@ -206,6 +229,7 @@ void add_nec_options(CLI::App& app, TuneOptions& o,
   auto* tag = app.add_option("--driven-tag", o.driven_tag,
                              "Tag of the base deck's driven wire: straight and fed at its centre")
                   ->type_name("N")
+                  ->check(plain_integer())
                   ->needs(base);
   base->needs(tag);
   app.add_option("--nec-deck", o.nec_deck_path, "Write the NEC-2 deck of the match as built")
@@ -292,11 +316,10 @@ std::string check_nec_options(const TuneOptions& o) {
     }
     return {};
   }
-  // The tower is its own element to NEC-2.
-  const bool tower = o.tower_height_in.has_value();
-  for (const auto& [given, name] : {std::pair{!o.nec_deck_path.empty() && !tower, "--nec-deck"},
-                                    std::pair{o.nec_verify && !tower, "--nec-verify"},
-                                    std::pair{o.nec_refine && !tower, "--nec-refine"}}) {
+  if (o.tower_height_in) return {};  // the tower is its own element to NEC-2
+  for (const auto& [given, name] :
+       {std::pair{!o.nec_deck_path.empty(), "--nec-deck"}, std::pair{o.nec_verify, "--nec-verify"},
+        std::pair{o.nec_refine, "--nec-refine"}}) {
     if (given)
       return std::string(name) +
              " needs the element: give --element-length, --element-taper or --nec-base";
@@ -395,6 +418,88 @@ std::string check_cable_options(TuneOptions& o) {
 inline constexpr double MIN_DESIGN_MHZ = 0.001;
 inline constexpr double MAX_SPACING_PER_DIAMETER = 1e6;
 inline constexpr double MAX_CABLE_LOSS_DB = 1000.0;
+// No antenna a gamma feeds, and no line, lies beyond a megohm or within a
+// milliohm of nothing; a line below an ohm is none that is built.
+inline constexpr double MAX_IMPEDANCE_OHMS = 1e6;
+inline constexpr double MIN_RESISTANCE_OHMS = 0.001;
+inline constexpr double MIN_LINE_OHMS = 1.0;
+// A capacitor from a thousandth of a picofarad (less than the strap's own)
+// to a millifarad; up to 10 MW into the match; a feed line up to 100 km.
+inline constexpr double MIN_CAPACITANCE_PF = 0.001;
+inline constexpr double MAX_CAPACITANCE_PF = 1e9;
+inline constexpr double MAX_POWER_W = 1e7;
+inline constexpr double MAX_CABLE_LENGTH_M = 1e5;
+
+// Empty when value lies from low to high, else the refusal: "--line must
+// be from 1 to 1000000 ohms, ...", or "at most" where low is 0 (a value
+// already known to be above it).
+std::string bound_text(std::string_view name, double value, double low, double high,
+                       std::string_view unit) {
+  // Written so that NaN fails it.
+  if (value >= low && value <= high) return {};
+  // Whole bounds in whole digits: 1000000, not 1e+06.
+  const auto figure = [](double bound) {
+    return std::fabs(bound) >= 1.0 ? format_text("%.0f", bound) : shortest(bound);
+  };
+  std::string text = std::string(name) + " must be ";
+  text += low == 0.0 ? std::string("at most ") : "from " + figure(low) + " to ";
+  text +=
+      figure(high) + ' ' + std::string(unit) + ", where the model holds, not " + value_text(value);
+  return text;
+}
+
+// The impedances, capacitors, power and lengths, each within what the
+// model means something for.
+std::string check_value_bounds(const TuneOptions& o) {
+  struct Bound {
+    const char* name;
+    std::optional<double> value;
+    double low;
+    double high;
+    const char* unit;
+  };
+  const auto given = [](double value, bool is_given) {
+    return is_given ? std::optional<double>(value) : std::nullopt;
+  };
+  const Bound bounds[] = {
+      {"--resistance", given(o.resistance, o.impedance_given), MIN_RESISTANCE_OHMS,
+       MAX_IMPEDANCE_OHMS, "ohms"},
+      {"--reactance", given(o.reactance, o.impedance_given), -MAX_IMPEDANCE_OHMS,
+       MAX_IMPEDANCE_OHMS, "ohms"},
+      {"--line", o.line_impedance, MIN_LINE_OHMS, MAX_IMPEDANCE_OHMS, "ohms"},
+      {"--cable-impedance", o.cable_impedance, MIN_LINE_OHMS, MAX_IMPEDANCE_OHMS, "ohms"},
+      {"--measured resistance", o.measured ? std::optional(o.measured->real()) : std::nullopt,
+       -MAX_IMPEDANCE_OHMS, MAX_IMPEDANCE_OHMS, "ohms"},
+      {"--measured reactance", o.measured ? std::optional(o.measured->imag()) : std::nullopt,
+       -MAX_IMPEDANCE_OHMS, MAX_IMPEDANCE_OHMS, "ohms"},
+      {"--capacitance", o.capacitance_pf, MIN_CAPACITANCE_PF, MAX_CAPACITANCE_PF, "pF"},
+      {"--shunt-capacitance", o.shunt_capacitance_pf, MIN_CAPACITANCE_PF, MAX_CAPACITANCE_PF, "pF"},
+      {"--capacitor-limit", o.capacitor_limit_pf, MIN_CAPACITANCE_PF, MAX_CAPACITANCE_PF, "pF"},
+      {"--power", o.power_w, 0.0, MAX_POWER_W, "watts"},
+  };
+  for (const Bound& b : bounds) {
+    if (!b.value) continue;
+    if (std::string error = bound_text(b.name, *b.value, b.low, b.high, b.unit); !error.empty()) {
+      return error;
+    }
+  }
+  const double longest_cable_in = MAX_CABLE_LENGTH_M / metres_per_inch();
+  if (o.cable_length_in && !(*o.cable_length_in <= longest_cable_in)) {
+    return "--cable-length must be at most 100 km (" + given_length_text(longest_cable_in, o.unit) +
+           "), where the model holds, not " + value_text(from_inches(*o.cable_length_in, o.unit));
+  }
+  // A rod longer than a wavelength is no gamma rod: its section's line
+  // repeats every half wave.
+  if (o.rod_length_in) {
+    const double wavelength = wavelength_in(o.frequency_mhz);
+    if (!(*o.rod_length_in <= wavelength)) {
+      return "--rod-length must be at most a wavelength at the design frequency (" +
+             given_length_text(wavelength, o.unit) + "), where the model holds, not " +
+             value_text(from_inches(*o.rod_length_in, o.unit));
+    }
+  }
+  return {};
+}
 
 std::string check_model_bounds(const TuneOptions& o) {
   if (!(o.frequency_mhz >= MIN_DESIGN_MHZ && o.frequency_mhz <= MAX_SWEEP_MHZ)) {
@@ -424,9 +529,9 @@ std::string check_model_bounds(const TuneOptions& o) {
       return "--cable-loss " + loss + ": at most " + shortest(MAX_CABLE_LOSS_DB) +
              " dB per 100 m (304.8 per 100 ft), where any signal still reaches the antenna";
     }
-    if (!(o.cable_loss_mhz <= MAX_SWEEP_MHZ)) {
-      return "--cable-loss " + loss + ": the frequency must be at most " +
-             format_text("%.0f", MAX_SWEEP_MHZ) + " MHz";
+    if (!(o.cable_loss_mhz >= MIN_DESIGN_MHZ && o.cable_loss_mhz <= MAX_SWEEP_MHZ)) {
+      return "--cable-loss " + loss + ": the frequency must be from " + shortest(MIN_DESIGN_MHZ) +
+             " to " + format_text("%.0f", MAX_SWEEP_MHZ) + " MHz";
     }
   }
   return {};
@@ -460,15 +565,47 @@ void add_tower_options(CLI::App& app, TuneOptions& o, CLI::Option* height, CLI::
       app.add_option("--radials", o.radials,
                      "Shunt-fed tower: number of radials for NEC-2 (default: real ground alone)")
           ->type_name("N")
+          ->check(plain_integer())
           ->needs(height)
           ->needs(length);
   length->needs(radials);
   height->excludes("--omega")->excludes("--t-match");
 }
 
+// What each kind of match asks of the other options: the gamma nothing
+// beyond every match's needs.
+std::string kind_options_check(const GammaRequest&, const TuneOptions&) {
+  return {};
+}
+
+// The band's match and the tuning chart are the gamma's.
+std::string gamma_extras_check(const TuneOptions& o, const std::string& name) {
+  if (o.band_from_mhz) return name + " does not take --band yet";
+  if (!o.tuning_chart_path.empty()) return name + " does not take --tuning-chart yet";
+  return {};
+}
+
+// An omega's reading needs its shunt capacitor as built.
+std::string kind_options_check(const OmegaMatchRequest& omega, const TuneOptions& o) {
+  if (std::string error = gamma_extras_check(o, "--omega"); !error.empty()) return error;
+  if ((o.measured || !o.measured_path.empty()) && !omega.shunt_capacitance_pf) {
+    return std::string(o.measured ? "--measured" : "--measured-file") +
+           " with --omega needs --shunt-capacitance, the shunt capacitor as built";
+  }
+  return {};
+}
+
+// The T has its capacitors on its balanced feed.
+std::string kind_options_check(const TMatchRequest&, const TuneOptions& o) {
+  if (std::string error = gamma_extras_check(o, "--t-match"); !error.empty()) return error;
+  if (o.capacitor_position == "inside") {
+    return "--t-match has its capacitors on the balanced feed: not --capacitor-position inside";
+  }
+  return {};
+}
+
 // What the tower does not take yet, and radials it cannot.
-std::string check_tower_options(const TuneOptions& o) {
-  if (!o.tower_height_in) return {};
+std::string kind_options_check(const TowerRequest&, const TuneOptions& o) {
   if (o.nec_element()) {
     return "--tower-height is the element: give none of --element-length, --element-taper and "
            "--nec-base";
@@ -480,29 +617,13 @@ std::string check_tower_options(const TuneOptions& o) {
   return {};
 }
 
-// What the T does not take.
-std::string check_t_match_options(const TuneOptions& o) {
-  if (o.t_match && o.capacitor_position == "inside") {
-    return "--t-match has its capacitors on the balanced feed: not --capacitor-position inside";
-  }
-  return {};
-}
-
-// What an omega's reading needs.
-std::string check_omega_options(const TuneOptions& o) {
-  if (!o.omega) return {};
-  if ((o.measured || !o.measured_path.empty()) && !o.shunt_capacitance_pf) {
-    return std::string(o.measured ? "--measured" : "--measured-file") +
-           " with --omega needs --shunt-capacitance, the shunt capacitor as built";
-  }
-  return {};
-}
-
 // The tubes of --element-taper, "LENGTHxDIAMETER,..." from the centre out,
 // in inches; empty with the complaint where the text is not of that form
 // or a figure is out of range. The centre tube is the one the rod sits
 // beside: its diameter is D.
 constexpr std::size_t MAX_TUBES = 16;
+
+inline constexpr double MIN_TUBE_WAVELENGTHS = 1e-6;
 
 std::string parse_taper(TuneOptions& o) {
   const std::string option =
@@ -533,6 +654,23 @@ std::string parse_taper(TuneOptions& o) {
                            error.c_str(), std::string(unit_name(o.unit)).c_str(),
                            value_text(value).c_str());
       }
+    }
+    // A tube shorter than it is thick is no tube of an element, and one
+    // thinner than a millionth of a wavelength no wire NEC-2 models.
+    if (!(*length >= *diameter)) {
+      return format_text("%s: tube %zu's length must be at least its diameter (%s), not %s",
+                         option.c_str(), i + 1, value_text(*diameter).c_str(),
+                         value_text(*length).c_str());
+    }
+    // (A frequency outside the model's is refused on its own.)
+    const bool modelled = o.frequency_mhz >= MIN_DESIGN_MHZ && o.frequency_mhz <= MAX_SWEEP_MHZ;
+    const double thinnest_in = MIN_TUBE_WAVELENGTHS * wavelength_in(o.frequency_mhz);
+    if (modelled && !(to_inches(*diameter, o.unit) >= thinnest_in)) {
+      return format_text(
+          "%s: tube %zu's diameter must be at least a millionth of the wavelength (%s), where "
+          "NEC-2's thin wire still models it, not %s",
+          option.c_str(), i + 1, given_length_text(thinnest_in, o.unit).c_str(),
+          value_text(*diameter).c_str());
     }
     taper.push_back({to_inches(*length, o.unit), to_inches(*diameter, o.unit)});
   }
@@ -684,7 +822,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   app.add_flag("--json", o.json, "Print the whole report as one JSON document");
   add_nec_options(app, o, number_options);
   add_cable_options(app, o);
-  add_analyzer_options(app, o, {rod_length_option, capacitance_option});
+  add_analyzer_options(app, o, {rod_length_option, capacitance_option, &plain_integer()});
   add_omega_options(app, o, rod_length_option, number_option("--shunt-capacitance"),
                     number_option("--capacitor-limit"));
   add_t_match_options(app, o, number_option("--balun"));
@@ -781,6 +919,7 @@ OptionsParse parse_options(int argc, const char* const* argv) {
   if (std::string error = check_nec_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_cable_options(o); !error.empty()) return refuse(error);
   if (std::string error = check_model_bounds(o); !error.empty()) return refuse(error);
+  if (std::string error = check_value_bounds(o); !error.empty()) return refuse(error);
   if (std::string error = check_analyzer_options(o); !error.empty()) return refuse(error);
   if (!o.band_text.empty()) {
     const std::vector<std::string_view> ends = split_on(o.band_text, ':');
@@ -793,18 +932,11 @@ OptionsParse parse_options(int argc, const char* const* argv) {
     o.band_from_mhz = from;
     o.band_to_mhz = to;
   }
-  // The band's match and the tuning chart are the gamma's.
-  for (const auto& [given, name] :
-       {std::pair{o.omega, "--omega"}, std::pair{o.t_match, "--t-match"}}) {
-    if (!given) continue;
-    if (o.band_from_mhz) return refuse(std::string(name) + " does not take --band yet");
-    if (!o.tuning_chart_path.empty()) {
-      return refuse(std::string(name) + " does not take --tuning-chart yet");
-    }
+  if (std::string error =
+          std::visit([&o](const auto& kind) { return kind_options_check(kind, o); }, match_of(o));
+      !error.empty()) {
+    return refuse(error);
   }
-  if (std::string error = check_omega_options(o); !error.empty()) return refuse(error);
-  if (std::string error = check_t_match_options(o); !error.empty()) return refuse(error);
-  if (std::string error = check_tower_options(o); !error.empty()) return refuse(error);
 
   OptionsParse parse;
   parse.run = true;

@@ -73,6 +73,17 @@ std::optional<nec::Ground> ground_of(const TuneOptions& o) {
 
 }  // namespace
 
+MatchRequest match_of(const TuneOptions& o) {
+  if (o.omega) return OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
+  if (o.t_match) return TMatchRequest{o.balun_ratio};
+  if (o.tower_height_in) {
+    return TowerRequest{*o.tower_height_in, o.radials,    o.radial_length_in.value_or(0.0),
+                        o.nec_verify,       o.nec_refine, !o.nec_deck_path.empty(),
+                        ground_of(o)};
+  }
+  return GammaRequest{};
+}
+
 TuneRequest request_of(const TuneOptions& o) {
   TuneRequest t;
   AnalysisRequest& q = t.request;
@@ -117,13 +128,7 @@ TuneRequest request_of(const TuneOptions& o) {
     }
     q.nec = std::move(n);
   }
-  if (o.omega) q.match = OmegaMatchRequest{o.shunt_capacitance_pf, o.capacitor_limit_pf};
-  if (o.t_match) q.match = TMatchRequest{o.balun_ratio};
-  if (o.tower_height_in) {
-    q.match = TowerRequest{*o.tower_height_in, o.radials,    o.radial_length_in.value_or(0.0),
-                           o.nec_verify,       o.nec_refine, !o.nec_deck_path.empty(),
-                           ground_of(o)};
-  }
+  q.match = match_of(o);
   t.nec2c.program = o.nec2c;
   t.nec2c.time_limit = limit_of(o.nec_time_limit_s);
   q.tuning_chart = !o.tuning_chart_path.empty();

@@ -10,12 +10,11 @@
 #include <string_view>
 
 #include "gamma_match/tune/analysis/analysis.h"
-#include "gamma_match/tune/analysis/watch_step.h"
+#include "gamma_match/tune/analysis/watch_loop.h"
 #include "gamma_match/tune/analyzer/interrupts.h"
 #include "gamma_match/tune/cli/analyzer_run.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
-#include "gamma_match/tune/model/build_fit.h"
 #include "gamma_match/tune/reports/report_json.h"
 #include "gamma_match/tune/reports/watch_block.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -120,45 +119,6 @@ class TypedBuild {
   std::string file_text_;
 };
 
-// The readings of a sweep at the gamma's input: carried back through the
-// feed line they were taken through.
-AntennaTable at_gamma(const AntennaTable& readings, const AnalysisRequest& q) {
-  if (!q.feed_line) return readings;
-  std::vector<AntennaPoint> points;
-  for (const AntennaPoint& p : readings.points()) {
-    points.push_back({p.frequency_mhz, q.feed_line->back(p.frequency_mhz, p.impedance)});
-  }
-  return AntennaTable(std::move(points));
-}
-
-// The first sweep of each build is the one kept: a builder moves the strap
-// first and types the new build after, so the last sweeps under a build's
-// name may be of the next one.
-constexpr std::size_t MOST_BUILDS = 16;
-
-void remember(std::vector<BuildReadings>& history, BuildReadings sweep) {
-  for (const BuildReadings& b : history) {
-    if (b.build.rod_length_in == sweep.build.rod_length_in &&
-        b.build.capacitance_pf == sweep.build.capacitance_pf) {
-      return;
-    }
-  }
-  if (history.size() == MOST_BUILDS) history.erase(history.begin());
-  history.push_back(std::move(sweep));
-}
-
-// The design's geometry as the engine takes it, the lengths in the
-// request's unit.
-engine::DesignInputs geometry_inputs(const AnalysisRequest& q) {
-  engine::DesignInputs inputs;
-  inputs.frequency_mhz = static_cast<float>(q.frequency_mhz);
-  inputs.line_impedance = static_cast<float>(q.line_impedance);
-  inputs.element_diameter = static_cast<float>(q.element_diameter);
-  inputs.rod_diameter = static_cast<float>(q.rod_diameter);
-  inputs.rod_spacing = static_cast<float>(q.spacing);
-  return inputs;
-}
-
 }  // namespace
 
 int run_watch(const TuneOptions& o, const TuneRequest& request) {
@@ -172,8 +132,7 @@ int run_watch(const TuneOptions& o, const TuneRequest& request) {
   TypedBuild typed(build_given ? BuiltMatch{*o.rod_length_in, *o.capacitance_pf} : BuiltMatch{},
                    o.unit);
   bool build_known = build_given;
-  std::optional<WatchStep> last;
-  std::vector<BuildReadings> history;  // the latest sweep of each build
+  WatchLoop loop;
   std::string last_fault;
   int status = 0;
   const auto fault = [&](const std::string& message, int fault_status) {
@@ -205,35 +164,18 @@ int run_watch(const TuneOptions& o, const TuneRequest& request) {
       if (!sweep.record_failed) session.close();  // open again, in step with the device
       continue;
     }
-    AnalysisRequest q = request.request;
-    std::optional<SpacingFit> fit;
-    if (readings) {
-      remember(history, {*build, at_gamma(sweep.file->table, q)});
-      fit = fit_spacing(geometry_inputs(q), history);
-      if (fit->builds < 2) fit.reset();
-      // The next move comes from the model the builds taught.
-      if (fit && fit->used) q.spacing = fit->fitted_spacing;
-    }
-    (readings ? q.readings : q.antenna) = std::move(sweep.file);
-    if (build) {
-      q.rod_length_in = build->rod_length_in;
-      q.capacitance_pf = build->capacitance_pf;
-    }
-    const Analysis analysis = analyse(q);
+    WatchLoop::Outcome outcome =
+        loop.take(request.request, std::move(*sweep.file), readings, build);
+    const Analysis& analysis = outcome.analysis;
     for (const std::string& warning : analysis.report.warnings) complain("warning: " + warning);
     if (!analysis.ok()) {
       fault(analysis.failure->message, EXIT_USAGE);
       continue;
     }
-    WatchStep step = watch_step(analysis.report);
-    step.fit = fit;
+    WatchStep& step = *outcome.step;
     step.sweep = session.sweeps();
     step.time = sweep.time;
     step.device = o.analyzer();
-    if (last) {
-      step.swr_before = last->swr;
-      step.band_before = last->band;
-    }
     std::string text;
     if (o.json) {
       // The sweep's report, the document --json gives, on one line.
@@ -250,7 +192,6 @@ int run_watch(const TuneOptions& o, const TuneRequest& request) {
       typed = TypedBuild(step.build, o.unit);
       build_known = true;
     }
-    last = step;
     last_fault.clear();
     status = 0;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune::nec {
@@ -30,13 +31,21 @@ std::string refinement_miss(const Refinement& r, double line_impedance) {
   }
   const MatchCheck& raw = r.raw.check;
   if (!(raw.mismatch.swr <= MAX_VERIFIED_SWR)) {
+    // An impedance NEC-2 could not form, or an SWR beyond any figure, is
+    // said as such.
+    const std::complex<double> z = raw.nec.input;
+    const bool finite = std::isfinite(z.real()) && std::isfinite(z.imag());
+    const std::string swr = std::isnan(raw.mismatch.swr)
+                                ? std::string("no SWR")
+                                : "SWR " + quantity_text(raw.mismatch.swr, 2);
     return format_text(
-        "NEC-2's check of the refined rod (%.2f) and capacitor (%.2f pF) gives %s, SWR %.2f on "
+        "NEC-2's check of the refined rod (%.2f) and capacitor (%.2f pF) gives %s, %s on "
         "the %s ohm line, above %.1f: no answer; NEC-2's resistance is not smooth in the rod "
         "length for this model: try another spacing or a thinner rod (or, in a base deck, "
         "fewer segments)",
-        r.raw.rod_length, r.raw.capacitance_pf, impedance_text(raw.nec.input).c_str(),
-        raw.mismatch.swr, line.c_str(), MAX_VERIFIED_SWR);
+        r.raw.rod_length, r.raw.capacitance_pf,
+        finite ? impedance_text(z).c_str() : "no finite impedance", swr.c_str(), line.c_str(),
+        MAX_VERIFIED_SWR);
   }
   for (const RefinedMatch* m : {&r.raw, r.corrected ? &*r.corrected : nullptr}) {
     if (m == nullptr || !m->check.agt_applies) continue;

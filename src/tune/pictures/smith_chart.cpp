@@ -271,7 +271,8 @@ std::vector<Label> marks_layer(std::string& svg, const Layout& l, const SweepRep
 }  // namespace
 
 std::string render_smith_chart(const SweepReport& sweep, double design_frequency_mhz,
-                               double line_impedance_ohm, PictureWidth width) {
+                               double line_impedance_ohm, PictureWidth width,
+                               std::span<const SweepReport> earlier) {
   std::string range = "no frequency";
   if (!sweep.points.empty()) {
     range = shortest(sweep.points.front().frequency_mhz) + " to " +
@@ -288,6 +289,12 @@ std::string render_smith_chart(const SweepReport& sweep, double design_frequency
   swr_layer(chart, l);
   LabelLayout labels(
       {4, l.antenna_y(l.antenna.size() - 1) + 8, l.f.width - 4, l.note_y(0) - l.f.font - 4});
+  // The earlier sweeps are behind the labels, never kept clear of them.
+  LabelLayout behind({0, 0, 0, 0});
+  for (std::size_t k = 0; k < earlier.size(); ++k) {
+    curve_layer(chart, l, points_with_refined(earlier[k]), line_impedance_ohm, behind,
+                svg_earlier_stroke(k, earlier.size()));
+  }
   curve_layer(chart, l, points_with_refined(sweep), line_impedance_ohm, labels);
   curve_layer(
       chart, l, solved_with_refined(sweep), line_impedance_ohm, labels,

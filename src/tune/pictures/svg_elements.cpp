@@ -1,5 +1,6 @@
 #include "gamma_match/tune/pictures/svg_elements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gamma_match/tune/text/text_fields.h"
@@ -133,6 +134,12 @@ std::string svg_group(std::string_view attributes, const std::vector<std::string
   std::string group = with_attributes("<g", attributes) + ">\n";
   for (const std::string& element : elements) group += element + "\n";
   return group + "</g>";
+}
+
+std::string svg_earlier_stroke(std::size_t k, std::size_t count) {
+  const double opacity =
+      0.1 + 0.3 * static_cast<double>(k + 1) / static_cast<double>(std::max<std::size_t>(count, 1));
+  return "stroke=\"#1f4e9c\" stroke-width=\"1.5\" stroke-opacity=\"" + svg_number(opacity) + "\"";
 }
 
 }  // namespace gamma_match::tune

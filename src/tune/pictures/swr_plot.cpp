@@ -12,6 +12,7 @@
 #include "gamma_match/tune/pictures/plot_ticks.h"
 #include "gamma_match/tune/pictures/svg_elements.h"
 #include "gamma_match/tune/sweep/bandwidth.h"
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -335,14 +336,14 @@ std::vector<Label> plot_labels(const Axes& axes, const SweepReport& sweep,
   std::vector<Label> labels;
   if (minimum) {
     labels.push_back({*minimum,
-                      "lowest " + format_text("%.2f", sweep.minimum.swr) + " at " +
+                      "lowest " + quantity_text(sweep.minimum.swr, 2) + " at " +
                           format_text("%.4f", sweep.minimum.frequency_mhz) + " MHz",
                       size, "fill=\"#1f4e9c\"", LabelPlaces::AroundPoint, 8});
   }
   if (nec_minimum) {
     const SwrMinimum& m = sweep.nec_findings->minimum;
     labels.push_back({*nec_minimum,
-                      "NEC-2 lowest " + format_text("%.2f", m.swr) + " at " +
+                      "NEC-2 lowest " + quantity_text(m.swr, 2) + " at " +
                           format_text("%.4f", m.frequency_mhz) + " MHz",
                       size, "fill=\"" + std::string(SVG_NEC_COLOUR) + "\"",
                       LabelPlaces::AroundPoint, 8});
@@ -391,7 +392,7 @@ Layout layout_of(PictureWidth width, const Heading& heading, std::size_t legend_
 }  // namespace
 
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz,
-                            PictureWidth width) {
+                            PictureWidth width, std::span<const SweepReport> earlier) {
   // The axes' span does not depend on the frame.
   const Axes span = axes_of(Layout{WIDE}, sweep.points, sweep.nec);
   const std::string title = "SWR of the " + swept_match_name(sweep.match) + " from " +
@@ -422,6 +423,12 @@ std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mh
   if (design_in_sweep(axes, design_frequency_mhz)) {
     const double x = axes.x(design_frequency_mhz);
     labels.keep_clear({x, layout.plot_top}, {x, layout.plot_bottom});
+  }
+  for (std::size_t k = 0; k < earlier.size(); ++k) {
+    for (const auto& run : runs_of(axes, points_with_refined(earlier[k]))) {
+      svg_append(plot, svg_polyline(run, std::string(CLIP) + " fill=\"none\" " +
+                                             svg_earlier_stroke(k, earlier.size())));
+    }
   }
   edges_layer(plot, axes, sweep.swr_2, sweep.swr_1_5, labels);
   if (nec) edges_layer(plot, axes, nec->swr_2, nec->swr_1_5, labels, true);

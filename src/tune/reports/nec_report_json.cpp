@@ -89,7 +89,22 @@ Json doubt_json(const ModelSide& model) {
   return j;
 }
 
-Json refine_json(const Refinement& r, const ModelSide& model) {
+// The capacitor's tube inside the rod in the refinement's decks; null
+// for the capacitor on the feed wire.
+Json refined_tube_json(const std::optional<RefinedTube>& tube) {
+  if (!tube) return Json();
+  const RefinedTube& t = *tube;
+  return {
+      {"length_in", value(t.length_in)},
+      {"given", t.given},
+      {"rounds", t.rounds},
+      {"raw_rod_inside_in", value(t.raw_inside_in)},
+      {"corrected_rod_inside_in", t.corrected_inside_in ? value(*t.corrected_inside_in) : Json()},
+      {"holds", t.holds()}};
+}
+
+Json refine_json(const Refinement& r, const std::optional<RefinedTube>& tube,
+                 const ModelSide& model) {
   Json variants = Json::array();
   for (const VariantAnswer& v : r.variants) {
     variants.push_back(
@@ -120,6 +135,7 @@ Json refine_json(const Refinement& r, const ModelSide& model) {
       {"model_error", model_error_json(model)},
       {"kernel", kernel_json(r.kernel)},
       {"doubt", doubt_json(model)},
+      {"capacitor_tube", refined_tube_json(tube)},
   };
 }
 
@@ -259,7 +275,7 @@ JsonValue nec_json(const NecReport& report) {
   } else {
     j["verify"] = nullptr;
   }
-  j["refine"] = study.refined ? refine_json(*study.refined, model) : Json();
+  j["refine"] = study.refined ? refine_json(*study.refined, study.refined_tube, model) : Json();
   j["t_match"] = t_match_json(study, model);
   j["omega"] =
       model.shunt_pf

@@ -123,7 +123,23 @@ void doubt_section(const NecDoubt& d, LengthUnit unit, std::string& out) {
                      why, low.c_str(), high.c_str(), d.low.capacitance_pf, d.high.capacitance_pf);
 }
 
-void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, std::string& out) {
+// The capacitor's tube inside the rod in the refinement's decks, and the
+// rod inside it that each refined capacitor needs.
+void tube_rows(const RefinedTube& t, bool corrected, LengthUnit unit, std::string& out) {
+  const std::string symbol(unit_symbol(unit));
+  const std::string how =
+      t.given ? (t.holds() ? "as given" : "as given: too short for the refined capacitor")
+              : format_text("sized for the %s capacitor, %d refinement%s",
+                            corrected ? "corrected" : "raw", t.rounds, t.rounds == 1 ? "" : "s");
+  out += line("Capacitor's tube (" + symbol + ")", rod(t.length_in, unit, 10) + "  " + how);
+  out += line("  rod inside it, raw", rod(t.raw_inside_in, unit, 10));
+  if (t.corrected_inside_in) {
+    out += line("  rod inside it, corrected", rod(*t.corrected_inside_in, unit, 10));
+  }
+}
+
+void refine_section(const Refinement& r, const std::optional<RefinedTube>& tube, const ModelSide& m,
+                    LengthUnit unit, std::string& out) {
   out += format_text("NEC-2 refinement at %s MHz: %d nec2c runs%s\n",
                      shortest(m.frequency_mhz).c_str(), r.runs,
                      r.miss.empty() ? "" : ", no answer: its own check misses");
@@ -159,6 +175,7 @@ void refine_section(const Refinement& r, const ModelSide& m, LengthUnit unit, st
                     " " + column(c.corrected_mismatch.swr, 2, 8));
     out += line("  its average gain test (AGT)", column(c.nec.average_gain, 4, 10));
   }
+  if (tube) tube_rows(*tube, r.corrected.has_value(), unit, out);
   if (m.states_error) out += model_error_row(m);
   if (m.doubt) doubt_section(*m.doubt, unit, out);
   if (r.variants.empty() && r.not_cut.empty()) return;
@@ -274,7 +291,7 @@ std::string render_nec_text(const NecElement& element, const NecStudy& study,
   }
   if (study.refined) {
     out += "\n";
-    refine_section(*study.refined, model, element.unit, out);
+    refine_section(*study.refined, study.refined_tube, model, element.unit, out);
   }
   if (study.omega_refined) {
     out += "\n";

@@ -23,6 +23,16 @@ Cell figure_in(double value, int decimals, int width) {
   return {fixed_cell(value, decimals, width), fixed_cell(value, decimals)};
 }
 
+// A capacitance, a length, a current or a voltage: "<0.01" where one that
+// is there would show as none, and on the page too no wider than a cell.
+Cell quantity_in(double value, int decimals, int width) {
+  return {quantity_cell(value, decimals, width), quantity_text(value, decimals)};
+}
+
+Cell quantity_figure(double value, int decimals) {
+  return quantity_in(value, decimals, FIGURE_WIDTH);
+}
+
 // Words whose first word ends where a figure ends: "    0.1234 at 140.7
 // deg" under "    1.52".
 Cell first_word_cell(const std::string& text) {
@@ -47,7 +57,7 @@ Cell reactance_cell(double reactance) {
 
 // "12.30 (45.6 V peak)": a capacitor's RMS and peak voltage.
 Cell voltage_cell(double rms_v, double peak_v) {
-  return figure_cell(rms_v, 1) + format_text(" (%.1f V peak)", peak_v);
+  return quantity_figure(rms_v, 1) + (" (" + quantity_text(peak_v, 1) + " V peak)");
 }
 
 const char* const AIR_VARIABLE_COLUMN =
@@ -170,9 +180,10 @@ std::string section_text(const ReportSection& section) {
 ReportSection as_built_section(const TuneReport& r) {
   const AsBuilt& a = r.as_built;
   ReportSection s;
-  s.title = format_text("As built: %s %s (%s), capacitor %.2f pF (%s)", rod_word(r).c_str(),
+  s.title = format_text("As built: %s %s (%s), capacitor %s pF (%s)", rod_word(r).c_str(),
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                        a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                        a.rod_length_designed ? "designed" : "given",
+                        quantity_text(a.built.capacitance_pf, 2).c_str(),
                         a.capacitance_designed ? "designed" : "given");
   model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
@@ -183,7 +194,7 @@ ReportSection as_built_section(const TuneReport& r) {
   s.row(swr_label(r.request.line_impedance), figure_cell(a.mismatch.swr, 2));
   s.row("Return loss (dB)", right_cell(return_loss_text(a.mismatch.return_loss_db)));
   s.heading(format_text("At %s W", shortest(a.power_w).c_str()));
-  s.row("Capacitor current (A RMS)", figure_cell(a.capacitor_current_a, 2));
+  s.row("Capacitor current (A RMS)", quantity_figure(a.capacitor_current_a, 2));
   s.row("Capacitor voltage (V RMS)",
         voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
   if (a.above_air_variable) air_variable_remark(s);
@@ -213,9 +224,10 @@ ReportSection t_match_section(const TMatchReport& t) {
 ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
   const AsBuilt& a = r.as_built;
   ReportSection s;
-  s.title = format_text("As built: rod length %s each side (%s), capacitors %.2f pF each (%s)",
+  s.title = format_text("As built: rod length %s each side (%s), capacitors %s pF each (%s)",
                         length_text(a.built.rod_length_in, r.request.unit).c_str(),
-                        a.rod_length_designed ? "designed" : "given", a.built.capacitance_pf,
+                        a.rod_length_designed ? "designed" : "given",
+                        quantity_text(a.built.capacitance_pf, 2).c_str(),
                         a.capacitance_designed ? "designed" : "given");
   model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(a.antenna));
@@ -228,7 +240,7 @@ ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
   s.row(swr_label(t.line_impedance), figure_cell(a.mismatch.swr, 2));
   s.row("Return loss (dB)", right_cell(return_loss_text(a.mismatch.return_loss_db)));
   s.heading(format_text("At %s W", shortest(t.power_w).c_str()));
-  s.row("Current in each capacitor (A RMS)", figure_cell(a.capacitor_current_a, 2));
+  s.row("Current in each capacitor (A RMS)", quantity_figure(a.capacitor_current_a, 2));
   s.row("Voltage across each capacitor (V RMS)",
         voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
   if (a.above_air_variable) air_variable_remark(s);
@@ -244,9 +256,9 @@ ReportSection omega_design_section(const OmegaReport& w, const TuneReport& r) {
   const OmegaCapacitors& c = w.designed;
   s.row("Rod section impedance (ohms)", ohms_cell(c.rod_section));
   if (c.fits()) {
-    s.row("Series capacitor (pF)", figure_cell(c.series_pf, 2));
+    s.row("Series capacitor (pF)", quantity_figure(c.series_pf, 2));
     s.row("Series capacitor reactance (ohms)", reactance_cell(w.designed_series_reactance));
-    s.row("Shunt capacitor (pF)", figure_cell(c.shunt_pf, 2));
+    s.row("Shunt capacitor (pF)", quantity_figure(c.shunt_pf, 2));
     s.row("Shunt capacitor reactance (ohms)", reactance_cell(w.designed_shunt_reactance));
     if (c.series_pf > w.limit_pf || c.shunt_pf > w.limit_pf) {
       s.warning(format_text("A capacitor is above the limit of %s pF: lengthen the rod",
@@ -264,13 +276,15 @@ ReportSection omega_design_section(const OmegaReport& w, const TuneReport& r) {
     return s;
   }
   s.row(shortest_label,
-        figure_cell(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
-            format_text(" (series %.2f pF, shunt %.2f pF)", w.shortest.capacitors.series_pf,
-                        w.shortest.capacitors.shunt_pf));
+        quantity_figure(from_inches(w.shortest.rod_length_in, unit), unit_decimals(unit)) +
+            format_text(" (series %s pF, shunt %s pF)",
+                        quantity_text(w.shortest.capacitors.series_pf, 2).c_str(),
+                        quantity_text(w.shortest.capacitors.shunt_pf, 2).c_str()));
   if (w.gamma_rod_in) {
     s.row("Gamma alone (" + symbol + ")",
-          figure_cell(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
-              format_text(" (capacitor %.2f pF)", w.gamma_capacitance_pf.value_or(0.0)));
+          quantity_figure(from_inches(*w.gamma_rod_in, unit), unit_decimals(unit)) +
+              format_text(" (capacitor %s pF)",
+                          quantity_text(w.gamma_capacitance_pf.value_or(0.0), 2).c_str()));
   }
   return s;
 }
@@ -279,9 +293,9 @@ ReportSection omega_as_built_section(const OmegaReport& w, const TuneReport& r) 
   const OmegaBuild& b = w.build;
   ReportSection s;
   s.title = format_text(
-      "As built: rod length %s, series capacitor %.2f pF (%s), shunt capacitor %.2f pF (%s)",
-      length_text(b.rod_length_in, r.request.unit).c_str(), b.series_pf,
-      w.series_designed ? "designed" : "given", b.shunt_pf,
+      "As built: rod length %s, series capacitor %s pF (%s), shunt capacitor %s pF (%s)",
+      length_text(b.rod_length_in, r.request.unit).c_str(), quantity_text(b.series_pf, 2).c_str(),
+      w.series_designed ? "designed" : "given", quantity_text(b.shunt_pf, 2).c_str(),
       w.shunt_designed ? "designed" : "given");
   model_build_remark(r, s);
   s.row("Antenna impedance (ohms)", ohms_cell(w.antenna));
@@ -293,7 +307,7 @@ ReportSection omega_as_built_section(const OmegaReport& w, const TuneReport& r) 
   s.heading(format_text("At %s W", shortest(w.power_w).c_str()));
   for (const auto& [name, load] :
        {std::pair{"Series", &w.duty.series}, std::pair{"Shunt", &w.duty.shunt}}) {
-    s.row(std::string(name) + " capacitor current (A RMS)", figure_cell(load->current_a, 2));
+    s.row(std::string(name) + " capacitor current (A RMS)", quantity_figure(load->current_a, 2));
     s.row(std::string(name) + " capacitor voltage (V RMS)",
           voltage_cell(load->voltage_v, load->voltage_peak_v));
   }
@@ -318,8 +332,8 @@ ReportSection omega_correction_section(const OmegaCorrection& c, const OmegaRepo
                                             r.request.unit)));
     return s;
   }
-  s.row("Series capacitor needed (pF)", figure_cell(c.needed.series_pf, 2));
-  s.row("Shunt capacitor needed (pF)", figure_cell(c.needed.shunt_pf, 2));
+  s.row("Series capacitor needed (pF)", quantity_figure(c.needed.series_pf, 2));
+  s.row("Shunt capacitor needed (pF)", quantity_figure(c.needed.shunt_pf, 2));
   for (const auto& [name, built, needed] :
        {std::tuple{"series", w.build.series_pf, c.needed.series_pf},
         std::tuple{"shunt", w.build.shunt_pf, c.needed.shunt_pf}}) {
@@ -343,7 +357,7 @@ ReportSection tower_section(const TowerReport& t, const TuneReport& r) {
   }
   const std::string symbol(unit_symbol(unit));
   s.row("Strap height (" + symbol + ")",
-        figure_cell(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
+        quantity_figure(from_inches(t.strap_height_in, unit), unit_decimals(unit)) +
             format_text(" (%.1f %% of the tower)", t.strap_percent));
   s.row("Gamma wire", indented_cell(given_length_text(r.request.rod_diameter_in(), unit) + " at " +
                                         given_length_text(r.request.spacing_in(), unit) +
@@ -371,8 +385,8 @@ ReportSection tower_refined_section(const TowerRefined& n, const TuneReport& r) 
   const std::string strap = "strap (" + symbol + ")";
   s.row("", {format_text("%10s%16s", strap.c_str(), "capacitor (pF)"), strap + ", capacitor (pF)"});
   const auto pair = [&](double strap_in, double pf) {
-    return figure_in(from_inches(strap_in, unit), decimals, 10) + Cell{"", ","} +
-           Cell{fixed_cell(pf, 2, 16), ' ' + fixed_cell(pf, 2)};
+    return quantity_in(from_inches(strap_in, unit), decimals, 10) + Cell{"", ","} +
+           Cell{quantity_cell(pf, 2, 16), ' ' + quantity_text(pf, 2)};
   };
   if (n.model) s.row("Model", pair(n.model->rod_length_in, n.model->capacitance_pf));
   s.row("NEC-2", pair(n.strap_height_in, n.capacitance_pf));
@@ -389,7 +403,7 @@ ReportSection tower_refined_section(const TowerRefined& n, const TuneReport& r) 
                     shortest(r.request.line_impedance).c_str()),
         figure_cell(n.swr, 2));
   s.heading(format_text("At %s W, on NEC-2's answer", shortest(r.request.power_w).c_str()));
-  s.row("Capacitor current (A RMS)", figure_cell(n.capacitor_current_a, 2));
+  s.row("Capacitor current (A RMS)", quantity_figure(n.capacitor_current_a, 2));
   s.row("Capacitor voltage (V RMS)",
         voltage_cell(n.capacitor_voltage_v, n.capacitor_voltage_peak_v));
   if (n.above_air_variable) air_variable_remark(s);
@@ -421,21 +435,21 @@ ReportSection coax_section(const CoaxReport& c, const TuneReport& r) {
   const std::string symbol(unit_symbol(unit));
   ReportSection s;
   s.title = format_text(
-      "Coaxial capacitor of %.2f pF%s: inner conductor %s, tube bore %s, %.*s (er %s)",
-      b.capacitance_pf, c.corrected ? " (corrected)" : "",
+      "Coaxial capacitor of %s pF%s: inner conductor %s, tube bore %s, %.*s (er %s)",
+      quantity_text(b.capacitance_pf, 2).c_str(), c.corrected ? " (corrected)" : "",
       given_length_text(b.rod_diameter_in, unit).c_str(),
       given_length_text(b.tube_bore_in, unit).c_str(), static_cast<int>(b.dielectric.name.size()),
       b.dielectric.name.data(), shortest(b.dielectric.permittivity).c_str());
   s.row("Rod inside the tube (" + symbol + ")",
-        figure_cell(from_inches(k.length_in, unit), unit_decimals(unit)));
+        quantity_figure(from_inches(k.length_in, unit), unit_decimals(unit)));
   s.row("Capacitance per " + symbol + " (pF)",
         figure_cell(k.pf_per_in / from_inches(1.0, unit), 3));
   if (c.longer_than_rod) {
     s.warning("Longer than the gamma rod (" + length_text(c.gamma_rod_in, unit) +
               "): use a narrower tube or a dielectric of higher permittivity");
   }
-  s.heading(
-      format_text("At %s W, %.1f V peak", shortest(r.request.power_w).c_str(), b.peak_voltage_v));
+  s.heading(format_text("At %s W, %s V peak", shortest(r.request.power_w).c_str(),
+                        quantity_text(b.peak_voltage_v, 1).c_str()));
   s.row("Peak field at the inner conductor (kV/mm)", figure_cell(k.peak_field_kv_per_mm, 3));
   if (!k.breakdown_kv_per_mm) {
     s.row("Breakdown field (kV/mm)",

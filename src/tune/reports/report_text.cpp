@@ -29,6 +29,12 @@ std::string fixed(double value, int decimals, int width = FIGURE_WIDTH) {
   return fixed_cell(value, decimals, width);
 }
 
+// A capacitance, a length, a current or a voltage: "<0.01" where one that
+// is there would show as none.
+std::string quantity(double value, int decimals, int width = FIGURE_WIDTH) {
+  return quantity_cell(value, decimals, width);
+}
+
 std::string complex_text(Impedance z, int width = FIGURE_WIDTH) {
   return impedance_cell(z, width);
 }
@@ -121,19 +127,20 @@ void design_section(const TuneReport& r, std::string& out) {
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
     if (!d.outcome.converged) out += "   *** Search did not converge, try different parameters\n";
-    out += row("Gamma length (deg)", fixed(m.length_deg, 2));
-    out += row("Gamma length (feet)", fixed(m.length_feet, 2));
-    out += row("Gamma length (inches)", fixed(m.length_inches, 2));
-    out += row("Gamma length (cm)", fixed(m.length_cm, 2));
+    out += row("Gamma length (deg)", quantity(m.length_deg, 2));
+    out += row("Gamma length (feet)", quantity(m.length_feet, 2));
+    out += row("Gamma length (inches)", quantity(m.length_inches, 2));
+    out += row("Gamma length (cm)", quantity(m.length_cm, 2));
     const LengthUnit unit = r.request.unit;
     if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
       out += row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
-                 fixed(from_inches(m.length_inches, unit), unit_decimals(unit)));
+                 quantity(from_inches(m.length_inches, unit), unit_decimals(unit)));
     }
-    out += row("Gamma capacitor (pF)", fixed(m.capacitor_pf, 2));
+    out += row("Gamma capacitor (pF)", quantity(m.capacitor_pf, 2));
     out += row("Gamma capacitor reactance (ohms)", fixed(m.capacitor_reactance, 2) + "j");
     out += row("Equivalent gamma rod shunt reactance (ohms)", fixed(m.shunt_reactance, 2) + "j");
-    out += row("Equivalent gamma rod shunt inductance (microH)", fixed(m.shunt_inductance_uh, 4));
+    out +=
+        row("Equivalent gamma rod shunt inductance (microH)", quantity(m.shunt_inductance_uh, 4));
     out += row("Step Up Value, SU", fixed(m.step_up, 2));
     out += row("Stepped Up Antenna Impedance (ohms)",
                complex_text({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
@@ -186,10 +193,10 @@ void band_match_section(const BandMatch& m, const TuneReport& r, std::string& ou
   };
   const std::string symbol(unit_symbol(unit));
   pair_row(rod_label(r) + " (" + symbol + ")",
-           fixed(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
-           fixed(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
-  pair_row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2, 0),
-           fixed(m.band.build.capacitance_pf, 2, 0));
+           quantity(from_inches(m.single.build.rod_length_in, unit), unit_decimals(unit), 0),
+           quantity(from_inches(m.band.build.rod_length_in, unit), unit_decimals(unit), 0));
+  pair_row("Capacitor (pF)", quantity(m.single.build.capacitance_pf, 2, 0),
+           quantity(m.band.build.capacitance_pf, 2, 0));
   pair_row("Worst-case SWR", fixed(m.single.worst_swr, 2, 0), fixed(m.band.worst_swr, 2, 0));
   pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
            format_text("%.4f", m.band.worst_mhz));
@@ -249,7 +256,7 @@ void tuning_chart_section(const TuningChart& c, const TuneReport& r, std::string
   for (const double pf : t.capacitances_pf) out += format_text(" %7.2f", pf);
   out += '\n';
   for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
-    out += "  " + fixed(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9);
+    out += "  " + quantity(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9);
     for (const double swr : t.swr[i]) {
       out += swr < 10.0 ? format_text(" %7.2f", swr) : std::string("     >10");
     }
@@ -294,9 +301,9 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
                              : r.kind<TowerReport>() ? "Strap height needed ("
                                                      : "Gamma length needed (";
   out += row(needed + symbol + ")",
-             fixed(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+             quantity(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
   out += row(sides.each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
-             fixed(k.change.needed.capacitance_pf, 2));
+             quantity(k.change.needed.capacitance_pf, 2));
   const Instruction instruction = instruction_for(k.change, unit, r.kind<TowerReport>() != nullptr);
   const std::string each_side = sides.each ? "On each side: " : "";
   out += "  " + each_side + lowercase_first(instruction.strap, !each_side.empty()) + "\n";
@@ -315,8 +322,8 @@ void correction_section(const CorrectionReport& c, const TuneReport& r, Sides si
     out += format_text("  %12.*f", decimals, e.frequency_mhz) + " " + fixed(e.antenna.real(), 2) +
            " " + fixed(e.antenna.imag(), 2);
     if (e.matched()) {
-      out += ' ' + fixed(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
-             ' ' + fixed(e.change.needed.capacitance_pf, 2) + '\n';
+      out += ' ' + quantity(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit)) +
+             ' ' + quantity(e.change.needed.capacitance_pf, 2) + '\n';
     } else {
       out += format_text(" %21s\n", "no match");
     }
@@ -356,14 +363,14 @@ void sweep_section(const SweepReport& s, const TuneReport& r, std::string& out) 
          (s.corrected || !r.to_cut ? "" : "," + of_model_build(r)) + "\n";
   if (s.corrected && s.shunt_pf != 0.0) {
     out += format_text(
-        "Corrected build: rod length %s, series capacitor %.2f pF, shunt capacitor "
-        "%.2f pF\n",
-        length_text(s.built.rod_length_in, r.request.unit).c_str(), s.built.capacitance_pf,
-        s.shunt_pf);
+        "Corrected build: rod length %s, series capacitor %s pF, shunt capacitor "
+        "%s pF\n",
+        length_text(s.built.rod_length_in, r.request.unit).c_str(),
+        quantity_text(s.built.capacitance_pf, 2).c_str(), quantity_text(s.shunt_pf, 2).c_str());
   } else if (s.corrected) {
-    out += format_text("Corrected build: %s %s, capacitor %.2f pF\n", rod_word(r).c_str(),
+    out += format_text("Corrected build: %s %s, capacitor %s pF\n", rod_word(r).c_str(),
                        length_text(s.built.rod_length_in, r.request.unit).c_str(),
-                       s.built.capacitance_pf);
+                       quantity_text(s.built.capacitance_pf, 2).c_str());
   }
   switch (s.source) {
     case SweepAntenna::Held:
@@ -466,15 +473,16 @@ std::string source_text(const TuneReport& report, const char* nec) {
 std::string build_words(const TuneReport& r, const BuiltMatch& b, std::optional<double> shunt_pf) {
   const std::string rod = length_text(b.rod_length_in, r.request.unit);
   if (r.kind<TMatchReport>()) {
-    return format_text("rod length %s each side, capacitors %.2f pF each", rod.c_str(),
-                       b.capacitance_pf);
+    return format_text("rod length %s each side, capacitors %s pF each", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str());
   }
   if (shunt_pf) {
-    return format_text("rod length %s, series capacitor %.2f pF, shunt capacitor %.2f pF",
-                       rod.c_str(), b.capacitance_pf, *shunt_pf);
+    return format_text("rod length %s, series capacitor %s pF, shunt capacitor %s pF", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str(),
+                       quantity_text(*shunt_pf, 2).c_str());
   }
-  return format_text("%s %s, capacitor %.2f pF", rod_word(r).c_str(), rod.c_str(),
-                     b.capacitance_pf);
+  return format_text("%s %s, capacitor %s pF", rod_word(r).c_str(), rod.c_str(),
+                     quantity_text(b.capacitance_pf, 2).c_str());
 }
 
 // The model's sections of the report, as a list in words.
@@ -495,7 +503,9 @@ std::string model_sections(const TuneReport& r) {
 void cut_section(const BuildToCut& c, const TuneReport& r, std::string& out) {
   const LengthUnit unit = r.request.unit;
   const std::string symbol(unit_symbol(unit));
-  const auto length = [&](double in) { return fixed(from_inches(in, unit), unit_decimals(unit)); };
+  const auto length = [&](double in) {
+    return quantity(from_inches(in, unit), unit_decimals(unit));
+  };
   switch (c.from) {
     case CutFrom::Nec: {
       out += format_text(
@@ -503,15 +513,15 @@ void cut_section(const BuildToCut& c, const TuneReport& r, std::string& out) {
           c.corrected ? " with R x AGT" : "", c.swr, shortest(c.line_impedance).c_str());
       if (r.kind<TMatchReport>()) {
         out += row("Rod length to cut, each side (" + symbol + ")", length(c.build.rod_length_in));
-        out += row("Each capacitor to set (pF)", fixed(c.build.capacitance_pf, 2));
+        out += row("Each capacitor to set (pF)", quantity(c.build.capacitance_pf, 2));
       } else if (c.shunt_pf) {
         out += row("Rod length, the strap where it is (" + symbol + ")",
                    length(c.build.rod_length_in));
-        out += row("Series capacitor to set (pF)", fixed(c.build.capacitance_pf, 2));
-        out += row("Shunt capacitor to set (pF)", fixed(*c.shunt_pf, 2));
+        out += row("Series capacitor to set (pF)", quantity(c.build.capacitance_pf, 2));
+        out += row("Shunt capacitor to set (pF)", quantity(*c.shunt_pf, 2));
       } else {
         out += row(rod_label(r) + " to cut (" + symbol + ")", length(c.build.rod_length_in));
-        out += row("Capacitor to set (pF)", fixed(c.build.capacitance_pf, 2));
+        out += row("Capacitor to set (pF)", quantity(c.build.capacitance_pf, 2));
       }
       break;
     }
@@ -534,7 +544,7 @@ void cut_section(const BuildToCut& c, const TuneReport& r, std::string& out) {
       out += row(rod_label(r) + " in doubt (" + symbol + ")",
                  span(length(c.low.rod_length_in), length(c.high.rod_length_in)));
       out += row("Capacitor in doubt (pF)",
-                 span(fixed(c.low.capacitance_pf, 2), fixed(c.high.capacitance_pf, 2)));
+                 span(quantity(c.low.capacitance_pf, 2), quantity(c.high.capacitance_pf, 2)));
       break;
     }
     case CutFrom::NoAnswer:

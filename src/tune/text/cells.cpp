@@ -19,16 +19,39 @@ std::string aligned(const std::string& text, int width) {
 std::string fixed_cell(double value, int decimals, int width) {
   if (std::isnan(value)) return aligned("nan", width);
   if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-  std::string text = std::isinf(value) ? std::string() : fixed_text(value, decimals, width);
-  if (width > 0 && (text.empty() || text.size() > static_cast<std::size_t>(width))) {
-    // Beyond what the cell holds (infinity too): the bound it passes, the
-    // largest whole number of nines that fits, so that no cell runs into
-    // the next.
-    const bool negative = value < 0.0;
-    const int nines = std::max(1, width - (negative ? 2 : 1));
-    text =
-        aligned((negative ? "<-" : ">") + std::string(static_cast<std::size_t>(nines), '9'), width);
+  if (width <= 0) return fixed_text(value, decimals);
+  if (std::isfinite(value)) {
+    // A figure too wide for the cell gives up its decimals before its
+    // digits: 12345678.9 is "12345679" in eight, never a bound it is not
+    // beyond.
+    for (int d = decimals; d >= 0; --d) {
+      std::string text = fixed_text(value, d, width);
+      if (text.size() <= static_cast<std::size_t>(width)) return text;
+    }
   }
+  // Beyond what the cell holds in whole digits (infinity too): the bound it
+  // passes, the largest whole number of nines that fits, so that no cell
+  // runs into the next.
+  const bool negative = value < 0.0;
+  const int nines = std::max(1, width - (negative ? 2 : 1));
+  return aligned((negative ? "<-" : ">") + std::string(static_cast<std::size_t>(nines), '9'),
+                 width);
+}
+
+std::string quantity_cell(double value, int decimals, int width) {
+  if (value > 0.0 && value < 0.5 * std::pow(10.0, -decimals)) {
+    // "<0.01" at two decimals, "<1" at none.
+    std::string bound = decimals > 0
+                            ? "<0." + std::string(static_cast<std::size_t>(decimals - 1), '0') + "1"
+                            : std::string("<1");
+    return aligned(bound, width);
+  }
+  return fixed_cell(value, decimals, width);
+}
+
+std::string quantity_text(double value, int decimals) {
+  std::string text = quantity_cell(value, decimals, QUANTITY_TEXT_WIDTH);
+  text.erase(0, text.find_first_not_of(' '));
   return text;
 }
 

@@ -3,7 +3,9 @@
 #include <gamma_match/engine/gamma_engine.h>
 
 #include <array>
+#include <cmath>
 
+#include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune {
@@ -81,12 +83,17 @@ double from_inches(double length_in, LengthUnit unit) {
 }
 
 std::string length_text(double length_in, LengthUnit unit) {
+  if (!std::isfinite(length_in)) return "of no finite length";
   const std::string_view symbol = unit_symbol(unit);
-  return format_text("%.*f %.*s", unit_decimals(unit), from_inches(length_in, unit),
-                     static_cast<int>(symbol.size()), symbol.data());
+  // Within a report's cell; a length that is there never reads as none.
+  return quantity_text(from_inches(length_in, unit), unit_decimals(unit)) + ' ' +
+         std::string(symbol);
 }
 
 std::string given_length_text(double length_in, LengthUnit unit) {
+  // An undefined or infinite length (a search that found no figure) is
+  // said, not written as "nan in".
+  if (!std::isfinite(length_in)) return "of no finite length";
   const std::string_view symbol = unit_symbol(unit);
   return format_text("%.6g %.*s", from_inches(length_in, unit), static_cast<int>(symbol.size()),
                      symbol.data());

@@ -139,6 +139,12 @@ SweptMatch swept_match(const OmegaMatchRequest&) {
   return SweptMatch::Omega;
 }
 
+std::optional<std::string> kind_unmatched(const OmegaMatchRequest&, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design) {
+  if (q.rod_length_in) return std::nullopt;
+  return kind_unmatched(GammaRequest{}, q, antenna, design);
+}
+
 std::string kind_refusal(const OmegaMatchRequest& omega, const AnalysisRequest& q) {
   if (!q.rod_length_in) return "an omega match needs its rod length as built";
   if ((q.reading || q.readings) && !omega.shunt_capacitance_pf) {

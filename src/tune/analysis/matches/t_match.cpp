@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -29,15 +30,56 @@ SweptMatch swept_match(const TMatchRequest&) {
 
 AnalysisRequest half_of_t_match(const AnalysisRequest& t) {
   AnalysisRequest half = t;
-  half.match = GammaRequest{};
   if (t.impedance) half.impedance = *t.impedance * HALF_ANTENNA;
   half.line_impedance = t.line_impedance * half_reading_factor(t);
   half.power_w = t.power_w / 2.0;
   if (t.reading) half.reading = *t.reading * half_reading_factor(t);
   if (t.antenna) half.antenna->table = scaled_table(t.antenna->table, HALF_ANTENNA);
   if (t.readings) half.readings->table = scaled_table(t.readings->table, half_reading_factor(t));
-  if (half.nec) half.nec->t_match_balun = t.kind<TMatchRequest>()->balun_ratio;
   return half;
+}
+
+Analysis kind_analysis(const TMatchRequest&, const AnalysisRequest& q, const AnalysisTools& tools) {
+  // The T's readings are carried back to the balun; each side's are the
+  // half's.
+  AnalysisRequest at_balun = q;
+  at_balun.feed_line.reset();
+  std::string refusal = request_refusal(at_balun);
+  if (refusal.empty()) refusal = t_match_refusal(at_balun);
+  if (!refusal.empty()) {
+    Analysis analysis;
+    analysis.failure = AnalysisFailure{std::move(refusal), std::nullopt};
+    analysis.report.request = at_balun;
+    return analysis;
+  }
+  Analysis analysis = analyse_section(half_of_t_match(at_balun), tools);
+  if (analysis.ok()) {
+    finish_t_match(analysis.report, at_balun);
+  } else {
+    analysis.report.request = at_balun;
+  }
+  return analysis;
+}
+
+std::optional<std::string> kind_unmatched(const TMatchRequest& t, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design) {
+  if (q.rod_length_in && q.capacitance_pf) return std::nullopt;
+  if (!q.nec) return kind_unmatched(GammaRequest{}, q, antenna, design);
+  // One side of a T on NEC-2's element: said of the whole T, whose line is
+  // twice the side's balanced line through the balun.
+  const double n = t.balun_ratio;
+  return t_match_unmatched_text(design, n, 2.0 * q.line_impedance / n);
+}
+
+nec::NecFeed kind_nec_feed(const TMatchRequest& t) {
+  return {HALF_ANTENNA, t.balun_ratio, true};
+}
+
+std::string kind_deck_build_text(const TMatchRequest&, const std::string& rod,
+                                 const std::string& rod_diameter, const std::string& spacing,
+                                 const std::string& capacitor) {
+  return "rods " + rod + " each side, of " + rod_diameter + " diameter at " + spacing +
+         ", capacitors " + capacitor + " pF each; the deck's lengths in inches";
 }
 
 AntennaTable scaled_table(const AntennaTable& table, double factor) {

@@ -33,8 +33,22 @@ struct Analysis {
 // tools.nec, and only when the request gives it an element.
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools = {});
 
-// The T match of a request that asks for one: the analysis of one side
-// (half_of_t_match), made the T's (finish_t_match). analyse calls it.
-Analysis analyse_t_match(const AnalysisRequest& request, const AnalysisTools& tools = {});
+// What a request asks that cannot be analysed: a front end that checked
+// its own fields (the command line does) never sends it, but the analysis
+// says so rather than reading what is not there. Empty when it can be.
+std::string request_refusal(const AnalysisRequest& request);
+
+// The analysis of the gamma section a request asks for, its readings
+// already where the match is (a T's: one side's request, see
+// half_of_t_match): what analyse runs for every kind but one whose module
+// has a kind_analysis of its own.
+Analysis analyse_section(const AnalysisRequest& request, const AnalysisTools& tools);
+
+// The whole analysis of a kind of match: its gamma section's unless its
+// module says otherwise.
+template <class Kind>
+Analysis kind_analysis(const Kind&, const AnalysisRequest& request, const AnalysisTools& tools) {
+  return analyse_section(request, tools);
+}
 
 }  // namespace gamma_match::tune

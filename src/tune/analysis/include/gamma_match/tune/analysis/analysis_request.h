@@ -79,9 +79,6 @@ struct NecRequest {
   bool verify = false;  // check the match as built in NEC-2
   bool refine = false;  // refine the rod and capacitor in NEC-2
   bool deck = false;    // give the deck of the match as built
-  // The element carries a T match fed through a balun of this ratio (1: a
-  // balanced line), and the request is one side's (half_of_t_match).
-  std::optional<double> t_match_balun;
 };
 
 // A band to match across: the rod and capacitor with the lowest worst-case

@@ -77,6 +77,34 @@ struct StudyRequest {
   bool verify = false;
   bool refine = false;
   std::function<void(int done, int most)> progress;  // of the refinement
+  // With the capacitor inside the rod: the rod inside the tube that each
+  // pF of the coaxial capacitor needs, and whether the tube's length is
+  // the builder's (held) or follows the refined capacitor (see
+  // RefinedTube).
+  std::optional<double> tube_in_per_pf;
+  bool tube_given = false;
+};
+
+// A refinement's tube moves its answer a little (on the 20 m dipole 0.2 pF
+// an inch), its answer the tube a lot: the refinement is run again at the
+// tube its capacitor needs until that lies within this fraction of the
+// tube it was run at, at most MAX_TUBE_ROUNDS times in all.
+inline constexpr double TUBE_SETTLED = 0.02;
+inline constexpr int MAX_TUBE_ROUNDS = 3;
+
+// The capacitor's tube inside the rod in the refinement's decks, and the
+// rod inside it that each refined capacitor needs.
+struct RefinedTube {
+  double length_in = 0.0;      // from the rod's feed end, as the refinement's decks have it
+  bool given = false;          // --capacitor-tube-length; else sized for the refined capacitor
+  int rounds = 1;              // refinements run, each at the tube the last one's capacitor needs
+  double raw_inside_in = 0.0;  // of rod inside, for the raw capacitor
+  std::optional<double> corrected_inside_in;  // and the corrected one's
+  // The answer's (the corrected one where there is one).
+  double answer_inside_in() const { return corrected_inside_in.value_or(raw_inside_in); }
+  // A given tube holds the rod inside it that the answer's capacitor
+  // needs; a sized one is cut to it.
+  bool holds() const { return !given || answer_inside_in() <= length_in * (1.0 + 1e-9); }
 };
 
 // A tapered element's own impedance at the design frequency two ways: NEC-2
@@ -102,6 +130,7 @@ struct NecStudy {
   KernelNote check_kernel;             // and which solved it and its sweep
   std::vector<MatchCheck> band;        // the match as built at each sweep frequency
   std::optional<Refinement> refined;
+  std::optional<RefinedTube> refined_tube;  // with the capacitor inside the rod
   // An omega's (the element's request has its shunt capacitor): the two
   // capacitors for the rod as built, in place of `refined`.
   std::optional<OmegaRefinement> omega_refined;
@@ -210,6 +239,16 @@ std::optional<ModelError> model_error(const Refinement& refinement, const ModelS
 // None unless the model's designed capacitors fit.
 std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& refinement,
                                                  const ModelSide& model);
+
+// How NEC-2's element carries a kind of match: the share of the element
+// and of the line that the design is for (a T's one side: half of each),
+// the balun the model's figures are stated through beside NEC-2's, and
+// whether the deck is a T's.
+struct NecFeed {
+  double share = 1.0;
+  std::optional<double> balun_ratio;
+  bool t_match_deck = false;
+};
 
 // What a kind of match gives NEC-2 of its build, and sets beside NEC-2's
 // figures: the gamma's rod and capacitor by default.

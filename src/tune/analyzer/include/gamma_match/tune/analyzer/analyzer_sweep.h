@@ -43,6 +43,31 @@ struct AnalyzerReading {
   bool interrupted = false;
 };
 
+// A band read from its device sweeps as they come, each checked (as many
+// points as asked, in increasing frequency within it, |S11| at most 1) and
+// written into the record: what take_band does over a port, for a caller
+// that moves the device's bytes itself (the page).
+class BandReading {
+ public:
+  BandReading(std::string device, const AnalyzerBand& band, std::size_t max_points,
+              const std::vector<std::string>& heading);
+  bool complete() const { return taken_ == sweeps_.size(); }
+  // The device sweep to take next (not complete()).
+  const DeviceSweep& next() const { return sweeps_[taken_]; }
+  // Its points: false, with the message in error, when they are not sound;
+  // then the band is not whole.
+  bool add(const std::vector<ReflectionPoint>& points, std::string& error);
+  // The band's record and table, once complete.
+  AnalyzerReading finish() const;
+
+ private:
+  std::string device_;
+  std::vector<DeviceSweep> sweeps_;
+  std::size_t taken_ = 0;
+  std::uint64_t last_hz_ = 0;
+  std::string record_;
+};
+
 // Takes the band from the analyzer. `heading`: comment lines for the record,
 // each without its "!".
 AnalyzerReading take_band(Analyzer& analyzer, const std::string& device, const AnalyzerBand& band,

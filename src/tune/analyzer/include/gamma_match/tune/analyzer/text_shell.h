@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "gamma_match/tune/analyzer/analyzer.h"
 #include "gamma_match/tune/analyzer/port.h"
@@ -23,6 +24,11 @@ namespace gamma_match::tune {
 // The points of one device sweep that the family's firmware takes at least.
 inline constexpr std::size_t TEXT_SHELL_POINTS = 101;
 
+// The protocol of the device the messages call `device`; time_limit is
+// what they say the limit of a reply was.
+std::unique_ptr<AnalyzerProtocol> text_shell_protocol(std::string device,
+                                                      std::chrono::milliseconds time_limit);
+// The protocol on the port.
 std::unique_ptr<Analyzer> text_shell_analyzer(Port& port, std::chrono::milliseconds time_limit);
 
 }  // namespace gamma_match::tune

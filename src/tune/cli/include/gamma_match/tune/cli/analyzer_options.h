@@ -14,6 +14,9 @@ namespace gamma_match::tune {
 struct AnalyzerOptionPeers {
   CLI::Option* rod_length = nullptr;   // --rod-length
   CLI::Option* capacitance = nullptr;  // --capacitance
+  // The check of a whole number's text (--watch-count), as every whole
+  // number option's; none: the parser's own.
+  const CLI::Validator* whole_number = nullptr;
 };
 
 void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPeers& peers);

@@ -25,6 +25,10 @@ struct TuneRequest {
 // and the base deck; writes nothing.
 TuneRequest request_of(const TuneOptions& options);
 
+// The match of the option group --omega, --t-match and --tower-height, of
+// which at most one is given: the gamma without any.
+MatchRequest match_of(const TuneOptions& options);
+
 // The exit status of an analysis that failed: 2 for a request that cannot
 // be analysed, NEC-2's own for its failures.
 int exit_status_of(const AnalysisFailure& failure);

@@ -5,6 +5,7 @@
 // frequency marked and labelled.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "gamma_match/tune/pictures/svg_elements.h"
@@ -19,7 +20,10 @@ namespace gamma_match::tune {
 // frequency is marked at sweep.at_design when that is set.
 // Every label is placed clear of the others and of the curves
 // (label_layout.h); one with no room is written below the legend.
+// The earlier sweeps of a loop (oldest first) are drawn faded behind it,
+// the older the fainter.
 std::string render_smith_chart(const SweepReport& sweep, double design_frequency_mhz,
-                               double line_impedance_ohm, PictureWidth width = PictureWidth::Wide);
+                               double line_impedance_ohm, PictureWidth width = PictureWidth::Wide,
+                               std::span<const SweepReport> earlier = {});
 
 }  // namespace gamma_match::tune

@@ -63,6 +63,10 @@ inline constexpr SvgSwrLimit SVG_SWR_LIMITS[] = {
     {SWR_LIMIT_1_5, "SWR 1.5:1", "#e67e22"},
 };
 
+// The stroke attributes of the earlier sweeps of a loop, k of count (0 the oldest),
+// drawn faded behind the sweep: the older the fainter.
+std::string svg_earlier_stroke(std::size_t k, std::size_t count);
+
 // NEC-2's curve and its marks in every picture, beside the model's.
 inline constexpr std::string_view SVG_NEC_COLOUR = "#8e44ad";
 // The two sizes every picture is drawn at: wide for a desktop and for the

@@ -5,6 +5,7 @@
 // and an SWR above its top is drawn at the top edge.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "gamma_match/tune/pictures/svg_elements.h"
@@ -14,8 +15,10 @@ namespace gamma_match::tune {
 
 // Every label is placed clear of the others and of the curves
 // (label_layout.h); one with no room is written in the legend below the
-// plot.
+// plot. The earlier sweeps of a loop (oldest first) are drawn faded behind
+// the sweep, on its axes, the older the fainter.
 std::string render_swr_plot(const SweepReport& sweep, double design_frequency_mhz,
-                            PictureWidth width = PictureWidth::Wide);
+                            PictureWidth width = PictureWidth::Wide,
+                            std::span<const SweepReport> earlier = {});
 
 }  // namespace gamma_match::tune

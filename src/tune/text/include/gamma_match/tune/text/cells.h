@@ -13,9 +13,23 @@ namespace gamma_match::tune {
 // as it is). An undefined value is "nan", never "-nan"; a value that
 // prints as zero prints without a sign, as a residue of -1e-9 ohms after
 // the capacitor is no negative reactance. With a width, a value that would
-// take more (or an infinite one) is written as the bound it passes, the
+// take more drops decimals until it fits; one that does not fit even in
+// whole digits (or an infinite one) is written as the bound it passes, the
 // largest run of nines the cell holds: ">999999999" or "<-99999999" in ten.
 std::string fixed_cell(double value, int decimals, int width = 0);
+
+// A quantity that is there or not, as a capacitance, a length, a current:
+// as fixed_cell, but a value above 0 too small to show at its decimals is
+// the bound it lies below, "<0.01" at two, so that it never reads as none.
+std::string quantity_cell(double value, int decimals, int width = 0);
+
+// The widest figure of running text ("capacitor 158.22 pF"): a report's
+// cell.
+inline constexpr int QUANTITY_TEXT_WIDTH = 10;
+
+// A quantity in running text: quantity_cell at most QUANTITY_TEXT_WIDTH
+// wide, without the alignment.
+std::string quantity_text(double value, int decimals);
 
 // "R +jX" as the dialog writes an impedance ("50.00 -0.01j"): both parts
 // to the hundredth as fixed_cell writes them, the sign of X before the j,

@@ -42,10 +42,12 @@ double to_inches(double length, LengthUnit unit);
 double from_inches(double length_in, LengthUnit unit);
 
 // A length held in inches, written in `unit` with its decimals and symbol:
-// "32.09 in", "81.51 cm".
+// "32.09 in", "81.51 cm", as quantity_text writes it ("<0.01 in").
 std::string length_text(double length_in, LengthUnit unit);
 
 // A length as the builder gave it, to six significant digits: "0.3125 in".
+// This and length_text write an undefined or infinite length as "of no
+// finite length".
 std::string given_length_text(double length_in, LengthUnit unit);
 
 // One inch in metres, for the physical formulas (fields, capacitance per

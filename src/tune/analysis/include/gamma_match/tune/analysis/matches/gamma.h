@@ -10,15 +10,24 @@
 //   kind_coax         its coaxial capacitor, when not the gamma section's
 //   kind_swept_build  the build a sweep evaluates
 //   swept_match       the match a sweep names
+//   kind_unmatched    the refusal of a design without a match
+//   kind_nec_feed     how NEC-2's element carries it
 //   kind_nec_match    what NEC-2 is given of it and sets beside its figures
+//   kind_deck_build_text  the deck's comment on the build
+//   kind_analysis     (analysis.h) the whole analysis, when not its
+//                     gamma section's
 // A kind without a hook of its own for a step does as the gamma does: the
 // templates at the end give it the gamma's.
 #pragma once
+
+#include <gamma_match/engine/gamma_engine.h>
 
 #include <optional>
 #include <string>
 
 #include "gamma_match/tune/analysis/nec_study.h"
+#include "gamma_match/tune/model/design.h"
+#include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
 
 namespace gamma_match::tune {
@@ -33,6 +42,9 @@ struct GammaRequest {};
 // The gamma's own part of the report: none beyond what every match
 // reports.
 struct GammaReport {};
+
+// The engine's inputs for the request's gamma on an antenna of z.
+engine::DesignInputs gamma_design_inputs(const AnalysisRequest& q, Impedance z);
 
 // The gamma needs nothing beyond every match's needs: empty.
 std::string kind_refusal(const GammaRequest& gamma, const AnalysisRequest& q);
@@ -51,6 +63,20 @@ bool kind_coax(const GammaReport& gamma, double power_w, CoaxReport& coax);
 void kind_swept_build(const GammaReport& gamma, SweepReport& sweep);
 
 SweptMatch swept_match(const GammaRequest& gamma);
+
+// A design without a match needs the build given, its rod and capacitor:
+// none when they are, else why no gamma matches and what would help.
+std::optional<std::string> kind_unmatched(const GammaRequest& gamma, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design);
+
+// The gamma's element carries it whole: all of the element and the line.
+nec::NecFeed kind_nec_feed(const GammaRequest& gamma);
+
+// "rod 31.67 in of 0.25 in diameter at 3 in, capacitor 158.22 pF; ...",
+// from the figures as the deck's comment gives them.
+std::string kind_deck_build_text(const GammaRequest& gamma, const std::string& rod,
+                                 const std::string& rod_diameter, const std::string& spacing,
+                                 const std::string& capacitor);
 
 // NEC-2 is given the gamma section as built, and its refinement starts
 // from the model's rod.
@@ -77,6 +103,21 @@ bool kind_coax(const Kind&, double power_w, CoaxReport& coax) {
 template <class Kind>
 void kind_swept_build(const Kind&, SweepReport& sweep) {
   kind_swept_build(GammaReport{}, sweep);
+}
+template <class Kind>
+std::optional<std::string> kind_unmatched(const Kind&, const AnalysisRequest& q, Impedance antenna,
+                                          const EngineDesign& design) {
+  return kind_unmatched(GammaRequest{}, q, antenna, design);
+}
+template <class Kind>
+nec::NecFeed kind_nec_feed(const Kind&) {
+  return kind_nec_feed(GammaRequest{});
+}
+template <class Kind>
+std::string kind_deck_build_text(const Kind&, const std::string& rod,
+                                 const std::string& rod_diameter, const std::string& spacing,
+                                 const std::string& capacitor) {
+  return kind_deck_build_text(GammaRequest{}, rod, rod_diameter, spacing, capacitor);
 }
 template <class Kind>
 nec::NecMatch kind_nec_match(const Kind&, const TuneReport& report,

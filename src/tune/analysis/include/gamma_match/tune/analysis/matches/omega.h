@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gamma_match/tune/analysis/nec_study.h"
+#include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
@@ -125,6 +126,11 @@ void kind_swept_build(const OmegaReport& omega, SweepReport& sweep);
 void kind_part(const OmegaMatchRequest& omega, TuneReport& report, const MeasuredAntenna* measured);
 
 SweptMatch swept_match(const OmegaMatchRequest& omega);
+
+// An omega designs its capacitors for the rod as built, which it always
+// has: none.
+std::optional<std::string> kind_unmatched(const OmegaMatchRequest& omega, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design);
 
 // What an omega needs of the request beyond every match's needs: its rod
 // as built and, with a reading, its shunt capacitor. Empty when it has

@@ -17,6 +17,10 @@
 // finish_t_match turns the half's report back into the T's.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
@@ -25,6 +29,8 @@ namespace gamma_match::tune {
 
 struct AnalysisRequest;
 struct TuneReport;
+struct Analysis;
+struct AnalysisTools;
 
 // A T match in place of the gamma: a gamma section each side of the
 // element's centre, both alike, fed balanced through a balun of this
@@ -51,10 +57,33 @@ struct TMatchReport {
 
 SweptMatch swept_match(const TMatchRequest& t);
 
+// The T's analysis: its refusal (t_match_refusal), then the analysis of
+// one side (half_of_t_match) made the T's (finish_t_match); `q` has its
+// readings carried back to the balun.
+Analysis kind_analysis(const TMatchRequest& t, const AnalysisRequest& q,
+                       const AnalysisTools& tools);
+
+// One side's design without a match, the build not given: said of the
+// whole T on NEC-2's element (t_match_unmatched_text), else as the gamma
+// says it. `q` is the side's request.
+std::optional<std::string> kind_unmatched(const TMatchRequest& t, const AnalysisRequest& q,
+                                          Impedance antenna, const EngineDesign& design);
+
+// NEC-2 models the whole T, of which each side's design is for half the
+// element and half the balanced line; its model is stated through the
+// balun.
+nec::NecFeed kind_nec_feed(const TMatchRequest& t);
+
+// "rods 31.67 in each side, of ... capacitors 158.22 pF each; ...".
+std::string kind_deck_build_text(const TMatchRequest& t, const std::string& rod,
+                                 const std::string& rod_diameter, const std::string& spacing,
+                                 const std::string& capacitor);
+
 // The request of one half: the antenna's impedance (given, from its file)
 // halved; a reading at the feed line's end of the balun, and a file of
 // them, times n / 2; the line the half of the balanced input; half the
-// power. It asks for no T.
+// power. It keeps the T, whose hooks say how one side differs from a
+// gamma.
 AnalysisRequest half_of_t_match(const AnalysisRequest& t);
 
 // Each impedance of the table times `factor`.
