@@ -39,7 +39,7 @@ DeckRequest t_request(const Design& d) {
   r.element = free_element(d.element_length, d.element_diameter);
   r.gamma = {d.rod_diameter, d.spacing, d.rod_length, d.capacitance_pf};
   r.frequencies = {d.frequency_mhz, 0.0, 1};
-  r.t_match = true;
+  r.shape = &T_MATCH_SHAPE;
   return r;
 }
 
@@ -220,7 +220,7 @@ TEST(TMatchNec, YagiDriverRefinedInItsArray) {
   DeckRequest r = base_deck_request(base.value());
   r.gamma = {0.375, 4.0, 17.83, 162.13};
   r.frequencies = {28.0, 0.0, 1};
-  r.t_match = true;
+  r.shape = &T_MATCH_SHAPE;
   const auto deck = build_match_deck(r);
   ASSERT_TRUE(deck.ok()) << deck.error().message;
   ASSERT_EQ(deck.value().wires.size(), r.base_wires.size() + 10);

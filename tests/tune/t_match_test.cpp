@@ -130,7 +130,7 @@ TEST(TMatch, EachSideOfATInNecKnowsItsBalun) {
   const nec::NecFeed feed = kind_nec_feed(*half.kind<TMatchRequest>());
   EXPECT_EQ(feed.balun_ratio, 2.0);
   EXPECT_EQ(feed.share, 0.5);
-  EXPECT_TRUE(feed.t_match_deck);
+  EXPECT_EQ(feed.deck_shape, &nec::T_MATCH_SHAPE);
   EXPECT_EQ(half.nec->element_length_in, 384.0);
   EXPECT_TRUE(half.nec->verify);
   EXPECT_FALSE(half_of_t_match(t_request(35, -10, 50, 2)).nec.has_value());

@@ -117,14 +117,14 @@ constexpr double TAPER_RESONANCE_REACH = 0.15;
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
-      : q_(request), tools_(tools), f_(request.frequency_mhz) {}
+      : q_(request), tools_(tools), nec_(nec::with_store(tools.nec)), f_(request.frequency_mhz) {}
 
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
     const TowerRequest* tower = q_.kind<TowerRequest>();
     if (tower && !q_.impedance) {
-      const Stage<TowerBase> base = tower_base(q_, *tower, tools_.nec);
+      const Stage<TowerBase> base = tower_base(q_, *tower, nec_);
       if (!base.ok()) throw Stop{base.failure()};
       antenna_ = {base.value().base, ImpedanceSource::Nec};
       tower_base_ = base.value();
@@ -154,7 +154,7 @@ class Analyser {
     if (tower) {
       Stage<TowerReport> part =
           tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_,
-                         report.as_built.built.capacitance_pf, tools_.nec, tools_.refine_progress);
+                         report.as_built.built.capacitance_pf, nec_, tools_.refine_progress);
       if (!part.ok()) throw Stop{part.failure()};
       report.match = std::move(part.value());
     }
@@ -199,8 +199,9 @@ class Analyser {
                        given_length_text(given_diameter, q_.unit).c_str(),
                        given_length_text(deck_diameter, q_.unit).c_str()));
     }
+    ahead_of_bare_element(element.value(), frequencies);
     nec::NecOutcome<nec::BareElement> bare =
-        nec::bare_element(tools_.nec, element.value(), f_, frequencies);
+        nec::bare_element(nec_, element.value(), f_, frequencies);
     if (!bare.ok()) throw nec_failed(bare.error());
     std::optional<nec::TaperStudy> taper;
     if (!element.value().request.element.taper.empty()) {
@@ -229,6 +230,25 @@ class Analyser {
     }
   }
 
+  // What waits on nothing of the bare element's answer runs beside it: a
+  // taper's uniform equivalent, and an omega's rod section (its rod is
+  // given) for the refinement.
+  void ahead_of_bare_element(const nec::NecElement& element,
+                             const std::vector<double>& frequencies) const {
+    if (!element.request.element.taper.empty()) {
+      if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+          uniform.ok()) {
+        nec::run_ahead(nec_, nec::bare_element_decks(uniform.value(), f_, frequencies));
+      }
+    }
+    if (q_.kind<OmegaMatchRequest>() && q_.nec->refine && q_.rod_length_in) {
+      nec::RefineOptions options;
+      nec::run_ahead(
+          nec_, nec::omega_section_decks(
+                    nec::built_request(element, {*q_.rod_length_in, 0.0}, {f_, 0.0, 1}), options));
+    }
+  }
+
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
   double nec_share() const { return nec_feed_.share; }
@@ -241,7 +261,7 @@ class Analyser {
     const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
     if (!uniform.ok()) throw nec_failed(uniform.error());
     nec::NecOutcome<nec::BareElement> equivalent =
-        nec::bare_element(tools_.nec, uniform.value(), f_, frequencies);
+        nec::bare_element(nec_, uniform.value(), f_, frequencies);
     if (!equivalent.ok()) throw nec_failed(equivalent.error());
     const nec::ElementLine& line = uniform.value().request.element;
     nec::TaperStudy t{element.request.element.taper,
@@ -660,7 +680,7 @@ class Analyser {
     // balanced line it is to match, twice one side's.
     const double line = q_.line_impedance / nec_share();
     nec::NecOutcome<nec::NecStudy> study =
-        nec::study_match(tools_.nec, n.element, nec_side_->bare.design, f_, line, request);
+        nec::study_match(nec_, n.element, nec_side_->bare.design, f_, line, request);
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
@@ -741,6 +761,8 @@ class Analyser {
 
   const AnalysisRequest& q_;
   const AnalysisTools& tools_;
+  // NEC-2 for this analysis: runs asked ahead stay with it.
+  const nec::NecRunner nec_;
   const double f_;
   // How NEC-2's element carries the request's kind of match.
   const nec::NecFeed nec_feed_ =

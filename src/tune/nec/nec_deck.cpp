@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "gamma_match/tune/model/tune_model.h"
+#include "gamma_match/tune/nec/nec_refine.h"
 #include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune::nec {
@@ -203,7 +204,7 @@ std::optional<NecError> check_frequencies(const FrequencyPlan& plan) {
 std::optional<NecError> check_geometry(const DeckRequest& request) {
   const ElementLine& e = request.element;
   const GammaGeometry& g = request.gamma;
-  const bool t = request.t_match;
+  const bool t = request.shape->sides > 1;
   if (!finite_positive(distance(e.from, e.to)) || !finite_positive(e.diameter) ||
       !tubes_positive(e)) {
     return refused("the element needs a positive length and diameter");
@@ -539,15 +540,15 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
 }
 
 int series_capacitors(const DeckRequest& request) {
-  return request.t_match ? 2 : 1;
+  return request.shape->sides;
 }
 
 double shortest_rod(const DeckRequest& request) {
-  return request.t_match ? request.gamma.spacing / 2.0 + gamma_segment_length(request) : 0.0;
+  return request.shape->shortest_rod(request);
 }
 
 std::string match_name(const DeckRequest& request) {
-  return request.t_match ? "T match" : "gamma match";
+  return request.shape->name;
 }
 
 NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
@@ -645,8 +646,36 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
 }
 
 NecOutcome<NecDeck> build_match_deck(const DeckRequest& request) {
-  return request.t_match ? build_t_match_deck(request) : build_gamma_deck(request);
+  return request.shape->build(request);
 }
+
+namespace {
+
+// The gamma's deck sets its rod no shortest length of its own.
+double any_rod(const DeckRequest&) {
+  return 0.0;
+}
+
+// A T's rod, from the centre, reaches past the half of its balanced feed
+// (half the spacing) by a segment at the least.
+double past_the_balanced_feed(const DeckRequest& request) {
+  return request.gamma.spacing / 2.0 + gamma_segment_length(request);
+}
+
+}  // namespace
+
+const MatchShape GAMMA_MATCH_SHAPE{.name = "gamma match",
+                                   .element_fed = "centre-fed",
+                                   .sides = 1,
+                                   .refine_runs = MAX_REFINE_RUNS,
+                                   .shortest_rod = any_rod,
+                                   .build = build_gamma_deck};
+const MatchShape T_MATCH_SHAPE{.name = "T match",
+                               .element_fed = "unbroken, T-fed",
+                               .sides = 2,
+                               .refine_runs = MAX_T_MATCH_REFINE_RUNS,
+                               .shortest_rod = past_the_balanced_feed,
+                               .build = build_t_match_deck};
 
 FixedSegments element_segments(const NecDeck& match_deck) {
   return match_deck.segments;

@@ -72,7 +72,7 @@ std::optional<std::string> kind_unmatched(const TMatchRequest& t, const Analysis
 }
 
 nec::NecFeed kind_nec_feed(const TMatchRequest& t) {
-  return {HALF_ANTENNA, t.balun_ratio, true};
+  return {HALF_ANTENNA, t.balun_ratio, &nec::T_MATCH_SHAPE};
 }
 
 std::string kind_deck_build_text(const TMatchRequest&, const std::string& rod,

@@ -66,6 +66,10 @@ struct BareElement {
 
 // The bare element's own centre-fed impedance at the design frequency and,
 // for a sweep, at each frequency of the grid: two runs side by side.
+// The decks bare_element runs first, for a caller to run ahead.
+std::vector<std::string> bare_element_decks(const NecElement& element, double frequency_mhz,
+                                            const std::vector<double>& grid);
+
 NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& element,
                                      double frequency_mhz, const std::vector<double>& grid);
 
@@ -243,11 +247,11 @@ std::optional<OmegaModelError> omega_model_error(const OmegaRefinement& refineme
 // How NEC-2's element carries a kind of match: the share of the element
 // and of the line that the design is for (a T's one side: half of each),
 // the balun the model's figures are stated through beside NEC-2's, and
-// whether the deck is a T's.
+// the match's shape in the deck.
 struct NecFeed {
   double share = 1.0;
   std::optional<double> balun_ratio;
-  bool t_match_deck = false;
+  const MatchShape* deck_shape = &GAMMA_MATCH_SHAPE;
 };
 
 // What a kind of match gives NEC-2 of its build, and sets beside NEC-2's

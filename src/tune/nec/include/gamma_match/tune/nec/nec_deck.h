@@ -210,6 +210,25 @@ struct FrequencyPlan {
   int count = 1;
 };
 
+struct DeckRequest;
+struct NecDeck;
+
+// The match's shape on the element, with what the deck and its refinement
+// make of it: the gamma's one rod, or a T's two, one each side of the
+// centre of an unbroken element, fed balanced between them, each with its
+// series capacitor (see build_t_match_deck). A request holds one of the
+// two below.
+struct MatchShape {
+  const char* name;         // for messages and the deck's comment: "gamma match"
+  const char* element_fed;  // how the element is fed: "centre-fed"
+  int sides;                // its rods, straps and series capacitors: 1 or 2
+  int refine_runs;          // the refinement's run budget
+  double (*shortest_rod)(const DeckRequest& request);
+  NecOutcome<NecDeck> (*build)(const DeckRequest& request);
+};
+extern const MatchShape GAMMA_MATCH_SHAPE;
+extern const MatchShape T_MATCH_SHAPE;
+
 // Everything the deck is built from. `base_wires` and `base_cards` carry the
 // rest of a user's array (see nec_base_deck.h); both are empty for a lone
 // element.
@@ -235,10 +254,9 @@ struct DeckRequest {
   // With the capacitor inside the rod: the deck also solves its structure
   // from the capacitor's segment (see NecDeck::load_port).
   bool load_port = false;
-  // A T match in place of the gamma: a rod each side of the centre, both
-  // of the gamma's rod length, diameter and spacing, each with its series
-  // capacitor (see build_t_match_deck).
-  bool t_match = false;
+  // The match's shape: a T's rods are each of the gamma's rod length,
+  // diameter and spacing.
+  const MatchShape* shape = &GAMMA_MATCH_SHAPE;
   // NEC-2's plain thin-wire kernel whatever the segments' length over
   // radius: where its extended kernel gave no sound solution.
   bool plain_kernel = false;
@@ -327,8 +345,8 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request);
 // model.
 NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request);
 
-// The deck of the request's match: build_t_match_deck for a T, else
-// build_gamma_deck.
+// The deck of the request's match, as its shape builds it:
+// build_t_match_deck for a T, else build_gamma_deck.
 NecOutcome<NecDeck> build_match_deck(const DeckRequest& request);
 
 // The segments of the element's wires in a deck of the match.
