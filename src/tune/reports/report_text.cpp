@@ -58,6 +58,11 @@ std::string source_text(const TuneReport& report, const char* nec) {
     case ImpedanceSource::Given:
       break;
     case ImpedanceSource::Nec:
+      // A tapered element's design takes the uniform element that stands
+      // for it, not NEC-2's stepped element.
+      if (o.nec && !o.nec->element_taper_in.empty()) {
+        return " (NEC-2's uniform equivalent of the tapered element)";
+      }
       return nec;
     case ImpedanceSource::AntennaFile:
       return " (from " + displayable(o.antenna->name) + ")";
