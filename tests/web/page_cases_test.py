@@ -181,8 +181,8 @@ def band_match_and_chart(case):
         "--rod-length", "32", "--capacitance", "140", "--band", "14:14.35", "--tuning-chart",
         str(case.folder / "chart.svg"), "--antenna", "element_20m.s1p"], cwd=case.fixtures)
     bands = [l.split(": ", 1)[1].strip() for l in lines if l.startswith("  SWR 2:1 band, ")]
-    shown_bands = next((row[1:] for row in case.cells("band-match-table")
-                        if row[0] == "SWR 2:1 band"), None)
+    edges = case.rows("band-match-table")
+    shown_bands = [edges.get("SWR 2:1 band, single frequency"), edges.get("SWR 2:1 band, band")]
     if shown_bands != bands or len(bands) != 2:
         case.fail("the band's 2:1 bands: page %r, gamma_tune %r" % (shown_bands, bands))
     chart = block(lines, "Tuning chart: ")
@@ -191,7 +191,7 @@ def band_match_and_chart(case):
     if [head] + grid != [l.split() for l in chart[1:9]]:
         case.fail("the tuning chart's grid: page %r, gamma_tune %r" % ([head] + grid, chart))
     caption = case.driver.find_element(By.CSS_SELECTOR, "#tuning-chart-grid caption").text
-    if not chart or chart[0] != "Tuning chart: " + caption:
+    if not chart or chart[0] != caption:
         case.fail("the chart's caption %r, gamma_tune %r" % (caption, chart[:1]))
 
 
@@ -226,6 +226,25 @@ def refused_field(case):
     for section in ["as-built", "sensitivity"]:
         if shown(case.driver, section):
             case.fail("a refused power still shows %s" % section)
+
+
+def refusal_names_the_fields(case):
+    """A refusal names the page's fields, not gamma_tune's options, and
+    marks the fields it names."""
+    case.open(list(zip(FIELDS, WORKED)) + [("L", "32"), ("C", "140"), ("bfrom", "14"),
+                                           ("bto", "14.35")])
+    if not case.wait("the band refused",
+                     lambda d: text_of(d, "analysis-summary").startswith(
+                         "Not analysed: the band (band from and to) needs the antenna")):
+        case.fail("the band's refusal: %r" % text_of(case.driver, "analysis-summary"))
+        return
+    if "--" in text_of(case.driver, "analysis-summary"):
+        case.fail("the refusal names an option: %r" % text_of(case.driver, "analysis-summary"))
+    marked = case.driver.execute_script(
+        "return ['bfrom', 'bto', 'L'].map((id) => "
+        "document.getElementById(id).getAttribute('aria-invalid'))")
+    if marked != ["true", "true", "false"]:
+        case.fail("the fields the refusal names are marked %r" % marked)
 
 
 def r_and_x_from_a_file(case):
@@ -557,7 +576,7 @@ def tower_answer_kept(case):
 
 
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
-         refused_field, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
+         refused_field, refusal_names_the_fields, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
          words, phone_in_one_hand]
 NEC_CASES = [element_alone, nec_answer_out_of_date, tower_answer_kept]
 
@@ -588,7 +607,7 @@ def main():
                 run(Case(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
                          pathlib.Path(folder), args.fixtures.resolve(), name + ", " +
                          run.__name__))
-        browser_test.check_own_resources(driver)
+        browser_test.check_own_resources(driver, args.page.resolve().as_uri())
     return browser_test.report(args.screenshots)
 
 

@@ -13,6 +13,7 @@
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
@@ -116,14 +117,14 @@ constexpr double TAPER_RESONANCE_REACH = 0.15;
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
-      : q_(request), tools_(tools), f_(request.frequency_mhz) {}
+      : q_(request), tools_(tools), nec_(nec::with_store(tools.nec)), f_(request.frequency_mhz) {}
 
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
     const TowerRequest* tower = q_.kind<TowerRequest>();
     if (tower && !q_.impedance) {
-      const Stage<TowerBase> base = tower_base(q_, *tower, tools_.nec);
+      const Stage<TowerBase> base = tower_base(q_, *tower, nec_);
       if (!base.ok()) throw Stop{base.failure()};
       antenna_ = {base.value().base, ImpedanceSource::Nec};
       tower_base_ = base.value();
@@ -143,6 +144,9 @@ class Analyser {
     if (tower) {
       if (std::optional<AnalysisFailure> misfit =
               tower_misfit(q_, *tower, antenna_.impedance, design_)) {
+        if (tower_base_ && !(q_.rod_length_in && *q_.rod_length_in > tower->height_in)) {
+          misfit->message += taller_tower_text(*tower);
+        }
         throw Stop{*misfit};
       }
     }
@@ -150,7 +154,7 @@ class Analyser {
     if (tower) {
       Stage<TowerReport> part =
           tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_,
-                         report.as_built.built.capacitance_pf, tools_.nec, tools_.refine_progress);
+                         report.as_built.built.capacitance_pf, nec_, tools_.refine_progress);
       if (!part.ok()) throw Stop{part.failure()};
       report.match = std::move(part.value());
     }
@@ -195,8 +199,9 @@ class Analyser {
                        given_length_text(given_diameter, q_.unit).c_str(),
                        given_length_text(deck_diameter, q_.unit).c_str()));
     }
+    ahead_of_bare_element(element.value(), frequencies);
     nec::NecOutcome<nec::BareElement> bare =
-        nec::bare_element(tools_.nec, element.value(), f_, frequencies);
+        nec::bare_element(nec_, element.value(), f_, frequencies);
     if (!bare.ok()) throw nec_failed(bare.error());
     std::optional<nec::TaperStudy> taper;
     if (!element.value().request.element.taper.empty()) {
@@ -225,6 +230,25 @@ class Analyser {
     }
   }
 
+  // What waits on nothing of the bare element's answer runs beside it: a
+  // taper's uniform equivalent, and an omega's rod section (its rod is
+  // given) for the refinement.
+  void ahead_of_bare_element(const nec::NecElement& element,
+                             const std::vector<double>& frequencies) const {
+    if (!element.request.element.taper.empty()) {
+      if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+          uniform.ok()) {
+        nec::run_ahead(nec_, nec::bare_element_decks(uniform.value(), f_, frequencies));
+      }
+    }
+    if (q_.kind<OmegaMatchRequest>() && q_.nec->refine && q_.rod_length_in) {
+      nec::RefineOptions options;
+      nec::run_ahead(
+          nec_, nec::omega_section_decks(
+                    nec::built_request(element, {*q_.rod_length_in, 0.0}, {f_, 0.0, 1}), options));
+    }
+  }
+
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
   double nec_share() const { return nec_feed_.share; }
@@ -237,7 +261,7 @@ class Analyser {
     const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
     if (!uniform.ok()) throw nec_failed(uniform.error());
     nec::NecOutcome<nec::BareElement> equivalent =
-        nec::bare_element(tools_.nec, uniform.value(), f_, frequencies);
+        nec::bare_element(nec_, uniform.value(), f_, frequencies);
     if (!equivalent.ok()) throw nec_failed(equivalent.error());
     const nec::ElementLine& line = uniform.value().request.element;
     nec::TaperStudy t{element.request.element.taper,
@@ -373,7 +397,132 @@ class Analyser {
               return kind_unmatched(kind, q_, antenna_.impedance, design_);
             },
             q_.match)) {
+      // A straight element NEC-2 knows by its length: the lengths at which
+      // it is matched, in place of the reactance to reach.
+      if (q_.kind<GammaRequest>()) {
+        if (const ElementLengths lengths = matched_element_lengths();
+            lengths.shorter || lengths.longer) {
+          refusal = element_lengths_text(lengths);
+        }
+      }
       throw refused(*refusal);
+    }
+  }
+
+  // An element's lengths, shorter and longer, at which a gamma matches.
+  struct ElementLengths {
+    std::optional<double> shorter;
+    std::optional<double> longer;
+  };
+
+  // The refusal of a design without a match that gives the element's
+  // lengths at which NEC-2's bare element is matched.
+  std::string element_lengths_text(const ElementLengths& lengths) const {
+    const double given = *q_.nec->element_length_in;
+    std::vector<std::string> moves;
+    if (lengths.shorter) {
+      moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
+                      length_text(given - *lengths.shorter, q_.unit) + " shorter)");
+    }
+    if (lengths.longer) {
+      moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
+                      length_text(*lengths.longer - given, q_.unit) + " longer)");
+    }
+    return format_text(
+        "no gamma match is possible with these parameters (largest feed line impedance possible "
+        "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
+        "give --rod-length and --capacitance",
+        static_cast<double>(design_.outcome.largest_feed_impedance), shortest(f_).c_str(),
+        (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
+  }
+
+  // The lengths nearest the given one, shorter and longer, to cut a
+  // straight element to, known to NEC-2 by its length, at which the gamma
+  // matches NEC-2's bare element, to the report's precision; none for any
+  // other element, or where none within a quarter of its length does.
+  ElementLengths matched_element_lengths() const {
+    if (!nec_side_ || antenna_.source != ImpedanceSource::Nec || !q_.nec->element_length_in ||
+        !q_.nec->base_deck_name.empty() || !nec_side_->element.request.element.taper.empty()) {
+      return {};
+    }
+    const double given = *q_.nec->element_length_in;
+    nec::NecElement e = nec_side_->element;
+    const auto matched = [&](double length) {
+      e.request.element =
+          nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
+      const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
+      return bare.ok() && matched_on_top(bare.value().design.input * nec_share(), 1e30);
+    };
+    // The last decimal the report gives a length in, in inches.
+    const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
+    const auto nearest = [&](double sign) -> std::optional<double> {
+      double unmatched = given;
+      double found = NAN;
+      for (double share = 0.01; share <= 0.25; share *= 2.0) {
+        const double length = given * (1.0 + sign * share);
+        if (matched(length)) {
+          found = length;
+          break;
+        }
+        unmatched = length;
+      }
+      if (std::isnan(found)) return std::nullopt;
+      while (std::fabs(found - unmatched) > 0.5 * step) {
+        const double mid = 0.5 * (found + unmatched);
+        (matched(mid) ? found : unmatched) = mid;
+      }
+      // To the report's precision, away from the unmatched side.
+      return sign * std::ceil(sign * found / step) * step;
+    };
+    return {nearest(-1.0), nearest(1.0)};
+  }
+
+  // Where NEC-2's tower is too short for its strap: the least height, in
+  // steps of TALLER_STEP of its own up to half as tall again, at which
+  // NEC-2's model of it, over the same ground, is matched by this gamma
+  // wire with the strap below the top, the heights run side by side;
+  // empty where none is.
+  std::string taller_tower_text(const TowerRequest& tower) const {
+    constexpr double TALLER_STEP = 0.01;
+    constexpr int STEPS = 50;
+    TowerRequest taller = tower;
+    std::vector<std::string> decks;
+    for (int i = 1; i <= STEPS; ++i) {
+      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+      const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q_, taller));
+      decks.push_back(deck.ok() ? deck.value() : std::string());
+    }
+    const auto runs = nec::run_decks(tools_.nec, decks);
+    const double share = nec::tower_base_share(tower_model(q_, tower));
+    for (int i = 1; i <= STEPS; ++i) {
+      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+      const auto& run = runs[static_cast<std::size_t>(i - 1)];
+      if (decks[static_cast<std::size_t>(i - 1)].empty() || !run.ok() || run.value().empty()) {
+        continue;
+      }
+      const Impedance z = run.value().front().input / share;
+      if (const double strap = matched_on_top(z, taller.height_in); strap > 0.0) {
+        return format_text(
+            "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
+            "taller, to within %s) is matched with the strap at %s",
+            length_text(taller.height_in, q_.unit).c_str(),
+            length_text(taller.height_in - tower.height_in, q_.unit).c_str(),
+            length_text(TALLER_STEP * tower.height_in, q_.unit).c_str(),
+            length_text(strap, q_.unit).c_str());
+      }
+    }
+    return {};
+  }
+
+  // The gamma's rod for the antenna z where it is matched with the rod at
+  // most `most` inches; 0 where it is not.
+  double matched_on_top(Impedance z, double most) const {
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return 0.0;
+    try {
+      const EngineDesign d = run_engine_design(gamma_design_inputs(q_, z));
+      return d.matched() && d.report.length_inches <= most ? d.report.length_inches : 0.0;
+    } catch (const engine::MathFaultError&) {
+      return 0.0;
     }
   }
 
@@ -531,7 +680,7 @@ class Analyser {
     // balanced line it is to match, twice one side's.
     const double line = q_.line_impedance / nec_share();
     nec::NecOutcome<nec::NecStudy> study =
-        nec::study_match(tools_.nec, n.element, nec_side_->bare.design, f_, line, request);
+        nec::study_match(nec_, n.element, nec_side_->bare.design, f_, line, request);
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
@@ -612,6 +761,8 @@ class Analyser {
 
   const AnalysisRequest& q_;
   const AnalysisTools& tools_;
+  // NEC-2 for this analysis: runs asked ahead stay with it.
+  const nec::NecRunner nec_;
   const double f_;
   // How NEC-2's element carries the request's kind of match.
   const nec::NecFeed nec_feed_ =

@@ -36,8 +36,8 @@ std::string omega_miss(const OmegaRefinement& r, double line) {
   if (!(c.mismatch.swr <= MAX_VERIFIED_SWR)) {
     return format_text(
         "NEC-2's check of the refined capacitors (series %.2f pF, shunt %.2f pF) gives %.2f "
-        "%+.2fj ohms, SWR %.2f on the %s ohm line, above %.1f: no answer; try finer segments or "
-        "another spacing",
+        "%+.2fj ohms, SWR %.2f on the %s ohm line, above %.1f: no answer; try another spacing (or, "
+        "in a base deck, finer segments)",
         r.capacitors.series_pf, r.capacitors.shunt_pf, c.nec.input.real(), c.nec.input.imag(),
         c.mismatch.swr, shortest(line).c_str(), MAX_VERIFIED_SWR);
   }
@@ -46,15 +46,43 @@ std::string omega_miss(const OmegaRefinement& r, double line) {
     if (!(agt >= LOWEST_PLAUSIBLE_AGT && agt <= HIGHEST_PLAUSIBLE_AGT)) {
       return format_text(
           "the average gain test of the refined omega is %.4g, outside %g to %g where NEC-2 "
-          "solved the model well: no answer; try finer segments, a wider spacing or a thinner "
-          "rod",
+          "solved the model well: no answer; try a wider spacing or a thinner rod (or, in a "
+          "base deck, finer segments)",
           agt, LOWEST_PLAUSIBLE_AGT, HIGHEST_PLAUSIBLE_AGT);
     }
   }
   return {};
 }
 
+// The rod as built at the first frequency, both capacitors left out.
+DeckRequest section_request(const DeckRequest& request) {
+  DeckRequest deck_request = request;
+  deck_request.frequencies.count = 1;
+  deck_request.gamma.capacitance_pf.reset();
+  deck_request.gamma.shunt_pf.reset();
+  return deck_request;
+}
+
 }  // namespace
+
+std::vector<std::string> omega_section_decks(const DeckRequest& request,
+                                             const RefineOptions& options) {
+  if (request.gamma.capacitor_inside) return {};
+  DeckRequest deck_request = section_request(request);
+  std::vector<ModelVariant> variants{request.variant};
+  if (options.variants) {
+    const CutVariants cut = cut_variants(deck_request);
+    variants.insert(variants.end(), cut.cut.begin(), cut.cut.end());
+  }
+  std::vector<std::string> decks;
+  for (const ModelVariant& v : variants) {
+    deck_request.variant = v;
+    const NecOutcome<NecDeck> deck = build_gamma_deck(deck_request);
+    if (!deck.ok()) return {};
+    decks.push_back(deck_text(deck.value()));
+  }
+  return decks;
+}
 
 NecOutcome<OmegaRefinement> refine_omega(const NecRunner& runner, const DeckRequest& request,
                                          const RefineOptions& options) {
@@ -66,11 +94,7 @@ NecOutcome<OmegaRefinement> refine_omega(const NecRunner& runner, const DeckRequ
   const double line = options.line_impedance;
   OmegaRefinement r;
   r.rod_length = request.gamma.rod_length;
-  // The rod as built at the first frequency, both capacitors left out.
-  DeckRequest deck_request = request;
-  deck_request.frequencies.count = 1;
-  deck_request.gamma.capacitance_pf.reset();
-  deck_request.gamma.shunt_pf.reset();
+  DeckRequest deck_request = section_request(request);
   std::vector<ModelVariant> variants{request.variant};
   if (options.variants) {
     CutVariants cut = cut_variants(deck_request);
