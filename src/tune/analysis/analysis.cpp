@@ -121,13 +121,13 @@ class Analyser {
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
-    const TowerRequest* tower = q_.kind<TowerRequest>();
-    if (tower && !q_.impedance) {
-      const Stage<TowerBase> base = tower_base(q_, *tower, tools_.nec);
-      if (!base.ok()) throw Stop{base.failure()};
-      antenna_ = {base.value().base, ImpedanceSource::Nec};
-      tower_base_ = base.value();
-      if (!base.value().unsettled.empty()) warn(base.value().unsettled);
+    Stage<std::optional<OwnElement>> element =
+        std::visit([this](const auto& kind) { return kind_element(kind, q_, tools_); }, q_.match);
+    if (!element.ok()) throw Stop{element.failure()};
+    if (element.value()) {
+      antenna_ = {element.value()->base, ImpedanceSource::Nec};
+      own_element_ = element.value();
+      if (!own_element_->unsettled.empty()) warn(own_element_->unsettled);
     }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
@@ -140,19 +140,13 @@ class Analyser {
     }
     design_antenna();
     design();
-    if (tower) {
-      if (std::optional<AnalysisFailure> misfit =
-              tower_misfit(q_, *tower, antenna_.impedance, design_)) {
-        throw Stop{*misfit};
-      }
-    }
     TuneReport report = model_report();
-    if (tower) {
-      Stage<TowerReport> part =
-          tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_,
-                         report.as_built.built.capacitance_pf, tools_.nec, tools_.refine_progress);
-      if (!part.ok()) throw Stop{part.failure()};
-      report.match = std::move(part.value());
+    if (std::optional<AnalysisFailure> failure = std::visit(
+            [&](const auto& kind) {
+              return kind_finish(kind, q_, design_, own_element_, report, tools_);
+            },
+            q_.match)) {
+      throw Stop{*failure};
     }
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
@@ -333,7 +327,7 @@ class Analyser {
     }
     // An impedance the engine is to design for must survive single
     // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-    if ((!q_.impedance && !nec_side_ && !tower_base_) || measured_) {
+    if ((!q_.impedance && !nec_side_ && !own_element_) || measured_) {
       const Impedance z = *found;
       const float r = static_cast<float>(z.real());
       const float x = static_cast<float>(z.imag());
@@ -344,7 +338,7 @@ class Analyser {
             found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
       }
     }
-    if (nec_side_ || tower_base_) return;
+    if (nec_side_ || own_element_) return;
     if (q_.impedance) {
       antenna_ = {*q_.impedance, ImpedanceSource::Given};
       if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
@@ -367,10 +361,9 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (design_.matched()) return;
     if (std::optional<std::string> refusal = std::visit(
             [this](const auto& kind) {
-              return kind_unmatched(kind, q_, antenna_.impedance, design_);
+              return kind_design_refusal(kind, q_, antenna_.impedance, design_);
             },
             q_.match)) {
       throw refused(*refusal);
@@ -619,7 +612,7 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
-  std::optional<TowerBase> tower_base_;  // NEC-2's, for a tower without R + jX
+  std::optional<OwnElement> own_element_;  // NEC-2's, for a kind that is its own element
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };

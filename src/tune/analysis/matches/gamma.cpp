@@ -67,9 +67,9 @@ SweptMatch swept_match(const GammaRequest&) {
   return SweptMatch::Gamma;
 }
 
-std::optional<std::string> kind_unmatched(const GammaRequest&, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design) {
-  if (q.rod_length_in && q.capacitance_pf) return std::nullopt;
+std::optional<std::string> kind_design_refusal(const GammaRequest&, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design) {
+  if (design.matched() || (q.rod_length_in && q.capacitance_pf)) return std::nullopt;
   std::string remedy = "give --rod-length and --capacitance";
   if (const std::optional<double> x = largest_matched_reactance(q, antenna)) {
     remedy = format_text(
@@ -84,6 +84,17 @@ std::optional<std::string> kind_unmatched(const GammaRequest&, const AnalysisReq
       static_cast<double>(design.outcome.largest_feed_impedance), remedy.c_str());
 }
 
+Stage<std::optional<OwnElement>> kind_element(const GammaRequest&, const AnalysisRequest&,
+                                              const AnalysisTools&) {
+  return std::optional<OwnElement>();
+}
+
+std::optional<AnalysisFailure> kind_finish(const GammaRequest&, const AnalysisRequest&,
+                                           const EngineDesign&, const std::optional<OwnElement>&,
+                                           TuneReport&, const AnalysisTools&) {
+  return std::nullopt;
+}
+
 nec::NecFeed kind_nec_feed(const GammaRequest&) {
   return {};
 }
@@ -93,6 +104,14 @@ std::string kind_deck_build_text(const GammaRequest&, const std::string& rod,
                                  const std::string& capacitor) {
   return "rod " + rod + " of " + rod_diameter + " diameter at " + spacing + ", capacitor " +
          capacitor + " pF; the deck's lengths in inches";
+}
+
+std::string kind_refinement_miss(const GammaReport&) {
+  return {};
+}
+
+std::string kind_deck(const GammaReport&) {
+  return {};
 }
 
 nec::NecMatch kind_nec_match(const GammaReport&, const TuneReport& report, const nec::NecElement&) {

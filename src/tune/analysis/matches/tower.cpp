@@ -1,8 +1,10 @@
 #include "gamma_match/tune/analysis/matches/tower.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/nec/nec_run.h"
 #include "gamma_match/tune/nec/tower_refine.h"
@@ -76,8 +78,8 @@ nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower)
   return t;
 }
 
-Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
-                            const nec::NecRunner& runner) {
+Stage<OwnElement> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+                             const nec::NecRunner& runner) {
   nec::TowerModel model = tower_model(q, tower);
   const int share = nec::tower_base_share(model);
   const double per_wavelength = model.segments_per_wavelength;
@@ -96,7 +98,7 @@ Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
         format_text("NEC-2 gives the tower %s ohms at %s MHz, which no gamma wire takes",
                     impedance_cell(z[0]).c_str(), shortest(q.frequency_mhz).c_str())));
   }
-  TowerBase b{z[0], z[1], {}};
+  OwnElement b{z[0], z[1], {}};
   const double spread = tower_base_spread_percent(z[0], z[1]);
   if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
     b.unsettled = format_text(
@@ -107,6 +109,46 @@ Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
         tower.radials == 0 ? " (it rests on the ground's loss at the foot: give --radials)" : "");
   }
   return b;
+}
+
+Stage<std::optional<OwnElement>> kind_element(const TowerRequest& tower, const AnalysisRequest& q,
+                                              const AnalysisTools& tools) {
+  if (q.impedance) return std::optional<OwnElement>();
+  Stage<OwnElement> base = tower_base(q, tower, tools.nec);
+  if (!base.ok()) return base.failure();
+  return std::optional<OwnElement>(std::move(base.value()));
+}
+
+std::optional<std::string> kind_design_refusal(const TowerRequest& tower, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design) {
+  if (std::optional<std::string> refusal =
+          kind_design_refusal(GammaRequest{}, q, antenna, design)) {
+    return refusal;
+  }
+  if (std::optional<AnalysisFailure> misfit = tower_misfit(q, tower, antenna, design)) {
+    return misfit->message;
+  }
+  return std::nullopt;
+}
+
+std::optional<AnalysisFailure> kind_finish(const TowerRequest& tower, const AnalysisRequest& q,
+                                           const EngineDesign& design,
+                                           const std::optional<OwnElement>& element,
+                                           TuneReport& report, const AnalysisTools& tools) {
+  Stage<TowerReport> part =
+      tower_analysis(q, tower, design, report.design_antenna.impedance, element,
+                     report.as_built.built.capacitance_pf, tools.nec, tools.refine_progress);
+  if (!part.ok()) return part.failure();
+  report.match = std::move(part.value());
+  return std::nullopt;
+}
+
+std::string kind_refinement_miss(const TowerReport& tower) {
+  return tower.refined ? tower.refined->miss : std::string();
+}
+
+std::string kind_deck(const TowerReport& tower) {
+  return tower.deck;
 }
 
 std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const TowerRequest& tower,
@@ -179,7 +221,7 @@ Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& 
 
 Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
                                   const EngineDesign& design, Impedance base,
-                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const std::optional<OwnElement>& nec_base, double capacitance_pf,
                                   const nec::NecRunner& runner,
                                   const std::function<void(int, int)>& progress) {
   const nec::TowerModel model = tower_model(q, tower);
