@@ -1,4 +1,5 @@
-// Fuzzes the analyzer's text shell with any bytes as the device's answers:
+// Fuzzes the analyzer's protocols (the text shell, then the V2 family's
+// registers) with any bytes as the device's answers:
 // a stand-in port gives the input back in pieces (a 0xFF byte ends a piece,
 // as a pause between the device's writes does), then nothing, so that every
 // wait runs out. Whatever the device says, the band is either taken whole,
@@ -15,6 +16,7 @@
 #include "gamma_match/tune/analyzer/analyzer_sweep.h"
 #include "gamma_match/tune/analyzer/port.h"
 #include "gamma_match/tune/analyzer/text_shell.h"
+#include "gamma_match/tune/analyzer/v2_registers.h"
 
 namespace {
 
@@ -43,22 +45,25 @@ class FuzzPort final : public Port {
   std::string_view bytes_;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzPort port(std::string_view(reinterpret_cast<const char*>(data), size));
-  const auto analyzer = text_shell_analyzer(port, std::chrono::milliseconds(1));
+// The band from the protocol over the bytes: whole and sound, or refused
+// with a message naming the device.
+void take(std::string_view bytes, bool registers) {
+  FuzzPort port(bytes);
+  const std::chrono::milliseconds limit(1);
+  const auto analyzer = registers
+                            ? port_analyzer(port, limit, v2_register_protocol(port.name(), limit))
+                            : text_shell_analyzer(port, limit);
   std::string identity;
   AnalyzerFault fault;
   if (!analyzer->identify(identity, fault)) {
     if (fault.message.find("/dev/ttyFUZZ") == std::string::npos) std::abort();
-    return 0;
+    return;
   }
   const AnalyzerReading reading =
       take_band(*analyzer, port.name(), AnalyzerBand{14000000, 14300000, 7}, {"fuzz"});
   if (!reading.load.ok()) {
     if (reading.load.error.find("/dev/ttyFUZZ") == std::string::npos) std::abort();
-    return 0;
+    return;
   }
   double previous = 0.0;
   for (const AntennaPoint& p : reading.load.table.points()) {
@@ -69,5 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previous = p.frequency_mhz;
   }
   if (reading.load.table.points().size() > 7) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  take(bytes, false);
+  take(bytes, true);
   return 0;
 }

@@ -14,6 +14,11 @@
 //                        short, nan, above-one, old-firmware
 //   fault-sweep N        the fault spoils the Nth sweep only (default: all)
 //   log FILE             each sweep's build appended to FILE as it is taken
+//   protocol v2          the V2 family's binary registers in place of the
+//                        shell (v2_registers.h): the faults silent,
+//                        unplugged, short (half the values asked, then
+//                        nothing), garbage (a value of a point past the
+//                        sweep), zero-reference and above-one
 //   load open|short      a feed line on the port instead, its far end open
 //                        or shorted: cable-z0 OHMS (50), cable-vf VF (0.66),
 //                        cable-length-m M (20), cable-loss DB (per 100 m at
@@ -27,6 +32,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +102,10 @@ class Simulator {
       const auto control = read_control(control_path_);
       wrong_device_ = fault_now(control, false) == "wrong-device";
       if (wrong_device_) continue;  // another program: it never echoes nor prompts
+      if (control.count("protocol") != 0 && control.at("protocol") == "v2") {
+        if (!registers(std::string(buffer, static_cast<std::size_t>(n)))) return;
+        continue;
+      }
       for (ssize_t i = 0; i < n; ++i) {
         const char c = buffer[i];
         if (c == '\n') continue;
@@ -116,6 +126,86 @@ class Simulator {
 
  private:
   void say(const std::string& text) { (void)!::write(master_, text.data(), text.size()); }
+
+  // The V2 family's register protocol: the bytes taken as they come, each
+  // whole command run; false once the device is unplugged.
+  bool registers(const std::string& bytes) {
+    pending_ += bytes;
+    for (;;) {
+      if (pending_.empty()) return true;
+      const auto op = static_cast<unsigned char>(pending_[0]);
+      const std::size_t size = op == 0x10 || op == 0x11 || op == 0x12 ? 2
+                               : op == 0x18 || op == 0x20             ? 3
+                               : op == 0x21                           ? 4
+                               : op == 0x22                           ? 6
+                               : op == 0x23                           ? 10
+                                                                      : 1;
+      if (pending_.size() < size) return true;
+      const std::string command = pending_.substr(0, size);
+      pending_.erase(0, size);
+      const auto at = [&](std::size_t i) { return static_cast<unsigned char>(command[i]); };
+      unsigned long long value = 0;
+      for (std::size_t i = size; i > 2; --i) value = (value << 8) | at(i - 1);
+      if (op == 0x0d) {
+        say("2");
+      } else if (op == 0x10) {
+        const std::map<int, int> identity = {{0xf0, 2}, {0xf1, 1}, {0xf2, 2}, {0xf3, 2}, {0xf4, 2}};
+        const auto it = identity.find(at(1));
+        say(std::string(1, static_cast<char>(it == identity.end() ? 0 : it->second)));
+      } else if (op >= 0x20 && op <= 0x23) {
+        if (at(1) == 0x00) start_ = value;
+        if (at(1) == 0x10) step_ = value;
+        if (at(1) == 0x20) points_ = static_cast<std::size_t>(value);
+        if (at(1) == 0x30) {
+          // The FIFO emptied: the sweep set is taken anew.
+          stop_ = start_ + step_ * (points_ > 0 ? points_ - 1 : 0);
+          ++sweeps_;
+          take(read_control(control_path_));
+          fifo_ = 0;
+        }
+      } else if (op == 0x18 && at(1) == 0x30) {
+        if (!fifo_values(at(2))) return false;
+      }
+    }
+  }
+
+  // count values of the FIFO, 32 bytes each, from where the last read ended.
+  bool fifo_values(std::size_t count) {
+    const auto control = read_control(control_path_);
+    const std::string fault = fault_now(control, true);
+    std::string out;
+    for (std::size_t k = 0; k < count && !values_.empty(); ++k, ++fifo_) {
+      if (k == count / 2 && fault != "none") {
+        say(out);
+        out.clear();
+        if (fault == "silent" || fault == "short") return true;
+        if (fault == "unplugged") {
+          ::close(master_);
+          return false;
+        }
+      }
+      const std::size_t index = fifo_ % values_.size();
+      std::complex<double> s = values_[index].s11;
+      if (fault == "above-one" && index == 3) s = {1.1, 0.5};
+      const double reference = fault == "zero-reference" && index == 5 ? 0.0 : 1 << 30;
+      const long long fields[] = {std::llround(reference),
+                                  0,
+                                  std::llround(s.real() * (1 << 30)),
+                                  std::llround(s.imag() * (1 << 30)),
+                                  0,
+                                  0};
+      for (const long long field : fields) {
+        const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(field));
+        for (int b = 0; b < 4; ++b) out += static_cast<char>((bits >> (8 * b)) & 0xff);
+      }
+      const std::size_t shown = fault == "garbage" && index == 2 ? values_.size() + 7 : index;
+      out += static_cast<char>(shown & 0xff);
+      out += static_cast<char>((shown >> 8) & 0xff);
+      out += std::string(6, '\0');
+    }
+    say(out);
+    return true;
+  }
 
   // The fault that spoils this sweep, or "none".
   std::string fault_now(const std::map<std::string, std::string>& control, bool sweep) const {
@@ -244,6 +334,11 @@ class Simulator {
   unsigned long long start_ = 14000000, stop_ = 14400000;
   std::size_t points_ = 101;
   std::vector<Value> values_;
+  // The register protocol's: the bytes of a command not yet whole, the
+  // sweep's step and the next value of the FIFO.
+  std::string pending_;
+  unsigned long long step_ = 0;
+  std::size_t fifo_ = 0;
 };
 
 }  // namespace

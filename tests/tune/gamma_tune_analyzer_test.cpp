@@ -55,6 +55,11 @@ TEST_F(AnalyzerTest, SweepGivesTheReportOfItsFile) {
       {"rod 31.67\ncap 158.22\n", "14:14.3:0.05", {}},
       {"rod 31.67\ncap 158.22\nfault old-firmware\n", "13.9:14.5:0.005", {}},
       {"rod 31.67\ncap 158.22\n", "14:14.3:0.01", {"--json"}},
+      // The V2 family's registers: 601 points in three FIFO reads.
+      {"rod 31.67\ncap 158.22\nprotocol v2\n", "14:14.3:0.05", {"--analyzer-protocol", "v2"}},
+      {"rod 31.67\ncap 158.22\nprotocol v2\n",
+       "13.9:14.5:0.001",
+       {"--analyzer-protocol", "v2", "--json"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -138,6 +143,50 @@ TEST_F(AnalyzerTest, BadDevicesEndWithAMessage) {
       const termios after = analyzer.settings();
       EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     }
+  }
+}
+
+// The V2 family's faults, and a device of the other protocol on the port:
+// each a line naming the device and what it gave, status 2, no record.
+TEST_F(AnalyzerTest, BadRegisterDevicesEndWithAMessage) {
+  struct Case {
+    const char* control;
+    std::vector<std::string> options;
+    std::string said;  // in the message after the device's name
+  };
+  const std::string v2 = "--analyzer-protocol";
+  const std::string read = "the read of 7 values of the sweep from 14000000 Hz";
+  const std::vector<Case> cases = {
+      {"", {v2, "v2"}, " answered INDICATE with 00 (\"\\x00"},
+      {"protocol v2\n", {}, " gave no prompt \"ch> \" within 1 s (it said \"2\")"},
+      {"protocol v2\nfault silent\n",
+       {v2, "v2"},
+       " stopped answering " + read + ": 96 of 224 bytes within 1 s ("},
+      {"protocol v2\nfault unplugged\n",
+       {v2, "v2"},
+       " went away during " + read + ": it hung up (unplugged?)"},
+      {"protocol v2\nfault garbage\n", {v2, "v2"}, " gave a value of the point 14 in a sweep of 7"},
+      {"protocol v2\nfault zero-reference\n",
+       {v2, "v2"},
+       " gave no reference wave at the point 5 ("},
+      {"protocol v2\nfault above-one\n", {v2, "v2"}, " gave |S11| 1.2083 at 14.15 MHz"},
+  };
+  // The text shell is told at its first byte (the echo of a NOP), however
+  // much of its answer has come.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control + std::string(" ") + (c.options.empty() ? "shell" : "v2"));
+    const std::string dir = path("records-" + std::to_string(&c - cases.data()));
+    std::filesystem::create_directory(dir);
+    const SimulatedAnalyzer analyzer(control(std::string("rod 31.67\ncap 158.22\n") + c.control));
+    const ProgramResult run = run_tune(
+        joined(BUILT, joined({"--measured-analyzer", analyzer.path(), "--sweep", "14:14.3:0.05",
+                              "--record", dir, "--analyzer-time-limit", "1"},
+                             c.options)));
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("gamma_tune: " + analyzer.path() + c.said, 0), 0U) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(files_in(dir).empty());
   }
 }
 

@@ -41,6 +41,12 @@ void add_analyzer_options(CLI::App& app, TuneOptions& o, const AnalyzerOptionPee
                  "With --watch: a file of the build's \"rod LENGTH\" and \"cap PF\" lines, "
                  "read again before each sweep")
       ->type_name("FILE");
+  app.add_option("--analyzer-protocol", o.analyzer_protocol,
+                 "The analyzer's protocol: shell (the NanoVNA family's text shell) or v2 (the "
+                 "V2 family's binary registers)")
+      ->type_name("PROTOCOL")
+      ->check(CLI::IsMember({"shell", "v2"}))
+      ->capture_default_str();
   app.add_option("--analyzer-time-limit", o.analyzer_time_limit_s,
                  "Time limit of each of the analyzer's replies (seconds)")
       ->type_name("SECONDS")

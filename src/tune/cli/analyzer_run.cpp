@@ -10,6 +10,7 @@
 #include "gamma_match/tune/analyzer/analyzer_sweep.h"
 #include "gamma_match/tune/analyzer/interrupts.h"
 #include "gamma_match/tune/analyzer/text_shell.h"
+#include "gamma_match/tune/analyzer/v2_registers.h"
 #include "gamma_match/tune/cli/options.h"
 #include "gamma_match/tune/cli/output_file.h"
 #include "gamma_match/tune/files/antenna_file.h"
@@ -75,7 +76,10 @@ bool AnalyzerSession::open(std::string& error, bool& interrupted) {
   const std::string& device = device_;
   port_ = SerialPort::open(device, error);
   if (!port_) return false;
-  analyzer_ = text_shell_analyzer(*port_, time_limit(options_.analyzer_time_limit_s));
+  const std::chrono::milliseconds limit = time_limit(options_.analyzer_time_limit_s);
+  analyzer_ = options_.analyzer_protocol == "v2"
+                  ? port_analyzer(*port_, limit, v2_register_protocol(device, limit))
+                  : text_shell_analyzer(*port_, limit);
   AnalyzerFault fault;
   if (!analyzer_->identify(identity_, fault)) {
     error = fault.message;

@@ -26,9 +26,14 @@ constexpr std::array<std::string_view, 2> CORRECTIONS{"--measured", "--measured-
 constexpr std::array<std::string_view, 7> FEED_LINE{
     "--cable",      "--cable-vf",  "--cable-length", "--cable-impedance",
     "--cable-loss", "--cable-s2p", "--cable-measure"};
-constexpr std::array<std::string_view, 7> ANALYZER{
-    "--antenna-analyzer", "--measured-analyzer",  "--record", "--watch", "--watch-count",
-    "--watch-build",      "--analyzer-time-limit"};
+constexpr std::array<std::string_view, 8> ANALYZER{"--antenna-analyzer",
+                                                   "--measured-analyzer",
+                                                   "--record",
+                                                   "--watch",
+                                                   "--watch-count",
+                                                   "--watch-build",
+                                                   "--analyzer-protocol",
+                                                   "--analyzer-time-limit"};
 constexpr std::array<std::string_view, 1> BAND{"--band"};
 constexpr std::array<std::string_view, 1> TUNING_CHART{"--tuning-chart"};
 constexpr std::array<std::string_view, 4> COAXIAL_CAPACITOR{"--capacitor-tube", "--capacitor-rod",

@@ -49,6 +49,9 @@ struct TuneOptions {
   std::string measured_analyzer;
   std::string record_dir;
   double analyzer_time_limit_s = 10.0;
+  // The analyzer's protocol: "shell" (the NanoVNA family's text shell) or
+  // "v2" (the V2 family's binary registers).
+  std::string analyzer_protocol = "shell";
   bool watch = false;
   std::optional<int> watch_count;  // none: until interrupted
   std::string watch_build_path;    // the build's file, read again before each sweep
