@@ -101,28 +101,26 @@ struct Sides {
   bool through_balun = false;
 };
 
-// The line under "Design" that a kind of match has: a T's halves.
+// The heading of the design and the line under it that a kind of match
+// has: an omega's engine design is the gamma's, shown to compare with; a
+// T's halves.
 std::string design_note(const GammaReport&) {
-  return {};
+  return "Design\n";
 }
 std::string design_note(const OmegaReport&) {
-  return {};
+  return "Design of the gamma alone, without the omega's shunt capacitor\n";
 }
 std::string design_note(const TowerReport&) {
-  return {};
+  return "Design\n";
 }
 std::string design_note(const TMatchReport& t) {
   ReportSection halves = t_match_section(t);
   halves.title.clear();
-  return section_text(halves);
+  return "Design\n" + section_text(halves);
 }
 
 void design_section(const TuneReport& r, std::string& out) {
   const EngineDesign& d = r.design;
-  // An omega's engine design is the gamma's, shown to compare with.
-  out += std::holds_alternative<OmegaReport>(r.match)
-             ? "Design of the gamma alone, without the omega's shunt capacitor\n"
-             : "Design\n";
   out += std::visit([](const auto& kind) { return design_note(kind); }, r.match);
   if (d.matched()) {
     const engine::MatchReport& m = d.report;
