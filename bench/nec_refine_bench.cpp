@@ -7,7 +7,8 @@
 // is to be at most MAX_REFINE_RUNS. One case a benchmark argument: the 20 m
 // dipole with its capacitor on the feed wire and inside the rod (each run
 // then solving four excitations), and the 2 m element whose segments are
-// fitted to the wires.
+// fitted to the wires. And the shunt-fed tower's refinement beside one run
+// of its deck.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "gamma_match/tune/nec/nec_refine.h"
 #include "gamma_match/tune/nec/nec_run.h"
+#include "gamma_match/tune/nec/tower_refine.h"
 #include "tune/nec_designs.h"
 
 namespace {
@@ -121,6 +123,44 @@ BENCHMARK(BM_RefineAgainstOneRun)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The shunt-fed tower's refinement beside one nec2c run of its deck as
+// built (the feed at the model's strap and capacitor), timed in each
+// iteration: the 135 ft tower of 18 in face at 1.83 MHz over 60 radials
+// of 130 ft, the gamma wire 1/2 in at 18 in (the manual's example).
+void BM_TowerRefineAgainstOneRun(benchmark::State& state) {
+  const NecProgram program;
+  const TowerModel tower{1620.0, 15.2, 60, 1560.0, 1.83};
+  const ShuntFeed feed{0.5, 18.0, 846.21, 300.76};
+  const std::string deck = shunt_fed_deck(tower, feed).value();
+  TowerRefineOptions options;
+  options.start_strap_in = feed.strap_in;
+  int runs = 0;
+  double ratio_sum = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto one = run_deck(program, deck);
+    const auto t1 = std::chrono::steady_clock::now();
+    const auto refined = refine_tower(process_runner(program), tower, feed, options);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!one.ok() || !refined.ok()) {
+      state.SkipWithError("nec2c failed: is it installed?");
+      return;
+    }
+    runs = refined.value().runs;
+    const std::chrono::duration<double> single = t1 - t0;
+    const std::chrono::duration<double> whole = t2 - t1;
+    ratio_sum += whole / single;
+    state.SetIterationTime(whole.count());
+  }
+  state.counters["ratio_to_one_run"] = ratio_sum / static_cast<double>(state.iterations());
+  state.counters["nec2c_runs"] = runs;
+  state.counters["most_runs"] = MAX_TOWER_REFINE_RUNS;
+}
+BENCHMARK(BM_TowerRefineAgainstOneRun)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -45,7 +45,7 @@ fi
 # So does the page, when emscripten was there to build it, with its NEC-2
 # module when nec2c's source could be fetched.
 site=$build_dir/web/page/site
-page_files=(index.html app.js style.css gamma_web.js)
+page_files=(index.html app.js gamma_web.js)
 [ -f "$site/gamma_nec.js" ] && page_files+=(gamma_nec.js)
 if [ -f "$site/index.html" ]; then
   for page_file in "${page_files[@]}"; do

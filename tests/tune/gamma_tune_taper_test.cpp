@@ -334,6 +334,12 @@ TEST(TaperedProgram, TheManualsExample) {
   const gamma_match::testing::ProgramResult r = run_tune(joined(TAPERED, {"--nec-verify"}));
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
+  // The header names the impedance the design takes: the uniform
+  // equivalent's, not NEC-2's stepped element's.
+  EXPECT_TRUE(r.out.starts_with(
+      "Gamma match at 14.2 MHz: antenna 67.27 -19.36j ohms (NEC-2's uniform equivalent of the "
+      "tapered element), feed line 50 ohms\n"))
+      << r.out;
   const std::size_t at = r.out.find("\nNEC-2 model: ");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(r.out.substr(at + 1, r.out.find("\nNEC-2 check") - at),

@@ -176,15 +176,15 @@ const EXPECTED = [
     a.warnings.some((w) => w.includes('antenna.csv'))],
   ['a design frequency outside the file alone', (a) => a.message.includes('lies outside antenna.csv')],
   ['answers the console reads past their number', (a) =>
-    a.correction.rows[0][0] === 'Reading at 14.2 MHz (ohms)'],
+    a.correction.title.endsWith(' at 14.2 MHz')],
   ['a sweep held at R + jX', (a) => a.sweep.points.length === 8 && a.sweep.swrPlot.includes('<svg')],
   ['a sweep from a Touchstone file', (a) => a.sweep.points.length === 201 &&
-    a.sweep.rows[1][1] === 'from element_20m.s1p'],
+    a.sweep.rows[0][1] === 'from element_20m.s1p'],
   ['a sweep beyond the file', (a) => a.message.includes('reaches outside antenna.csv')],
   ['a file that is not one', (a) => a.message.includes('broken.s1p: line 2')],
-  ['a match for the band and the tuning chart', (a) => a.bandMatch.rows.length === 7 &&
-    a.bandMatch.rows[6][0] === 'SWR 2:1 band' && a.tuningChart.grid.length === 7 &&
-    a.bandMatch.notes[1].startsWith('For the band: ') && a.tuningChart.svg.includes('<svg') &&
+  ['a match for the band and the tuning chart', (a) => a.bandMatch.table.length === 6 &&
+    a.bandMatch.rows[1][0] === 'SWR 2:1 band, band' && a.tuningChart.grid.length === 7 &&
+    a.bandMatch.notes.at(-1).startsWith('For the band: ') && a.tuningChart.svg.includes('<svg') &&
     a.tuningChart.rows[1][0] === 'Best'],
   ['half a band', (a) => a.message.includes('both ends')],
   ['a reading through a named cable', (a) => a.feedLine.title.startsWith('Feed line: 1181.1 in of RG-213') &&
@@ -203,7 +203,7 @@ const EXPECTED = [
   ['a math fault', (a) => a.message !== '' && a.asBuilt === null],
   ['an omega on a short rod', (a) => a.match.title.startsWith('Omega match: rod length 24.00 in') &&
     a.asBuilt.title.includes(`shunt capacitor ${a.match.rows[3][1]} pF (designed)`) &&
-    a.sensitivity.rod.label === 'Series capacitor (pF)' && a.correction === null],
+    a.sensitivity.table[2][0] === 'shunt' && a.correction === null],
   ['an omega read, the strap fixed', (a) => a.correction.rows.length === 3 &&
     a.correction.notes[1].startsWith('Set the shunt capacitor to ') &&
     a.asBuilt.inputImpedance === '45.00 +5.00j'],
@@ -265,13 +265,14 @@ const built = page.analysisText(
 const shown = JSON.parse(built);
 // The page's rows are gamma_tune's, a heading (a label alone) aside.
 const valued = (rows) => rows.filter((row) => row.length === 2);
-const rows = [...valued(shown.asBuilt.rows), ...shown.sweep.rows.slice(2)];
+const rows = [...valued(shown.asBuilt.rows), ...shown.sweep.rows.slice(1)];
 for (const [label, value] of rows) {
   const expected = tuneRow(label);
   if (expected !== value) failures.push(`${label}: page ${value}, gamma_tune ${expected}`);
 }
 const sensitivity = tuneLines.filter((l) => l.startsWith('  SWR  ')).map((l) => l.trim().split(/ +/).slice(1));
-const pageSensitivity = [shown.sensitivity.rod.swr, shown.sensitivity.capacitor.swr];
+const swrRows = (a) => [a.sensitivity.table[1].slice(1), a.sensitivity.table[3].slice(1)];
+const pageSensitivity = swrRows(shown);
 if (tune.status !== 0 || JSON.stringify(sensitivity) !== JSON.stringify(pageSensitivity)) {
   failures.push(`sensitivity: page ${JSON.stringify(pageSensitivity)}, gamma_tune ` +
                 `${JSON.stringify(sensitivity)} (status ${tune.status})`);
@@ -306,7 +307,7 @@ for (const [what, answers, pairs, options] of RELATIVES) {
     }
   }
   const swr = lines.filter((l) => l.startsWith('  SWR  ')).map((l) => l.trim().split(/ +/).slice(1));
-  if (JSON.stringify(swr) !== JSON.stringify([a.sensitivity.rod.swr, a.sensitivity.capacitor.swr])) {
+  if (JSON.stringify(swr) !== JSON.stringify(swrRows(a))) {
     failures.push(`${what}: sensitivity ${JSON.stringify(a.sensitivity)}, gamma_tune ${JSON.stringify(swr)}`);
   }
   const heading = what === 'T match' ? lines[0].endsWith(a.match.title.replace('T match, ', ''))

@@ -10,7 +10,10 @@ pictures; picks each match (gamma, omega, T, shunt-fed tower) and checks
 its fields, section and refusals; writes screenshots at desktop and phone width into the
 screenshots folder; then refuses a file far too large and takes a file
 dropped on the page.
-Everything the page loads must come from its folder.
+Everything the page and its workers ask for must come from its folder, as
+Chromium's own network log records it; a script, a style sheet and an image
+from another folder, written into the page's markup, must be refused by its
+Content Security Policy.
 
 Runs under Debian's own Python 3, which has selenium.
 """
@@ -18,6 +21,7 @@ Runs under Debian's own Python 3, which has selenium.
 import argparse
 import base64
 import contextlib
+import json
 import os
 import pathlib
 import shutil
@@ -94,7 +98,12 @@ def start_browser(chromium, chromedriver, profile):
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # The performance log is Chromium's own record of every request the
+    # page and its workers made (DevTools' Network events), which
+    # check_own_resources reads.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    options.add_experimental_option("perfLoggingPrefs",
+                                    {"enableNetwork": True, "enablePage": False})
     return webdriver.Chrome(service=Service(chromedriver), options=options)
 
 
@@ -437,7 +446,7 @@ def check_matches(driver, page_url, screenshots):
     driver.get(page_url + "#" + urllib.parse.urlencode(list(zip(FIELDS, WORKED)) +
                                                        [("match", "omega"), ("L", "24")]))
     wait_for(driver, "the omega's sensitivity",
-             lambda d: "Shunt capacitor (pF)" in text_of(d, "sensitivity-table"))
+             lambda d: "shunt" in text_of(d, "sensitivity-table"))
     driver.set_window_size(390, 844)
     overflow = driver.execute_script(
         "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
@@ -537,20 +546,99 @@ def check_page(driver, page_url, console, screenshots, analyzer_file):
     check_long_field(driver, page_url)
     check_large_sweep(driver, page_url)
 
-    check_own_resources(driver)
+    check_own_resources(driver, page_url)
+    check_policy_refuses_other_files(driver, page_url)
 
 
-def check_own_resources(driver, origins=("file:",)):
-    """Every resource came from the page's folder (or the given origins),
-    and the browser's console reports no error."""
-    resources = driver.execute_script(
-        "return performance.getEntriesByType('resource').map((entry) => entry.name)")
-    outside = [name for name in resources if not name.startswith(origins)]
+# The schemes of what the page makes itself: its pictures and workers as
+# blob: addresses, its module's WebAssembly read back from a data: address.
+OWN_SCHEMES = ("blob:", "data:")
+
+
+def page_requests(driver, page_url):
+    """The addresses the page and its workers asked for since the log was
+    last read, from Chromium's own network log (not the page's own view of
+    its loads, which is empty for file: addresses)."""
+    folder = page_url.split("#")[0].rsplit("/", 1)[0] + "/"
+    asked = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] != "Network.requestWillBeSent":
+            continue
+        params = message["params"]
+        # The browser's own pages (a new tab's) are not the page's.
+        if not params.get("documentURL", "").startswith((folder,) + OWN_SCHEMES):
+            continue
+        asked.append(params["request"]["url"])
+    return folder, asked
+
+
+def check_own_resources(driver, page_url, needed=("index.html", "gamma_web.js", "app.js")):
+    """Every request of the page and its workers since the log was last
+    read went to the page's folder (or to what the page made itself), the
+    page's own files among them, and the browser's console reports no
+    error (a load its Content Security Policy refused is one)."""
+    folder, asked = page_requests(driver, page_url)
+    outside = sorted({url for url in asked if not url.startswith((folder,) + OWN_SCHEMES)})
     if outside:
-        failures.append("resources from outside the folder: %s" % outside)
+        failures.append("requests outside the page's folder %s: %s" % (folder, outside))
+    files = {url[len(folder):].split("#")[0] for url in asked if url.startswith(folder)}
+    missing = [name for name in needed if name not in files]
+    if missing:
+        failures.append("the browser's network log holds no request for %s (it holds %s)"
+                        % (missing, sorted(files)))
     for entry in driver.get_log("browser"):
         if entry["level"] == "SEVERE":
             failures.append("browser console: " + entry["message"])
+
+
+def check_policy_refuses_other_files(driver, page_url):
+    """What the page's policy refuses: a script, a style sheet and an image
+    from another folder of the disk, written into a copy of the page's
+    markup as an injection would put them, while the page's own files still
+    run (the copy is the site's, beside its scripts)."""
+    site = pathlib.Path(urllib.parse.unquote(urllib.parse.urlparse(page_url).path)).parent
+    work = pathlib.Path(tempfile.mkdtemp(prefix="gamma-web-policy-"))
+    try:
+        other = work / "other"
+        copy = work / "site"
+        other.mkdir()
+        copy.mkdir()
+        (other / "injected.js").write_text("document.body.dataset.injected = 'yes';\n")
+        (other / "injected.css").write_text("body { outline: 9px solid red; }\n")
+        (other / "injected.svg").write_text(
+            '<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>')
+        for name in ("app.js", "gamma_web.js"):
+            shutil.copy(site / name, copy / name)
+        injected = other.as_uri() + "/"
+        markup = ('<script src="%sinjected.js"></script><link rel="stylesheet" '
+                  'href="%sinjected.css"><img src="%sinjected.svg" alt="">'
+                  % (injected, injected, injected))
+        html = (site / "index.html").read_text(encoding="utf-8")
+        (copy / "index.html").write_text(html.replace("<main>", markup + "<main>", 1),
+                                         encoding="utf-8")
+        driver.get_log("browser")
+        driver.get((copy / "index.html").as_uri())
+        wait_for(driver, "the page to start beside the injected markup",
+                 lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
+        refused = set()
+
+        def all_refused(d):
+            for entry in d.get_log("browser"):
+                if "Content Security Policy" in entry["message"]:
+                    refused.update(name for name in ("injected.js", "injected.css",
+                                                     "injected.svg")
+                                   if name in entry["message"])
+            return len(refused) == 3
+        if not wait_for(driver, "the policy's refusal of each injected file", all_refused):
+            failures.append("refused only %s" % sorted(refused))
+        state = driver.execute_script(
+            "return [document.body.dataset.injected || '', getComputedStyle(document.body)"
+            ".outlineStyle]")
+        if state != ["", "none"]:
+            failures.append("the page's policy let in a file from another folder: %r" % state)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():

@@ -256,7 +256,8 @@ def check_page(driver, page_url, tune, fixtures, screenshots):
     # The NEC-2 part alone: the whole page at phone width is the other test's.
     section_screenshot(driver, "nec", screenshots / "nec-phone.png")
 
-    browser_test.check_own_resources(driver, ("file:", "blob:"))
+    browser_test.check_own_resources(driver, page_url, ("index.html", "gamma_web.js", "app.js",
+                                                       "gamma_nec.js"))
 
 
 def main():

@@ -181,8 +181,8 @@ def band_match_and_chart(case):
         "--rod-length", "32", "--capacitance", "140", "--band", "14:14.35", "--tuning-chart",
         str(case.folder / "chart.svg"), "--antenna", "element_20m.s1p"], cwd=case.fixtures)
     bands = [l.split(": ", 1)[1].strip() for l in lines if l.startswith("  SWR 2:1 band, ")]
-    shown_bands = next((row[1:] for row in case.cells("band-match-table")
-                        if row[0] == "SWR 2:1 band"), None)
+    edges = case.rows("band-match-table")
+    shown_bands = [edges.get("SWR 2:1 band, single frequency"), edges.get("SWR 2:1 band, band")]
     if shown_bands != bands or len(bands) != 2:
         case.fail("the band's 2:1 bands: page %r, gamma_tune %r" % (shown_bands, bands))
     chart = block(lines, "Tuning chart: ")
@@ -191,7 +191,7 @@ def band_match_and_chart(case):
     if [head] + grid != [l.split() for l in chart[1:9]]:
         case.fail("the tuning chart's grid: page %r, gamma_tune %r" % ([head] + grid, chart))
     caption = case.driver.find_element(By.CSS_SELECTOR, "#tuning-chart-grid caption").text
-    if not chart or chart[0] != "Tuning chart: " + caption:
+    if not chart or chart[0] != caption:
         case.fail("the chart's caption %r, gamma_tune %r" % (caption, chart[:1]))
 
 
@@ -588,7 +588,7 @@ def main():
                 run(Case(driver, args.page.resolve().as_uri(), str(args.gamma_tune.resolve()),
                          pathlib.Path(folder), args.fixtures.resolve(), name + ", " +
                          run.__name__))
-        browser_test.check_own_resources(driver)
+        browser_test.check_own_resources(driver, args.page.resolve().as_uri())
     return browser_test.report(args.screenshots)
 
 

@@ -1,5 +1,5 @@
 // The page's files together, each compressed as a static host serves it,
-// stay under 600 KB: the four the page loads and gamma_nec.js, the NEC-2
+// stay under 600 KB: the three the page loads and gamma_nec.js, the NEC-2
 // module it loads when NEC-2 is first asked for (--nec: it must be there).
 //
 //   node page_size.mjs SITE [--nec]
@@ -17,7 +17,8 @@ for (const name of files) {
   total += compressed;
   console.log(`${name}: ${bytes.length} bytes, ${compressed} compressed`);
 }
-const neededFiles = ['index.html', 'app.js', 'style.css', 'gamma_web.js'];
+// The style sheet is written into index.html.
+const neededFiles = ['index.html', 'app.js', 'gamma_web.js'];
 if (nec === '--nec') neededFiles.push('gamma_nec.js');
 for (const needed of neededFiles) {
   if (!files.includes(needed)) {

@@ -1,5 +1,5 @@
 // Packs the worker of the page's NEC-2 work into one script of the site:
-// nec2c's module, its WebAssembly in base64 and the worker's own code,
+// nec2c's module, its WebAssembly in hexadecimal and the worker's own code,
 // held as one string that the page turns into a worker. A page opened from
 // disk (file://) may load a script element but not start a worker from a
 // file, nor fetch one; a worker made from a string is allowed both ways.
@@ -17,7 +17,10 @@ if (!output) {
 
 const source = [
   fs.readFileSync(moduleJs, 'utf8'),
-  `const NEC2C_WASM = '${fs.readFileSync(moduleWasm).toString('base64')}';`,
+  // In hexadecimal, two characters a byte: the page's gzip then finds the
+  // binary's own repeats, which base64's six-bit groups hide (126 KB
+  // compressed where base64 gives 150 KB and the binary 113 KB).
+  `const NEC2C_WASM = '${fs.readFileSync(moduleWasm).toString('hex')}';`,
   fs.readFileSync(workerJs, 'utf8'),
 ].join('\n');
 

@@ -191,12 +191,17 @@
     list.replaceChildren(...texts.map((text) => element('li', text)));
   }
 
-  // One header row and body rows of text.
+  // A header row (none when head is empty) and body rows of text, each
+  // row's first cell its header.
   function fillTable(table, caption, head, rows) {
-    const top = element('tr');
-    head.forEach((text) => top.append(element('th', text, { scope: 'col' })));
-    const headRow = element('thead');
-    headRow.append(top);
+    const parts = caption === '' ? [] : [element('caption', caption)];
+    if (head.length > 0) {
+      const top = element('tr');
+      head.forEach((text) => top.append(element('th', text, { scope: 'col' })));
+      const headRow = element('thead');
+      headRow.append(top);
+      parts.push(headRow);
+    }
     const body = element('tbody');
     for (const cells of rows) {
       const row = element('tr');
@@ -207,7 +212,7 @@
       });
       body.append(row);
     }
-    table.replaceChildren(element('caption', caption), headRow, body);
+    table.replaceChildren(...parts, body);
   }
 
   // The build's fields as each match names them.
@@ -254,20 +259,27 @@
     document.body.dataset.match = match;
   }
 
-  // A section of the report: its title (the report's first line of it) in
-  // place of the box's own heading, its rows and its notes.
-  function showSection(id, section) {
+  // A section's box shown when there is one, with the section's title (the
+  // report's first line of it) in place of the box's own heading.
+  function showHeading(id, section) {
     const box = document.getElementById(id);
     box.hidden = section === null;
-    if (section === null) return;
+    if (section === null) return false;
     const heading = box.querySelector('h3');
     if (heading !== null) {
       heading.dataset.heading ??= heading.textContent;
       heading.textContent = section.title || heading.dataset.heading;
     }
+    return true;
+  }
+
+  // A section of the report: its heading, its rows and its notes.
+  function showSection(id, section) {
+    if (!showHeading(id, section)) return false;
     fillRows(document.getElementById(id + '-table'), section.rows);
     const notes = document.getElementById(id + '-notes');
     if (notes) fillList(notes, section.notes);
+    return true;
   }
 
   // The picture shown from a blob of its text, which the browser reads
@@ -325,13 +337,10 @@
   window.addEventListener('resize', markScrolling);
   document.getElementById('sweep-points').addEventListener('toggle', markScrolling);
 
+  // The table of the two answers, their 2:1 bands and the instructions.
   function showBandMatch(match) {
-    const box = document.getElementById('band-match');
-    box.hidden = match === null;
-    if (match === null) return;
-    fillTable(document.getElementById('band-match-table'), match.caption,
-              ['', 'Single frequency', 'Band'], match.rows);
-    fillList(document.getElementById('band-match-notes'), match.notes);
+    if (!showSection('band-match', match)) return;
+    fillTable(document.getElementById('band-match-grid'), '', match.head, match.table);
   }
 
   let chartedMatch = null;
@@ -342,7 +351,7 @@
     chartedMatch = chart;
     if (chart === null) return;
     fillRows(document.getElementById('tuning-chart-table'), chart.rows);
-    fillTable(document.getElementById('tuning-chart-grid'), chart.caption, chart.head, chart.grid);
+    fillTable(document.getElementById('tuning-chart-grid'), chart.title, chart.head, chart.grid);
     showChartPicture();
   }
 
@@ -371,22 +380,10 @@
               ['MHz', 'Antenna R', 'Antenna X', 'Input R', 'Input X', 'SWR'], shown);
   }
 
+  // Two rows for each value changed: the changes, and the SWR each gives.
   function showSensitivity(sensitivity) {
-    const box = document.getElementById('sensitivity');
-    box.hidden = sensitivity === null;
-    if (sensitivity === null) return;
-    const table = document.getElementById('sensitivity-table');
-    const body = element('tbody');
-    for (const part of [sensitivity.rod, sensitivity.capacitor]) {
-      for (const [label, cells] of [['Change', part.changes], [part.label, part.values],
-                                    ['SWR', part.swr]]) {
-        const row = element('tr');
-        row.append(element('th', label, { scope: 'row' }));
-        cells.forEach((text) => row.append(element('td', text)));
-        body.append(row);
-      }
-    }
-    table.replaceChildren(element('caption', sensitivity.caption), body);
+    if (!showHeading('sensitivity', sensitivity)) return;
+    fillTable(document.getElementById('sensitivity-table'), '', [], sensitivity.table);
   }
 
   // The correction at each reading of a file of readings.

@@ -20,9 +20,12 @@ let compiledNec2c = null;
 
 function nec2cModule() {
   if (compiledNec2c === null) {
-    const text = atob(NEC2C_WASM);
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    // Two hexadecimal digits a byte (bundle.mjs).
+    const digit = (c) => (c <= 57 ? c - 48 : c - 87);
+    const bytes = new Uint8Array(NEC2C_WASM.length >> 1);
+    for (let i = 0; i < bytes.length; ++i) {
+      bytes[i] = (digit(NEC2C_WASM.charCodeAt(2 * i)) << 4) | digit(NEC2C_WASM.charCodeAt(2 * i + 1));
+    }
     compiledNec2c = new WebAssembly.Module(bytes);
   }
   return compiledNec2c;

@@ -32,8 +32,6 @@ using tune::Impedance;
 using tune::JsonValue;
 using tune::shortest;
 
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
 // The cells as gamma_tune writes them, without its columns' padding.
 using tune::fixed_cell;
 using tune::impedance_cell;
@@ -46,26 +44,10 @@ std::string impedance_text(Impedance z) {
   return impedance_cell(z);
 }
 
-JsonValue rows_json(const Rows& rows) {
-  JsonValue list = JsonValue::array();
-  for (const auto& [label, value] : rows) {
-    JsonValue row = JsonValue::array();
-    row.push_back(label);
-    row.push_back(value);
-    list.push_back(std::move(row));
-  }
-  return list;
-}
-
 JsonValue strings_json(const std::vector<std::string>& texts) {
   JsonValue list = JsonValue::array();
   for (const std::string& text : texts) list.push_back(text);
   return list;
-}
-
-// {"rows":[[label, value], ...], "notes":[text, ...]}.
-JsonValue section_json(const Rows& rows, const std::vector<std::string>& notes) {
-  return {{"rows", rows_json(rows)}, {"notes", strings_json(notes)}};
 }
 
 // A section of the report as the page shows it: {"title":..., "rows":
@@ -78,8 +60,14 @@ JsonValue section_json(const tune::ReportSection& section) {
     JsonValue row = JsonValue::array();
     switch (line.kind) {
       case tune::SectionLine::Kind::Row:
-      case tune::SectionLine::Kind::Statement:
         row.push_back(line.label);
+        row.push_back(line.value.bare);
+        rows.push_back(std::move(row));
+        break;
+      case tune::SectionLine::Kind::Statement:
+        // Its label without the text's indent.
+        row.push_back(
+            line.label.substr(std::min(line.label.find_first_not_of(' '), line.label.size())));
         row.push_back(line.value.bare);
         rows.push_back(std::move(row));
         break;
@@ -91,9 +79,32 @@ JsonValue section_json(const tune::ReportSection& section) {
       case tune::SectionLine::Kind::Remark:
         notes.push_back(line.value.bare);
         break;
+      case tune::SectionLine::Kind::Table:
+        break;  // the caller's, table_json
     }
   }
   return {{"title", section.title}, {"rows", std::move(rows)}, {"notes", std::move(notes)}};
+}
+
+// The head of a section's table, its cells.
+JsonValue head_json(const tune::ReportTable* table) {
+  JsonValue head = JsonValue::array();
+  if (table != nullptr) {
+    for (const tune::Cell& cell : table->head) head.push_back(cell.bare);
+  }
+  return head;
+}
+
+// The rows of a section's table, each a list of its cells.
+JsonValue table_json(const tune::ReportTable* table) {
+  JsonValue rows = JsonValue::array();
+  if (table == nullptr) return rows;
+  for (const std::vector<tune::Cell>& cells : table->rows) {
+    JsonValue row = JsonValue::array();
+    for (const tune::Cell& cell : cells) row.push_back(cell.bare);
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 // The design's values as gamma_tune takes them; R + jX only when both were
@@ -156,103 +167,6 @@ std::string built_text(const tune::TuneReport& r, tune::LengthUnit unit) {
          each + format_text(", capacitor %.2f pF", b.capacitance_pf) + each;
 }
 
-JsonValue sensitivity_table(std::string_view label,
-                            const std::vector<tune::SensitivityEntry>& entries,
-                            const std::function<std::string(double)>& value_text) {
-  std::vector<std::string> changes, values, swrs;
-  for (const tune::SensitivityEntry& e : entries) {
-    changes.push_back(format_text("%+g %%", e.change_percent));
-    values.push_back(value_text(e.value));
-    swrs.push_back(fixed(e.swr, 2));
-  }
-  return {{"label", label},
-          {"changes", strings_json(changes)},
-          {"values", strings_json(values)},
-          {"swr", strings_json(swrs)}};
-}
-
-JsonValue sensitivity_json(const tune::TuneReport& r, tune::LengthUnit unit) {
-  return {{"caption", r.kind<tune::TMatchReport>()
-                          ? "Each change keeps the other value as built, both sides changed "
-                            "alike"
-                          : "Each change keeps the other value as built"},
-          {"rod", sensitivity_table(
-                      std::string(r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
-                          std::string(tune::unit_symbol(unit)) + ")",
-                      r.sensitivity.rod_length,
-                      [unit](double length_in) {
-                        return fixed(tune::from_inches(length_in, unit), tune::unit_decimals(unit));
-                      })},
-          {"capacitor", sensitivity_table("Capacitor (pF)", r.sensitivity.capacitance,
-                                          [](double pf) { return fixed(pf, 2); })}};
-}
-
-// The correction at each reading of a file, as gamma_tune lists it: the
-// frequency with the decimals of the most precise reading, the antenna
-// behind it, and the rod and capacitor it needs (or "no match").
-JsonValue correction_each_json(const tune::CorrectionReport& c, tune::LengthUnit unit) {
-  int decimals = 0;
-  for (const tune::Correction& e : c.each) {
-    decimals = std::max(decimals, std::min(tune::typed_decimals(shortest(e.frequency_mhz)), 9));
-  }
-  JsonValue rows = JsonValue::array();
-  for (const tune::Correction& e : c.each) {
-    JsonValue row = JsonValue::array();
-    row.push_back(format_text("%.*f", decimals, e.frequency_mhz));
-    row.push_back(fixed(e.antenna.real(), 2));
-    row.push_back(fixed(e.antenna.imag(), 2));
-    if (e.matched()) {
-      row.push_back(
-          fixed(tune::from_inches(e.change.needed.rod_length_in, unit), tune::unit_decimals(unit)));
-      row.push_back(fixed(e.change.needed.capacitance_pf, 2));
-    } else {
-      row.push_back("no match");
-      row.push_back("");
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-// The correction of the report: the antenna behind the reading, what the
-// build needs and the builder's instruction.
-JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneReport& r,
-                          tune::LengthUnit unit) {
-  const tune::Correction& k = c.at_design;
-  Rows rows{
-      {"Reading at " + shortest(r.request.frequency_mhz) + " MHz (ohms)",
-       impedance_text(c.reading)},
-      {"Antenna impedance that explains it (ohms)", impedance_text(k.antenna)},
-  };
-  std::vector<std::string> notes;
-  if (k.matched()) {
-    const bool t = (r.kind<tune::TMatchReport>() != nullptr);
-    rows.push_back({t                                        ? "Rod length needed, each side"
-                    : r.kind<tune::TowerReport>() != nullptr ? "Strap height needed"
-                                                             : "Rod length needed",
-                    length_text(k.change.needed.rod_length_in, unit)});
-    rows.push_back({t ? "Each capacitor needed (pF)" : "Capacitor needed (pF)",
-                    fixed(k.change.needed.capacitance_pf, 2)});
-    const tune::Instruction instruction =
-        tune::instruction_for(k.change, unit, r.kind<tune::TowerReport>() != nullptr);
-    notes = {instruction.strap, instruction.capacitor};
-    if (t) {
-      for (std::string& note : notes) {
-        if (!note.empty() && note[0] >= 'A' && note[0] <= 'Z') note[0] += 'a' - 'A';
-        note = "On each side: " + note;
-      }
-    }
-  } else {
-    notes.push_back(format_text(
-        "No gamma match is possible for that antenna; the largest feed line impedance that can "
-        "be matched is %.4f ohms.",
-        static_cast<double>(k.design.outcome.largest_feed_impedance)));
-  }
-  JsonValue section = section_json(rows, notes);
-  section["each"] = correction_each_json(c, unit);
-  return section;
-}
-
 std::string band_text(const tune::SwrBand& band, std::string_view ratio) {
   return tune::band_cell(band.found, band.low_mhz, band.high_mhz, band.low_open || band.high_open,
                          ratio);
@@ -265,54 +179,11 @@ std::string lowest_text(const tune::SwrMinimum& lowest) {
 
 JsonValue sweep_json(const tune::TuneReport& r, std::span<const tune::SweepReport> earlier) {
   const tune::SweepReport& s = *r.sweep;
-  const tune::SweepRange& range = s.range;
-  std::string antenna;
-  switch (s.source) {
-    case tune::SweepAntenna::Held:
-      antenna = "held at " + impedance_text(s.held) + " ohms";
-      break;
-    case tune::SweepAntenna::File:
-      antenna = "from " + tune::displayable(s.antenna_path);
-      break;
-    case tune::SweepAntenna::Readings:
-      antenna = "behind the readings in " + tune::displayable(s.antenna_path);
-      break;
-    case tune::SweepAntenna::Nec:
-      antenna = "from NEC-2's bare element at each frequency";
-      break;
-  }
-  Rows rows{
-      {"Sweep", tune::sweep_range_text(range)},
-      {"Antenna impedance", antenna},
-      {"Lowest SWR", lowest_text(s.minimum)},
-      {"SWR 2:1 bandwidth (MHz)", band_text(s.swr_2, "2:1")},
-      {"SWR 1.5:1 bandwidth (MHz)", band_text(s.swr_1_5, "1.5:1")},
-  };
-  if (s.corrected) {
-    // The readings ask for a change: the sweep is of the corrected build.
-    std::string build = "rod length " + length_text(s.built.rod_length_in, r.request.unit) +
-                        format_text(", capacitor %.2f pF", s.built.capacitance_pf);
-    if (s.shunt_pf != 0.0) {
-      build = "rod length " + length_text(s.built.rod_length_in, r.request.unit) +
-              format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
-                          s.built.capacitance_pf, s.shunt_pf);
-    }
-    rows.insert(rows.begin() + 1, {"Corrected build", build});
-  }
-  JsonValue points = JsonValue::array();
-  for (const tune::SweepPoint& p : s.points) {
-    JsonValue row = JsonValue::array();
-    row.push_back(tune::grid_frequency_text(range, p.frequency_mhz));
-    for (const double value :
-         {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
-      row.push_back(fixed(value, 2));
-    }
-    points.push_back(std::move(row));
-  }
-  JsonValue sweep = {{"rows", rows_json(rows)},
-                     {"lowestSwr", lowest_text(s.minimum)},
-                     {"swr2Band", band_text(s.swr_2, "2:1")},
-                     {"points", std::move(points)}};
+  const tune::ReportSection section = tune::sweep_section(s, r);
+  JsonValue sweep = section_json(section);
+  sweep["lowestSwr"] = lowest_text(s.minimum);
+  sweep["swr2Band"] = band_text(s.swr_2, "2:1");
+  sweep["points"] = table_json(section.first_table());
   // Each picture wide, and narrow for a phone (its text at the body's size).
   const double f = r.request.frequency_mhz;
   const double z0 = r.request.line_impedance;
@@ -325,97 +196,43 @@ JsonValue sweep_json(const tune::TuneReport& r, std::span<const tune::SweepRepor
   return sweep;
 }
 
-// Where the SWR stays under 2:1 around a band answer's lowest SWR.
-std::string band_edges_text(const tune::SwrBand& band) {
-  if (!band.found) return "none";
-  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
-                     band.high_open ? "above " : "", band.high_mhz);
-}
-
-// The match for the band beside the single-frequency one: a table of the
-// two answers and the builder's instruction for each.
+// The match for the band: the table of the single frequency's answer and
+// the band's, their 2:1 bands ("rows") and each one's instruction.
 JsonValue band_match_json(const tune::BandMatch& m, const tune::TuneReport& r) {
-  const tune::LengthUnit unit = r.request.unit;
-  const auto length = [unit](double in) {
-    return fixed(tune::from_inches(in, unit), tune::unit_decimals(unit));
-  };
-  const auto row = [](std::string label, std::string single, std::string band) {
-    JsonValue cells = JsonValue::array();
-    for (std::string* cell : {&label, &single, &band}) cells.push_back(std::move(*cell));
-    return cells;
-  };
-  JsonValue rows = JsonValue::array();
-  rows.push_back(row((r.kind<tune::TowerReport>() ? "Strap height (" : "Rod length (") +
-                         std::string(tune::unit_symbol(unit)) + ")",
-                     length(m.single.build.rod_length_in), length(m.band.build.rod_length_in)));
-  rows.push_back(row("Capacitor (pF)", fixed(m.single.build.capacitance_pf, 2),
-                     fixed(m.band.build.capacitance_pf, 2)));
-  rows.push_back(row("Worst-case SWR", fixed(m.single.worst_swr, 2), fixed(m.band.worst_swr, 2)));
-  rows.push_back(row("at (MHz)", format_text("%.4f", m.single.worst_mhz),
-                     format_text("%.4f", m.band.worst_mhz)));
-  rows.push_back(row("SWR at " + shortest(m.from_mhz) + " MHz", fixed(m.single.swr_at_low_end, 2),
-                     fixed(m.band.swr_at_low_end, 2)));
-  rows.push_back(row("SWR at " + shortest(m.to_mhz) + " MHz", fixed(m.single.swr_at_high_end, 2),
-                     fixed(m.band.swr_at_high_end, 2)));
-  rows.push_back(
-      row("SWR 2:1 band", band_edges_text(m.single.swr_2), band_edges_text(m.band.swr_2)));
-  std::vector<std::string> notes;
-  for (const auto& [name, answer] :
-       {std::pair{"For the single frequency: ", &m.single}, std::pair{"For the band: ", &m.band}}) {
-    const tune::Instruction instruction =
-        tune::instruction_for(tune::BuildChange{r.as_built.built, answer->build}, unit,
-                              r.kind<tune::TowerReport>() != nullptr);
-    notes.push_back(name + instruction.strap + ' ' + instruction.capacitor);
-  }
-  return {{"caption", "Match for the band " + shortest(m.from_mhz) + " to " + shortest(m.to_mhz) +
-                          " MHz: the lowest worst-case SWR across it"},
-          {"rows", std::move(rows)},
-          {"notes", strings_json(notes)}};
+  const tune::ReportSection section = tune::band_match_section(m, r);
+  JsonValue out = section_json(section);
+  out["head"] = head_json(section.first_table());
+  out["table"] = table_json(section.first_table());
+  return out;
 }
 
-// The tuning chart, wide and narrow, with the build and the best point.
+// The tuning chart's tabulated grid, wide and narrow pictures of it, and
+// the build and the best point ("rows").
 JsonValue tuning_chart_json(const tune::TuningChart& c, const tune::TuneReport& r) {
-  const tune::LengthUnit unit = r.request.unit;
-  const auto point = [unit](const tune::BuiltMatch& b, double swr) {
-    return length_text(b.rod_length_in, unit) + format_text(", %.2f pF, SWR ", b.capacitance_pf) +
-           (swr < 100.0 ? fixed(swr, 2) : std::string("above 99"));
-  };
-  // Every tenth point of the grid, rod lengths down from the longest as the
-  // chart draws them.
-  constexpr std::size_t EVERY = 10;
-  JsonValue head = JsonValue::array();
-  head.push_back(std::string(tune::unit_symbol(unit)) + " \\ pF");
-  for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
-    head.push_back(fixed(c.capacitances_pf[j], 2));
-  }
-  JsonValue grid = JsonValue::array();
-  for (std::size_t k = 0; k < c.rods_in.size(); k += EVERY) {
-    const std::size_t i = c.rods_in.size() - 1 - k;
-    JsonValue row = JsonValue::array();
-    row.push_back(fixed(tune::from_inches(c.rods_in[i], unit), tune::unit_decimals(unit)));
-    for (std::size_t j = 0; j < c.capacitances_pf.size(); j += EVERY) {
-      const double swr = c.at(i, j);
-      row.push_back(swr < 10.0 ? fixed(swr, 2) : std::string(">10"));
-    }
-    grid.push_back(std::move(row));
-  }
-  const std::string what =
-      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
-             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
-  return {{"rows", rows_json({{"Build", point(c.build, c.build_swr)},
-                              {"Best", point(c.best, c.best_swr)}})},
-          {"caption", what + " by rod length (rows) and capacitor (columns)"},
-          {"head", std::move(head)},
-          {"grid", std::move(grid)},
-          {"svg", tune::render_tuning_chart(c, unit, tune::PictureWidth::Wide)},
-          {"svgNarrow", tune::render_tuning_chart(c, unit, tune::PictureWidth::Narrow)}};
+  const tune::ReportSection section = tune::tuning_chart_section(c, r);
+  JsonValue out = section_json(section);
+  out["head"] = head_json(section.first_table());
+  out["grid"] = table_json(section.first_table());
+  out["svg"] = tune::render_tuning_chart(c, r.request.unit, tune::PictureWidth::Wide);
+  out["svgNarrow"] = tune::render_tuning_chart(c, r.request.unit, tune::PictureWidth::Narrow);
+  return out;
 }
 
-JsonValue omega_sensitivity_json(const tune::OmegaReport& w) {
-  const auto pf = [](double value) { return fixed(value, 2); };
-  return {{"caption", "Each change keeps the other capacitor as built"},
-          {"rod", sensitivity_table("Series capacitor (pF)", w.sensitivity.series, pf)},
-          {"capacitor", sensitivity_table("Shunt capacitor (pF)", w.sensitivity.shunt, pf)}};
+// The SWR for each change of the build: rows of the changes and the SWR.
+JsonValue sensitivity_json(const tune::TuneReport& r) {
+  const tune::ReportSection section = tune::sensitivity_section(r);
+  JsonValue out = section_json(section);
+  out["table"] = table_json(section.first_table());
+  return out;
+}
+
+// The correction of the report and, from a file of readings, the
+// correction at each reading ("each").
+JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneReport& r) {
+  const tune::ReportSection section = tune::correction_section(c, r);
+  JsonValue out = section_json(section);
+  out["each"] = table_json(section.first_table());
+  return out;
 }
 
 JsonValue problems_json(const std::vector<SettingProblem>& problems) {
@@ -659,7 +476,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
     out["asBuilt"]["build"] = "rod " + length_text(w.build.rod_length_in, s.unit) +
                               format_text(", series capacitor %.2f pF, shunt capacitor %.2f pF",
                                           w.build.series_pf, w.build.shunt_pf);
-    out["sensitivity"] = omega_sensitivity_json(w);
+    out["sensitivity"] = sensitivity_json(report);
     out["correction"] = w.correction
                             ? section_json(tune::omega_correction_section(*w.correction, w, report))
                             : JsonValue();
@@ -678,7 +495,7 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
       if (tower.refined) {
         tune::ReportSection refined = tune::tower_refined_section(*tower.refined, report);
         section.heading(refined.title);
-        section.lines.insert(section.lines.end(), refined.lines.begin(), refined.lines.end());
+        for (tune::SectionLine& line : refined.lines) section.lines.push_back(std::move(line));
       }
       out["match"] = section_json(section);
     }
@@ -689,9 +506,9 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
         impedance_text(t != nullptr ? t->line_input : report.as_built.point.input);
     out["asBuilt"]["swr"] = fixed(report.as_built.mismatch.swr, 2);
     out["asBuilt"]["build"] = built_text(report, s.unit);
-    out["sensitivity"] = sensitivity_json(report, s.unit);
+    out["sensitivity"] = sensitivity_json(report);
     out["correction"] =
-        report.correction ? correction_json(*report.correction, report, s.unit) : JsonValue();
+        report.correction ? correction_json(*report.correction, report) : JsonValue();
   }
   out["design"] = own_design_json(report, s.unit);
   out["coax"] = report.coax ? section_json(tune::coax_section(*report.coax, report)) : JsonValue();

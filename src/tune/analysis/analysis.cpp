@@ -9,12 +9,9 @@
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/matches/t_match.h"
-#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
-#include "gamma_match/tune/nec/tower_deck.h"
-#include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -116,13 +113,13 @@ constexpr double TAPER_RESONANCE_REACH = 0.15;
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
-      : q_(request), tools_(tools), f_(request.frequency_mhz) {}
+      : q_(request), tools_(tools), nec_(nec::with_store(tools.nec)), f_(request.frequency_mhz) {}
 
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
-    Stage<std::optional<OwnElement>> element =
-        std::visit([this](const auto& kind) { return kind_element(kind, q_, tools_); }, q_.match);
+    Stage<std::optional<OwnElement>> element = std::visit(
+        [this](const auto& kind) { return kind_element(kind, q_, kind_tools_); }, q_.match);
     if (!element.ok()) throw Stop{element.failure()};
     if (element.value()) {
       antenna_ = {element.value()->base, ImpedanceSource::Nec};
@@ -143,7 +140,7 @@ class Analyser {
     TuneReport report = model_report();
     if (std::optional<AnalysisFailure> failure = std::visit(
             [&](const auto& kind) {
-              return kind_finish(kind, q_, design_, own_element_, report, tools_);
+              return kind_finish(kind, q_, design_, own_element_, report, kind_tools_);
             },
             q_.match)) {
       throw Stop{*failure};
@@ -189,8 +186,9 @@ class Analyser {
                        given_length_text(given_diameter, q_.unit).c_str(),
                        given_length_text(deck_diameter, q_.unit).c_str()));
     }
+    ahead_of_bare_element(element.value(), frequencies);
     nec::NecOutcome<nec::BareElement> bare =
-        nec::bare_element(tools_.nec, element.value(), f_, frequencies);
+        nec::bare_element(nec_, element.value(), f_, frequencies);
     if (!bare.ok()) throw nec_failed(bare.error());
     std::optional<nec::TaperStudy> taper;
     if (!element.value().request.element.taper.empty()) {
@@ -219,6 +217,25 @@ class Analyser {
     }
   }
 
+  // What waits on nothing of the bare element's answer runs beside it: a
+  // taper's uniform equivalent, and an omega's rod section (its rod is
+  // given) for the refinement.
+  void ahead_of_bare_element(const nec::NecElement& element,
+                             const std::vector<double>& frequencies) const {
+    if (!element.request.element.taper.empty()) {
+      if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+          uniform.ok()) {
+        nec::run_ahead(nec_, nec::bare_element_decks(uniform.value(), f_, frequencies));
+      }
+    }
+    if (q_.kind<OmegaMatchRequest>() && q_.nec->refine && q_.rod_length_in) {
+      nec::RefineOptions options;
+      nec::run_ahead(
+          nec_, nec::omega_section_decks(
+                    nec::built_request(element, {*q_.rod_length_in, 0.0}, {f_, 0.0, 1}), options));
+    }
+  }
+
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
   double nec_share() const { return nec_feed_.share; }
@@ -231,7 +248,7 @@ class Analyser {
     const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
     if (!uniform.ok()) throw nec_failed(uniform.error());
     nec::NecOutcome<nec::BareElement> equivalent =
-        nec::bare_element(tools_.nec, uniform.value(), f_, frequencies);
+        nec::bare_element(nec_, uniform.value(), f_, frequencies);
     if (!equivalent.ok()) throw nec_failed(equivalent.error());
     const nec::ElementLine& line = uniform.value().request.element;
     nec::TaperStudy t{element.request.element.taper,
@@ -524,7 +541,7 @@ class Analyser {
     // balanced line it is to match, twice one side's.
     const double line = q_.line_impedance / nec_share();
     nec::NecOutcome<nec::NecStudy> study =
-        nec::study_match(tools_.nec, n.element, nec_side_->bare.design, f_, line, request);
+        nec::study_match(nec_, n.element, nec_side_->bare.design, f_, line, request);
     if (!study.ok()) throw nec_failed(study.error());
     n.study = std::move(study.value());
     n.study.taper = nec_side_->taper;
@@ -605,6 +622,10 @@ class Analyser {
 
   const AnalysisRequest& q_;
   const AnalysisTools& tools_;
+  // NEC-2 for this analysis: runs asked ahead stay with it.
+  const nec::NecRunner nec_;
+  // The tools as a kind's own stages take them: NEC-2 through nec_.
+  const AnalysisTools kind_tools_{nec_, tools_.refine_progress};
   const double f_;
   // How NEC-2's element carries the request's kind of match.
   const nec::NecFeed nec_feed_ =

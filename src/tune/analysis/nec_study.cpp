@@ -142,8 +142,11 @@ FrequencyPlan plan_of(const std::vector<double>& grid) {
   return plan;
 }
 
-NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& element,
-                                     double frequency_mhz, const std::vector<double>& grid) {
+namespace {
+
+// The bare element at the design frequency and, for a sweep, across it.
+std::vector<DeckRequest> bare_requests(const NecElement& element, double frequency_mhz,
+                                       const std::vector<double>& grid) {
   std::vector<FrequencyPlan> plans{{frequency_mhz, 0.0, 1}};
   if (!grid.empty()) plans.push_back(plan_of(grid));
   std::vector<DeckRequest> requests;
@@ -152,9 +155,24 @@ NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& 
     r.frequencies = plan;
     requests.push_back(r);
   }
-  const NecOutcome<SoundRuns> sound = run_sound(runner, requests, [](const DeckRequest& r) {
-    return build_element_deck(r, gamma_segment_length(r));
-  });
+  return requests;
+}
+
+NecOutcome<NecDeck> bare_deck(const DeckRequest& r) {
+  return build_element_deck(r, gamma_segment_length(r));
+}
+
+}  // namespace
+
+std::vector<std::string> bare_element_decks(const NecElement& element, double frequency_mhz,
+                                            const std::vector<double>& grid) {
+  return sound_decks(bare_requests(element, frequency_mhz, grid), bare_deck);
+}
+
+NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& element,
+                                     double frequency_mhz, const std::vector<double>& grid) {
+  const std::vector<DeckRequest> requests = bare_requests(element, frequency_mhz, grid);
+  const NecOutcome<SoundRuns> sound = run_sound(runner, requests, bare_deck);
   if (!sound.ok()) return sound.error();
   const std::vector<std::vector<NecPoint>>& runs = sound.value().points;
   BareElement bare;
@@ -261,6 +279,15 @@ NecOutcome<NecStudy> study_match(const NecRunner& runner, const NecElement& elem
     DeckRequest r = built_request(element, request.built, plan);
     r.rod_name = designed ? "the designed rod" : "the rod as built";
     requests.push_back(r);
+  }
+  // The refinement's first round waits on nothing of the check's: it runs
+  // beside it.
+  if (request.refine && !element.request.gamma.shunt_pf && !requests.empty()) {
+    RefineOptions first;
+    first.line_impedance = line_impedance;
+    first.start_length = request.model_rod;
+    run_ahead(runner, refine_first_decks(
+                          built_request(element, request.built, {frequency_mhz, 0.0, 1}), first));
   }
   std::vector<std::vector<NecPoint>> runs;
   if (!requests.empty()) {

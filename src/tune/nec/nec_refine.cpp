@@ -77,12 +77,7 @@ class Search {
     if (!solved.ok()) return solved.error();
     std::vector<std::vector<NecPoint>>& points = solved.value();
     for (const std::vector<NecPoint>& p : points) {
-      if (request_.gamma.capacitor_inside && p.size() != 4) {
-        return nec_error(NecErrorKind::ProgramFailed,
-                         "nec2c's output holds " + std::to_string(p.size()) +
-                             " solutions where the deck asks for 4; check the program named "
-                             "with --nec2c");
-      }
+      if (auto error = solution_count_fault(p)) return *error;
     }
     if (extended) {
       // The baseline's runs: the two-port's further solutions are of
@@ -103,17 +98,68 @@ class Search {
     return points;
   }
 
+  // Jobs whose answers no round waits for (the variants'): their runs
+  // start now, beside the rounds, and count in the budget now, beside the
+  // round of `with` (whose decks they are not counted twice with);
+  // take_ahead gives their points.
+  NecOutcome<int> run_ahead(const std::vector<Job>& jobs, const std::vector<Job>& with) {
+    std::vector<std::string> own;
+    for (const Job& job : with) {
+      const NecOutcome<NecDeck> deck = build_match_deck(request_for(job));
+      if (!deck.ok()) return deck.error();
+      own.push_back(deck_text(deck.value()));
+    }
+    std::vector<std::string> decks;
+    for (const Job& job : jobs) {
+      const NecOutcome<NecDeck> deck = build_match_deck(request_for(job));
+      if (!deck.ok()) return deck.error();
+      const std::string text = deck_text(deck.value());
+      if (!cache_.find(text) && std::find(own.begin(), own.end(), text) == own.end() &&
+          std::find(decks.begin(), decks.end(), text) == decks.end()) {
+        decks.push_back(text);
+      }
+    }
+    runs_ += static_cast<int>(decks.size());
+    nec::run_ahead(runner_, decks);
+    return 0;
+  }
+
+  NecOutcome<std::vector<std::vector<NecPoint>>> take_ahead(const std::vector<Job>& jobs) {
+    std::vector<std::string> decks;
+    for (const Job& job : jobs) {
+      const NecOutcome<NecDeck> deck = build_match_deck(request_for(job));
+      if (!deck.ok()) return deck.error();
+      decks.push_back(deck_text(deck.value()));
+    }
+    NecOutcome<std::vector<std::vector<NecPoint>>> solved = solve(decks, 0, false);
+    if (!solved.ok()) return solved.error();
+    for (const std::vector<NecPoint>& p : solved.value()) {
+      if (auto error = solution_count_fault(p)) return *error;
+    }
+    return solved;
+  }
+
+  // With the capacitor inside the rod, each run solves four excitations.
+  std::optional<NecError> solution_count_fault(const std::vector<NecPoint>& p) const {
+    if (!request_.gamma.capacitor_inside || p.size() == 4) return std::nullopt;
+    return nec_error(NecErrorKind::ProgramFailed,
+                     "nec2c's output holds " + std::to_string(p.size()) +
+                         " solutions where the deck asks for 4; check the program named "
+                         "with --nec2c");
+  }
+
   // The decks' solutions, the cache's where it has them, the others run
-  // side by side; `beyond` of them (the last) not the budget's.
+  // side by side; `beyond` of them (the last) not the budget's, nor any
+  // when they are not `counted` (asked ahead, they were counted then).
   NecOutcome<std::vector<std::vector<NecPoint>>> solve(const std::vector<std::string>& decks,
-                                                       int beyond = 0) {
+                                                       int beyond = 0, bool counted = true) {
     std::vector<std::string> unsolved;
     for (const std::string& d : decks) {
       if (!cache_.find(d) && std::find(unsolved.begin(), unsolved.end(), d) == unsolved.end()) {
         unsolved.push_back(d);
       }
     }
-    runs_ += static_cast<int>(unsolved.size()) - beyond;
+    if (counted) runs_ += static_cast<int>(unsolved.size()) - beyond;
     auto done = [this] {
       ++cache_.runs;
       if (options_.progress) options_.progress(cache_.runs, std::max(cache_.runs, most()));
@@ -132,18 +178,26 @@ class Search {
   // holds wires of more than one radius, it runs beside the same deck of
   // the plain kernel: solutions far apart, or the extended kernel's
   // unsound, stop the search with the fault in the cache.
-  NecOutcome<int> probe_kernel(double length) {
+  // The probe's two decks at `length`, the extended kernel's and the
+  // plain one's; none where the deck takes no probe.
+  std::vector<std::string> probe_decks(double length, bool* agt_asked = nullptr) const {
     DeckRequest r = request_for({length, request_.variant, std::nullopt, {}});
     const NecOutcome<NecDeck> extended = build_match_deck(r);
     if (!extended.ok() || !extended.value().extended_kernel || !extended.value().mixed_radii ||
         !(extended.value().smallest_segment_ratio < NEAR_LIMIT_SEGMENT_RATIO)) {
-      return 0;
+      return {};
     }
     r.plain_kernel = true;
     const NecOutcome<NecDeck> plain = build_match_deck(r);
-    if (!plain.ok()) return 0;
-    const bool agt_asked = extended.value().average_gain && !extended.value().over_ground;
-    const std::vector<std::string> decks{deck_text(extended.value()), deck_text(plain.value())};
+    if (!plain.ok()) return {};
+    if (agt_asked) *agt_asked = extended.value().average_gain && !extended.value().over_ground;
+    return {deck_text(extended.value()), deck_text(plain.value())};
+  }
+
+  NecOutcome<int> probe_kernel(double length) {
+    bool agt_asked = false;
+    const std::vector<std::string> decks = probe_decks(length, &agt_asked);
+    if (decks.empty()) return 0;
     // The probe's run of the search's own deck is the budget's; the plain
     // kernel's is beyond it.
     if (!cache_.find(decks[1])) ++beyond_budget_;
@@ -439,9 +493,9 @@ struct TargetState {
 // segments of its middle one, and the targets hold them too: every run is
 // then on one smooth curve, not on several cut apart by a segment more or
 // less, whose slopes differ enough to need a round more.
-NecOutcome<int> bracket(Search& search, const DeckRequest& request, const Range& range,
-                        std::optional<double> start) {
-  const std::vector<double> lengths = first_lengths(range, start);
+// The bracket's segments held (zero: each rod's own).
+NecOutcome<FixedSegments> bracket_segments(const Search& search, const DeckRequest& request,
+                                           const std::vector<double>& lengths) {
   FixedSegments held{};
   if (request.gamma.capacitor_inside) {
     // The middle one's; where the segments are fitted to the wires' radii
@@ -464,7 +518,15 @@ NecOutcome<int> bracket(Search& search, const DeckRequest& request, const Range&
       }
     }
   }
-  NecOutcome<int> sampled = search.sample(lengths, held);
+  return held;
+}
+
+NecOutcome<int> bracket(Search& search, const DeckRequest& request, const Range& range,
+                        std::optional<double> start) {
+  const std::vector<double> lengths = first_lengths(range, start);
+  const NecOutcome<FixedSegments> held = bracket_segments(search, request, lengths);
+  if (!held.ok()) return held.error();
+  NecOutcome<int> sampled = search.sample(lengths, held.value());
   if (!sampled.ok()) return sampled;
   // Every rod of the first round on one side of the line: the model's rod
   // lies far from NEC-2's answer, as a T's does.
@@ -483,13 +545,14 @@ NecOutcome<int> bracket(Search& search, const DeckRequest& request, const Range&
 // the tolerance of the run made at it (which is then the answer and its
 // verification) or the runs run out. Each target holds the segments its
 // first estimate has, so that NEC's figures move smoothly as its rod
-// does. The first round also runs `extra` (the variants) at the raw rod's
-// first estimate.
+// does. The first round also starts `extra` (the variants) at the raw
+// rod's first estimate, beside the rounds; their points are given at the
+// end.
 NecOutcome<std::vector<std::vector<NecPoint>>> converge(
     Search& search, const DeckRequest& request, const Range& range,
     std::vector<TargetState>& targets,
     const std::function<std::vector<Job>(double raw_length)>& extra) {
-  std::vector<std::vector<NecPoint>> extra_points;
+  std::vector<Job> extra_jobs;
   bool first = true;
   for (;;) {
     std::vector<Job> jobs;
@@ -546,21 +609,21 @@ NecOutcome<std::vector<std::vector<NecPoint>>> converge(
       owners.pop_back();
       jobs.pop_back();
     }
-    if (jobs.empty()) return extra_points;
-    std::size_t own = jobs.size();
+    if (jobs.empty()) return search.take_ahead(extra_jobs);
     if (first) {
-      for (const Job& j : extra(jobs.front().length)) jobs.push_back(j);
+      // The variants wait on no round's answer, nor does any round on
+      // theirs: they run beside the rounds and are taken at the end.
+      extra_jobs = extra(jobs.front().length);
+      if (auto ahead = search.run_ahead(extra_jobs, jobs); !ahead.ok()) return ahead.error();
       first = false;
     }
     const auto points = search.run(jobs);
     if (!points.ok()) return points.error();
-    for (std::size_t i = 0; i < own; ++i) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
       owners[i]->job = jobs[i];
       owners[i]->point = points.value()[i].front();
       owners[i]->tried.push_back({jobs[i], owners[i]->point});
     }
-    extra_points.insert(extra_points.end(), points.value().begin() + static_cast<long>(own),
-                        points.value().end());
   }
 }
 
@@ -683,8 +746,7 @@ CutVariants cut_variants(const DeckRequest& baseline) {
 
 namespace {
 
-NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& request,
-                                   const RefineOptions& options, RunCache& cache) {
+NecOutcome<Range> range_of(const DeckRequest& request, const RefineOptions& options) {
   Range range;
   range.frequency_mhz = request.frequencies.start_mhz;
   range.line = options.line_impedance;
@@ -708,6 +770,14 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
                          (tapered ? "the centre tube's end" : "the element's end") + ", at most " +
                          message_length(request, half - segment));
   }
+  return range;
+}
+
+NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& request,
+                                   const RefineOptions& options, RunCache& cache) {
+  const NecOutcome<Range> in = range_of(request, options);
+  if (!in.ok()) return in.error();
+  const Range& range = in.value();
 
   const bool free_space = !over_ground(request);
   std::vector<TargetState> targets(free_space && request.average_gain ? 2 : 1);
@@ -784,6 +854,30 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
 }
 
 }  // namespace
+
+std::vector<std::string> refine_first_decks(const DeckRequest& request,
+                                            const RefineOptions& options) {
+  const NecOutcome<Range> range = range_of(request, options);
+  if (!range.ok()) return {};
+  RunCache cache;
+  const NecRunner none;
+  const Search search(none, request, options, cache);
+  const std::vector<double> lengths = first_lengths(range.value(), options.start_length);
+  if (!request.plain_kernel) {
+    std::vector<std::string> probe = search.probe_decks(lengths[lengths.size() / 2]);
+    if (!probe.empty()) return probe;
+  }
+  const NecOutcome<FixedSegments> held = bracket_segments(search, request, lengths);
+  if (!held.ok()) return {};
+  std::vector<std::string> decks;
+  for (double l : lengths) {
+    const NecOutcome<NecDeck> deck =
+        build_match_deck(search.request_for({l, request.variant, std::nullopt, held.value()}));
+    if (!deck.ok()) return {};
+    decks.push_back(deck_text(deck.value()));
+  }
+  return decks;
+}
 
 NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
                                     const RefineOptions& options) {

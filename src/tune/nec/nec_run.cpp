@@ -256,7 +256,13 @@ class LiveWork {
     const auto deadline = std::chrono::steady_clock::now() + STRAY_WAIT;
     for (;;) {
       bool found = false;
-      for (const ChildProcess& child : children_of(::getpid())) {
+      // A process with no child at all (the usual end: every run collected,
+      // nothing left its group) need not read every process in /proc.
+      siginfo_t any{};
+      const bool childless =
+          ::waitid(P_ALL, 0, &any, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+      for (const ChildProcess& child :
+           childless ? std::vector<ChildProcess>{} : children_of(::getpid())) {
         if (child.group == own_group ||
             std::find(groups_.begin(), groups_.end(), child.group) != groups_.end()) {
           continue;
@@ -734,7 +740,7 @@ NecRunner process_runner(const NecProgram& program) {
   if (runner.jobs == 0) runner.jobs = 1;
   // Before the workers start, so that they block the signals too.
   runner.hold = [] { return std::shared_ptr<void>(std::make_shared<SignalWatch>()); };
-  return runner;
+  return with_store(runner);
 }
 
 NecOutcome<std::vector<NecPoint>> run_deck(const NecProgram& program, const std::string& deck) {

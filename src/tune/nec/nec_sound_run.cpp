@@ -80,7 +80,27 @@ NecOutcome<std::vector<std::vector<NecPoint>>> points_of(
   return points;
 }
 
+// Whether the first set of runs also holds the plain kernel's twin of the
+// first deck.
+bool with_twin(const Decks& extended, const std::vector<DeckRequest>& requests) {
+  return extended.extended && extended.mixed && extended.ratio < NEAR_LIMIT_SEGMENT_RATIO &&
+         !requests.empty();
+}
+
 }  // namespace
+
+std::vector<std::string> sound_decks(const std::vector<DeckRequest>& requests,
+                                     const DeckBuilder& build) {
+  const NecOutcome<Decks> extended = decks_of(requests, build, false);
+  if (!extended.ok()) return {};
+  std::vector<std::string> texts = extended.value().texts;
+  if (with_twin(extended.value(), requests)) {
+    const NecOutcome<Decks> p = decks_of({requests.front()}, build, true);
+    if (!p.ok()) return {};
+    texts.push_back(p.value().texts.front());
+  }
+  return texts;
+}
 
 NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckRequest>& requests,
                                 const DeckBuilder& build, const std::function<void()>& on_done) {
@@ -90,8 +110,7 @@ NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckR
   sound.kernel = kernel_note(extended.value().extended, extended.value().ratio);
   std::vector<std::string> texts = extended.value().texts;
   std::optional<Decks> plain;
-  if (extended.value().extended && extended.value().mixed &&
-      extended.value().ratio < NEAR_LIMIT_SEGMENT_RATIO && !requests.empty()) {
+  if (with_twin(extended.value(), requests)) {
     const NecOutcome<Decks> p = decks_of({requests.front()}, build, true);
     if (!p.ok()) return p.error();
     plain = p.value();

@@ -54,7 +54,35 @@ std::string omega_miss(const OmegaRefinement& r, double line) {
   return {};
 }
 
+// The rod as built at the first frequency, both capacitors left out.
+DeckRequest section_request(const DeckRequest& request) {
+  DeckRequest deck_request = request;
+  deck_request.frequencies.count = 1;
+  deck_request.gamma.capacitance_pf.reset();
+  deck_request.gamma.shunt_pf.reset();
+  return deck_request;
+}
+
 }  // namespace
+
+std::vector<std::string> omega_section_decks(const DeckRequest& request,
+                                             const RefineOptions& options) {
+  if (request.gamma.capacitor_inside) return {};
+  DeckRequest deck_request = section_request(request);
+  std::vector<ModelVariant> variants{request.variant};
+  if (options.variants) {
+    const CutVariants cut = cut_variants(deck_request);
+    variants.insert(variants.end(), cut.cut.begin(), cut.cut.end());
+  }
+  std::vector<std::string> decks;
+  for (const ModelVariant& v : variants) {
+    deck_request.variant = v;
+    const NecOutcome<NecDeck> deck = build_gamma_deck(deck_request);
+    if (!deck.ok()) return {};
+    decks.push_back(deck_text(deck.value()));
+  }
+  return decks;
+}
 
 NecOutcome<OmegaRefinement> refine_omega(const NecRunner& runner, const DeckRequest& request,
                                          const RefineOptions& options) {
@@ -66,11 +94,7 @@ NecOutcome<OmegaRefinement> refine_omega(const NecRunner& runner, const DeckRequ
   const double line = options.line_impedance;
   OmegaRefinement r;
   r.rod_length = request.gamma.rod_length;
-  // The rod as built at the first frequency, both capacitors left out.
-  DeckRequest deck_request = request;
-  deck_request.frequencies.count = 1;
-  deck_request.gamma.capacitance_pf.reset();
-  deck_request.gamma.shunt_pf.reset();
+  DeckRequest deck_request = section_request(request);
   std::vector<ModelVariant> variants{request.variant};
   if (options.variants) {
     CutVariants cut = cut_variants(deck_request);

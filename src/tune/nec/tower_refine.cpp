@@ -29,6 +29,16 @@ struct StrapRun {
   StrapSegments segments{};  // zero: from the strap height
 };
 
+NecOutcome<std::string> strap_deck(const TowerModel& tower, const ShuntFeed& given,
+                                   const StrapRun& r) {
+  ShuntFeed feed = given;
+  feed.strap_in = r.strap_in;
+  feed.capacitance_pf = r.capacitance_pf.value_or(0.0);
+  feed.segments_to_strap = r.segments.to_strap;
+  feed.segments_above_strap = r.segments.above_strap;
+  return shunt_fed_deck(tower, feed);
+}
+
 // The runs of one refinement: the samples of the tower's own segments at
 // each strap (the bracket), and those of the segments held from the first
 // estimate on, each sorted by strap height.
@@ -44,12 +54,7 @@ class StrapSearch {
                                         const TowerModel* other = nullptr) {
     std::vector<std::string> decks;
     for (const StrapRun& r : runs) {
-      ShuntFeed feed = feed_;
-      feed.strap_in = r.strap_in;
-      feed.capacitance_pf = r.capacitance_pf.value_or(0.0);
-      feed.segments_to_strap = r.segments.to_strap;
-      feed.segments_above_strap = r.segments.above_strap;
-      const NecOutcome<std::string> deck = shunt_fed_deck(other ? *other : tower_, feed);
+      const NecOutcome<std::string> deck = deck_of(r, other ? *other : tower_);
       if (!deck.ok()) return deck.error();
       decks.push_back(deck.value());
     }
@@ -84,6 +89,18 @@ class StrapSearch {
                   s);
     }
     return points;
+  }
+
+  NecOutcome<std::string> deck_of(const StrapRun& r, const TowerModel& tower) const {
+    return strap_deck(tower, feed_, r);
+  }
+
+  // Starts the run of `other` at `r` beside the rounds, in case the
+  // search ends there: it is then taken, not run again.
+  void speculate(const StrapRun& r, const TowerModel& other) const {
+    if (const NecOutcome<std::string> deck = deck_of(r, other); deck.ok()) {
+      run_ahead(runner_, {deck.value()});
+    }
   }
 
   const std::vector<Sample>& natural() const { return natural_; }
@@ -172,8 +189,9 @@ std::string miss_of(const TowerRefinement& r, double line_impedance, LengthUnit 
 
 }  // namespace
 
-NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerModel& tower,
-                                         const ShuntFeed& feed, const TowerRefineOptions& options) {
+namespace {
+
+NecOutcome<Range> strap_range(const TowerModel& tower, const TowerRefineOptions& options) {
   const double wavelength = wavelength_in(tower.frequency_mhz);
   const double foot = tower.radials == 0 ? 0.0 : RADIAL_HEIGHT_IN;
   Range range;
@@ -188,13 +206,44 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
                          length_in(range.low, options.unit) + " and a segment below the top, " +
                          length_in(range.high, options.unit));
   }
+  return range;
+}
+
+std::vector<StrapRun> bracket_of(const Range& range, const TowerRefineOptions& options) {
+  std::vector<StrapRun> bracket;
+  for (double l : first_lengths(range, options.start_strap_in)) bracket.push_back({l, {}, {}});
+  return bracket;
+}
+
+}  // namespace
+
+std::vector<std::string> tower_first_decks(const TowerModel& tower, const ShuntFeed& feed,
+                                           const TowerRefineOptions& options) {
+  const NecOutcome<Range> range = strap_range(tower, options);
+  if (!range.ok()) return {};
+  std::vector<std::string> decks;
+  for (const StrapRun& r : bracket_of(range.value(), options)) {
+    const NecOutcome<std::string> deck = strap_deck(tower, feed, r);
+    if (!deck.ok()) return {};
+    decks.push_back(deck.value());
+  }
+  return decks;
+}
+
+NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerModel& tower,
+                                         const ShuntFeed& feed, const TowerRefineOptions& options) {
+  const NecOutcome<Range> in = strap_range(tower, options);
+  if (!in.ok()) return in.error();
+  const Range& range = in.value();
+  const double wavelength = wavelength_in(tower.frequency_mhz);
 
   // The answer is also run in a cage of twice the wires, whose departure
   // is the tower model's spread: one run of the budget.
   const int budget = MAX_TOWER_REFINE_RUNS - 1;
+  TowerModel twice = tower;
+  twice.cage_wires = 2 * tower.cage_wires;
   StrapSearch search(runner, tower, feed, options);
-  std::vector<StrapRun> bracket;
-  for (double l : first_lengths(range, options.start_strap_in)) bracket.push_back({l, {}, {}});
+  const std::vector<StrapRun> bracket = bracket_of(range, options);
   if (auto b = search.run(bracket); !b.ok()) return b.error();
   // The model's strap can be far from NEC-2's: the bracket grows and
   // narrows, on the tower's own segments, by a run at each estimate until
@@ -239,6 +288,9 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
       held = strap_segments(tower, at);
     }
     const StrapRun run{e.length, pf, held};
+    // The search may end at this run: the other cage's run there waits on
+    // nothing else, and goes beside it on a core to spare.
+    if (pf) search.speculate(run, twice);
     const NecOutcome<std::vector<NecPoint>> points = search.run({run});
     if (!points.ok()) return points.error();
     last = run;
@@ -263,8 +315,6 @@ NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerMod
   {
     // The other cage's departure in resistance and reactance at the
     // answer, carried to its own strap on the slopes there.
-    TowerModel twice = tower;
-    twice.cage_wires = 2 * tower.cage_wires;
     const NecOutcome<std::vector<NecPoint>> other = search.run({*last}, &twice);
     if (!other.ok()) return other.error();
     const NecPoint& far = other.value().front();

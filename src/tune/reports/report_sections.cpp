@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
@@ -18,15 +19,23 @@ constexpr int LABEL_WIDTH = 47;
 // The report's figures end in one column, ten characters in.
 constexpr int FIGURE_WIDTH = 10;
 
+// A column's text as it reads bare: without the blanks that align it.
+Cell column_cell(std::string column) {
+  const std::size_t first = column.find_first_not_of(' ');
+  if (first == std::string::npos) return {column, {}};
+  std::string bare = column.substr(first, column.find_last_not_of(' ') + 1 - first);
+  return {std::move(column), std::move(bare)};
+}
+
 // A figure right-aligned in width, to fixed decimals.
 Cell figure_in(double value, int decimals, int width) {
-  return {fixed_cell(value, decimals, width), fixed_cell(value, decimals)};
+  return column_cell(fixed_cell(value, decimals, width));
 }
 
 // A capacitance, a length, a current or a voltage: "<0.01" where one that
 // is there would show as none, and on the page too no wider than a cell.
 Cell quantity_in(double value, int decimals, int width) {
-  return {quantity_cell(value, decimals, width), quantity_text(value, decimals)};
+  return column_cell(quantity_cell(value, decimals, width));
 }
 
 Cell quantity_figure(double value, int decimals) {
@@ -38,17 +47,17 @@ Cell quantity_figure(double value, int decimals) {
 Cell first_word_cell(const std::string& text) {
   const std::size_t word = std::min(text.find(' '), text.size());
   const int pad = std::max(FIGURE_WIDTH - static_cast<int>(word), 0);
-  return {std::string(static_cast<std::size_t>(pad), ' ') + text, text};
+  return column_cell(std::string(static_cast<std::size_t>(pad), ' ') + text);
 }
 
 // Words right-aligned in the figure column.
 Cell right_cell(const std::string& text) {
-  return {format_text("%*s", FIGURE_WIDTH, text.c_str()), text};
+  return column_cell(format_text("%*s", FIGURE_WIDTH, text.c_str()));
 }
 
 // Words set off from the label by `indent` spaces in the text.
 Cell indented_cell(const std::string& text, int indent) {
-  return {std::string(static_cast<std::size_t>(indent), ' ') + text, text};
+  return column_cell(std::string(static_cast<std::size_t>(indent), ' ') + text);
 }
 
 Cell reactance_cell(double reactance) {
@@ -80,6 +89,45 @@ std::string capitalised(std::string text) {
   return text;
 }
 
+// Why no gamma matches, beneath the warning that says so.
+void no_match_remark(const EngineDesign& d, ReportSection& section) {
+  const bool quarter = d.outcome.kind == engine::OutcomeKind::NoSolutionInQuarterWave;
+  const double largest = static_cast<double>(d.outcome.largest_feed_impedance);
+  section.remark(
+      std::string(quarter ? "       for gamma rod length less than 1/4 wavelength\n" : "") +
+          format_text("       Largest feed line impedance possible is %.4f ohms\n", largest),
+      std::string(quarter ? "None for a gamma rod length less than 1/4 wavelength. " : "") +
+          format_text("The largest feed line impedance possible is %.4f ohms.", largest));
+}
+
+// A heading's column: the text of each cell right-aligned in width, after
+// a space unless it is the first.
+Cell head_cell(const std::string& text, int width, bool first = false) {
+  return column_cell(format_text(first ? "%*s" : " %*s", width, text.c_str()));
+}
+
+std::string lowercase_first(std::string text, bool lower) {
+  if (lower && !text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// The bands and lowest SWR of a curve: the model's, or NEC-2's (whose
+// labels start with "NEC-2").
+void findings_rows(const SwrBand& swr_2, const SwrBand& swr_1_5, const SwrMinimum& minimum,
+                   std::string_view curve, ReportSection& s) {
+  const std::string who = curve.empty() ? std::string() : std::string(curve) + ' ';
+  for (const auto& [band, ratio] : {std::pair{&swr_2, "2:1"}, std::pair{&swr_1_5, "1.5:1"}}) {
+    const bool open = band->low_open || band->high_open;
+    s.row(who + "SWR " + ratio + " bandwidth (MHz)",
+          column_cell(
+              band_cell(band->found, band->low_mhz, band->high_mhz, open, ratio, FIGURE_WIDTH)));
+  }
+  s.row(curve.empty() ? std::string("Lowest SWR") : who + "lowest SWR",
+        column_cell(minimum_cell(minimum.found, minimum.swr, minimum.frequency_mhz, FIGURE_WIDTH)));
+}
+
 std::string swr_label(double line_impedance) {
   return format_text("SWR (against %s ohms)", shortest(line_impedance).c_str());
 }
@@ -99,6 +147,50 @@ void model_build_remark(const TuneReport& r, ReportSection& section) {
 
 std::string rod_word(const TuneReport& r) {
   return r.kind<TowerReport>() ? "strap height" : "rod length";
+}
+
+namespace {
+
+// The gamma's rod length starting a label: on a shunt-fed tower its strap
+// height.
+std::string rod_label(const TuneReport& r) {
+  return r.kind<TowerReport>() ? "Strap height" : "Rod length";
+}
+
+// " of the model's design" after a heading, where NEC-2 gave the build
+// to cut.
+std::string of_model_build(const TuneReport& r) {
+  const std::string name = model_build_name(r);
+  return name.empty() ? std::string() : " of " + name;
+}
+
+// The model's sections of the report, as a list in words.
+std::string model_sections(const TuneReport& r) {
+  std::vector<std::string> parts = {"the as-built figures", "the tuning sensitivity"};
+  if (r.sweep && !r.sweep->corrected) parts.emplace_back("the band sweep");
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string build_words(const TuneReport& r, const BuiltMatch& b, std::optional<double> shunt_pf) {
+  const std::string rod = length_text(b.rod_length_in, r.request.unit);
+  if (r.kind<TMatchReport>()) {
+    return format_text("rod length %s each side, capacitors %s pF each", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str());
+  }
+  if (shunt_pf) {
+    return format_text("rod length %s, series capacitor %s pF, shunt capacitor %s pF", rod.c_str(),
+                       quantity_text(b.capacitance_pf, 2).c_str(),
+                       quantity_text(*shunt_pf, 2).c_str());
+  }
+  return format_text("%s %s, capacitor %s pF", rod_word(r).c_str(), rod.c_str(),
+                     quantity_text(b.capacitance_pf, 2).c_str());
 }
 
 std::string model_build_name(const TuneReport& r) {
@@ -127,28 +219,62 @@ Cell figure_cell(double value, int decimals) {
 }
 
 Cell ohms_cell(Impedance z) {
-  return {impedance_cell(z, FIGURE_WIDTH), impedance_cell(z)};
+  return column_cell(impedance_cell(z, FIGURE_WIDTH));
 }
 
 void ReportSection::row(std::string label, Cell value) {
-  lines.push_back({SectionLine::Kind::Row, std::move(label), std::move(value), {}});
+  lines.push_back({SectionLine::Kind::Row, std::move(label), std::move(value), {}, {}});
 }
 
 void ReportSection::heading(std::string label) {
-  lines.push_back({SectionLine::Kind::Heading, std::move(label), {}, {}});
+  lines.push_back({SectionLine::Kind::Heading, std::move(label), {}, {}, {}});
 }
 
 void ReportSection::statement(std::string label, std::string joint, std::string value) {
   lines.push_back(
-      {SectionLine::Kind::Statement, std::move(label), words_cell(std::move(value)), joint});
+      {SectionLine::Kind::Statement, std::move(label), words_cell(std::move(value)), joint, {}});
 }
 
 void ReportSection::warning(std::string text) {
-  lines.push_back({SectionLine::Kind::Warning, {}, words_cell(std::move(text)), {}});
+  lines.push_back({SectionLine::Kind::Warning, {}, words_cell(std::move(text)), {}, {}});
 }
 
 void ReportSection::remark(std::string column, std::string bare) {
-  lines.push_back({SectionLine::Kind::Remark, {}, {std::move(column), std::move(bare)}, {}});
+  lines.push_back({SectionLine::Kind::Remark, {}, {std::move(column), std::move(bare)}, {}, {}});
+}
+
+void ReportSection::table(std::string caption, ReportTable table) {
+  lines.push_back({SectionLine::Kind::Table, std::move(caption), {}, {}, std::move(table)});
+}
+
+const ReportTable* ReportSection::first_table() const {
+  for (const SectionLine& line : lines) {
+    if (line.kind == SectionLine::Kind::Table) return &line.table;
+  }
+  return nullptr;
+}
+
+std::string filled_lines(const std::string& text, const std::string& indent) {
+  std::string out;
+  std::string line;
+  for (const std::string_view word : split_blanks(text)) {
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 79) {
+      out += indent + line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) out += indent + line + '\n';
+  return out;
+}
+
+std::string antenna_text(Impedance z, const AnalysisRequest& q) {
+  if (q.impedance && z == *q.impedance) {
+    const std::string x = shortest(z.imag());
+    return shortest(z.real()) + " " + (z.imag() >= 0.0 ? "+" + x : x) + "j ohms";
+  }
+  return impedance_cell(z) + " ohms";
 }
 
 std::string section_text(const ReportSection& section) {
@@ -171,6 +297,20 @@ std::string section_text(const ReportSection& section) {
         break;
       case SectionLine::Kind::Remark:
         out += line.value.column;
+        break;
+      case SectionLine::Kind::Table:
+        if (!line.label.empty()) out += line.label + "\n";
+        const ReportTable& table = line.table;
+        if (!table.head.empty()) {
+          out += "  ";
+          for (const Cell& cell : table.head) out += cell.column;
+          out += "\n";
+        }
+        for (const std::vector<Cell>& cells : table.rows) {
+          out += "  ";
+          for (const Cell& cell : cells) out += cell.column;
+          out += "\n";
+        }
         break;
     }
   }
@@ -461,6 +601,395 @@ ReportSection coax_section(const CoaxReport& c, const TuneReport& r) {
   if (k.margin_warning) {
     s.warning(format_text("The margin is below %g: use a wider tube or a stronger dielectric",
                           MIN_BREAKDOWN_MARGIN));
+  }
+  return s;
+}
+
+ReportSection design_section(const TuneReport& r) {
+  const EngineDesign& d = r.design;
+  ReportSection s;
+  // An omega's engine design is the gamma's, shown to compare with.
+  s.title = std::holds_alternative<OmegaReport>(r.match)
+                ? "Design of the gamma alone, without the omega's shunt capacitor"
+                : "Design";
+  if (const TMatchReport* t = r.kind<TMatchReport>() ? &*r.kind<TMatchReport>() : nullptr) {
+    s.lines = std::move(t_match_section(*t).lines);
+  }
+  if (!d.matched()) {
+    s.warning("No gamma match solution is possible with these parameters");
+    no_match_remark(d, s);
+    s.row("Step Up Value, SU", figure_cell(d.section.step_up, 2));
+    s.row("Stepped Up Antenna Impedance (ohms)",
+          ohms_cell({d.section.stepped_up_impedance.re, d.section.stepped_up_impedance.im}));
+    return s;
+  }
+  const engine::MatchReport& m = d.report;
+  if (!d.outcome.converged) s.warning("Search did not converge, try different parameters");
+  s.row("Gamma length (deg)", quantity_figure(m.length_deg, 2));
+  s.row("Gamma length (feet)", quantity_figure(m.length_feet, 2));
+  s.row("Gamma length (inches)", quantity_figure(m.length_inches, 2));
+  s.row("Gamma length (cm)", quantity_figure(m.length_cm, 2));
+  const LengthUnit unit = r.request.unit;
+  if (unit == LengthUnit::Millimetre || unit == LengthUnit::Metre) {
+    s.row("Gamma length (" + std::string(unit_symbol(unit)) + ")",
+          quantity_figure(from_inches(m.length_inches, unit), unit_decimals(unit)));
+  }
+  s.row("Gamma capacitor (pF)", quantity_figure(m.capacitor_pf, 2));
+  s.row("Gamma capacitor reactance (ohms)", reactance_cell(m.capacitor_reactance));
+  s.row("Equivalent gamma rod shunt reactance (ohms)", reactance_cell(m.shunt_reactance));
+  s.row("Equivalent gamma rod shunt inductance (microH)",
+        quantity_figure(m.shunt_inductance_uh, 4));
+  s.row("Step Up Value, SU", figure_cell(m.step_up, 2));
+  s.row("Stepped Up Antenna Impedance (ohms)",
+        ohms_cell({m.stepped_up_impedance.re, m.stepped_up_impedance.im}));
+  return s;
+}
+
+ReportSection correction_section(const CorrectionReport& c, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  const TMatchReport* t = r.kind<TMatchReport>() ? &*r.kind<TMatchReport>() : nullptr;
+  const bool each = t != nullptr;
+  const std::string reading = impedance_cell(c.reading) + " ohms";
+  ReportSection s;
+  if (c.readings_path.empty()) {
+    s.title = format_text("Correction for the reading %s at %s MHz%s", reading.c_str(),
+                          shortest(r.request.frequency_mhz).c_str(),
+                          t != nullptr && !t->balanced_line() ? ", through the balun" : "");
+  } else {
+    s.title = format_text("Correction for the readings in %s: %s at %s MHz",
+                          displayable(c.readings_path).c_str(), reading.c_str(),
+                          shortest(r.request.frequency_mhz).c_str());
+  }
+  const Correction& k = c.at_design;
+  s.row("Antenna impedance behind the reading (ohms)", ohms_cell(k.antenna));
+  if (!c.reading_check.empty()) {
+    const std::string check =
+        "Before changing anything, check the strap, the capacitor and the connector:";
+    s.remark("  " + check + "\n" + filled_lines(c.reading_check + ".", "    "),
+             check + ' ' + c.reading_check + ".");
+  }
+  if (!k.matched()) {
+    s.warning("No gamma match of this geometry serves this antenna");
+    no_match_remark(k.design, s);
+    return s;
+  }
+  const std::string symbol(unit_symbol(unit));
+  const bool tower = r.kind<TowerReport>() != nullptr;
+  const char* const needed = each    ? "Rod length needed, each side ("
+                             : tower ? "Strap height needed ("
+                                     : "Gamma length needed (";
+  s.row(needed + symbol + ")",
+        quantity_figure(from_inches(k.change.needed.rod_length_in, unit), unit_decimals(unit)));
+  s.row(each ? "Each capacitor needed (pF)" : "Gamma capacitor needed (pF)",
+        quantity_figure(k.change.needed.capacitance_pf, 2));
+  const Instruction instruction = instruction_for(k.change, unit, tower);
+  const std::string each_side = each ? "On each side: " : "";
+  for (const std::string* step : {&instruction.strap, &instruction.capacitor}) {
+    const std::string text = each_side + lowercase_first(*step, each);
+    s.remark("  " + text + "\n", text);
+  }
+  if (c.each.empty()) return s;
+  ReportTable table;
+  table.head = {head_cell("MHz", 12, true), head_cell("antenna R", 10), head_cell("antenna X", 10),
+                head_cell((tower ? "strap " : "rod ") + symbol, 10), head_cell("pF", 10)};
+  // The readings' frequencies with the decimals the file gives the most
+  // precise of them, so that the column lines up.
+  int decimals = 0;
+  for (const Correction& e : c.each) {
+    decimals = std::max(decimals, std::min(typed_decimals(shortest(e.frequency_mhz)), 9));
+  }
+  const auto spaced = [](Cell cell) { return Cell{' ' + cell.column, cell.bare}; };
+  for (const Correction& e : c.each) {
+    std::vector<Cell> cells{column_cell(format_text("%12.*f", decimals, e.frequency_mhz)),
+                            spaced(figure_cell(e.antenna.real(), 2)),
+                            spaced(figure_cell(e.antenna.imag(), 2))};
+    if (e.matched()) {
+      cells.push_back(spaced(
+          quantity_figure(from_inches(e.change.needed.rod_length_in, unit), unit_decimals(unit))));
+      cells.push_back(spaced(quantity_figure(e.change.needed.capacitance_pf, 2)));
+    } else {
+      cells.push_back(column_cell(format_text(" %21s", "no match")));
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  s.table("Correction at each reading", std::move(table));
+  return s;
+}
+
+ReportSection sweep_section(const SweepReport& w, const TuneReport& r) {
+  ReportSection s;
+  s.title = "Band sweep " + sweep_range_text(w.range) +
+            (w.corrected || !r.to_cut ? "" : "," + of_model_build(r));
+  const std::string rod = length_text(w.built.rod_length_in, r.request.unit);
+  if (w.corrected && w.shunt_pf != 0.0) {
+    s.statement("Corrected build", ": ",
+                "rod length " + rod +
+                    format_text(", series capacitor %s pF, shunt capacitor %s pF",
+                                quantity_text(w.built.capacitance_pf, 2).c_str(),
+                                quantity_text(w.shunt_pf, 2).c_str()));
+  } else if (w.corrected) {
+    s.statement(
+        "Corrected build", ": ",
+        rod_word(r) + ' ' + rod +
+            format_text(", capacitor %s pF", quantity_text(w.built.capacitance_pf, 2).c_str()));
+  }
+  switch (w.source) {
+    case SweepAntenna::Held:
+      s.statement("Antenna impedance", " ",
+                  "held at " + antenna_text(w.held, r.request) + " across the band");
+      break;
+    case SweepAntenna::File:
+      s.statement("Antenna impedance", " ", "from " + displayable(w.antenna_path));
+      break;
+    case SweepAntenna::Readings:
+      s.statement("Antenna impedance", " ",
+                  "behind the readings in " + displayable(w.antenna_path));
+      break;
+    case SweepAntenna::Nec:
+      s.statement("Antenna impedance", " ",
+                  "from NEC-2's bare element at each frequency; NEC-2's match beside the "
+                  "model's");
+      break;
+  }
+  const bool nec = w.nec.size() == w.points.size() && !w.nec.empty();
+  ReportTable table;
+  table.head = {head_cell("MHz", 12, true), head_cell("antenna R", 10), head_cell("antenna X", 10),
+                head_cell("input R", 10),   head_cell("input X", 10),   head_cell("SWR", 10)};
+  if (nec) {
+    for (const char* name : {"NEC-2 R", "NEC-2 X", "NEC-2 SWR"}) {
+      table.head.push_back(head_cell(name, 10));
+    }
+  }
+  for (std::size_t i = 0; i < w.points.size(); ++i) {
+    const SweepPoint& p = w.points[i];
+    std::vector<Cell> cells{head_cell(grid_frequency_text(w.range, p.frequency_mhz), 12, true)};
+    for (const double value :
+         {p.antenna.real(), p.antenna.imag(), p.input.real(), p.input.imag(), p.swr}) {
+      cells.push_back(Cell{" ", ""} + figure_cell(value, 2));
+    }
+    if (nec) {
+      for (const double value : {w.nec[i].input.real(), w.nec[i].input.imag(), w.nec[i].swr}) {
+        cells.push_back(Cell{" ", ""} + figure_cell(value, 2));
+      }
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  s.table("", std::move(table));
+  findings_rows(w.swr_2, w.swr_1_5, w.minimum, "", s);
+  if (w.nec_findings) {
+    const SolvedFindings& n = *w.nec_findings;
+    findings_rows(n.swr_2, n.swr_1_5, n.minimum, "NEC-2", s);
+  }
+  return s;
+}
+
+namespace {
+
+// One row of changes and one of the SWR they give.
+void sensitivity_rows(const std::string& name, const std::vector<SensitivityEntry>& entries,
+                      ReportTable& table) {
+  std::vector<Cell> changes{column_cell(format_text("%-12s", name.c_str()))};
+  std::vector<Cell> swrs{column_cell(format_text("%-12s", "SWR"))};
+  for (const SensitivityEntry& e : entries) {
+    const std::string change = format_text("%+g %%", e.change_percent);
+    changes.push_back(column_cell(format_text("%8s", change.c_str())));
+    // A space before each, so that no figure runs into the one before.
+    swrs.push_back(column_cell(' ' + fixed_cell(e.swr, 2, 7)));
+  }
+  table.rows.push_back(std::move(changes));
+  table.rows.push_back(std::move(swrs));
+}
+
+}  // namespace
+
+ReportSection sensitivity_section(const TuneReport& r) {
+  ReportSection s;
+  ReportTable table;
+  const bool t = r.kind<TMatchReport>() != nullptr;
+  s.title =
+      format_text("Tuning sensitivity%s: SWR at %s MHz%s", of_model_build(r).c_str(),
+                  shortest(r.request.frequency_mhz).c_str(), t ? ", both sides changed alike" : "");
+  if (const auto omega = r.kind<OmegaReport>()) {
+    sensitivity_rows("series", omega->sensitivity.series, table);
+    sensitivity_rows("shunt", omega->sensitivity.shunt, table);
+  } else {
+    sensitivity_rows(rod_word(r), r.sensitivity.rod_length, table);
+    sensitivity_rows("capacitor", r.sensitivity.capacitance, table);
+  }
+  s.table("", std::move(table));
+  return s;
+}
+
+namespace {
+
+std::string band_edges_text(const SwrBand& band) {
+  if (!band.found) return "none";
+  return format_text("%s%.3f to %s%.3f MHz", band.low_open ? "below " : "", band.low_mhz,
+                     band.high_open ? "above " : "", band.high_mhz);
+}
+
+}  // namespace
+
+ReportSection band_match_section(const BandMatch& m, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  ReportSection s;
+  s.title = format_text("Match for the band %s to %s MHz: the lowest worst-case SWR across it",
+                        shortest(m.from_mhz).c_str(), shortest(m.to_mhz).c_str());
+  ReportTable table;
+  const auto pair_row = [&table](const std::string& label, const std::string& a,
+                                 const std::string& b) {
+    table.rows.push_back({column_cell(format_text("%-38s", label.c_str())),
+                          column_cell(format_text(" %18s", a.c_str())),
+                          column_cell(format_text(" %18s", b.c_str()))});
+  };
+  pair_row("", "single frequency", "band");
+  const std::string symbol(unit_symbol(unit));
+  const auto length = [unit](double in) {
+    return quantity_cell(from_inches(in, unit), unit_decimals(unit));
+  };
+  pair_row(rod_label(r) + " (" + symbol + ")", length(m.single.build.rod_length_in),
+           length(m.band.build.rod_length_in));
+  pair_row("Capacitor (pF)", quantity_cell(m.single.build.capacitance_pf, 2),
+           quantity_cell(m.band.build.capacitance_pf, 2));
+  pair_row("Worst-case SWR", fixed_cell(m.single.worst_swr, 2), fixed_cell(m.band.worst_swr, 2));
+  pair_row("  at (MHz)", format_text("%.4f", m.single.worst_mhz),
+           format_text("%.4f", m.band.worst_mhz));
+  pair_row("SWR at " + shortest(m.from_mhz) + " MHz", fixed_cell(m.single.swr_at_low_end, 2),
+           fixed_cell(m.band.swr_at_low_end, 2));
+  pair_row("SWR at " + shortest(m.to_mhz) + " MHz", fixed_cell(m.single.swr_at_high_end, 2),
+           fixed_cell(m.band.swr_at_high_end, 2));
+  // The first row heads the table.
+  table.head = std::move(table.rows.front());
+  table.rows.erase(table.rows.begin());
+  s.table("", std::move(table));
+  s.statement("  SWR 2:1 band, single frequency", ": ", band_edges_text(m.single.swr_2));
+  s.statement("  SWR 2:1 band, band", ":             ", band_edges_text(m.band.swr_2));
+  std::vector<std::string> bounds;
+  if (m.rod_bound != BandBound::Inside) {
+    const bool high = m.rod_bound == BandBound::High;
+    bounds.push_back(std::string("the rod at its ") + (high ? "longest, " : "shortest, ") +
+                     length_text(high ? m.rod_bounds_in.second : m.rod_bounds_in.first, unit));
+  }
+  if (m.capacitor_bound != BandBound::Inside) {
+    const bool high = m.capacitor_bound == BandBound::High;
+    bounds.push_back(
+        format_text("the capacitor at its %s, %.2f pF", high ? "largest" : "smallest",
+                    high ? m.capacitor_bounds_pf.second : m.capacitor_bounds_pf.first));
+  }
+  if (!bounds.empty()) {
+    std::string text = "The band's answer lies on the bound of the search, " + bounds.front();
+    if (bounds.size() > 1) text += " and " + bounds.back();
+    text += ", which widens no further: a build beyond it may do better.";
+    s.remark(filled_lines(text, "  "), text);
+  }
+  if (m.narrower_2_band) {
+    const std::string text =
+        std::string(m.band.swr_2.found ? "The band's answer has a narrower 2:1 band than"
+                                       : "The band's answer has no 2:1 band, unlike") +
+        " the single-frequency match: prefer the single-frequency match unless the SWR at "
+        "the band's ends matters more than a 2:1 band.";
+    s.remark(filled_lines(text, "  "), text);
+  }
+  for (const auto& [name, answer] :
+       {std::pair{"For the single frequency", &m.single}, std::pair{"For the band", &m.band}}) {
+    const Instruction instruction = instruction_for(BuildChange{r.as_built.built, answer->build},
+                                                    unit, r.kind<TowerReport>() != nullptr);
+    s.remark(std::string("  ") + name + ":\n    " + instruction.strap + "\n    " +
+                 instruction.capacitor + "\n",
+             std::string(name) + ": " + instruction.strap + ' ' + instruction.capacitor);
+  }
+  return s;
+}
+
+// Every tenth point of the chart's grid, rod lengths down from the longest
+// as the chart draws them.
+ReportSection tuning_chart_section(const TuningChart& c, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  const std::string what =
+      c.band ? "Worst-case SWR from " + shortest(c.from_mhz) + " to " + shortest(c.to_mhz) + " MHz"
+             : "SWR at " + shortest(c.frequency_mhz) + " MHz";
+  ReportSection s;
+  s.title = "Tuning chart: " + what + " by " + rod_word(r) + " (rows) and capacitor (columns)";
+  const TuningTable& t = c.table;
+  const std::string symbol(unit_symbol(unit));
+  ReportTable table;
+  table.head.push_back(head_cell(symbol + " \\ pF", 9, true));
+  for (const double pf : t.capacitances_pf) {
+    table.head.push_back(column_cell(format_text(" %7.2f", pf)));
+  }
+  for (std::size_t i = 0; i < t.rods_in.size(); ++i) {
+    std::vector<Cell> cells{quantity_in(from_inches(t.rods_in[i], unit), unit_decimals(unit), 9)};
+    for (const double swr : t.swr[i]) {
+      cells.push_back(column_cell(swr < 10.0 ? format_text(" %7.2f", swr) : "     >10"));
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  s.table("", std::move(table));
+  const char* const rod = r.kind<TowerReport>() ? "strap" : "rod";
+  const auto point = [unit, rod](const BuiltMatch& b, double swr) {
+    return format_text("%s %s, %.2f pF, SWR %s", rod, length_text(b.rod_length_in, unit).c_str(),
+                       b.capacitance_pf,
+                       swr < 100.0 ? format_text("%.2f", swr).c_str() : "above 99");
+  };
+  s.statement("  Build", ": ", point(c.build, c.build_swr));
+  s.statement("  Best", ":  ", point(c.best, c.best_swr));
+  return s;
+}
+
+ReportSection cut_section(const BuildToCut& c, const TuneReport& r) {
+  const LengthUnit unit = r.request.unit;
+  const std::string symbol(unit_symbol(unit));
+  const int decimals = unit_decimals(unit);
+  const auto length = [&](double in) { return quantity_figure(from_inches(in, unit), decimals); };
+  ReportSection s;
+  switch (c.from) {
+    case CutFrom::Nec:
+      s.title = format_text(
+          "Build to cut and set: NEC-2's refined answer%s, SWR %.2f against %s ohms",
+          c.corrected ? " with R x AGT" : "", c.swr, shortest(c.line_impedance).c_str());
+      if (r.kind<TMatchReport>()) {
+        s.row("Rod length to cut, each side (" + symbol + ")", length(c.build.rod_length_in));
+        s.row("Each capacitor to set (pF)", quantity_figure(c.build.capacitance_pf, 2));
+      } else if (c.shunt_pf) {
+        s.row("Rod length, the strap where it is (" + symbol + ")", length(c.build.rod_length_in));
+        s.row("Series capacitor to set (pF)", quantity_figure(c.build.capacitance_pf, 2));
+        s.row("Shunt capacitor to set (pF)", quantity_figure(*c.shunt_pf, 2));
+      } else {
+        s.row(rod_label(r) + " to cut (" + symbol + ")", length(c.build.rod_length_in));
+        s.row("Capacitor to set (pF)", quantity_figure(c.build.capacitance_pf, 2));
+      }
+      break;
+    case CutFrom::InDoubt: {
+      s.title = "No one build to cut: NEC-2 is near its limits";
+      const std::string why =
+          (c.kernel_holds
+               ? format_text(
+                     "NEC-2's convergence check does not hold its answer to %g %% and %g %%",
+                     nec::MAX_CONVERGENCE_ROD_PERCENT, nec::MAX_CONVERGENCE_CAPACITANCE_PERCENT)
+               : format_text("NEC-2's plain kernel needs segments of %g radii to hold here",
+                             nec::EXTENDED_KERNEL_RATIO)) +
+          ": its build and the model's are side by side in its refinement below, and the build "
+          "is in doubt across";
+      s.remark(filled_lines(why, "  "), why + ":");
+      const auto span = [](const Cell& low, const Cell& high) {
+        return low + Cell{" to " + high.bare, " to " + high.bare};
+      };
+      s.row(rod_label(r) + " in doubt (" + symbol + ")",
+            span(length(c.low.rod_length_in), length(c.high.rod_length_in)));
+      s.row("Capacitor in doubt (pF)", span(quantity_figure(c.low.capacitance_pf, 2),
+                                            quantity_figure(c.high.capacitance_pf, 2)));
+      break;
+    }
+    case CutFrom::NoAnswer:
+      s.title = "No build to cut from NEC-2: its refinement's own check misses (see below)";
+      break;
+  }
+  if (c.start) {
+    const std::string start = capitalised(model_build_name(r)) + " (" +
+                              build_words(r, *c.start, c.start_shunt_pf) + ") is a starting point" +
+                              (c.from == CutFrom::Nec ? " only" : ", to tune by the SWR") + ": " +
+                              model_sections(r) + " below are of it.";
+    s.remark(filled_lines(start, "  "), start);
   }
   return s;
 }

@@ -83,6 +83,12 @@ Stage<OwnElement> tower_base(const AnalysisRequest& q, const TowerRequest& tower
   nec::TowerModel model = tower_model(q, tower);
   const int share = nec::tower_base_share(model);
   const double per_wavelength = model.segments_per_wavelength;
+  // The check of halved segments waits on nothing: it runs beside the base.
+  nec::TowerModel finer = model;
+  finer.segments_per_wavelength *= 2.0;
+  if (const nec::NecOutcome<std::string> deck = nec::tower_base_deck(finer); deck.ok()) {
+    nec::run_ahead(runner, {deck.value()});
+  }
   Impedance z[2];
   for (Impedance& at : z) {
     const nec::NecOutcome<std::string> deck = nec::tower_base_deck(model);
@@ -170,15 +176,22 @@ namespace {
 
 // The strap and capacitor NEC-2 says match, from the model's strap, with
 // the model's error against them and the capacitor's duty at the power.
-Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& tower,
-                                  const EngineDesign& design, const nec::ShuntFeed& feed,
-                                  const nec::NecRunner& runner,
-                                  const std::function<void(int, int)>& progress) {
+nec::TowerRefineOptions refine_options(const AnalysisRequest& q, const EngineDesign& design,
+                                       const nec::ShuntFeed& feed,
+                                       const std::function<void(int, int)>& progress) {
   nec::TowerRefineOptions options;
   options.line_impedance = q.line_impedance;
   options.start_strap_in = design.matched() ? designed_match(design).rod_length_in : feed.strap_in;
   options.progress = progress;
   options.unit = q.unit;
+  return options;
+}
+
+Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& tower,
+                                  const EngineDesign& design, const nec::ShuntFeed& feed,
+                                  const nec::NecRunner& runner,
+                                  const std::function<void(int, int)>& progress) {
+  const nec::TowerRefineOptions options = refine_options(q, design, feed, progress);
   const nec::NecOutcome<nec::TowerRefinement> refinement =
       nec::refine_tower(runner, tower_model(q, tower), feed, options);
   if (!refinement.ok()) return failure_of(refinement.error());
@@ -242,6 +255,12 @@ Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& 
   t.strap_fraction = t.strap_height_in / t.height_in;
   t.strap_percent = 100.0 * t.strap_fraction;
   const nec::ShuntFeed feed{q.rod_diameter_in(), q.spacing_in(), t.strap_height_in, capacitance_pf};
+  // The refinement's first round waits on nothing of the check's: it runs
+  // beside it.
+  if (tower.refine && tower.verify) {
+    nec::run_ahead(runner,
+                   nec::tower_first_decks(model, feed, refine_options(q, design, feed, progress)));
+  }
   if (tower.verify || tower.deck) {
     const nec::NecOutcome<std::string> deck = nec::shunt_fed_deck(model, feed);
     if (!deck.ok()) return failure_of(deck.error());

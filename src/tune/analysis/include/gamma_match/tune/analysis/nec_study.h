@@ -66,6 +66,10 @@ struct BareElement {
 
 // The bare element's own centre-fed impedance at the design frequency and,
 // for a sweep, at each frequency of the grid: two runs side by side.
+// The decks bare_element runs first, for a caller to run ahead.
+std::vector<std::string> bare_element_decks(const NecElement& element, double frequency_mhz,
+                                            const std::vector<double>& grid);
+
 NecOutcome<BareElement> bare_element(const NecRunner& runner, const NecElement& element,
                                      double frequency_mhz, const std::vector<double>& grid);
 

@@ -8,8 +8,8 @@
 // run carrying the capacitor for NEC's reactance there, until the estimate
 // stays where one of its runs was made (the latest, else an earlier one),
 // which is then the answer and its verification; and the modelling
-// variants, run beside the first of those
-// rounds, give the spread.
+// variants, started with the first of those rounds and left to run beside
+// the rounds after it (no round waits on them), give the spread.
 //
 // With the capacitor inside the rod its load moves the resistance too:
 // each run then also solves the structure from the load's segment, and
@@ -139,5 +139,12 @@ ModelVariant convergence_variant();
 // cancels; the errors of the runs as they come.
 NecOutcome<Refinement> refine_match(const NecRunner& runner, const DeckRequest& request,
                                     const RefineOptions& options);
+
+// The decks of that refinement's first round (the kernel's probe where the
+// deck takes one, else the bracket of rods), which wait on nothing: for a
+// caller to run ahead beside its own runs. None where the search would
+// not begin.
+std::vector<std::string> refine_first_decks(const DeckRequest& request,
+                                            const RefineOptions& options);
 
 }  // namespace gamma_match::tune::nec

@@ -60,6 +60,12 @@ struct SoundRuns {
 // (kernels_disagree), every deck runs again with the plain kernel.
 // DeckRefused, naming both kernels' faults, when the plain kernel's
 // solutions are unsound too; the first error of a run as it comes.
+// The decks run_sound runs first for the requests (each as built, and
+// the plain kernel's twin of the first where it is asked), for a caller
+// to run ahead; none where one cannot be built.
+std::vector<std::string> sound_decks(const std::vector<DeckRequest>& requests,
+                                     const DeckBuilder& build);
+
 NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckRequest>& requests,
                                 const DeckBuilder& build,
                                 const std::function<void()>& on_done = {});

@@ -66,4 +66,10 @@ struct OmegaRefinement {
 NecOutcome<OmegaRefinement> refine_omega(const NecRunner& runner, const DeckRequest& request,
                                          const RefineOptions& options);
 
+// The decks of that refinement's first round, the rod section alone in
+// each variant: they wait on nothing but the element and the rod, for a
+// caller to run ahead beside its own runs. None where one cannot be built.
+std::vector<std::string> omega_section_decks(const DeckRequest& request,
+                                             const RefineOptions& options);
+
 }  // namespace gamma_match::tune::nec

@@ -12,11 +12,15 @@
 // capacitor for NEC's reactance there, until the estimate stays where the
 // last run was made, which is then the answer and its verification. Over ground the average gain
 // holds the ground's loss, so there is no corrected answer and no variants.
+// The run of a cage of twice the wires at the answer starts beside each
+// run of that phase, in case the search ends there (one never taken costs
+// only a core's time), and is not counted unless taken.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gamma_match/tune/nec/nec_error.h"
 #include "gamma_match/tune/nec/nec_runner.h"
@@ -68,6 +72,12 @@ struct TowerRefinement {
 // NoMatch when no strap on the tower brings NEC's resistance to the line,
 // or NEC's reactance there is capacitive; DeckRefused for a tower too short
 // for the search; the errors of the runs as they come.
+// The decks of the refinement's first round (its bracket of straps), for a
+// caller to run ahead beside its own runs; none where the search cannot
+// begin.
+std::vector<std::string> tower_first_decks(const TowerModel& tower, const ShuntFeed& feed,
+                                           const TowerRefineOptions& options);
+
 NecOutcome<TowerRefinement> refine_tower(const NecRunner& runner, const TowerModel& tower,
                                          const ShuntFeed& feed, const TowerRefineOptions& options);
 

@@ -3,6 +3,7 @@
 // the same rows in its tables.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,13 @@ Cell figure_cell(double value, int decimals);
 // R + jX, the resistance right-aligned in the figure column.
 Cell ohms_cell(Impedance z);
 
+// A table of cells: each line of the text is its indent and its cells'
+// column forms one after the other (each carries the space before it).
+struct ReportTable {
+  std::vector<Cell> head;
+  std::vector<std::vector<Cell>> rows;
+};
+
 // One line of a section.
 struct SectionLine {
   enum class Kind {
@@ -36,11 +44,13 @@ struct SectionLine {
     Statement,  // label and value on a line of their own, joined by `joint`
     Warning,    // a warning under the rows: the value, after "   *** "
     Remark,     // words under the rows: the value's column form is the text's lines
+    Table,      // a table, after the label on a line of its own when there is one
   };
   Kind kind = Kind::Row;
   std::string label;
   Cell value;
   std::string joint;  // a Statement's, between its label and its value
+  ReportTable table;  // a Table's
 };
 
 struct ReportSection {
@@ -54,10 +64,21 @@ struct ReportSection {
   // column: the text report's lines, each ending in a newline; bare: the
   // same words as one paragraph.
   void remark(std::string column, std::string bare);
+  void table(std::string caption, ReportTable table);
+
+  // The first table of the section, or nullptr.
+  const ReportTable* first_table() const;
 };
 
 // The section as the text report writes it: its title, then each line.
 std::string section_text(const ReportSection& section);
+
+// The words of text in lines of at most 79 columns, each after indent.
+std::string filled_lines(const std::string& text, const std::string& indent);
+
+// The design's antenna impedance as given ("25 -10j ohms"), or as a file
+// or reading gave it, to the hundredth of an ohm.
+std::string antenna_text(Impedance z, const AnalysisRequest& request);
 
 // "rod length", or on a shunt-fed tower "strap height": what the gamma's
 // rod length is there.
@@ -68,8 +89,21 @@ std::string rod_word(const TuneReport& report);
 // model's design" or "the build as given"; empty elsewhere.
 std::string model_build_name(const TuneReport& report);
 
+// A build of the report's kind in words: "rod length 48.90 in, capacitor
+// 79.75 pF", a T's each side, a tower's strap height, an omega's two
+// capacitors.
+std::string build_words(const TuneReport& report, const BuiltMatch& build,
+                        std::optional<double> shunt_pf);
+
 // The sections of a report, each null-free: the caller asks only for what
 // the report holds.
+// "Design" (an omega's: the gamma alone) and the engine's figures, or why
+// no gamma matches; a T's note of its halves under its heading.
+ReportSection design_section(const TuneReport& report);
+// Where NEC-2 refined the match, what the report opens with: the build to
+// cut and set, or why there is none, and which build the model's sections
+// are of.
+ReportSection cut_section(const BuildToCut& cut, const TuneReport& report);
 ReportSection as_built_section(const TuneReport& report);
 // How the T is fed: "fed through a 4:1 balun from a 50-ohm line", or
 // "fed from a balanced line of 450 ohms".
@@ -85,5 +119,18 @@ ReportSection tower_section(const TowerReport& tower, const TuneReport& report);
 ReportSection tower_refined_section(const TowerRefined& refined, const TuneReport& report);
 ReportSection feed_line_section(const FeedLineReport& line, const TuneReport& report);
 ReportSection coax_section(const CoaxReport& coax, const TuneReport& report);
+// The correction a reading asks for and, with a file of readings, the
+// correction at each reading; a T's for each side.
+ReportSection correction_section(const CorrectionReport& correction, const TuneReport& report);
+// The SWR for changes of the rod and the capacitor (an omega's: of its two
+// capacitors), a table of two rows each: the changes and the SWR.
+ReportSection sensitivity_section(const TuneReport& report);
+// The build for the band beside the single frequency's: a table of the two,
+// their 2:1 bands, and the builder's instruction for each.
+ReportSection band_match_section(const BandMatch& match, const TuneReport& report);
+// The tuning chart's tabulated grid, the build and the best point on it.
+ReportSection tuning_chart_section(const TuningChart& chart, const TuneReport& report);
+// The sweep: its build and antenna, its points and what they find.
+ReportSection sweep_section(const SweepReport& sweep, const TuneReport& report);
 
 }  // namespace gamma_match::tune
