@@ -1,5 +1,7 @@
 #include "gamma_match/tune/analysis/matches/gamma.h"
 
+#include <cmath>
+
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -67,6 +69,16 @@ SweptMatch swept_match(const GammaRequest&) {
   return SweptMatch::Gamma;
 }
 
+double matched_rod_within(const AnalysisRequest& q, Impedance z, double most) {
+  if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return 0.0;
+  try {
+    const EngineDesign d = run_engine_design(gamma_design_inputs(q, z));
+    return d.matched() && d.report.length_inches <= most ? d.report.length_inches : 0.0;
+  } catch (const engine::MathFaultError&) {
+    return 0.0;
+  }
+}
+
 std::optional<std::string> kind_design_refusal(const GammaRequest&, const AnalysisRequest& q,
                                                Impedance antenna, const EngineDesign& design) {
   if (design.matched() || (q.rod_length_in && q.capacitance_pf)) return std::nullopt;
@@ -87,6 +99,13 @@ std::optional<std::string> kind_design_refusal(const GammaRequest&, const Analys
 Stage<std::optional<OwnElement>> kind_element(const GammaRequest&, const AnalysisRequest&,
                                               const AnalysisTools&) {
   return std::optional<OwnElement>();
+}
+
+std::optional<AnalysisFailure> kind_design_misfit(const GammaRequest&, const AnalysisRequest&,
+                                                  Impedance, const EngineDesign&,
+                                                  const std::optional<OwnElement>&,
+                                                  const AnalysisTools&) {
+  return std::nullopt;
 }
 
 std::optional<AnalysisFailure> kind_finish(const GammaRequest&, const AnalysisRequest&,

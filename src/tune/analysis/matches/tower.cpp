@@ -125,16 +125,58 @@ Stage<std::optional<OwnElement>> kind_element(const TowerRequest& tower, const A
   return std::optional<OwnElement>(std::move(base.value()));
 }
 
-std::optional<std::string> kind_design_refusal(const TowerRequest& tower, const AnalysisRequest& q,
-                                               Impedance antenna, const EngineDesign& design) {
-  if (std::optional<std::string> refusal =
-          kind_design_refusal(GammaRequest{}, q, antenna, design)) {
-    return refusal;
+namespace {
+
+// Where NEC-2's tower is too short for its strap: the least height, in
+// steps of TALLER_STEP of its own up to half as tall again, at which
+// NEC-2's model of it, over the same ground, is matched by this gamma
+// wire with the strap below the top, the heights run side by side;
+// empty where none is.
+std::string taller_tower_text(const AnalysisRequest& q, const TowerRequest& tower,
+                              const nec::NecRunner& runner) {
+  constexpr double TALLER_STEP = 0.01;
+  constexpr int STEPS = 50;
+  TowerRequest taller = tower;
+  std::vector<std::string> decks;
+  for (int i = 1; i <= STEPS; ++i) {
+    taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q, taller));
+    decks.push_back(deck.ok() ? deck.value() : std::string());
   }
-  if (std::optional<AnalysisFailure> misfit = tower_misfit(q, tower, antenna, design)) {
-    return misfit->message;
+  const auto runs = nec::run_decks(runner, decks);
+  const double share = nec::tower_base_share(tower_model(q, tower));
+  for (int i = 1; i <= STEPS; ++i) {
+    taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+    const auto& run = runs[static_cast<std::size_t>(i - 1)];
+    if (decks[static_cast<std::size_t>(i - 1)].empty() || !run.ok() || run.value().empty()) {
+      continue;
+    }
+    const Impedance z = run.value().front().input / share;
+    if (const double strap = matched_rod_within(q, z, taller.height_in); strap > 0.0) {
+      return format_text(
+          "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
+          "taller, to within %s) is matched with the strap at %s",
+          length_text(taller.height_in, q.unit).c_str(),
+          length_text(taller.height_in - tower.height_in, q.unit).c_str(),
+          length_text(TALLER_STEP * tower.height_in, q.unit).c_str(),
+          length_text(strap, q.unit).c_str());
+    }
   }
-  return std::nullopt;
+  return {};
+}
+
+}  // namespace
+
+std::optional<AnalysisFailure> kind_design_misfit(const TowerRequest& tower,
+                                                  const AnalysisRequest& q, Impedance antenna,
+                                                  const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools) {
+  std::optional<AnalysisFailure> misfit = tower_misfit(q, tower, antenna, design);
+  if (misfit && element && !(q.rod_length_in && *q.rod_length_in > tower.height_in)) {
+    misfit->message += taller_tower_text(q, tower, tools.nec);
+  }
+  return misfit;
 }
 
 std::optional<AnalysisFailure> kind_finish(const TowerRequest& tower, const AnalysisRequest& q,

@@ -12,6 +12,7 @@
 //   swept_match       the match a sweep names
 //   kind_element      the antenna's impedance from its own element in NEC-2
 //   kind_design_refusal  its design refused
+//   kind_design_misfit   its design refused, where NEC-2 may say more
 //   kind_finish       its part of the report that NEC-2 gives, after the
 //                     model's
 //   kind_nec_feed     how NEC-2's element carries it
@@ -64,6 +65,10 @@ struct GammaReport {};
 // The engine's inputs for the request's gamma on an antenna of z.
 engine::DesignInputs gamma_design_inputs(const AnalysisRequest& q, Impedance z);
 
+// The gamma's rod for the antenna z where the request's gamma matches it
+// with the rod at most `most` inches; 0 where it does not.
+double matched_rod_within(const AnalysisRequest& q, Impedance z, double most);
+
 // The gamma needs nothing beyond every match's needs: empty.
 std::string kind_refusal(const GammaRequest& gamma, const AnalysisRequest& q);
 
@@ -91,6 +96,13 @@ std::optional<std::string> kind_design_refusal(const GammaRequest& gamma, const 
 // The gamma is on an element of the request's, not its own: none.
 Stage<std::optional<OwnElement>> kind_element(const GammaRequest& gamma, const AnalysisRequest& q,
                                               const AnalysisTools& tools);
+
+// The gamma's design always fits its element: none.
+std::optional<AnalysisFailure> kind_design_misfit(const GammaRequest& gamma,
+                                                  const AnalysisRequest& q, Impedance antenna,
+                                                  const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools);
 
 // The gamma's report is the model's: nothing to add, no failure.
 std::optional<AnalysisFailure> kind_finish(const GammaRequest& gamma, const AnalysisRequest& q,
@@ -147,6 +159,13 @@ template <class Kind>
 Stage<std::optional<OwnElement>> kind_element(const Kind&, const AnalysisRequest& q,
                                               const AnalysisTools& tools) {
   return kind_element(GammaRequest{}, q, tools);
+}
+template <class Kind>
+std::optional<AnalysisFailure> kind_design_misfit(const Kind&, const AnalysisRequest& q,
+                                                  Impedance antenna, const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools) {
+  return kind_design_misfit(GammaRequest{}, q, antenna, design, element, tools);
 }
 template <class Kind>
 std::optional<AnalysisFailure> kind_finish(const Kind&, const AnalysisRequest& q,

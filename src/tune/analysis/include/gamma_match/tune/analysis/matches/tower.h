@@ -138,9 +138,14 @@ SweptMatch swept_match(const TowerRequest& tower);
 Stage<std::optional<OwnElement>> kind_element(const TowerRequest& tower, const AnalysisRequest& q,
                                               const AnalysisTools& tools);
 
-// The gamma's refusal, then the strap on the tower (tower_misfit).
-std::optional<std::string> kind_design_refusal(const TowerRequest& tower, const AnalysisRequest& q,
-                                               Impedance antenna, const EngineDesign& design);
+// The strap on the tower (tower_misfit); on NEC-2's base (element), with
+// the least taller tower that NEC-2 says this gamma wire matches, run
+// through tools.nec.
+std::optional<AnalysisFailure> kind_design_misfit(const TowerRequest& tower,
+                                                  const AnalysisRequest& q, Impedance antenna,
+                                                  const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools);
 
 // The tower's part of the report (tower_analysis) for the capacitor as
 // built.
