@@ -790,6 +790,46 @@ Analysis analyse_section(const AnalysisRequest& request, const AnalysisTools& to
   return analysis;
 }
 
+namespace {
+
+// The analysis of readings with readings of other builds of the antenna
+// (q: carried back through the feed line, the other builds not yet): the
+// builds fit the model's spacing, and when the typed one disagrees beyond
+// their scatter the analysis is of the fitted one.
+Analysis analyse_builds(const AnalysisRequest& request, const AnalysisRequest& q,
+                        const AnalysisTools& tools) {
+  Analysis analysis;
+  if (!q.readings || !q.rod_length_in || !q.capacitance_pf || !q.kind<GammaRequest>()) {
+    analysis.failure = AnalysisFailure{
+        "readings of other builds teach the model of a gamma match: they go with the readings "
+        "of this build (--measured-file or --measured-analyzer, with --rod-length and "
+        "--capacitance)",
+        std::nullopt};
+    return analysis;
+  }
+  std::vector<BuildReadings> builds;
+  for (const BuildReadings& other : q.other_builds) {
+    std::vector<AntennaPoint> points;
+    for (const AntennaPoint& p : other.readings.points()) {
+      points.push_back({p.frequency_mhz, request.feed_line
+                                             ? request.feed_line->back(p.frequency_mhz, p.impedance)
+                                             : p.impedance});
+    }
+    builds.push_back({other.build, AntennaTable(std::move(points))});
+  }
+  builds.push_back({{*q.rod_length_in, *q.capacitance_pf}, q.readings->table});
+  const SpacingFit fit = fit_spacing(q.geometry_inputs(), builds);
+  AnalysisRequest fitted = q;
+  fitted.other_builds.clear();
+  if (fit.builds >= 2 && fit.used) fitted.spacing = fit.fitted_spacing;
+  analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, fitted, tools); },
+                        fitted.match);
+  if (fit.builds >= 2 && analysis.report.correction) analysis.report.correction->fit = fit;
+  return analysis;
+}
+
+}  // namespace
+
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
   Analysis analysis;
   // Readings taken through a feed line are carried back through it first;
@@ -810,7 +850,11 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   const AnalysisRequest& q = feed_line ? carried : request;
-  analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, q, tools); }, q.match);
+  if (q.other_builds.empty()) {
+    analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, q, tools); }, q.match);
+  } else {
+    analysis = analyse_builds(request, q, tools);
+  }
   analysis.report.request = request;
   if (feed_line && feed_line->path.line) {
     const double loss_db = feed_line->path.line->loss_db(request.frequency_mhz);
