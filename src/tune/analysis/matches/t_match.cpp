@@ -137,6 +137,7 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   a.point.rod_section *= whole;
   a.point.input *= whole;
   a.power_w = t.power_w;
+  transmitter_figures(a);
   report.line_input = a.point.input / ratio;
   if (r.correction) {
     CorrectionReport& c = *r.correction;
