@@ -187,15 +187,12 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
 
 std::string refinement_miss(const TuneReport& report) {
   if (report.nec) return nec::study_miss(report.nec->study);
-  if (report.kind<TowerReport>() && report.kind<TowerReport>()->refined)
-    return report.kind<TowerReport>()->refined->miss;
-  return {};
+  return std::visit([](const auto& kind) { return kind_refinement_miss(kind); }, report.match);
 }
 
 std::string match_deck(const TuneReport& report) {
   if (report.nec) return report.nec->deck;
-  if (const TowerReport* tower = report.kind<TowerReport>()) return tower->deck;
-  return {};
+  return std::visit([](const auto& kind) { return kind_deck(kind); }, report.match);
 }
 
 }  // namespace gamma_match::tune
