@@ -59,6 +59,30 @@ std::string nec_part(const std::string& out) {
   return at == std::string::npos ? std::string() : out.substr(at + 1);
 }
 
+// A straight element NEC-2 knows by its length that no gamma of the
+// geometry matches is told the lengths, shorter and longer, at which one
+// does; at each the design matches, a hundredth of an inch nearer the
+// given length on the shorter side it does not.
+TEST(NecNoMatch, AnElementIsToldTheLengthsToCutItTo) {
+  const auto element = [](const char* length) {
+    return std::vector<std::string>{"--frequency",        "14.2", "--line",           "600",
+                                    "--element-diameter", "1",    "--rod-diameter",   "0.375",
+                                    "--spacing",          "6",    "--element-length", length};
+  };
+  const ProgramResult refused = run_tune(element("420"));
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(refused.err,
+            "gamma_tune: no gamma match is possible with these parameters (largest feed line "
+            "impedance possible is 497.4083 ohms): NEC-2's bare element is matched at 14.2 MHz "
+            "cut to 375.13 in (44.87 in shorter) or lengthened to 443.33 in (23.33 in longer): "
+            "change the element so, or give --rod-length and --capacitance\n");
+  for (const auto& [length, status] :
+       {std::pair{"375.13", 0}, std::pair{"375.14", 2}, std::pair{"443.33", 0}}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(run_tune(element(length)).exit_status, status);
+  }
+}
+
 struct Report {
   const char* name;
   std::vector<std::string> args;

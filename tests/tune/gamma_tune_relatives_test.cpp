@@ -348,7 +348,9 @@ TEST(Tower, ShuntFeedCheckedInNec) {
 }
 
 // A 100 ft tower at 1.8 MHz is too short for a gamma wire alone: refused,
-// with what would help, whether NEC-2 or the builder gives its base.
+// with what would help, whether NEC-2 or the builder gives its base; where
+// NEC-2 gives it, also the height at which NEC-2's model of the tower is
+// matched, and the report at that height holds the strap below the top.
 TEST(Tower, TooShortRefusedWithWhatWouldHelp) {
   const std::string help =
       ", above the top; top loading (a beam or a top hat) to raise its electrical height "
@@ -359,7 +361,17 @@ TEST(Tower, TooShortRefusedWithWhatWouldHelp) {
                  "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short "
                  "for a shunt feed by a gamma wire alone: its base impedance of 16.49 -96.14j "
                  "ohms needs the strap at 1328.93 in" +
-                     help);
+                     help +
+                     "; so would a taller tower: NEC-2's model of one 1272.00 in high over the "
+                     "same ground (72.00 in taller, to within 12.00 in) is matched with the strap "
+                     "at 1245.70 in");
+  const ProgramResult taller = run_tune(joined(replaced(short_tower, "--tower-height", "1272"),
+                                               {"--radials", "60", "--radial-length", "1560"}));
+  EXPECT_EQ(taller.exit_status, 0) << taller.err;
+  EXPECT_NE(taller.out.find("  Strap height (in)                                 1245.70 (97.9 % "
+                            "of the tower)\n"),
+            std::string::npos)
+      << taller.out;
   expect_refused(joined(short_tower, {"--resistance", "20", "--reactance", "-95"}), 2,
                  "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short "
                  "for a shunt feed by a gamma wire alone: its base impedance of 20.00 -95.00j "

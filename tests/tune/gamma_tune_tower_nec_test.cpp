@@ -229,7 +229,9 @@ TEST(TowerNec, TooShortRefusedBeforeTheRefinement) {
       "gamma_tune: the 1200.00 in tower is 0.183 wavelengths at 1.8 MHz, too short for a shunt "
       "feed by a gamma wire alone: its base impedance of 16.70 -102.26j ohms needs the strap at "
       "1265.93 in, above the top; top loading (a beam or a top hat) to raise its electrical "
-      "height towards a quarter wave would help");
+      "height towards a quarter wave would help; so would a taller tower: NEC-2's model of one "
+      "1236.00 in high over the same ground (36.00 in taller, to within 12.00 in) is matched "
+      "with the strap at 1221.45 in");
 }
 
 }  // namespace

@@ -37,28 +37,28 @@ TEST(RefinementCheck, AMissIsNamedWithWhatToTry) {
        refinement(verified_at({18.96, 82.07}, 0.98), verified_at({50.2, 0.3}, 0.99)),
        "NEC-2's check of the refined rod (48.58) and capacitor (79.44 pF) gives 18.96 +82.07j "
        "ohms, SWR 10.02 on the 50 ohm line, above 1.1: no answer; NEC-2's resistance is not "
-       "smooth in the rod length for this model: try another spacing, fewer segments or a "
-       "thinner rod"},
+       "smooth in the rod length for this model: try another spacing or a thinner rod (or, in "
+       "a base deck, fewer segments)"},
       {"an average gain test no good model gives",
        refinement(verified_at({50.1, 0.2}, 11.228), verified_at({4.5, 0.3}, 11.228)),
        "the average gain test of the refined match is 11.23, outside 0.8 to 1.25 where NEC-2 "
-       "solved the model well enough to correct R by it: no corrected answer; try finer "
-       "segments, a wider spacing or a thinner rod"},
+       "solved the model well enough to correct R by it: no corrected answer; try a wider "
+       "spacing or a thinner rod (or, in a base deck, finer segments)"},
       {"one on the corrected answer only",
        refinement(verified_at({50.1, 0.2}, 0.97), verified_at({49.8, 0.1}, 7.8)),
        "the average gain test of the refined match is 7.8, outside 0.8 to 1.25 where NEC-2 "
-       "solved the model well enough to correct R by it: no corrected answer; try finer "
-       "segments, a wider spacing or a thinner rod"},
+       "solved the model well enough to correct R by it: no corrected answer; try a wider "
+       "spacing or a thinner rod (or, in a base deck, finer segments)"},
       {"the run budget spent before the search closed",
        refinement(verified_at({50.1, 0.2}, 0.97), std::nullopt, false),
        "the NEC-2 refinement spent its 28 runs before the rod length settled on a match to 50 "
-       "ohms: no answer; NEC-2 does not settle for this model: try fewer segments (a coarser "
-       "base deck), another spacing or a thinner rod"},
+       "ohms: no answer; NEC-2 does not settle for this model: try another spacing or a "
+       "thinner rod (or, in a base deck, fewer segments)"},
       {"no impedance at all", refinement(verified_at({NAN, NAN}, 0.97), std::nullopt),
        "NEC-2's check of the refined rod (48.58) and capacitor (79.44 pF) gives no finite "
        "impedance, no SWR on the 50 ohm line, above 1.1: no answer; NEC-2's resistance is not "
-       "smooth in the rod length for this model: try another spacing, fewer segments or a "
-       "thinner rod"},
+       "smooth in the rod length for this model: try another spacing or a thinner rod (or, in a "
+       "base deck, fewer segments)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

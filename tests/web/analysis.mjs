@@ -58,6 +58,7 @@ const CASES = [
   ['a match for the band and the tuning chart', WORKED,
    { L: '32', C: '140', bfrom: '14', bto: '14.35', chart: 'yes' }, ELEMENT],
   ['half a band', WORKED, { bfrom: '14' }],
+  ['a band without the antenna across it', WORKED, { L: '32', C: '140', bfrom: '14', bto: '14.35' }],
   ['a reading through a named cable', WORKED,
    { L: '31.67', C: '158.22', mr: '55.94', mx: '-3.24', cable: 'RG-213', clen: '1181.1' }],
   ['a cable without its length', WORKED, { L: '31.67', C: '158.22', mr: '40', mx: '5', cable: 'RG-58' }],
@@ -196,7 +197,15 @@ const EXPECTED = [
   ['a sweep missing its step', (a) => a.message !== ''],
   ['settings the page refuses', (a) =>
     ['unit', 'L', 'C', 'P', 'diel', 'er', 'tube', 'mx'].every((key) => key in a.problems)],
-  ['no match, nothing built', (a) => a.message.includes('--rod-length') && a.asBuilt === null],
+  // A refusal names the page's fields, never gamma_tune's options, and
+  // marks the fields it names.
+  ['no match, nothing built', (a) =>
+    a.message.endsWith('give the rod length as built and the series capacitor as built.') &&
+    a.asBuilt === null && 'L' in a.problems && 'C' in a.problems],
+  ['a band without the antenna across it', (a) => a.message.startsWith(
+    'Not analysed: the band (band from and to) needs the antenna across the band: an analyzer ' +
+    "file that holds the antenna's impedance, an analyzer file that holds readings, or ") &&
+    !a.message.includes('--') && 'bfrom' in a.problems && 'bto' in a.problems],
   ['no match, as built', (a) => a.asBuilt !== null && a.sweep.points.length === 5],
   ['an incomplete design', (a) => a.message !== '' && a.sensitivity === null],
   ['a refused spacing', (a) => a.message !== '' && a.asBuilt === null],
@@ -212,7 +221,8 @@ const EXPECTED = [
     a.correction.notes.length === 1 && a.correction.notes[0].includes('too long for an omega')],
   ['an omega above its capacitor limit', (a) => a.match.notes.some((n) => n.includes('limit'))],
   ['an omega without its rod', (a) => a.message.includes('rod length as built')],
-  ['an omega on a rod too long', (a) => a.message.startsWith('Not analysed: --omega: ')],
+  ['an omega on a rod too long', (a) => a.message.startsWith('Not analysed: the omega: ') &&
+    !a.message.includes('--') && 'match' in a.problems],
   ['an omega with a coaxial capacitor', (a) =>
     a.coax.title.startsWith(`Coaxial capacitor of ${a.match.rows[1][1]} pF:`) &&
     a.coax.rows.some(([label]) => label === 'Rod inside the tube (in)')],

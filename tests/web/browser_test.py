@@ -460,8 +460,8 @@ def check_matches(driver, page_url, screenshots):
     for match, answers, pairs, expected in [
             ("t", WORKED, [], "Not analysed: no T match is possible with these parameters: the "
              "two sections reach a balanced input of at most 150.3615 ohms, below the 200 ohms "
-             "of the 4:1 balun; use a balun of a ratio of at most 3.00, or give --rod-length and "
-             "--capacitance."),
+             "of the 4:1 balun; use a balun of a ratio of at most 3.00, or give the rod length as "
+             "built and the series capacitor as built."),
             ("omega", WORKED, [], "Not analysed: an omega match needs its rod length as built."),
             ("tower", ["1.83", "", "", "50", "18", "1", "12"], [("th", "1620")],
              "The tower's base impedance: give R + jX, or leave them empty and ask NEC-2 for the "

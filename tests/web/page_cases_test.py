@@ -228,6 +228,25 @@ def refused_field(case):
             case.fail("a refused power still shows %s" % section)
 
 
+def refusal_names_the_fields(case):
+    """A refusal names the page's fields, not gamma_tune's options, and
+    marks the fields it names."""
+    case.open(list(zip(FIELDS, WORKED)) + [("L", "32"), ("C", "140"), ("bfrom", "14"),
+                                           ("bto", "14.35")])
+    if not case.wait("the band refused",
+                     lambda d: text_of(d, "analysis-summary").startswith(
+                         "Not analysed: the band (band from and to) needs the antenna")):
+        case.fail("the band's refusal: %r" % text_of(case.driver, "analysis-summary"))
+        return
+    if "--" in text_of(case.driver, "analysis-summary"):
+        case.fail("the refusal names an option: %r" % text_of(case.driver, "analysis-summary"))
+    marked = case.driver.execute_script(
+        "return ['bfrom', 'bto', 'L'].map((id) => "
+        "document.getElementById(id).getAttribute('aria-invalid'))")
+    if marked != ["true", "true", "false"]:
+        case.fail("the fields the refusal names are marked %r" % marked)
+
+
 def r_and_x_from_a_file(case):
     """R and X left to an analyzer file: the top says where they came from
     and shows gamma_tune's design block on them."""
@@ -557,7 +576,7 @@ def tower_answer_kept(case):
 
 
 CASES = [t_match_through_its_balun, readings_sweep, band_match_and_chart, second_address,
-         refused_field, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
+         refused_field, refusal_names_the_fields, r_and_x_from_a_file, contrast_light_and_dark, scroll_regions_focusable,
          words, phone_in_one_hand]
 NEC_CASES = [element_alone, nec_answer_out_of_date, tower_answer_kept]
 

@@ -1,6 +1,7 @@
 #include "analysis_json.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -235,6 +236,98 @@ JsonValue correction_json(const tune::CorrectionReport& c, const tune::TuneRepor
   return out;
 }
 
+// The analysis names an input by gamma_tune's option for it; the page
+// names its field instead, and marks the fields a refusal names.
+struct PageTerm {
+  std::string_view option;
+  std::string_view name;
+  std::array<std::string_view, 3> fields;  // the settings' keys; empty: an answer, not marked
+};
+
+constexpr PageTerm PAGE_TERMS[] = {
+    {"--frequency", "the frequency", {}},
+    {"--resistance", "the antenna feed point resistance R", {}},
+    {"--reactance", "the antenna feed point reactance X", {}},
+    {"--line", "the feed line impedance", {}},
+    {"--element-diameter", "the driven element diameter D", {}},
+    {"--rod-diameter", "the gamma rod diameter d", {}},
+    {"--spacing", "the gamma rod spacing S", {}},
+    {"--rod-length", "the rod length as built", {"L"}},
+    {"--capacitance", "the series capacitor as built", {"C"}},
+    {"--shunt-capacitance", "the shunt capacitor as built", {"sC"}},
+    {"--capacitor-limit", "the largest capacitor the shortest rod may call for", {"climit"}},
+    {"--power", "the transmitter power", {"P"}},
+    {"--unit", "the unit", {"unit"}},
+    {"--capacitor-tube", "the inside diameter of the tube", {"tube"}},
+    {"--capacitor-rod", "the diameter of the rod inside the tube", {"crod"}},
+    {"--dielectric", "the dielectric sleeve", {"diel"}},
+    {"--permittivity", "the relative permittivity", {"er"}},
+    {"--measured", "the reading (resistance and reactance read)", {"mr", "mx"}},
+    {"--measured-file", "an analyzer file that holds readings", {"holds"}},
+    {"--antenna", "an analyzer file that holds the antenna's impedance", {"holds"}},
+    {"--cable", "the cable", {"cable"}},
+    {"--cable-length", "the cable length", {"clen"}},
+    {"--band", "the band (band from and to)", {"bfrom", "bto"}},
+    {"--tuning-chart", "the tuning chart", {"chart"}},
+    {"--sweep", "the band sweep (from, to and step)", {"from", "to", "step"}},
+    {"--omega", "the omega", {"match"}},
+    {"--t-match", "the T match", {"match"}},
+    {"--balun", "the balun impedance ratio", {"balun"}},
+    {"--tower-height", "the tower height", {"th"}},
+    {"--radials", "the radials", {"rad"}},
+    {"--radial-length", "the length of each radial", {"rlen"}},
+};
+
+const PageTerm* page_term(std::string_view option) {
+  for (const PageTerm& term : PAGE_TERMS) {
+    if (term.option == option) return &term;
+  }
+  return nullptr;
+}
+
+// A message of the analysis in the page's terms: each option it names is
+// the field's name (a tower's rod length its strap height); each field
+// named is added to `marked` when given.
+std::string page_terms(std::string_view message, const tune::AnalysisRequest& request,
+                       std::vector<std::string_view>* marked = nullptr) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < message.size()) {
+    const std::size_t dash = message.find("--", at);
+    if (dash == std::string_view::npos) break;
+    std::size_t end = dash + 2;
+    while (end < message.size() &&
+           ((message[end] >= 'a' && message[end] <= 'z') || message[end] == '-')) {
+      ++end;
+    }
+    while (end > dash + 2 && message[end - 1] == '-') --end;
+    out.append(message.substr(at, dash - at));
+    const PageTerm* term = page_term(message.substr(dash, end - dash));
+    if (term == nullptr) {
+      out.append(message.substr(dash, end - dash));
+    } else {
+      const bool strap =
+          request.kind<tune::TowerRequest>() != nullptr && term->option == "--rod-length";
+      out.append(strap ? std::string_view("the strap height as built") : term->name);
+      if (marked != nullptr) {
+        for (const std::string_view field : term->fields) {
+          if (!field.empty()) marked->push_back(field);
+        }
+      }
+    }
+    at = end;
+  }
+  out.append(message.substr(std::min(at, message.size())));
+  return out;
+}
+
+std::vector<std::string> page_warnings(const std::vector<std::string>& warnings,
+                                       const tune::AnalysisRequest& request) {
+  std::vector<std::string> out;
+  for (const std::string& warning : warnings) out.push_back(page_terms(warning, request));
+  return out;
+}
+
 JsonValue problems_json(const std::vector<SettingProblem>& problems) {
   JsonValue out = JsonValue::object();
   for (const SettingProblem& problem : problems) out[problem.key] = problem.message;
@@ -460,10 +553,17 @@ std::string analysis_json(const AnswerTexts& texts, std::string_view settings_te
   const tune::Analysis analysis = tune::analyse(page.request, {nec, progress});
   const tune::TuneReport& report = analysis.report;
   if (!analysis.ok()) {
-    return without_analysis(std::move(out), sentence(analysis.failure->message), report.warnings);
+    // The refusal in the page's terms, each field it names marked.
+    std::vector<std::string_view> marked;
+    const std::string message = page_terms(analysis.failure->message, page.request, &marked);
+    for (const std::string_view field : marked) {
+      out["problems"][std::string(field)] = "Named in the message above.";
+    }
+    return without_analysis(std::move(out), sentence(message),
+                            page_warnings(report.warnings, page.request));
   }
   out["message"] = "";
-  out["warnings"] = strings_json(report.warnings);
+  out["warnings"] = strings_json(page_warnings(report.warnings, page.request));
   out["match"] = JsonValue();
   out["design"] = JsonValue();
   if (report.kind<tune::OmegaReport>()) {

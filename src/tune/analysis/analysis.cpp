@@ -13,6 +13,7 @@
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
+#include "gamma_match/tune/nec/nec_runner.h"
 #include "gamma_match/tune/nec/tower_deck.h"
 #include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
@@ -143,6 +144,9 @@ class Analyser {
     if (tower) {
       if (std::optional<AnalysisFailure> misfit =
               tower_misfit(q_, *tower, antenna_.impedance, design_)) {
+        if (tower_base_ && !(q_.rod_length_in && *q_.rod_length_in > tower->height_in)) {
+          misfit->message += taller_tower_text(*tower);
+        }
         throw Stop{*misfit};
       }
     }
@@ -393,7 +397,132 @@ class Analyser {
               return kind_unmatched(kind, q_, antenna_.impedance, design_);
             },
             q_.match)) {
+      // A straight element NEC-2 knows by its length: the lengths at which
+      // it is matched, in place of the reactance to reach.
+      if (q_.kind<GammaRequest>()) {
+        if (const ElementLengths lengths = matched_element_lengths();
+            lengths.shorter || lengths.longer) {
+          refusal = element_lengths_text(lengths);
+        }
+      }
       throw refused(*refusal);
+    }
+  }
+
+  // An element's lengths, shorter and longer, at which a gamma matches.
+  struct ElementLengths {
+    std::optional<double> shorter;
+    std::optional<double> longer;
+  };
+
+  // The refusal of a design without a match that gives the element's
+  // lengths at which NEC-2's bare element is matched.
+  std::string element_lengths_text(const ElementLengths& lengths) const {
+    const double given = *q_.nec->element_length_in;
+    std::vector<std::string> moves;
+    if (lengths.shorter) {
+      moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
+                      length_text(given - *lengths.shorter, q_.unit) + " shorter)");
+    }
+    if (lengths.longer) {
+      moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
+                      length_text(*lengths.longer - given, q_.unit) + " longer)");
+    }
+    return format_text(
+        "no gamma match is possible with these parameters (largest feed line impedance possible "
+        "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
+        "give --rod-length and --capacitance",
+        static_cast<double>(design_.outcome.largest_feed_impedance), shortest(f_).c_str(),
+        (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
+  }
+
+  // The lengths nearest the given one, shorter and longer, to cut a
+  // straight element to, known to NEC-2 by its length, at which the gamma
+  // matches NEC-2's bare element, to the report's precision; none for any
+  // other element, or where none within a quarter of its length does.
+  ElementLengths matched_element_lengths() const {
+    if (!nec_side_ || antenna_.source != ImpedanceSource::Nec || !q_.nec->element_length_in ||
+        !q_.nec->base_deck_name.empty() || !nec_side_->element.request.element.taper.empty()) {
+      return {};
+    }
+    const double given = *q_.nec->element_length_in;
+    nec::NecElement e = nec_side_->element;
+    const auto matched = [&](double length) {
+      e.request.element =
+          nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
+      const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
+      return bare.ok() && matched_on_top(bare.value().design.input * nec_share(), 1e30);
+    };
+    // The last decimal the report gives a length in, in inches.
+    const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
+    const auto nearest = [&](double sign) -> std::optional<double> {
+      double unmatched = given;
+      double found = NAN;
+      for (double share = 0.01; share <= 0.25; share *= 2.0) {
+        const double length = given * (1.0 + sign * share);
+        if (matched(length)) {
+          found = length;
+          break;
+        }
+        unmatched = length;
+      }
+      if (std::isnan(found)) return std::nullopt;
+      while (std::fabs(found - unmatched) > 0.5 * step) {
+        const double mid = 0.5 * (found + unmatched);
+        (matched(mid) ? found : unmatched) = mid;
+      }
+      // To the report's precision, away from the unmatched side.
+      return sign * std::ceil(sign * found / step) * step;
+    };
+    return {nearest(-1.0), nearest(1.0)};
+  }
+
+  // Where NEC-2's tower is too short for its strap: the least height, in
+  // steps of TALLER_STEP of its own up to half as tall again, at which
+  // NEC-2's model of it, over the same ground, is matched by this gamma
+  // wire with the strap below the top, the heights run side by side;
+  // empty where none is.
+  std::string taller_tower_text(const TowerRequest& tower) const {
+    constexpr double TALLER_STEP = 0.01;
+    constexpr int STEPS = 50;
+    TowerRequest taller = tower;
+    std::vector<std::string> decks;
+    for (int i = 1; i <= STEPS; ++i) {
+      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+      const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q_, taller));
+      decks.push_back(deck.ok() ? deck.value() : std::string());
+    }
+    const auto runs = nec::run_decks(tools_.nec, decks);
+    const double share = nec::tower_base_share(tower_model(q_, tower));
+    for (int i = 1; i <= STEPS; ++i) {
+      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+      const auto& run = runs[static_cast<std::size_t>(i - 1)];
+      if (decks[static_cast<std::size_t>(i - 1)].empty() || !run.ok() || run.value().empty()) {
+        continue;
+      }
+      const Impedance z = run.value().front().input / share;
+      if (const double strap = matched_on_top(z, taller.height_in); strap > 0.0) {
+        return format_text(
+            "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
+            "taller, to within %s) is matched with the strap at %s",
+            length_text(taller.height_in, q_.unit).c_str(),
+            length_text(taller.height_in - tower.height_in, q_.unit).c_str(),
+            length_text(TALLER_STEP * tower.height_in, q_.unit).c_str(),
+            length_text(strap, q_.unit).c_str());
+      }
+    }
+    return {};
+  }
+
+  // The gamma's rod for the antenna z where it is matched with the rod at
+  // most `most` inches; 0 where it is not.
+  double matched_on_top(Impedance z, double most) const {
+    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return 0.0;
+    try {
+      const EngineDesign d = run_engine_design(gamma_design_inputs(q_, z));
+      return d.matched() && d.report.length_inches <= most ? d.report.length_inches : 0.0;
+    } catch (const engine::MathFaultError&) {
+      return 0.0;
     }
   }
 
@@ -661,6 +790,46 @@ Analysis analyse_section(const AnalysisRequest& request, const AnalysisTools& to
   return analysis;
 }
 
+namespace {
+
+// The analysis of readings with readings of other builds of the antenna
+// (q: carried back through the feed line, the other builds not yet): the
+// builds fit the model's spacing, and when the typed one disagrees beyond
+// their scatter the analysis is of the fitted one.
+Analysis analyse_builds(const AnalysisRequest& request, const AnalysisRequest& q,
+                        const AnalysisTools& tools) {
+  Analysis analysis;
+  if (!q.readings || !q.rod_length_in || !q.capacitance_pf || !q.kind<GammaRequest>()) {
+    analysis.failure = AnalysisFailure{
+        "readings of other builds teach the model of a gamma match: they go with the readings "
+        "of this build (--measured-file or --measured-analyzer, with --rod-length and "
+        "--capacitance)",
+        std::nullopt};
+    return analysis;
+  }
+  std::vector<BuildReadings> builds;
+  for (const BuildReadings& other : q.other_builds) {
+    std::vector<AntennaPoint> points;
+    for (const AntennaPoint& p : other.readings.points()) {
+      points.push_back({p.frequency_mhz, request.feed_line
+                                             ? request.feed_line->back(p.frequency_mhz, p.impedance)
+                                             : p.impedance});
+    }
+    builds.push_back({other.build, AntennaTable(std::move(points))});
+  }
+  builds.push_back({{*q.rod_length_in, *q.capacitance_pf}, q.readings->table});
+  const SpacingFit fit = fit_spacing(q.geometry_inputs(), builds);
+  AnalysisRequest fitted = q;
+  fitted.other_builds.clear();
+  if (fit.builds >= 2 && fit.used) fitted.spacing = fit.fitted_spacing;
+  analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, fitted, tools); },
+                        fitted.match);
+  if (fit.builds >= 2 && analysis.report.correction) analysis.report.correction->fit = fit;
+  return analysis;
+}
+
+}  // namespace
+
 Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
   Analysis analysis;
   // Readings taken through a feed line are carried back through it first;
@@ -681,7 +850,11 @@ Analysis analyse(const AnalysisRequest& request, const AnalysisTools& tools) {
     }
   }
   const AnalysisRequest& q = feed_line ? carried : request;
-  analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, q, tools); }, q.match);
+  if (q.other_builds.empty()) {
+    analysis = std::visit([&](const auto& kind) { return kind_analysis(kind, q, tools); }, q.match);
+  } else {
+    analysis = analyse_builds(request, q, tools);
+  }
   analysis.report.request = request;
   if (feed_line && feed_line->path.line) {
     const double loss_db = feed_line->path.line->loss_db(request.frequency_mhz);

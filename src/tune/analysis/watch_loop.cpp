@@ -33,18 +33,6 @@ AntennaTable at_gamma(const AntennaTable& readings, const AnalysisRequest& q) {
   return AntennaTable(std::move(points));
 }
 
-// The design's geometry as the engine takes it, the lengths in the
-// request's unit.
-engine::DesignInputs geometry_inputs(const AnalysisRequest& q) {
-  engine::DesignInputs inputs;
-  inputs.frequency_mhz = static_cast<float>(q.frequency_mhz);
-  inputs.line_impedance = static_cast<float>(q.line_impedance);
-  inputs.element_diameter = static_cast<float>(q.element_diameter);
-  inputs.rod_diameter = static_cast<float>(q.rod_diameter);
-  inputs.rod_spacing = static_cast<float>(q.spacing);
-  return inputs;
-}
-
 }  // namespace
 
 WatchLoop::Outcome WatchLoop::take(AnalysisRequest q, AntennaFile sweep, bool readings,
@@ -52,7 +40,7 @@ WatchLoop::Outcome WatchLoop::take(AnalysisRequest q, AntennaFile sweep, bool re
   std::optional<SpacingFit> fit;
   if (readings && build) {
     remember(history_, {*build, at_gamma(sweep.table, q)});
-    fit = fit_spacing(geometry_inputs(q), history_);
+    fit = fit_spacing(q.geometry_inputs(), history_);
     if (fit->builds < 2) fit.reset();
     // The next move comes from the model the builds taught.
     if (fit && fit->used) q.spacing = fit->fitted_spacing;

@@ -72,6 +72,9 @@ std::string check_analyzer_options(const TuneOptions& o) {
   if (o.watch && !device) {
     return "--watch needs the analyzer: give --antenna-analyzer or --measured-analyzer";
   }
+  if (o.watch && !o.build_readings.empty()) {
+    return "--build-readings does not go with --watch: the loop's own builds teach the model";
+  }
   if (o.watch_count && !o.watch) return "--watch-count needs --watch";
   if (!o.watch_build_path.empty() && !o.watch) return "--watch-build needs --watch";
   if (o.watch_count && *o.watch_count < 1) {

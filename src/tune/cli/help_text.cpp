@@ -22,7 +22,8 @@ constexpr std::array<std::string_view, 3> OMEGA{"--omega", "--shunt-capacitance"
                                                 "--capacitor-limit"};
 constexpr std::array<std::string_view, 2> T_MATCH{"--t-match", "--balun"};
 constexpr std::array<std::string_view, 3> TOWER{"--tower-height", "--radials", "--radial-length"};
-constexpr std::array<std::string_view, 2> CORRECTIONS{"--measured", "--measured-file"};
+constexpr std::array<std::string_view, 3> CORRECTIONS{"--measured", "--measured-file",
+                                                      "--build-readings"};
 constexpr std::array<std::string_view, 7> FEED_LINE{
     "--cable",      "--cable-vf",  "--cable-length", "--cable-impedance",
     "--cable-loss", "--cable-s2p", "--cable-measure"};

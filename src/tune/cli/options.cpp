@@ -731,7 +731,12 @@ std::string empty_value_error(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_type_size() == 0 || option->count() == 0) continue;
     const std::string name = option->get_name();
-    if (name == "--unit" || name == "--element-taper" || name == "--measured") continue;
+    // --build-readings: CLI11 marks where each of its triples ends with an
+    // empty result; its own check refuses an empty value.
+    if (name == "--unit" || name == "--element-taper" || name == "--measured" ||
+        name == "--build-readings") {
+      continue;
+    }
     for (const std::string& value : option->results()) {
       if (value.empty()) {
         return name + " has an empty value: it takes " + option->get_type_name();
@@ -805,6 +810,13 @@ OptionsParse parse_options(int argc, const char* const* argv) {
       ->needs(capacitance_option)
       ->excludes(antenna_option)
       ->excludes(measured_option);
+  app.add_option("--build-readings", o.build_readings,
+                 "Readings at the gamma's input of another build of this antenna (rod length, "
+                 "capacitor, file), again for each: with --measured-file's, the builds teach "
+                 "the model its rod spacing")
+      ->type_name("ROD CAP FILE")
+      ->expected(3)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   auto* dielectric_option = app.add_option("--dielectric", o.dielectric,
                                            "Coaxial capacitor: dielectric " + dielectric_choices())
                                 ->type_name("MATERIAL")

@@ -9,6 +9,8 @@
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/text/length_unit.h"
+#include "gamma_match/tune/text/text_fields.h"
+#include "gamma_match/tune/text/utf8_text.h"
 
 namespace gamma_match::tune {
 
@@ -155,6 +157,25 @@ TuneRequest request_of(const TuneOptions& o) {
       t.exit_status = EXIT_USAGE;
       return t;
     }
+  }
+  for (const std::vector<std::string>& build : o.build_readings) {
+    // ROD CAP FILE, as CLI11 grouped them.
+    const std::optional<double> rod = parse_number(build[0]);
+    const std::optional<double> cap = parse_number(build[1]);
+    if (!rod || !(*rod > 0.0) || !(*rod < 1e6) || !cap || !(*cap > 0.0) || !(*cap < 1e9)) {
+      t.error = "--build-readings " + visible_bytes(build[0]) + ' ' + visible_bytes(build[1]) +
+                ' ' + visible_bytes(build[2]) + ": the rod length (" +
+                std::string(unit_name(o.unit)) +
+                ") and the capacitor (pF) of that build are numbers above 0";
+      t.exit_status = EXIT_USAGE;
+      return t;
+    }
+    std::optional<AntennaFile> readings = read_antenna_file(build[2], t.error);
+    if (!readings) {
+      t.exit_status = EXIT_USAGE;
+      return t;
+    }
+    q.other_builds.push_back({{to_inches(*rod, o.unit), *cap}, std::move(readings->table)});
   }
   return t;
 }

@@ -25,8 +25,8 @@ std::string refinement_miss(const Refinement& r, double line_impedance) {
   if (!r.closed) {
     return format_text(
         "the NEC-2 refinement spent its %d runs before the rod length settled on a match to %s "
-        "ohms: no answer; NEC-2 does not settle for this model: try fewer segments (a coarser "
-        "base deck), another spacing or a thinner rod",
+        "ohms: no answer; NEC-2 does not settle for this model: try another spacing or a "
+        "thinner rod (or, in a base deck, fewer segments)",
         r.runs, line.c_str());
   }
   const MatchCheck& raw = r.raw.check;
@@ -41,7 +41,8 @@ std::string refinement_miss(const Refinement& r, double line_impedance) {
     return format_text(
         "NEC-2's check of the refined rod (%.2f) and capacitor (%.2f pF) gives %s, %s on "
         "the %s ohm line, above %.1f: no answer; NEC-2's resistance is not smooth in the rod "
-        "length for this model: try another spacing, fewer segments or a thinner rod",
+        "length for this model: try another spacing or a thinner rod (or, in a base deck, "
+        "fewer segments)",
         r.raw.rod_length, r.raw.capacitance_pf,
         finite ? impedance_text(z).c_str() : "no finite impedance", swr.c_str(), line.c_str(),
         MAX_VERIFIED_SWR);
@@ -52,8 +53,8 @@ std::string refinement_miss(const Refinement& r, double line_impedance) {
     if (!plausible_agt(agt)) {
       return format_text(
           "the average gain test of the refined match is %.4g, outside %g to %g where NEC-2 "
-          "solved the model well enough to correct R by it: no corrected answer; try finer "
-          "segments, a wider spacing or a thinner rod",
+          "solved the model well enough to correct R by it: no corrected answer; try a "
+          "wider spacing or a thinner rod (or, in a base deck, finer segments)",
           agt, LOWEST_PLAUSIBLE_AGT, HIGHEST_PLAUSIBLE_AGT);
     }
   }
@@ -64,8 +65,9 @@ std::string agt_warning(const MatchCheck& check) {
   if (!check.agt_applies || plausible_agt(check.nec.average_gain)) return {};
   return format_text(
       "NEC-2's average gain test of the match as built is %.4g, outside %g to %g where NEC-2 "
-      "solved the model well enough to correct R by it: its check is not to be trusted; try finer "
-      "segments, a wider spacing or a thinner rod",
+      "solved the model well enough to correct R by it: its check is not to be trusted; try a "
+      "wider "
+      "spacing or a thinner rod (or, in a base deck, finer segments)",
       check.nec.average_gain, LOWEST_PLAUSIBLE_AGT, HIGHEST_PLAUSIBLE_AGT);
 }
 

@@ -36,8 +36,8 @@ std::string omega_miss(const OmegaRefinement& r, double line) {
   if (!(c.mismatch.swr <= MAX_VERIFIED_SWR)) {
     return format_text(
         "NEC-2's check of the refined capacitors (series %.2f pF, shunt %.2f pF) gives %.2f "
-        "%+.2fj ohms, SWR %.2f on the %s ohm line, above %.1f: no answer; try finer segments or "
-        "another spacing",
+        "%+.2fj ohms, SWR %.2f on the %s ohm line, above %.1f: no answer; try another spacing (or, "
+        "in a base deck, finer segments)",
         r.capacitors.series_pf, r.capacitors.shunt_pf, c.nec.input.real(), c.nec.input.imag(),
         c.mismatch.swr, shortest(line).c_str(), MAX_VERIFIED_SWR);
   }
@@ -46,8 +46,8 @@ std::string omega_miss(const OmegaRefinement& r, double line) {
     if (!(agt >= LOWEST_PLAUSIBLE_AGT && agt <= HIGHEST_PLAUSIBLE_AGT)) {
       return format_text(
           "the average gain test of the refined omega is %.4g, outside %g to %g where NEC-2 "
-          "solved the model well: no answer; try finer segments, a wider spacing or a thinner "
-          "rod",
+          "solved the model well: no answer; try a wider spacing or a thinner rod (or, in a "
+          "base deck, finer segments)",
           agt, LOWEST_PLAUSIBLE_AGT, HIGHEST_PLAUSIBLE_AGT);
     }
   }

@@ -254,6 +254,15 @@ Json correction_json(const CorrectionReport& c, LengthUnit unit, bool tower) {
   } else {
     j["instruction"] = nullptr;
   }
+  j["spacing_fit"] = nullptr;  // without readings of other builds
+  if (c.fit) {
+    j["spacing_fit"] = {{"builds", c.fit->builds},
+                        {"typed_spacing", number(c.fit->typed_spacing)},
+                        {"fitted_spacing", number(c.fit->fitted_spacing)},
+                        {"typed_disagreement_ohm", number(c.fit->typed_disagreement_ohm)},
+                        {"residual_ohm", number(c.fit->residual_ohm)},
+                        {"used", c.fit->used}};
+  }
   if (c.readings_path.empty()) {
     j["each_reading"] = nullptr;
     return j;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "gamma_match/tune/reports/watch_block.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/figures.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -661,6 +662,12 @@ ReportSection correction_section(const CorrectionReport& c, const TuneReport& r)
                           shortest(r.request.frequency_mhz).c_str());
   }
   const Correction& k = c.at_design;
+  // The builds taught the model: the correction below is the fitted
+  // model's when the spacing was fitted.
+  if (c.fit) {
+    const std::string model = "Model: " + spacing_fit_text(*c.fit, unit);
+    s.remark("  " + model + "\n", model);
+  }
   s.row("Antenna impedance behind the reading (ohms)", ohms_cell(k.antenna));
   if (!c.reading_check.empty()) {
     const std::string check =

@@ -162,8 +162,12 @@ void kind_text(const TowerReport& t, const TuneReport& report, std::string& out)
   dimensions(o, out);
   if (report.to_cut) out += section_text(cut_section(*report.to_cut, report)) + "\n";
   out += section_text(design_section(report));
-  out += "\n" + section_text(tower_section(t, report));
-  if (t.refined) out += "\n" + section_text(tower_refined_section(*t.refined, report));
+  out += '\n';
+  out += section_text(tower_section(t, report));
+  if (t.refined) {
+    out += '\n';
+    out += section_text(tower_refined_section(*t.refined, report));
+  }
   out += "\n";
   out += section_text(as_built_section(report));
   gamma_sections(report, out);

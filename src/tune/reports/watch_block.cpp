@@ -26,6 +26,18 @@ std::string lowercase_first(std::string text) {
 
 }  // namespace
 
+std::string spacing_fit_text(const SpacingFit& fit, LengthUnit unit) {
+  const std::string symbol(unit_symbol(unit));
+  if (fit.used) {
+    return format_text("spacing %s fitted to %zu builds (%s typed), residual %.3f ohms",
+                       (format_text("%.2f", fit.fitted_spacing) + ' ' + symbol).c_str(), fit.builds,
+                       (shortest(fit.typed_spacing) + ' ' + symbol).c_str(), fit.residual_ohm);
+  }
+  return format_text("%zu builds agree with the typed spacing %s (%.3f ohms apart)", fit.builds,
+                     (shortest(fit.typed_spacing) + ' ' + symbol).c_str(),
+                     fit.typed_disagreement_ohm);
+}
+
 std::string render_watch_block(const WatchStep& s, LengthUnit unit) {
   std::string out =
       format_text("Sweep %d at %s from %s: ", s.sweep, s.time.c_str(), s.device.c_str());
@@ -42,19 +54,7 @@ std::string render_watch_block(const WatchStep& s, LengthUnit unit) {
                                 : std::string(" (none before)");
   }
   out += '\n';
-  if (s.fit && s.fit->used) {
-    out += format_text(
-        "  Model: spacing %s fitted to %zu builds (%s typed), residual %.3f ohms\n",
-        (format_text("%.2f", s.fit->fitted_spacing) + ' ' + std::string(unit_symbol(unit))).c_str(),
-        s.fit->builds,
-        (shortest(s.fit->typed_spacing) + ' ' + std::string(unit_symbol(unit))).c_str(),
-        s.fit->residual_ohm);
-  } else if (s.fit) {
-    out += format_text(
-        "  Model: %zu builds agree with the typed spacing %s (%.3f ohms apart)\n", s.fit->builds,
-        (shortest(s.fit->typed_spacing) + ' ' + std::string(unit_symbol(unit))).c_str(),
-        s.fit->typed_disagreement_ohm);
-  }
+  if (s.fit) out += "  Model: " + spacing_fit_text(*s.fit, unit) + "\n";
   if (s.move) {
     const Instruction next = instruction_for(*s.move, unit);
     out += "  Next: " + lowercase_first(next.strap) + "\n";

@@ -19,6 +19,7 @@
 #include "gamma_match/tune/analysis/matches/t_match.h"
 #include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/build_fit.h"
 #include "gamma_match/tune/model/feed_line.h"
 #include "gamma_match/tune/model/omega_match.h"
 #include "gamma_match/tune/model/tapered_element.h"
@@ -135,6 +136,10 @@ struct AnalysisRequest : MatchKinds<AnalysisRequest> {
   // and not with an antenna file).
   std::optional<Impedance> reading;
   std::optional<AntennaFile> readings;
+  // Readings at the gamma's input of other builds of this antenna, taken
+  // as `readings` were (through the same feed line): with them and
+  // `readings` the builds teach the model its spacing (build_fit.h).
+  std::vector<BuildReadings> other_builds;
   // The feed line the reading, the readings or the antenna file were taken
   // through: they are carried back through it to the gamma's input (or the
   // element) before anything else.
@@ -152,6 +157,16 @@ struct AnalysisRequest : MatchKinds<AnalysisRequest> {
   double rod_diameter_in() const { return to_inches(rod_diameter, unit); }
   double element_diameter_in() const { return to_inches(element_diameter, unit); }
   double spacing_in() const { return to_inches(spacing, unit); }
+  // The design's geometry as the engine takes it, the lengths in `unit`.
+  engine::DesignInputs geometry_inputs() const {
+    engine::DesignInputs inputs;
+    inputs.frequency_mhz = static_cast<float>(frequency_mhz);
+    inputs.line_impedance = static_cast<float>(line_impedance);
+    inputs.element_diameter = static_cast<float>(element_diameter);
+    inputs.rod_diameter = static_cast<float>(rod_diameter);
+    inputs.rod_spacing = static_cast<float>(spacing);
+    return inputs;
+  }
 };
 
 }  // namespace gamma_match::tune

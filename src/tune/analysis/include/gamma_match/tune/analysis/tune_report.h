@@ -15,6 +15,7 @@
 #include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/model/antenna_table.h"
+#include "gamma_match/tune/model/build_fit.h"
 #include "gamma_match/tune/model/coax_capacitor.h"
 #include "gamma_match/tune/model/correction.h"
 #include "gamma_match/tune/model/design.h"
@@ -94,6 +95,9 @@ struct CorrectionReport {
   Correction at_design;
   ModelPoint corrected;  // the corrected build on the antenna found (when matched)
   std::vector<Correction> each;
+  // With readings of other builds: what the builds say of the model's
+  // spacing; when it is used, the correction comes from the fitted model.
+  std::optional<SpacingFit> fit;
 };
 
 // The series capacitor built as a coaxial capacitor: the corrected one when

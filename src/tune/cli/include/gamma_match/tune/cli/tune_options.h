@@ -70,6 +70,8 @@ struct TuneOptions {
   // --cable-measure OPEN SHORT: the line measured from its open and shorted
   // sweeps (files, or the analyzer's port); empty, or the two.
   std::vector<std::string> cable_measure;
+  // --build-readings ROD CAP FILE, each: readings at another build.
+  std::vector<std::vector<std::string>> build_readings;
   // --band FROM:TO (MHz): the match with the lowest worst-case SWR across it.
   std::string band_text;
   std::optional<double> band_from_mhz;

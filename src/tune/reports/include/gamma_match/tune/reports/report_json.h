@@ -21,7 +21,7 @@ namespace gamma_match::tune {
 
 // The version of the document's shape, its member "schema_version"; the
 // schema file's own "const" for that member says the same.
-inline constexpr int JSON_SCHEMA_VERSION = 11;
+inline constexpr int JSON_SCHEMA_VERSION = 12;
 
 JsonValue report_json(const TuneReport& report);
 

@@ -15,6 +15,12 @@
 
 namespace gamma_match::tune {
 
+// What the builds say of the model's spacing, as the block and the report
+// tell it: "spacing 3.30 in fitted to 3 builds (3 in typed), residual 0.004
+// ohms", or "2 builds agree with the typed spacing 3 in (0.002 ohms
+// apart)".
+std::string spacing_fit_text(const SpacingFit& fit, LengthUnit unit);
+
 // The block's lines, each ended by a line feed.
 std::string render_watch_block(const WatchStep& step, LengthUnit unit);
 
