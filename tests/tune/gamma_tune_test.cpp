@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,7 +123,7 @@ TEST(OptionErrors, EmptyValuesAreRefusedNamingTheOption) {
       {{}, "--ground", "NAME"},
       {{}, "--sweep", "FROM:TO:STEP"},
       {{"--capacitor-tube", "0.5"}, "--dielectric", "MATERIAL"},
-      {{}, "--capacitor-position", "feed|inside"},
+      {{}, "--capacitor-position", "feed|inside|ends"},
   };
   for (const Empty& e : empties) {
     SCOPED_TRACE(e.option);
@@ -1110,6 +1111,50 @@ TEST(WorkedDesign, CapacitorVoltageAboveAnAirVariablesRating) {
     }
     const ProgramResult json = run_tune(worked({"--power", power, "--json"}));
     EXPECT_EQ(nlohmann::json::parse(json.out)["as_built"]["capacitor_above_air_variable"], above);
+  }
+}
+
+// --power is the power into the match; where the SWR shows above 1.00 the
+// report also gives what a transmitter of that power puts into the match,
+// P (1 - |reflection|^2), and the capacitor's current and voltage at it, in
+// the text as in the JSON. A matched build says nothing more.
+TEST(WorkedDesign, TheCapacitorFromATransmitterOfThePowerAtTheSwr) {
+  const struct {
+    std::vector<std::string> build;
+    std::string lines;  // empty: none told
+    double delivered_w;
+  } cases[] = {
+      {{}, "", 100.0},
+      {{"--rod-length", "30", "--capacitance", "150"},
+       "At 100 W into the match\n"
+       "  Capacitor current (A RMS)                            1.49\n"
+       "  Capacitor voltage (V RMS)                           111.0 (156.9 V peak)\n"
+       "From a 100 W transmitter at SWR 1.17: 99.40 W into the match\n"
+       "  Capacitor current, transmitter (A RMS)               1.48\n"
+       "  Capacitor voltage, transmitter (V RMS)              110.6 (156.5 V peak)\n",
+       99.40},
+      // Nearly all reflected: the current into the match is a sixteenth.
+      {{"--rod-length", "10", "--capacitance", "20"},
+       "From a 100 W transmitter at SWR 1176.20: 0.34 W into the match\n"
+       "  Capacitor current, transmitter (A RMS)               0.26\n"
+       "  Capacitor voltage, transmitter (V RMS)              147.7 (208.9 V peak)\n",
+       0.34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const ProgramResult text = run_tune(worked(c.build));
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    if (c.lines.empty()) {
+      EXPECT_EQ(text.out.find("transmitter"), std::string::npos) << text.out;
+      EXPECT_NE(text.out.find("\nAt 100 W\n"), std::string::npos) << text.out;
+    } else {
+      EXPECT_NE(text.out.find(c.lines), std::string::npos) << text.out;
+    }
+    const ProgramResult json = run_tune(worked(joined(c.build, {"--json"})));
+    const nlohmann::json a = nlohmann::json::parse(json.out)["as_built"];
+    EXPECT_NEAR(a["transmitter_power_into_match_w"].get<double>(), c.delivered_w, 0.005);
+    EXPECT_NEAR(a["transmitter_capacitor_current_a"].get<double>(),
+                a["capacitor_current_a"].get<double>() * std::sqrt(c.delivered_w / 100.0), 0.005);
   }
 }
 

@@ -9,13 +9,10 @@
 
 #include "gamma_match/tune/analysis/feed_line_report.h"
 #include "gamma_match/tune/analysis/matches/t_match.h"
-#include "gamma_match/tune/analysis/matches/tower.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/model_inverse.h"
 #include "gamma_match/tune/nec/nec_refine_check.h"
 #include "gamma_match/tune/nec/nec_runner.h"
-#include "gamma_match/tune/nec/tower_deck.h"
-#include "gamma_match/tune/nec/tower_refine.h"
 #include "gamma_match/tune/text/cells.h"
 #include "gamma_match/tune/text/length_unit.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -122,13 +119,13 @@ class Analyser {
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
     if (q_.nec) nec_element();
-    const TowerRequest* tower = q_.kind<TowerRequest>();
-    if (tower && !q_.impedance) {
-      const Stage<TowerBase> base = tower_base(q_, *tower, nec_);
-      if (!base.ok()) throw Stop{base.failure()};
-      antenna_ = {base.value().base, ImpedanceSource::Nec};
-      tower_base_ = base.value();
-      if (!base.value().unsettled.empty()) warn(base.value().unsettled);
+    Stage<std::optional<OwnElement>> element = std::visit(
+        [this](const auto& kind) { return kind_element(kind, q_, kind_tools_); }, q_.match);
+    if (!element.ok()) throw Stop{element.failure()};
+    if (element.value()) {
+      antenna_ = {element.value()->base, ImpedanceSource::Nec};
+      own_element_ = element.value();
+      if (!own_element_->unsettled.empty()) warn(own_element_->unsettled);
     }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
@@ -141,22 +138,21 @@ class Analyser {
     }
     design_antenna();
     design();
-    if (tower) {
-      if (std::optional<AnalysisFailure> misfit =
-              tower_misfit(q_, *tower, antenna_.impedance, design_)) {
-        if (tower_base_ && !(q_.rod_length_in && *q_.rod_length_in > tower->height_in)) {
-          misfit->message += taller_tower_text(*tower);
-        }
-        throw Stop{*misfit};
-      }
+    if (std::optional<AnalysisFailure> misfit = std::visit(
+            [this](const auto& kind) {
+              return kind_design_misfit(kind, q_, antenna_.impedance, design_, own_element_,
+                                        tools_);
+            },
+            q_.match)) {
+      throw Stop{*misfit};
     }
     TuneReport report = model_report();
-    if (tower) {
-      Stage<TowerReport> part =
-          tower_analysis(q_, *tower, design_, antenna_.impedance, tower_base_,
-                         report.as_built.built.capacitance_pf, nec_, tools_.refine_progress);
-      if (!part.ok()) throw Stop{part.failure()};
-      report.match = std::move(part.value());
+    if (std::optional<AnalysisFailure> failure = std::visit(
+            [&](const auto& kind) {
+              return kind_finish(kind, q_, design_, own_element_, report, kind_tools_);
+            },
+            q_.match)) {
+      throw Stop{*failure};
     }
     if (nec_side_) nec_report(report);
     report.warnings = std::move(warnings_);
@@ -357,7 +353,7 @@ class Analyser {
     }
     // An impedance the engine is to design for must survive single
     // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-    if ((!q_.impedance && !nec_side_ && !tower_base_) || measured_) {
+    if ((!q_.impedance && !nec_side_ && !own_element_) || measured_) {
       const Impedance z = *found;
       const float r = static_cast<float>(z.real());
       const float x = static_cast<float>(z.imag());
@@ -368,7 +364,7 @@ class Analyser {
             found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
       }
     }
-    if (nec_side_ || tower_base_) return;
+    if (nec_side_ || own_element_) return;
     if (q_.impedance) {
       antenna_ = {*q_.impedance, ImpedanceSource::Given};
       if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
@@ -391,10 +387,9 @@ class Analyser {
     } catch (const engine::MathFaultError& e) {
       throw refused(math_fault_text(e));
     }
-    if (design_.matched()) return;
     if (std::optional<std::string> refusal = std::visit(
             [this](const auto& kind) {
-              return kind_unmatched(kind, q_, antenna_.impedance, design_);
+              return kind_design_refusal(kind, q_, antenna_.impedance, design_);
             },
             q_.match)) {
       // A straight element NEC-2 knows by its length: the lengths at which
@@ -451,7 +446,7 @@ class Analyser {
       e.request.element =
           nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
       const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
-      return bare.ok() && matched_on_top(bare.value().design.input * nec_share(), 1e30);
+      return bare.ok() && matched_rod_within(q_, bare.value().design.input * nec_share(), 1e30);
     };
     // The last decimal the report gives a length in, in inches.
     const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
@@ -475,55 +470,6 @@ class Analyser {
       return sign * std::ceil(sign * found / step) * step;
     };
     return {nearest(-1.0), nearest(1.0)};
-  }
-
-  // Where NEC-2's tower is too short for its strap: the least height, in
-  // steps of TALLER_STEP of its own up to half as tall again, at which
-  // NEC-2's model of it, over the same ground, is matched by this gamma
-  // wire with the strap below the top, the heights run side by side;
-  // empty where none is.
-  std::string taller_tower_text(const TowerRequest& tower) const {
-    constexpr double TALLER_STEP = 0.01;
-    constexpr int STEPS = 50;
-    TowerRequest taller = tower;
-    std::vector<std::string> decks;
-    for (int i = 1; i <= STEPS; ++i) {
-      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
-      const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q_, taller));
-      decks.push_back(deck.ok() ? deck.value() : std::string());
-    }
-    const auto runs = nec::run_decks(tools_.nec, decks);
-    const double share = nec::tower_base_share(tower_model(q_, tower));
-    for (int i = 1; i <= STEPS; ++i) {
-      taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
-      const auto& run = runs[static_cast<std::size_t>(i - 1)];
-      if (decks[static_cast<std::size_t>(i - 1)].empty() || !run.ok() || run.value().empty()) {
-        continue;
-      }
-      const Impedance z = run.value().front().input / share;
-      if (const double strap = matched_on_top(z, taller.height_in); strap > 0.0) {
-        return format_text(
-            "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
-            "taller, to within %s) is matched with the strap at %s",
-            length_text(taller.height_in, q_.unit).c_str(),
-            length_text(taller.height_in - tower.height_in, q_.unit).c_str(),
-            length_text(TALLER_STEP * tower.height_in, q_.unit).c_str(),
-            length_text(strap, q_.unit).c_str());
-      }
-    }
-    return {};
-  }
-
-  // The gamma's rod for the antenna z where it is matched with the rod at
-  // most `most` inches; 0 where it is not.
-  double matched_on_top(Impedance z, double most) const {
-    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return 0.0;
-    try {
-      const EngineDesign d = run_engine_design(gamma_design_inputs(q_, z));
-      return d.matched() && d.report.length_inches <= most ? d.report.length_inches : 0.0;
-    } catch (const engine::MathFaultError&) {
-      return 0.0;
-    }
   }
 
   TuneReport model_report() {
@@ -763,6 +709,8 @@ class Analyser {
   const AnalysisTools& tools_;
   // NEC-2 for this analysis: runs asked ahead stay with it.
   const nec::NecRunner nec_;
+  // The tools as a kind's own stages take them: NEC-2 through nec_.
+  const AnalysisTools kind_tools_{nec_, tools_.refine_progress};
   const double f_;
   // How NEC-2's element carries the request's kind of match.
   const nec::NecFeed nec_feed_ =
@@ -770,7 +718,7 @@ class Analyser {
   std::vector<std::string> warnings_;
   DesignAntenna antenna_;
   std::optional<NecSide> nec_side_;
-  std::optional<TowerBase> tower_base_;  // NEC-2's, for a tower without R + jX
+  std::optional<OwnElement> own_element_;  // NEC-2's, for a kind that is its own element
   std::optional<MeasuredAntenna> measured_;
   EngineDesign design_;
 };

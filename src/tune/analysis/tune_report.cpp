@@ -91,6 +91,16 @@ CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w) {
   return duty;
 }
 
+void transmitter_figures(AsBuilt& a) {
+  a.transmitter_told = a.mismatch.swr >= TRANSMITTER_TOLD_SWR;
+  // The current goes as the square root of the power.
+  const double share = 1.0 - std::min(std::norm(a.mismatch.reflection), 1.0);
+  a.transmitter_delivered_w = a.power_w * share;
+  a.transmitter_current_a = a.capacitor_current_a * std::sqrt(share);
+  a.transmitter_voltage_v = a.capacitor_voltage_v * std::sqrt(share);
+  a.transmitter_voltage_peak_v = a.capacitor_voltage_peak_v * std::sqrt(share);
+}
+
 TuneReport build_tune_report(const AnalysisRequest& request, const EngineDesign& design,
                              const AntennaTable* table, const MeasuredAntenna* measured) {
   const DesignAntenna given{request.impedance.value_or(Impedance{}), ImpedanceSource::Given};
@@ -127,6 +137,7 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
   a.capacitor_voltage_v = duty.voltage_v;
   a.capacitor_voltage_peak_v = duty.voltage_peak_v;
   a.above_air_variable = duty.voltage_peak_v > AIR_VARIABLE_PEAK_V;
+  transmitter_figures(a);
 
   r.sensitivity = tuning_sensitivity(r.geometry, a.built, options.frequency_mhz, a.antenna,
                                      options.line_impedance);
@@ -176,15 +187,12 @@ TuneReport build_tune_report(const AnalysisRequest& options, const DesignAntenna
 
 std::string refinement_miss(const TuneReport& report) {
   if (report.nec) return nec::study_miss(report.nec->study);
-  if (report.kind<TowerReport>() && report.kind<TowerReport>()->refined)
-    return report.kind<TowerReport>()->refined->miss;
-  return {};
+  return std::visit([](const auto& kind) { return kind_refinement_miss(kind); }, report.match);
 }
 
 std::string match_deck(const TuneReport& report) {
   if (report.nec) return report.nec->deck;
-  if (const TowerReport* tower = report.kind<TowerReport>()) return tower->deck;
-  return {};
+  return std::visit([](const auto& kind) { return kind_deck(kind); }, report.match);
 }
 
 }  // namespace gamma_match::tune

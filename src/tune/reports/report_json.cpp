@@ -195,6 +195,10 @@ Json as_built_json(const AsBuilt& a) {
       {"capacitor_voltage_v", number(a.capacitor_voltage_v)},
       {"capacitor_voltage_peak_v", number(a.capacitor_voltage_peak_v)},
       {"capacitor_above_air_variable", a.above_air_variable},
+      {"transmitter_power_into_match_w", number(a.transmitter_delivered_w)},
+      {"transmitter_capacitor_current_a", number(a.transmitter_current_a)},
+      {"transmitter_capacitor_voltage_v", number(a.transmitter_voltage_v)},
+      {"transmitter_capacitor_voltage_peak_v", number(a.transmitter_voltage_peak_v)},
   };
 }
 

@@ -144,6 +144,31 @@ void model_build_remark(const TuneReport& r, ReportSection& section) {
                                                      : "tune it by the SWR."));
 }
 
+// The capacitor's current and voltage at the power into the match; where
+// the SWR shows above 1.00, also at that of a transmitter of that power,
+// of which the match takes less.
+struct DutyLabels {
+  const char* current;
+  const char* voltage;
+  const char* transmitter_current;
+  const char* transmitter_voltage;
+};
+
+void duty_lines(const AsBuilt& a, const DutyLabels& labels, ReportSection& s) {
+  const std::string power = shortest(a.power_w);
+  s.heading(format_text(a.transmitter_told ? "At %s W into the match" : "At %s W", power.c_str()));
+  s.row(labels.current, quantity_figure(a.capacitor_current_a, 2));
+  s.row(labels.voltage, voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
+  if (a.above_air_variable) air_variable_remark(s);
+  if (!a.transmitter_told) return;
+  s.heading(format_text("From a %s W transmitter at SWR %s: %s W into the match", power.c_str(),
+                        quantity_text(a.mismatch.swr, 2).c_str(),
+                        quantity_text(a.transmitter_delivered_w, 2).c_str()));
+  s.row(labels.transmitter_current, quantity_figure(a.transmitter_current_a, 2));
+  s.row(labels.transmitter_voltage,
+        voltage_cell(a.transmitter_voltage_v, a.transmitter_voltage_peak_v));
+}
+
 }  // namespace
 
 std::string rod_word(const TuneReport& r) {
@@ -334,11 +359,10 @@ ReportSection as_built_section(const TuneReport& r) {
   s.row("Reflection coefficient", first_word_cell(reflection_text(a.mismatch.reflection)));
   s.row(swr_label(r.request.line_impedance), figure_cell(a.mismatch.swr, 2));
   s.row("Return loss (dB)", right_cell(return_loss_text(a.mismatch.return_loss_db)));
-  s.heading(format_text("At %s W", shortest(a.power_w).c_str()));
-  s.row("Capacitor current (A RMS)", quantity_figure(a.capacitor_current_a, 2));
-  s.row("Capacitor voltage (V RMS)",
-        voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
-  if (a.above_air_variable) air_variable_remark(s);
+  duty_lines(a,
+             {"Capacitor current (A RMS)", "Capacitor voltage (V RMS)",
+              "Capacitor current, transmitter (A RMS)", "Capacitor voltage, transmitter (V RMS)"},
+             s);
   return s;
 }
 
@@ -380,11 +404,11 @@ ReportSection t_as_built_section(const TMatchReport& t, const TuneReport& r) {
   }
   s.row(swr_label(t.line_impedance), figure_cell(a.mismatch.swr, 2));
   s.row("Return loss (dB)", right_cell(return_loss_text(a.mismatch.return_loss_db)));
-  s.heading(format_text("At %s W", shortest(t.power_w).c_str()));
-  s.row("Current in each capacitor (A RMS)", quantity_figure(a.capacitor_current_a, 2));
-  s.row("Voltage across each capacitor (V RMS)",
-        voltage_cell(a.capacitor_voltage_v, a.capacitor_voltage_peak_v));
-  if (a.above_air_variable) air_variable_remark(s);
+  duty_lines(a,
+             {"Current in each capacitor (A RMS)", "Voltage across each capacitor (V RMS)",
+              "Each capacitor's current, transmitter (A RMS)",
+              "Each capacitor's voltage, transmitter (V RMS)"},
+             s);
   return s;
 }
 

@@ -1,5 +1,7 @@
 #include "gamma_match/tune/analysis/matches/gamma.h"
 
+#include <cmath>
+
 #include "gamma_match/tune/analysis/analysis_request.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/text/text_fields.h"
@@ -67,9 +69,19 @@ SweptMatch swept_match(const GammaRequest&) {
   return SweptMatch::Gamma;
 }
 
-std::optional<std::string> kind_unmatched(const GammaRequest&, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design) {
-  if (q.rod_length_in && q.capacitance_pf) return std::nullopt;
+double matched_rod_within(const AnalysisRequest& q, Impedance z, double most) {
+  if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) return 0.0;
+  try {
+    const EngineDesign d = run_engine_design(gamma_design_inputs(q, z));
+    return d.matched() && d.report.length_inches <= most ? d.report.length_inches : 0.0;
+  } catch (const engine::MathFaultError&) {
+    return 0.0;
+  }
+}
+
+std::optional<std::string> kind_design_refusal(const GammaRequest&, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design) {
+  if (design.matched() || (q.rod_length_in && q.capacitance_pf)) return std::nullopt;
   std::string remedy = "give --rod-length and --capacitance";
   if (const std::optional<double> x = largest_matched_reactance(q, antenna)) {
     remedy = format_text(
@@ -84,6 +96,24 @@ std::optional<std::string> kind_unmatched(const GammaRequest&, const AnalysisReq
       static_cast<double>(design.outcome.largest_feed_impedance), remedy.c_str());
 }
 
+Stage<std::optional<OwnElement>> kind_element(const GammaRequest&, const AnalysisRequest&,
+                                              const AnalysisTools&) {
+  return std::optional<OwnElement>();
+}
+
+std::optional<AnalysisFailure> kind_design_misfit(const GammaRequest&, const AnalysisRequest&,
+                                                  Impedance, const EngineDesign&,
+                                                  const std::optional<OwnElement>&,
+                                                  const AnalysisTools&) {
+  return std::nullopt;
+}
+
+std::optional<AnalysisFailure> kind_finish(const GammaRequest&, const AnalysisRequest&,
+                                           const EngineDesign&, const std::optional<OwnElement>&,
+                                           TuneReport&, const AnalysisTools&) {
+  return std::nullopt;
+}
+
 nec::NecFeed kind_nec_feed(const GammaRequest&) {
   return {};
 }
@@ -93,6 +123,14 @@ std::string kind_deck_build_text(const GammaRequest&, const std::string& rod,
                                  const std::string& capacitor) {
   return "rod " + rod + " of " + rod_diameter + " diameter at " + spacing + ", capacitor " +
          capacitor + " pF; the deck's lengths in inches";
+}
+
+std::string kind_refinement_miss(const GammaReport&) {
+  return {};
+}
+
+std::string kind_deck(const GammaReport&) {
+  return {};
 }
 
 nec::NecMatch kind_nec_match(const GammaReport&, const TuneReport& report, const nec::NecElement&) {

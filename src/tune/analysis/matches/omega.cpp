@@ -139,10 +139,10 @@ SweptMatch swept_match(const OmegaMatchRequest&) {
   return SweptMatch::Omega;
 }
 
-std::optional<std::string> kind_unmatched(const OmegaMatchRequest&, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design) {
-  if (q.rod_length_in) return std::nullopt;
-  return kind_unmatched(GammaRequest{}, q, antenna, design);
+std::optional<std::string> kind_design_refusal(const OmegaMatchRequest&, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design) {
+  if (design.matched() || q.rod_length_in) return std::nullopt;
+  return kind_design_refusal(GammaRequest{}, q, antenna, design);
 }
 
 std::string kind_refusal(const OmegaMatchRequest& omega, const AnalysisRequest& q) {

@@ -61,10 +61,10 @@ Analysis kind_analysis(const TMatchRequest&, const AnalysisRequest& q, const Ana
   return analysis;
 }
 
-std::optional<std::string> kind_unmatched(const TMatchRequest& t, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design) {
-  if (q.rod_length_in && q.capacitance_pf) return std::nullopt;
-  if (!q.nec) return kind_unmatched(GammaRequest{}, q, antenna, design);
+std::optional<std::string> kind_design_refusal(const TMatchRequest& t, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design) {
+  if (design.matched() || (q.rod_length_in && q.capacitance_pf)) return std::nullopt;
+  if (!q.nec) return kind_design_refusal(GammaRequest{}, q, antenna, design);
   // One side of a T on NEC-2's element: said of the whole T, whose line is
   // twice the side's balanced line through the balun.
   const double n = t.balun_ratio;
@@ -137,6 +137,7 @@ void finish_t_match(TuneReport& r, const AnalysisRequest& t) {
   a.point.rod_section *= whole;
   a.point.input *= whole;
   a.power_w = t.power_w;
+  transmitter_figures(a);
   report.line_input = a.point.input / ratio;
   if (r.correction) {
     CorrectionReport& c = *r.correction;

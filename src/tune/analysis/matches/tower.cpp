@@ -1,8 +1,10 @@
 #include "gamma_match/tune/analysis/matches/tower.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "gamma_match/tune/analysis/analysis.h"
 #include "gamma_match/tune/analysis/tune_report.h"
 #include "gamma_match/tune/nec/nec_run.h"
 #include "gamma_match/tune/nec/tower_refine.h"
@@ -76,8 +78,8 @@ nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower)
   return t;
 }
 
-Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
-                            const nec::NecRunner& runner) {
+Stage<OwnElement> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+                             const nec::NecRunner& runner) {
   nec::TowerModel model = tower_model(q, tower);
   const int share = nec::tower_base_share(model);
   const double per_wavelength = model.segments_per_wavelength;
@@ -102,7 +104,7 @@ Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
         format_text("NEC-2 gives the tower %s ohms at %s MHz, which no gamma wire takes",
                     impedance_cell(z[0]).c_str(), shortest(q.frequency_mhz).c_str())));
   }
-  TowerBase b{z[0], z[1], {}};
+  OwnElement b{z[0], z[1], {}};
   const double spread = tower_base_spread_percent(z[0], z[1]);
   if (!(spread <= TOWER_BASE_SETTLED_PERCENT)) {
     b.unsettled = format_text(
@@ -113,6 +115,88 @@ Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
         tower.radials == 0 ? " (it rests on the ground's loss at the foot: give --radials)" : "");
   }
   return b;
+}
+
+Stage<std::optional<OwnElement>> kind_element(const TowerRequest& tower, const AnalysisRequest& q,
+                                              const AnalysisTools& tools) {
+  if (q.impedance) return std::optional<OwnElement>();
+  Stage<OwnElement> base = tower_base(q, tower, tools.nec);
+  if (!base.ok()) return base.failure();
+  return std::optional<OwnElement>(std::move(base.value()));
+}
+
+namespace {
+
+// Where NEC-2's tower is too short for its strap: the least height, in
+// steps of TALLER_STEP of its own up to half as tall again, at which
+// NEC-2's model of it, over the same ground, is matched by this gamma
+// wire with the strap below the top, the heights run side by side;
+// empty where none is.
+std::string taller_tower_text(const AnalysisRequest& q, const TowerRequest& tower,
+                              const nec::NecRunner& runner) {
+  constexpr double TALLER_STEP = 0.01;
+  constexpr int STEPS = 50;
+  TowerRequest taller = tower;
+  std::vector<std::string> decks;
+  for (int i = 1; i <= STEPS; ++i) {
+    taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+    const nec::NecOutcome<std::string> deck = nec::tower_base_deck(tower_model(q, taller));
+    decks.push_back(deck.ok() ? deck.value() : std::string());
+  }
+  const auto runs = nec::run_decks(runner, decks);
+  const double share = nec::tower_base_share(tower_model(q, tower));
+  for (int i = 1; i <= STEPS; ++i) {
+    taller.height_in = tower.height_in * (1.0 + TALLER_STEP * i);
+    const auto& run = runs[static_cast<std::size_t>(i - 1)];
+    if (decks[static_cast<std::size_t>(i - 1)].empty() || !run.ok() || run.value().empty()) {
+      continue;
+    }
+    const Impedance z = run.value().front().input / share;
+    if (const double strap = matched_rod_within(q, z, taller.height_in); strap > 0.0) {
+      return format_text(
+          "; so would a taller tower: NEC-2's model of one %s high over the same ground (%s "
+          "taller, to within %s) is matched with the strap at %s",
+          length_text(taller.height_in, q.unit).c_str(),
+          length_text(taller.height_in - tower.height_in, q.unit).c_str(),
+          length_text(TALLER_STEP * tower.height_in, q.unit).c_str(),
+          length_text(strap, q.unit).c_str());
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<AnalysisFailure> kind_design_misfit(const TowerRequest& tower,
+                                                  const AnalysisRequest& q, Impedance antenna,
+                                                  const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools) {
+  std::optional<AnalysisFailure> misfit = tower_misfit(q, tower, antenna, design);
+  if (misfit && element && !(q.rod_length_in && *q.rod_length_in > tower.height_in)) {
+    misfit->message += taller_tower_text(q, tower, tools.nec);
+  }
+  return misfit;
+}
+
+std::optional<AnalysisFailure> kind_finish(const TowerRequest& tower, const AnalysisRequest& q,
+                                           const EngineDesign& design,
+                                           const std::optional<OwnElement>& element,
+                                           TuneReport& report, const AnalysisTools& tools) {
+  Stage<TowerReport> part =
+      tower_analysis(q, tower, design, report.design_antenna.impedance, element,
+                     report.as_built.built.capacitance_pf, tools.nec, tools.refine_progress);
+  if (!part.ok()) return part.failure();
+  report.match = std::move(part.value());
+  return std::nullopt;
+}
+
+std::string kind_refinement_miss(const TowerReport& tower) {
+  return tower.refined ? tower.refined->miss : std::string();
+}
+
+std::string kind_deck(const TowerReport& tower) {
+  return tower.deck;
 }
 
 std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const TowerRequest& tower,
@@ -192,7 +276,7 @@ Stage<TowerRefined> tower_refined(const AnalysisRequest& q, const TowerRequest& 
 
 Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
                                   const EngineDesign& design, Impedance base,
-                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const std::optional<OwnElement>& nec_base, double capacitance_pf,
                                   const nec::NecRunner& runner,
                                   const std::function<void(int, int)>& progress) {
   const nec::TowerModel model = tower_model(q, tower);

@@ -45,7 +45,21 @@ struct AsBuilt {
   double capacitor_voltage_peak_v = 0.0;  // sqrt(2) times the RMS voltage
   // The peak voltage is above what a common air variable is rated for.
   bool above_air_variable = false;
+  // From a transmitter of power_w into the match's SWR: the power is the
+  // transmitter's into a matched line, of which the match takes
+  // power_w (1 - |reflection|^2); the capacitor's current and voltages at
+  // that power. transmitter_told where they differ from the figures
+  // above: the SWR, as the report gives it, above 1.00.
+  bool transmitter_told = false;
+  double transmitter_delivered_w = 0.0;
+  double transmitter_current_a = 0.0;
+  double transmitter_voltage_v = 0.0;
+  double transmitter_voltage_peak_v = 0.0;
 };
+
+// Where the figures at a transmitter's power are told beside those at the
+// power into the match: an SWR that shows above 1.00.
+inline constexpr double TRANSMITTER_TOLD_SWR = 1.005;
 
 // The peak voltage a common air variable capacitor, of plates about 1 mm
 // apart, is rated for: above it the capacitor wants a transmitting type of
@@ -62,6 +76,10 @@ struct CapacitorDuty {
 };
 
 CapacitorDuty capacitor_duty(const ModelPoint& point, double power_w);
+
+// The as-built figures from a transmitter of a.power_w into a.mismatch
+// (AsBuilt's transmitter_ members), from those at a.power_w.
+void transmitter_figures(AsBuilt& a);
 
 // A reading at the gamma's input reflecting at least this SWR against the
 // line is nearly all reactance: an open or a short, not an antenna.

@@ -10,10 +10,17 @@
 //   kind_coax         its coaxial capacitor, when not the gamma section's
 //   kind_swept_build  the build a sweep evaluates
 //   swept_match       the match a sweep names
-//   kind_unmatched    the refusal of a design without a match
+//   kind_element      the antenna's impedance from its own element in NEC-2
+//   kind_design_refusal  its design refused
+//   kind_design_misfit   its design refused, where NEC-2 may say more
+//   kind_finish       its part of the report that NEC-2 gives, after the
+//                     model's
 //   kind_nec_feed     how NEC-2's element carries it
 //   kind_nec_match    what NEC-2 is given of it and sets beside its figures
 //   kind_deck_build_text  the deck's comment on the build
+//   kind_refinement_miss  what NEC-2's check contradicts in a refinement
+//                     of its own
+//   kind_deck         its NEC-2 deck of its own
 //   kind_analysis     (analysis.h) the whole analysis, when not its
 //                     gamma section's
 // A kind without a hook of its own for a step does as the gamma does: the
@@ -26,6 +33,7 @@
 #include <string>
 
 #include "gamma_match/tune/analysis/nec_study.h"
+#include "gamma_match/tune/analysis/stage.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
@@ -36,6 +44,17 @@ struct AnalysisRequest;
 struct TuneReport;
 struct CoaxReport;
 struct MeasuredAntenna;
+struct AnalysisTools;
+
+// The antenna's impedance as NEC-2 gives it for a kind that is its own
+// element (a shunt-fed tower's base), in place of R + jX; again with
+// segments half as long, whose departure is the figure's spread.
+struct OwnElement {
+  Impedance base;
+  Impedance finer;
+  // Empty when the two settle, else the warning that they do not.
+  std::string unsettled;
+};
 
 struct GammaRequest {};
 
@@ -45,6 +64,10 @@ struct GammaReport {};
 
 // The engine's inputs for the request's gamma on an antenna of z.
 engine::DesignInputs gamma_design_inputs(const AnalysisRequest& q, Impedance z);
+
+// The gamma's rod for the antenna z where the request's gamma matches it
+// with the rod at most `most` inches; 0 where it does not.
+double matched_rod_within(const AnalysisRequest& q, Impedance z, double most);
 
 // The gamma needs nothing beyond every match's needs: empty.
 std::string kind_refusal(const GammaRequest& gamma, const AnalysisRequest& q);
@@ -65,9 +88,27 @@ void kind_swept_build(const GammaReport& gamma, SweepReport& sweep);
 SweptMatch swept_match(const GammaRequest& gamma);
 
 // A design without a match needs the build given, its rod and capacitor:
-// none when they are, else why no gamma matches and what would help.
-std::optional<std::string> kind_unmatched(const GammaRequest& gamma, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design);
+// none when the design matches or they are given, else why no gamma
+// matches and what would help.
+std::optional<std::string> kind_design_refusal(const GammaRequest& gamma, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design);
+
+// The gamma is on an element of the request's, not its own: none.
+Stage<std::optional<OwnElement>> kind_element(const GammaRequest& gamma, const AnalysisRequest& q,
+                                              const AnalysisTools& tools);
+
+// The gamma's design always fits its element: none.
+std::optional<AnalysisFailure> kind_design_misfit(const GammaRequest& gamma,
+                                                  const AnalysisRequest& q, Impedance antenna,
+                                                  const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools);
+
+// The gamma's report is the model's: nothing to add, no failure.
+std::optional<AnalysisFailure> kind_finish(const GammaRequest& gamma, const AnalysisRequest& q,
+                                           const EngineDesign& design,
+                                           const std::optional<OwnElement>& element,
+                                           TuneReport& report, const AnalysisTools& tools);
 
 // The gamma's element carries it whole: all of the element and the line.
 nec::NecFeed kind_nec_feed(const GammaRequest& gamma);
@@ -82,6 +123,11 @@ std::string kind_deck_build_text(const GammaRequest& gamma, const std::string& r
 // from the model's rod.
 nec::NecMatch kind_nec_match(const GammaReport& gamma, const TuneReport& report,
                              const nec::NecElement& element);
+
+// The gamma's NEC-2 study is the report's own (NecReport): none of its
+// own to miss, no deck of its own.
+std::string kind_refinement_miss(const GammaReport& gamma);
+std::string kind_deck(const GammaReport& gamma);
 
 // The gamma's hooks for a kind that has none of its own for a step.
 template <class Kind>
@@ -105,9 +151,28 @@ void kind_swept_build(const Kind&, SweepReport& sweep) {
   kind_swept_build(GammaReport{}, sweep);
 }
 template <class Kind>
-std::optional<std::string> kind_unmatched(const Kind&, const AnalysisRequest& q, Impedance antenna,
-                                          const EngineDesign& design) {
-  return kind_unmatched(GammaRequest{}, q, antenna, design);
+std::optional<std::string> kind_design_refusal(const Kind&, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design) {
+  return kind_design_refusal(GammaRequest{}, q, antenna, design);
+}
+template <class Kind>
+Stage<std::optional<OwnElement>> kind_element(const Kind&, const AnalysisRequest& q,
+                                              const AnalysisTools& tools) {
+  return kind_element(GammaRequest{}, q, tools);
+}
+template <class Kind>
+std::optional<AnalysisFailure> kind_design_misfit(const Kind&, const AnalysisRequest& q,
+                                                  Impedance antenna, const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools) {
+  return kind_design_misfit(GammaRequest{}, q, antenna, design, element, tools);
+}
+template <class Kind>
+std::optional<AnalysisFailure> kind_finish(const Kind&, const AnalysisRequest& q,
+                                           const EngineDesign& design,
+                                           const std::optional<OwnElement>& element,
+                                           TuneReport& report, const AnalysisTools& tools) {
+  return kind_finish(GammaRequest{}, q, design, element, report, tools);
 }
 template <class Kind>
 nec::NecFeed kind_nec_feed(const Kind&) {
@@ -118,6 +183,14 @@ std::string kind_deck_build_text(const Kind&, const std::string& rod,
                                  const std::string& rod_diameter, const std::string& spacing,
                                  const std::string& capacitor) {
   return kind_deck_build_text(GammaRequest{}, rod, rod_diameter, spacing, capacitor);
+}
+template <class Kind>
+std::string kind_refinement_miss(const Kind&) {
+  return kind_refinement_miss(GammaReport{});
+}
+template <class Kind>
+std::string kind_deck(const Kind&) {
+  return kind_deck(GammaReport{});
 }
 template <class Kind>
 nec::NecMatch kind_nec_match(const Kind&, const TuneReport& report,

@@ -128,9 +128,10 @@ void kind_part(const OmegaMatchRequest& omega, TuneReport& report, const Measure
 SweptMatch swept_match(const OmegaMatchRequest& omega);
 
 // An omega designs its capacitors for the rod as built, which it always
-// has: none.
-std::optional<std::string> kind_unmatched(const OmegaMatchRequest& omega, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design);
+// has: none when the gamma alone does not match either.
+std::optional<std::string> kind_design_refusal(const OmegaMatchRequest& omega,
+                                               const AnalysisRequest& q, Impedance antenna,
+                                               const EngineDesign& design);
 
 // What an omega needs of the request beyond every match's needs: its rod
 // as built and, with a reading, its shunt capacitor. Empty when it has

@@ -63,11 +63,11 @@ SweptMatch swept_match(const TMatchRequest& t);
 Analysis kind_analysis(const TMatchRequest& t, const AnalysisRequest& q,
                        const AnalysisTools& tools);
 
-// One side's design without a match, the build not given: said of the
-// whole T on NEC-2's element (t_match_unmatched_text), else as the gamma
-// says it. `q` is the side's request.
-std::optional<std::string> kind_unmatched(const TMatchRequest& t, const AnalysisRequest& q,
-                                          Impedance antenna, const EngineDesign& design);
+// One side's design without a match, the build not given: refused in the
+// words of the whole T on NEC-2's element (t_match_unmatched_text), else
+// as the gamma refuses it. `q` is the side's request.
+std::optional<std::string> kind_design_refusal(const TMatchRequest& t, const AnalysisRequest& q,
+                                               Impedance antenna, const EngineDesign& design);
 
 // NEC-2 models the whole T, of which each side's design is for half the
 // element and half the balanced line; its model is stated through the

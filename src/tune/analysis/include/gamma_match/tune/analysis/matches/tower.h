@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "gamma_match/tune/analysis/matches/gamma.h"
 #include "gamma_match/tune/analysis/stage.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/tune_model.h"
@@ -25,6 +26,8 @@
 namespace gamma_match::tune {
 
 struct AnalysisRequest;
+struct AnalysisTools;
+struct TuneReport;
 
 // A shunt-fed tower in place of the element: a grounded vertical of
 // height_in, its equivalent diameter the request's element_diameter, fed by
@@ -131,6 +134,33 @@ std::string tower_misfit_text(const TowerRequest& tower, double frequency_mhz, I
 
 SweptMatch swept_match(const TowerRequest& tower);
 
+// Without R + jX, its base as NEC-2 gives it (tower_base).
+Stage<std::optional<OwnElement>> kind_element(const TowerRequest& tower, const AnalysisRequest& q,
+                                              const AnalysisTools& tools);
+
+// The strap on the tower (tower_misfit); on NEC-2's base (element), with
+// the least taller tower that NEC-2 says this gamma wire matches, run
+// through tools.nec.
+std::optional<AnalysisFailure> kind_design_misfit(const TowerRequest& tower,
+                                                  const AnalysisRequest& q, Impedance antenna,
+                                                  const EngineDesign& design,
+                                                  const std::optional<OwnElement>& element,
+                                                  const AnalysisTools& tools);
+
+// The tower's part of the report (tower_analysis) for the capacitor as
+// built.
+std::optional<AnalysisFailure> kind_finish(const TowerRequest& tower, const AnalysisRequest& q,
+                                           const EngineDesign& design,
+                                           const std::optional<OwnElement>& element,
+                                           TuneReport& report, const AnalysisTools& tools);
+
+// What NEC-2's check contradicts in the tower's refinement; empty when
+// none was asked for or its answer holds.
+std::string kind_refinement_miss(const TowerReport& tower);
+
+// The deck of the shunt feed as built, when asked for.
+std::string kind_deck(const TowerReport& tower);
+
 // What a tower needs of the request beyond every match's needs: to be the
 // only element given to NEC-2. Empty when it is.
 std::string kind_refusal(const TowerRequest& tower, const AnalysisRequest& q);
@@ -140,16 +170,10 @@ nec::TowerModel tower_model(const AnalysisRequest& q, const TowerRequest& tower)
 
 // The tower's base impedance as NEC-2 gives it, a monopole over its ground,
 // in place of R + jX; and again with segments half as long, whose
-// departure is the figure's spread.
-struct TowerBase {
-  Impedance base;
-  Impedance finer;
-  // Empty when the two lie within TOWER_BASE_SETTLED_PERCENT, else the
-  // warning that the base does not settle with the segments.
-  std::string unsettled;
-};
-Stage<TowerBase> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
-                            const nec::NecRunner& runner);
+// departure is the figure's spread (the warning when they lie further
+// apart than TOWER_BASE_SETTLED_PERCENT).
+Stage<OwnElement> tower_base(const AnalysisRequest& q, const TowerRequest& tower,
+                             const nec::NecRunner& runner);
 
 // The strap must lie on the tower: none when it does, else the refusal of
 // a design that puts it above the top or finds no match, with what would
@@ -163,7 +187,7 @@ std::optional<AnalysisFailure> tower_misfit(const AnalysisRequest& q, const Towe
 // refinement's progress told to `progress`.
 Stage<TowerReport> tower_analysis(const AnalysisRequest& q, const TowerRequest& tower,
                                   const EngineDesign& design, Impedance base,
-                                  const std::optional<TowerBase>& nec_base, double capacitance_pf,
+                                  const std::optional<OwnElement>& nec_base, double capacitance_pf,
                                   const nec::NecRunner& runner,
                                   const std::function<void(int, int)>& progress);
 
