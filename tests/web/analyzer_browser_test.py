@@ -4,9 +4,11 @@
 gamma_tune --watch reads the simulated analyzer on a pseudo-terminal and
 keeps each sweep; the page then reads the same sweeps through a stand-in
 serial port, an object of the Web Serial API written from the analyzers'
-public text shell (each byte echoed, CR LF line ends, the prompt "ch> ",
-"NAME?" for an unknown command), and must show the same block after each
-sweep as gamma_tune, its pictures redrawn with the sweeps before faded
+public protocols (the text shell: each byte echoed, CR LF line ends, the
+prompt "ch> ", "NAME?" for an unknown command; the V2 family's registers:
+INDICATE, the version registers, the sweep's registers and its FIFO of
+32-byte values), and must show the same block after each sweep as
+gamma_tune, on each protocol, its pictures redrawn with the sweeps before faded
 behind. Then a sweep of garbage is a message and the next sweep, the port
 unplugged ends the reading with the port closed, and a browser without
 Web Serial says so and keeps the file field.
@@ -23,6 +25,7 @@ import sys
 import tempfile
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
 
 import browser_test
 from browser_test import WAIT_SECONDS, browser, wait_for
@@ -43,10 +46,46 @@ STAND_IN_DEVICE = "USB 0483:5740"
 # the k-th sweep (the last again after them), and keeps what the page did.
 STAND_IN = r"""
 (() => {
-  const SWEEPS = %s;
+  const SWEEPS = @SWEEPS@;
   const encoder = new TextEncoder();
-  const seen = { blocks: [], opened: 0, closed: 0, scans: 0, garbageAt: -1 };
+  const seen = { blocks: [], opened: 0, closed: 0, scans: 0, garbageAt: -1, protocol: 'shell' };
   window.standIn = seen;
+  // The V2 family's registers: each whole command run as it comes; the
+  // FIFO emptied starts the next sweep, whose values it then gives, 32
+  // bytes each (the reference 2^30, the reflected wave 2^30 S11, the
+  // point's index).
+  const v2 = { pending: [], fifo: 0, lines: [] };
+  function registers(chunk, say) {
+    v2.pending.push(...chunk);
+    for (;;) {
+      const op = v2.pending[0];
+      const size = [0x10, 0x11, 0x12].includes(op) ? 2 : [0x18, 0x20].includes(op) ? 3
+          : op === 0x21 ? 4 : op === 0x22 ? 6 : op === 0x23 ? 10 : 1;
+      if (v2.pending.length === 0 || v2.pending.length < size) return;
+      const c = v2.pending.splice(0, size);
+      if (op === 0x0d) {
+        say([0x32]);
+      } else if (op === 0x10) {
+        say([{ 0xf0: 2, 0xf1: 1, 0xf2: 2, 0xf3: 2, 0xf4: 2 }[c[1]] ?? 0]);
+      } else if (op === 0x20 && c[1] === 0x30) {
+        v2.fifo = 0;
+        v2.lines = SWEEPS[Math.min(seen.scans++, SWEEPS.length - 1)];
+      } else if (op === 0x18 && c[1] === 0x30) {
+        const out = [];
+        for (let k = 0; k < c[2]; ++k, ++v2.fifo) {
+          const index = v2.fifo % v2.lines.length;
+          const [, re, im] = v2.lines[index].split(' ').map(Number);
+          const value = new DataView(new ArrayBuffer(32));
+          value.setInt32(0, 2 ** 30, true);
+          value.setInt32(8, Math.round(re * 2 ** 30), true);
+          value.setInt32(12, Math.round(im * 2 ** 30), true);
+          value.setUint16(24, index, true);
+          out.push(...new Uint8Array(value.buffer));
+        }
+        say(out);
+      }
+    }
+  }
   function answer(command) {
     const words = command.split(/\s+/);
     if (command === '') return '';
@@ -72,6 +111,10 @@ STAND_IN = r"""
       let line = '';
       this.writable = new WritableStream({
         write(chunk) {
+          if (seen.protocol === 'v2') {
+            registers(chunk, (bytes) => device.enqueue(new Uint8Array(bytes)));
+            return;
+          }
           for (const byte of chunk) {
             const c = String.fromCharCode(byte);
             if (c !== '\r') {
@@ -123,11 +166,14 @@ STAND_IN = r"""
 NO_WEB_SERIAL = "delete Navigator.prototype.serial;"
 
 
-def watched_sweeps(tune, simulator, folder):
-    """gamma_tune's blocks of SWEEPS sweeps of the simulated analyzer, its
-    device, and the data lines of each sweep it recorded."""
+def watched_sweeps(tune, simulator, folder, protocol):
+    """gamma_tune's blocks of SWEEPS sweeps of the simulated analyzer
+    speaking the protocol, its device, and the data lines of each sweep it
+    recorded."""
+    folder = folder / protocol
+    folder.mkdir()
     control = folder / "control"
-    control.write_text("rod 28\ncap 120\n")
+    control.write_text("rod 28\ncap 120\nprotocol %s\n" % protocol)
     records = folder / "records"
     records.mkdir()
     device = subprocess.Popen([simulator, str(control)], stdin=subprocess.PIPE,
@@ -135,8 +181,8 @@ def watched_sweeps(tune, simulator, folder):
     try:
         path = device.stdout.readline().decode().strip()
         run = subprocess.run([tune] + GEOMETRY + BUILD + SWEEP +
-                             ["--measured-analyzer", path, "--watch", "--watch-count",
-                              str(SWEEPS), "--record", str(records)],
+                             ["--measured-analyzer", path, "--analyzer-protocol", protocol,
+                              "--watch", "--watch-count", str(SWEEPS), "--record", str(records)],
                              capture_output=True, timeout=WAIT_SECONDS)
     finally:
         device.stdin.close()
@@ -183,8 +229,10 @@ def status_text(driver):
     return driver.find_element(By.ID, "analyzer-status").text
 
 
-def check_loop(driver, page_url, expected, device, sweeps):
-    added = open_page(driver, page_url, STAND_IN % json.dumps(sweeps))
+def check_loop(driver, page_url, protocol, expected, device, sweeps):
+    added = open_page(driver, page_url, STAND_IN.replace("@SWEEPS@", json.dumps(sweeps)))
+    driver.execute_script("window.standIn.protocol = arguments[0]", protocol)
+    Select(driver.find_element(By.ID, "analyzer-protocol")).select_by_value(protocol)
     driver.find_element(By.ID, "analyzer-read").click()
     if not wait_for(driver, "%d sweeps of the stand-in" % SWEEPS,
                     lambda d: len(seen(d, "blocks")) >= SWEEPS):
@@ -192,8 +240,8 @@ def check_loop(driver, page_url, expected, device, sweeps):
     blocks = seen(driver, "blocks")[:SWEEPS]
     for i, (page, tune) in enumerate(zip(blocks, expected)):
         if same_block(page, STAND_IN_DEVICE) != same_block(tune, device):
-            failures.append("sweep %d: the page's block is not gamma_tune's:\n%s\n---\n%s" %
-                            (i + 1, page, tune))
+            failures.append("%s, sweep %d: the page's block is not gamma_tune's:\n%s\n---\n%s" %
+                            (protocol, i + 1, page, tune))
     # The pictures are of the latest sweep, the sweeps before faded behind.
     wait_for(driver, "the pictures of the sweeps",
              lambda d: "stroke-opacity" in picture_text(d, "swr-plot") and
@@ -209,7 +257,7 @@ def check_loop(driver, page_url, expected, device, sweeps):
 
 
 def check_faults(driver, page_url, sweeps):
-    added = open_page(driver, page_url, STAND_IN % json.dumps(sweeps))
+    added = open_page(driver, page_url, STAND_IN.replace("@SWEEPS@", json.dumps(sweeps)))
     driver.execute_script("window.standIn.garbageAt = 1")
     driver.find_element(By.ID, "analyzer-read").click()
     garbage = 'USB 0483:5740 answered "scan 14000000 14300000 7 3" with "'
@@ -249,17 +297,22 @@ def main():
     parser.add_argument("--chromedriver", required=True)
     args = parser.parse_args()
 
+    runs = {}
     with tempfile.TemporaryDirectory(prefix="gamma-web-analyzer-") as folder:
-        expected, device, sweeps = watched_sweeps(args.gamma_tune, args.simulator,
-                                                  pathlib.Path(folder))
-    if len(expected) != SWEEPS or len(sweeps) != SWEEPS:
-        failures.append("gamma_tune gave %d blocks and %d records" % (len(expected), len(sweeps)))
-    else:
+        for protocol in ["shell", "v2"]:
+            runs[protocol] = watched_sweeps(args.gamma_tune, args.simulator,
+                                            pathlib.Path(folder), protocol)
+    for protocol, (expected, _, sweeps) in runs.items():
+        if len(expected) != SWEEPS or len(sweeps) != SWEEPS:
+            failures.append("gamma_tune on %s gave %d blocks and %d records" %
+                            (protocol, len(expected), len(sweeps)))
+    if not failures:
         page_url = args.page.resolve().as_uri()
         with browser(args.chromium, args.chromedriver, "gamma-web-analyzer-") as driver:
             driver.set_script_timeout(WAIT_SECONDS)
-            check_loop(driver, page_url, expected, device, sweeps)
-            check_faults(driver, page_url, sweeps)
+            for protocol, run in runs.items():
+                check_loop(driver, page_url, protocol, *run)
+            check_faults(driver, page_url, runs["shell"][2])
             check_without_web_serial(driver, page_url)
     for failure in failures:
         print(failure, file=sys.stderr)

@@ -476,7 +476,7 @@
     function analyzerCall(module, data) {
       switch (data.call) {
         case 'start':
-          return module.callText(module._gm_analyzer_start, data.device);
+          return module.callText(module._gm_analyzer_start, data.device, data.protocol);
         case 'identify':
           return module.UTF8ToString(module._gm_analyzer_identify());
         case 'sweep':
@@ -800,7 +800,8 @@
       stopButton.focus();
       status.textContent = 'Asking ' + device + ' what it is.';
       pump(s);
-      ask(s, { call: 'start', device });
+      const protocol = document.getElementById('analyzer-protocol').value;
+      ask(s, { call: 'start', device, protocol });
     });
     stopButton.addEventListener('click', () => {
       if (session !== null) {

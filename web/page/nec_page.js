@@ -4,8 +4,10 @@
 //
 // The worker runs the page's own analysis module beside nec2c; it is made
 // from a string (the module's source and the worker's), as a page opened
-// from disk may not start a worker from a file. A stop ends the worker; the
-// next request starts a new one.
+// from disk may not start a worker from a file, and so are the workers
+// that run a round's nec2c runs for it side by side (blob: workers, as
+// the page's policy allows: worker-src blob:). A stop ends the workers;
+// the next request starts new ones.
 'use strict';
 
 self.gammaNec = (function () {
@@ -13,10 +15,39 @@ self.gammaNec = (function () {
   let running = null;  // {id, resolve, onProgress} of the request under way
   let nextId = 0;
 
+  // Workers that run nec2c for the analysis worker, a round's runs side by
+  // side: as many as the browser has cores, at most POOL_MOST; each is
+  // given one end of a channel and the analysis worker the other.
+  const POOL_MOST = 8;
+  let pool = [];
+
+  function startPool(analysisWorker) {
+    const cores = Math.max(1, Math.min(POOL_MOST, navigator.hardwareConcurrency || 2));
+    if (cores < 2 || typeof MessageChannel !== 'function') return;
+    const source = URL.createObjectURL(new Blob(['var _scriptDir;\n' + self.gammaNecWorkerSource],
+                                                { type: 'text/javascript' }));
+    const ports = [];
+    for (let i = 0; i < cores; ++i) {
+      const channel = new MessageChannel();
+      const server = new Worker(source);
+      server.postMessage({ kind: 'serve' }, [channel.port1]);
+      pool.push(server);
+      ports.push(channel.port2);
+    }
+    analysisWorker.postMessage({ kind: 'pool' }, ports);
+  }
+
   function startWorker() {
     const source = 'var _scriptDir;\nvar createGammaMatch = ' + createGammaMatch.toString() +
         ';\n' + self.gammaNecWorkerSource;
     const made = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    try {
+      startPool(made);
+    } catch {
+      // No workers beside it: the analysis worker makes each run itself.
+      for (const server of pool) server.terminate();
+      pool = [];
+    }
     made.onmessage = (event) => {
       const message = event.data;
       if (running === null || message.id !== running.id) return;
@@ -53,6 +84,8 @@ self.gammaNec = (function () {
   function stop() {
     if (worker !== null) worker.terminate();
     worker = null;
+    for (const server of pool) server.terminate();
+    pool = [];
     if (running === null) return;
     const { resolve } = running;
     running = null;

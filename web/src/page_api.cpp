@@ -16,6 +16,7 @@
 #include "gamma_match/tune/analysis/watch_loop.h"
 #include "gamma_match/tune/analyzer/analyzer_sweep.h"
 #include "gamma_match/tune/analyzer/text_shell.h"
+#include "gamma_match/tune/analyzer/v2_registers.h"
 #include "gamma_match/tune/files/antenna_file.h"
 #include "gamma_match/tune/model/dielectric.h"
 #include "gamma_match/tune/model/feed_line.h"
@@ -242,7 +243,8 @@ EMSCRIPTEN_KEEPALIVE const char* gm_analysis(const char* answers, const char* se
   return g_analysis.c_str();
 }
 
-// Starts the analyzer's protocol on a port the messages call `device`,
+// Starts the analyzer's protocol ("shell", the text shell, or "v2", the V2
+// family's registers) on a port the messages call `device`,
 // making sure a device answers it. Each of the analyzer's functions returns
 // {"state": "busy", "write": [bytes to write to the port]}: give it what
 // the device writes (gm_analyzer_receive), and call gm_analyzer_time_out
@@ -252,11 +254,13 @@ EMSCRIPTEN_KEEPALIVE const char* gm_analysis(const char* answers, const char* se
 // Touchstone file, "message": why there is no block, or ""} (the sweep is
 // then the analyzer file of the analyses after), or
 // {"state": "failed", "message": what went wrong, naming the device}.
-EMSCRIPTEN_KEEPALIVE const char* gm_analyzer_start(const char* device) {
+EMSCRIPTEN_KEEPALIVE const char* gm_analyzer_start(const char* device, const char* protocol) {
   g_analyzer.emplace();
   g_sweeps.clear();
   g_analyzer->device = device;
-  g_analyzer->protocol = tune::text_shell_protocol(device, ANALYZER_TIME_LIMIT);
+  g_analyzer->protocol = std::string_view(protocol) == "v2"
+                             ? tune::v2_register_protocol(device, ANALYZER_TIME_LIMIT)
+                             : tune::text_shell_protocol(device, ANALYZER_TIME_LIMIT);
   g_analyzer->protocol->start_identify();
   return analyzer_step();
 }
