@@ -118,7 +118,7 @@ ProgramResult spawn(int stdin_fd, int pipe_input_fd, std::string_view input,
     stdout_fd = ::open(stdout_path, O_WRONLY | O_CLOEXEC);
     if (stdout_fd < 0) throw std::runtime_error("open standard output");
   }
-  const auto deadline = Clock::now() + GENEROUS_WAIT;
+  const auto deadline = Clock::now() + WHOLE_RUN_WAIT;
   const int pid = launch(stdin_fd, stdout_fd, err_pipe[1], options);
   for (const int fd : {stdin_fd, stdout_fd, err_pipe[1]}) ::close(fd);
   ProgramResult result;

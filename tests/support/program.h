@@ -19,6 +19,9 @@
 namespace gamma_match::testing {
 
 inline constexpr std::chrono::seconds GENEROUS_WAIT{60};
+// The bound on a whole run that is expected to end by itself: NEC-2
+// refinements of many runs share a loaded machine with every other test.
+inline constexpr std::chrono::seconds WHOLE_RUN_WAIT{240};
 
 struct ProgramResult {
   std::string out;

@@ -637,7 +637,11 @@ TEST(NecRefusals, OneLineAndTheStatusTheManualGives) {
       {"a ground under an element with no height", joined(DIPOLE, {"--ground", "poor"}), 2,
        "--ground needs --height: the element would lie on the ground"},
       {"a capacitor position of no such name", joined(DIPOLE, {"--capacitor-position", "outside"}),
-       2, "--capacitor-position must be feed or inside, not outside"},
+       2, "--capacitor-position must be feed, inside or ends, not outside"},
+      {"the capacitors at the rods' ends on a gamma",
+       joined(DIPOLE, {"--capacitor-position", "ends"}), 2,
+       "--capacitor-position ends is the T match's (--t-match): a gamma's capacitor sits on the "
+       "feed wire or inside the rod"},
       {"a capacitor inside without its tube", joined(DIPOLE, {"--capacitor-position", "inside"}), 2,
        "--capacitor-position inside needs --capacitor-tube"},
       {"the tube itself with the capacitor on the feed wire",
@@ -1119,8 +1123,8 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "D = 1 in, d = 0.375 in, S = 6 in\n"
       "\n"
       "Build to cut and set: NEC-2's refined answer with R x AGT, SWR 1.00 against 50 ohms\n"
-      "  Rod length to cut, each side (in)                   46.85\n"
-      "  Each capacitor to set (pF)                          82.22\n"
+      "  Rod length to cut, each side (in)                   47.25\n"
+      "  Each capacitor to set (pF)                          62.34\n"
       "  The model's design (rod length 50.58 in each side, capacitors 100.65 pF each)\n"
       "  is a starting point only: the as-built figures and the tuning sensitivity\n"
       "  below are of it.\n"
@@ -1165,32 +1169,31 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "NEC-2 check of the T match as built at 14.2 MHz: rods 50.58 in each side, capacitors 100.65 "
       "pF each\n"
       "                                               model            NEC-2\n"
-      "  Balanced input impedance (ohms)      200.00 +0.00j   252.79 +67.63j\n"
-      "  Through the 4:1 balun (ohms)          50.00 +0.00j    63.20 +16.91j\n"
-      "  SWR (against 50 ohms)                         1.00             1.46\n"
-      "  Average gain test (AGT)                                      0.9668\n"
-      "  R x AGT (ohms)                                               244.40\n"
-      "  SWR with R x AGT                                               1.44\n"
+      "  Balanced input impedance (ohms)      200.00 +0.00j  297.40 +160.03j\n"
+      "  Through the 4:1 balun (ohms)          50.00 +0.00j    74.35 +40.01j\n"
+      "  SWR (against 50 ohms)                         1.00             2.12\n"
+      "  Average gain test (AGT)                                      0.8031\n"
+      "  R x AGT (ohms)                                               238.84\n"
+      "  SWR with R x AGT                                               2.09\n"
       "\n"
-      "NEC-2 refinement at 14.2 MHz: 10 nec2c runs\n"
+      "NEC-2 refinement at 14.2 MHz: 8 nec2c runs\n"
       "  Each side's rod and each capacitor, both sides alike; NEC-2's input is the balanced "
       "input\n"
       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  its SWR\n"
       "  Model                                  50.58          100.65\n"
-      "  NEC-2 raw (R = 200)                    46.24           83.24      200.00 +0.00j     1.00\n"
-      "  NEC-2 corrected (R x AGT = 200)        46.85           82.22      207.16 +0.00j     1.04\n"
-      "    its input with R x AGT                                          200.01 +0.00j     1.00\n"
-      "    its average gain test (AGT)         0.9655\n"
-      "  Model's error (against corrected)     +8.0 %         +22.4 %\n"
+      "  NEC-2 raw (R = 200)                    43.31           68.13      199.99 +0.01j     1.00\n"
+      "  NEC-2 corrected (R x AGT = 200)        47.25           62.34      249.43 +0.00j     1.25\n"
+      "    its input with R x AGT                                          200.00 +0.00j     1.00\n"
+      "    its average gain test (AGT)         0.8018\n"
+      "  Model's error (against corrected)     +7.0 %         +61.5 %\n"
       "  Spread over the modelling variants\n"
-      "    raw                                +/-2.78        +/-16.78\n"
-      "    corrected                          +/-0.38        +/-19.44\n"
+      "    raw                                +/-0.31         +/-0.16\n"
+      "    corrected                          +/-0.04         +/-0.24\n"
       "  S/4 segments\n"
-      "    raw                                  46.48           83.58\n"
-      "    corrected                            46.87           82.90\n"
-      "  feed wire of the rod's diameter\n"
-      "    raw                                  43.46           66.46\n"
-      "    corrected                            47.23           62.78\n");
+      "    raw                                  43.62           67.98\n"
+      "    corrected                            47.30           62.58\n"
+      "  feed wire of the rod's diameter: not in the spread, the T's balanced feed is of the "
+      "rods' diameter already\n");
 
   const std::string deck = path("t_match.nec");
   const ProgramResult json = run_tune(joined(example, {"--json", "--nec-deck", deck}));
@@ -1205,9 +1208,9 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
                    balanced["r_ohm"].get<double>() / 4.0);
   const auto& error = j["nec"]["refine"]["model_error"];
   EXPECT_EQ(error["against"], "corrected");
-  EXPECT_NEAR(error["rod_length_percent"].get<double>(), 8.0, 0.05);
-  EXPECT_NEAR(error["capacitance_percent"].get<double>(), 22.4, 0.05);
-  EXPECT_NEAR(j["nec"]["refine"]["corrected"]["rod_length_in"].get<double>(), 46.85, 0.005);
+  EXPECT_NEAR(error["rod_length_percent"].get<double>(), 7.0, 0.05);
+  EXPECT_NEAR(error["capacitance_percent"].get<double>(), 61.5, 0.05);
+  EXPECT_NEAR(j["nec"]["refine"]["corrected"]["rod_length_in"].get<double>(), 47.25, 0.005);
   const std::string text = read_file(deck);
   EXPECT_NE(text.find("CM T match for 14.2 MHz by gamma_tune"), std::string::npos) << text;
   const auto alone = nec::run_deck(nec::NecProgram{}, text);

@@ -123,7 +123,7 @@ TEST(OptionErrors, EmptyValuesAreRefusedNamingTheOption) {
       {{}, "--ground", "NAME"},
       {{}, "--sweep", "FROM:TO:STEP"},
       {{"--capacitor-tube", "0.5"}, "--dielectric", "MATERIAL"},
-      {{}, "--capacitor-position", "feed|inside"},
+      {{}, "--capacitor-position", "feed|inside|ends"},
   };
   for (const Empty& e : empties) {
     SCOPED_TRACE(e.option);

@@ -187,10 +187,12 @@ TEST(TMatchNec, TwentyMetreElementCheckedAndRefined) {
   const auto verified = verify_match(program, designed, 200.0);
   ASSERT_TRUE(verified.ok()) << verified.error().message;
   const MatchCheck& c = verified.value()[0];
-  EXPECT_NEAR(c.nec.input.real(), 252.79, 0.05);
-  EXPECT_NEAR(c.nec.input.imag(), 67.63, 0.05);
-  EXPECT_NEAR(c.mismatch.swr, 1.46, 0.005);
-  EXPECT_NEAR(c.nec.average_gain, 0.967, 0.001);
+  // The balanced feed of the rods' diameter: NEC-2's average gain test of
+  // the T's uniform rods' line beside the thicker element is near 0.8.
+  EXPECT_NEAR(c.nec.input.real(), 297.40, 0.05);
+  EXPECT_NEAR(c.nec.input.imag(), 160.03, 0.05);
+  EXPECT_NEAR(c.mismatch.swr, 2.12, 0.005);
+  EXPECT_NEAR(c.nec.average_gain, 0.803, 0.001);
 
   RefineOptions options;
   options.line_impedance = 200.0;
@@ -201,12 +203,58 @@ TEST(TMatchNec, TwentyMetreElementCheckedAndRefined) {
   EXPECT_EQ(refinement_miss(r, 200.0), "");
   EXPECT_LE(r.runs, MAX_T_MATCH_REFINE_RUNS);
   ASSERT_TRUE(r.corrected.has_value());
-  EXPECT_NEAR(r.raw.rod_length, 46.24, 0.01);
-  EXPECT_NEAR(r.raw.capacitance_pf, 83.24, 0.01);
-  EXPECT_NEAR(r.corrected->rod_length, 46.85, 0.01);
-  EXPECT_NEAR(r.corrected->capacitance_pf, 82.22, 0.01);
+  EXPECT_NEAR(r.raw.rod_length, 43.31, 0.01);
+  EXPECT_NEAR(r.raw.capacitance_pf, 68.13, 0.01);
+  EXPECT_NEAR(r.corrected->rod_length, 47.25, 0.01);
+  EXPECT_NEAR(r.corrected->capacitance_pf, 62.34, 0.01);
   EXPECT_NEAR(r.corrected->check.corrected_resistance, 200.0, 0.1);
-  ASSERT_EQ(r.variants.size(), 2u);
+  // The feed wire of the rods' diameter is the T's own: not a variant.
+  ASSERT_EQ(r.variants.size(), 1u);
+  ASSERT_EQ(r.not_cut.size(), 1u);
+  EXPECT_EQ(r.not_cut[0].reason, "the T's balanced feed is of the rods' diameter already");
+}
+
+// The capacitors where a builder fits them, at the rods' inner ends (on
+// the balanced feed's end segments), against both on the source segment:
+// at S/3 and S/5, where the balanced feed's segments are the rods' (the
+// feed then in 5 segments where the source's has 3), each pair of answers
+// within 2 %, raw and corrected, the rod within 2 % too; at S/4, the
+// feed's 1.2 in segments beside the rods' 1.5 in, about 2.2 %. With a feed of the element's
+// diameter, and so a radius step at the rods' inner ends, they were 27 % apart.
+TEST(TMatchNec, TheCapacitorsAtTheRodsEndsAgreeWithThemAtTheSource) {
+  const NecRunner program = nec2c();
+  for (const double per_spacing : {3.0, 5.0}) {
+    SCOPED_TRACE(per_spacing);
+    DeckRequest source = t_request(DESIGNS[0]);
+    source.variant = {per_spacing, false, "S/" + std::to_string(static_cast<int>(per_spacing))};
+    DeckRequest ends = source;
+    ends.gamma.at_rod_ends = true;
+    const auto deck = build_match_deck(ends);
+    ASSERT_TRUE(deck.ok()) << deck.error().message;
+    const NecWire& feed = deck.value().wires[6];
+    EXPECT_EQ(deck.value().load_tag, feed.tag);
+    EXPECT_EQ(deck.value().load_segment, 1);
+    EXPECT_EQ(deck.value().second_load_segment, feed.segments);
+    EXPECT_DOUBLE_EQ(feed.radius, 0.1875);
+    RefineOptions options;
+    options.line_impedance = 200.0;
+    options.start_length = 50.58;
+    options.variants = false;
+    const auto at_source = refine_match(program, source, options);
+    const auto at_ends = refine_match(program, ends, options);
+    ASSERT_TRUE(at_source.ok()) << at_source.error().message;
+    ASSERT_TRUE(at_ends.ok()) << at_ends.error().message;
+    EXPECT_EQ(refinement_miss(at_ends.value(), 200.0), "");
+    const auto near = [](const RefinedMatch& a, const RefinedMatch& b) {
+      EXPECT_NEAR(a.capacitance_pf, b.capacitance_pf, 0.02 * b.capacitance_pf)
+          << a.capacitance_pf << " " << b.capacitance_pf;
+      EXPECT_NEAR(a.rod_length, b.rod_length, 0.02 * b.rod_length)
+          << a.rod_length << " " << b.rod_length;
+    };
+    near(at_ends.value().raw, at_source.value().raw);
+    ASSERT_TRUE(at_ends.value().corrected && at_source.value().corrected);
+    near(*at_ends.value().corrected, *at_source.value().corrected);
+  }
 }
 
 // The driver of a 10 m Yagi in its array, from the base deck: the T's
@@ -235,8 +283,8 @@ TEST(TMatchNec, YagiDriverRefinedInItsArray) {
   ASSERT_TRUE(refined.ok()) << refined.error().message;
   EXPECT_EQ(refinement_miss(refined.value(), 200.0), "");
   ASSERT_TRUE(refined.value().corrected.has_value());
-  EXPECT_NEAR(refined.value().corrected->rod_length, 17.30, 0.01);
-  EXPECT_NEAR(refined.value().corrected->capacitance_pf, 34.70, 0.01);
+  EXPECT_NEAR(refined.value().corrected->rod_length, 17.37, 0.01);
+  EXPECT_NEAR(refined.value().corrected->capacitance_pf, 32.22, 0.01);
 }
 
 // A second refinement with finer segments gives each answer (raw, and

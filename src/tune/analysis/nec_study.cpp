@@ -51,6 +51,7 @@ std::string element_description(const NecElement& e) {
   const std::optional<double>& strap = e.request.gamma.strap_diameter;
   std::string strapped =
       strap ? "; the strap " + given_length_text(*strap, e.unit) + " in diameter" : "";
+  if (e.request.gamma.at_rod_ends) strapped += "; the capacitors at the rods' inner ends";
   if (const std::optional<double>& tube = e.request.gamma.capacitor_inside) {
     strapped += "; the capacitor inside the rod, its tube " + given_length_text(*tube, e.unit) +
                 " from the feed end";
@@ -115,6 +116,7 @@ NecOutcome<NecElement> element_of(const AnalysisRequest& q) {
   e.request.gamma.tube_diameter = n.tube_outside_in;
   e.request.shape =
       std::visit([](const auto& kind) { return kind_nec_feed(kind); }, q.match).deck_shape;
+  e.request.gamma.at_rod_ends = n.capacitors_at_rod_ends;
   e.unit = q.unit;
   e.request.unit = q.unit;
   if (auto error = segment_limit_fault(e.request, q.frequency_mhz, n.refine)) return *error;

@@ -221,9 +221,10 @@ void add_nec_options(CLI::App& app, TuneOptions& o,
                                     "; in place of a base deck's own")
                      ->type_name("NAME");
   app.add_option("--capacitor-position", o.capacitor_position,
-                 "NEC-2: the series capacitor on the feed wire (feed) or inside the rod at its "
-                 "feed end (inside, the --capacitor-tube's length)")
-      ->type_name("feed|inside");
+                 "NEC-2: the series capacitor on the feed wire (feed), inside the rod at its "
+                 "feed end (inside, the --capacitor-tube's length) or a T's at the rods' inner "
+                 "ends (ends)")
+      ->type_name("feed|inside|ends");
   ground->excludes(numbers[option_index("--ground-permittivity")]);
   ground->excludes(numbers[option_index("--ground-conductivity")]);
   auto* tag = app.add_option("--driven-tag", o.driven_tag,
@@ -281,9 +282,18 @@ std::string check_ground_options(const TuneOptions& o) {
     return "--strap-diameter needs the element: give --element-length, --element-taper or "
            "--nec-base";
   }
-  if (o.capacitor_position != "feed" && o.capacitor_position != "inside") {
-    return "--capacitor-position must be feed or inside, not " +
+  if (o.capacitor_position != "feed" && o.capacitor_position != "inside" &&
+      o.capacitor_position != "ends") {
+    return "--capacitor-position must be feed, inside or ends, not " +
            visible_bytes(o.capacitor_position);
+  }
+  if (o.capacitor_position == "ends" && !o.t_match) {
+    return "--capacitor-position ends is the T match's (--t-match): a gamma's capacitor sits on "
+           "the feed wire or inside the rod";
+  }
+  if (o.capacitor_position == "ends" && !o.nec_element()) {
+    return "--capacitor-position ends needs the element: give --element-length, "
+           "--element-taper or --nec-base";
   }
   if (o.capacitor_position == "inside") {
     if (!o.nec_element()) {

@@ -111,6 +111,7 @@ TuneRequest request_of(const TuneOptions& o) {
     n.height_in = o.height_in;
     n.strap_diameter_in = o.strap_diameter_in;
     n.capacitor_inside = o.capacitor_position == "inside";
+    n.capacitors_at_rod_ends = o.capacitor_position == "ends";
     n.tube_outside_in = o.capacitor_tube_outside_in;
     n.tube_length_in = o.capacitor_tube_length_in;
     n.ground = ground_of(o);

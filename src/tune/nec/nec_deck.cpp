@@ -291,6 +291,10 @@ std::string ground_description(const Ground& ground) {
   return text;
 }
 
+double lowest_plausible_agt(const DeckRequest& request) {
+  return request.shape == &T_MATCH_SHAPE ? LOWEST_PLAUSIBLE_T_MATCH_AGT : LOWEST_PLAUSIBLE_AGT;
+}
+
 bool over_ground(const DeckRequest& request) {
   return request.ground ? request.ground->kind != GroundKind::Free : request.base_has_ground;
 }
@@ -581,7 +585,17 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
   // in an odd number of segments (three at the least) whatever their
   // length, so that the geometry does not move with the segmentation.
   const double feed_half = g.spacing / 2.0;
-  const int feed_segments = std::max(FEED_SEGMENTS, 2 * count(g.spacing / 2.0, segment) - 1);
+  int feed_segments = std::max(FEED_SEGMENTS, 2 * count(g.spacing / 2.0, segment) - 1);
+  if (g.at_rod_ends) {
+    // Of the odd counts, the one whose segments come nearest the rods' in
+    // ratio: the capacitors sit on the end segments, beside that junction.
+    const double per = g.spacing / segment;
+    const auto off = [per](int n) { return std::abs(std::log(per / n)); };
+    feed_segments = std::max(FEED_SEGMENTS, 2 * static_cast<int>(std::floor(per / 2.0)) + 1);
+    if (feed_segments > FEED_SEGMENTS && off(feed_segments - 2) < off(feed_segments)) {
+      feed_segments -= 2;
+    }
+  }
   const FixedSegments& fixed = g.segments;
   const int rod_segments =
       fixed.gamma_section > 0 ? fixed.gamma_section : count(g.rod_length - feed_half, segment);
@@ -595,7 +609,7 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
   const auto beside = [&](const Point& p) { return along(p, e.offset, g.spacing); };
   const double element_radius = e.diameter / 2.0;
   const double rod_radius = g.rod_diameter / 2.0;
-  const double feed_radius = request.variant.feed_of_rod_diameter ? rod_radius : element_radius;
+  const double feed_radius = rod_radius;
   const double strap_radius = g.strap_diameter ? *g.strap_diameter / 2.0 : feed_radius;
   const int strap_segments =
       g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * strap_radius ? FEED_SEGMENTS : 1;
@@ -621,10 +635,12 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
                                 : "element, beyond the other strap"});
   deck.wires.push_back({next_tag(), rod_segments, beside(at(-l)), beside(at(-feed_half)),
                         rod_radius, "T rod, one side"});
-  deck.wires.push_back({next_tag(), feed_segments, beside(at(-feed_half)), beside(at(feed_half)),
-                        feed_radius,
-                        "balanced feed: source and each side's series capacitor on the middle "
-                        "segment"});
+  deck.wires.push_back(
+      {next_tag(), feed_segments, beside(at(-feed_half)), beside(at(feed_half)), feed_radius,
+       g.at_rod_ends ? "balanced feed, of the rods' diameter: source on the middle segment, "
+                       "each side's series capacitor on the end segment at its rod"
+                     : "balanced feed, of the rods' diameter: source and each side's "
+                       "series capacitor on the middle segment"});
   deck.wires.push_back({next_tag(), rod_segments, beside(at(feed_half)), beside(at(l)), rod_radius,
                         "T rod, other side"});
   deck.wires.push_back({next_tag(), strap_segments, at(-l), beside(at(-l)), strap_radius,
@@ -639,8 +655,9 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
   deck.source_segment = feed_segments / 2 + 1;
   deck.load_pf = g.capacitance_pf;
   deck.load_tag = feed.tag;
-  deck.load_segment = deck.source_segment;
-  deck.second_load_segment = deck.source_segment;
+  deck.load_segment = g.at_rod_ends ? 1 : deck.source_segment;
+  deck.second_load_segment = g.at_rod_ends ? feed_segments : deck.source_segment;
+  deck.lowest_plausible_agt = lowest_plausible_agt(request);
   deck.segments = {0, rod_segments, beyond};
   return deck;
 }

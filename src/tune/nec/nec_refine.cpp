@@ -86,7 +86,8 @@ class Search {
       for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (jobs[i].variant.name != request_.variant.name) continue;
         const NecPoint& p = points[i].front();
-        if (std::string fault = unsound_solution(p, agt_asked); !fault.empty()) {
+        if (std::string fault = unsound_solution(p, agt_asked, lowest_plausible_agt(request_));
+            !fault.empty()) {
           cache_.kernel_failure = fault;
           return nec_error(NecErrorKind::DeckRefused, "NEC-2's extended kernel gives " + fault);
         }
@@ -206,8 +207,9 @@ class Search {
     if (!solved.ok()) return solved.error();
     const NecPoint& e = solved.value()[0].front();
     const NecPoint& p = solved.value()[1].front();
-    std::string fault = unsound_solution(e, agt_asked);
-    if (fault.empty() && unsound_solution(p, agt_asked).empty() && kernels_disagree(e, p)) {
+    const double lowest = lowest_plausible_agt(request_);
+    std::string fault = unsound_solution(e, agt_asked, lowest);
+    if (fault.empty() && unsound_solution(p, agt_asked, lowest).empty() && kernels_disagree(e, p)) {
       fault = "an input impedance far from its plain kernel's";
     }
     if (fault.empty()) return 0;
@@ -638,7 +640,9 @@ void spread_of(Refinement& refinement, const Search& search, const Range& range,
                const std::vector<Job>& jobs, const std::vector<std::vector<NecPoint>>& points,
                std::size_t in_spread, bool agt_asked) {
   for (std::size_t k = 0; k < variants.size(); ++k) {
-    if (const std::string fault = unsound_solution(points[k].front(), agt_asked); !fault.empty()) {
+    const double lowest = lowest_plausible_agt(search.request_for(jobs[k]));
+    if (const std::string fault = unsound_solution(points[k].front(), agt_asked, lowest);
+        !fault.empty()) {
       if (k < in_spread) {
         refinement.not_cut.push_back({variants[k].name, "NEC-2 gives it " + fault});
       }
@@ -729,6 +733,10 @@ CutVariants cut_variants(const DeckRequest& baseline) {
     if (v.name == baseline.variant.name) continue;
     DeckRequest r = baseline;
     r.variant = v;
+    if (baseline.shape == &T_MATCH_SHAPE && v.feed_of_rod_diameter) {
+      cut.not_cut.push_back({v.name, "the T's balanced feed is of the rods' diameter already"});
+      continue;
+    }
     if (v.feed_of_rod_diameter == baseline.variant.feed_of_rod_diameter &&
         gamma_segment_length(r) == gamma_segment_length(baseline)) {
       cut.not_cut.push_back(

@@ -35,10 +35,13 @@ KernelNote kernel_note(bool extended, double segment_ratio) {
   return note;
 }
 
-std::string unsound_points(const std::vector<std::vector<NecPoint>>& points, bool agt_asked) {
+std::string unsound_points(const std::vector<std::vector<NecPoint>>& points, bool agt_asked,
+                           double lowest_agt) {
   for (const std::vector<NecPoint>& run : points) {
     for (const NecPoint& p : run) {
-      if (std::string fault = unsound_solution(p, agt_asked); !fault.empty()) return fault;
+      if (std::string fault = unsound_solution(p, agt_asked, lowest_agt); !fault.empty()) {
+        return fault;
+      }
     }
   }
   return {};
@@ -51,6 +54,7 @@ struct Decks {
   bool extended = false;
   bool mixed = false;
   bool agt_asked = false;
+  double lowest_agt = LOWEST_PLAUSIBLE_AGT;
   double ratio = INFINITY;
 };
 
@@ -65,6 +69,7 @@ NecOutcome<Decks> decks_of(const std::vector<DeckRequest>& requests, const DeckB
     d.extended = d.extended || deck.value().extended_kernel;
     d.mixed = d.mixed || deck.value().mixed_radii;
     d.agt_asked = deck.value().average_gain && !deck.value().over_ground;
+    d.lowest_agt = std::min(d.lowest_agt, deck.value().lowest_plausible_agt);
     d.ratio = std::min(d.ratio, deck.value().smallest_segment_ratio);
   }
   return d;
@@ -126,16 +131,18 @@ NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckR
     all.pop_back();
   }
   const bool agt = extended.value().agt_asked;
-  std::string failure = extended.value().extended ? unsound_points(all, agt) : std::string();
+  const double lowest = extended.value().lowest_agt;
+  std::string failure =
+      extended.value().extended ? unsound_points(all, agt, lowest) : std::string();
   if (failure.empty() && twin && !twin->empty() && !all.front().empty() &&
-      unsound_solution(twin->front(), agt).empty() &&
+      unsound_solution(twin->front(), agt, lowest).empty() &&
       kernels_disagree(all.front().front(), twin->front())) {
     failure = "an input impedance far from its plain kernel's";
   }
   if (failure.empty()) {
     if (!extended.value().extended) {
       // The plain kernel's own solutions are the only ones there are.
-      if (std::string fault = unsound_points(all, agt); !fault.empty()) {
+      if (std::string fault = unsound_points(all, agt, lowest); !fault.empty()) {
         return nec_error(NecErrorKind::DeckRefused,
                          "NEC-2 gives no sound solution of this deck (" + fault +
                              "): try another spacing, a thinner rod or fewer segments in the "
@@ -153,7 +160,7 @@ NecOutcome<SoundRuns> run_sound(const NecRunner& runner, const std::vector<DeckR
   NecOutcome<std::vector<std::vector<NecPoint>>> replain = points_of(reruns);
   if (!replain.ok()) return replain.error();
   if (twin) replain.value().insert(replain.value().begin(), *twin);
-  if (std::string fault = unsound_points(replain.value(), agt); !fault.empty()) {
+  if (std::string fault = unsound_points(replain.value(), agt, lowest); !fault.empty()) {
     return nec_error(NecErrorKind::DeckRefused,
                      "NEC-2 gives no sound solution of this deck: its extended kernel gives " +
                          failure + ", its plain kernel " + fault +

@@ -3,16 +3,21 @@
 #include <cmath>
 
 #include "gamma_match/tune/nec/nec_sound_run.h"
+#include "gamma_match/tune/text/text_fields.h"
 
 namespace gamma_match::tune::nec {
 
 std::string unsound_solution(const NecPoint& point, bool agt_asked) {
+  return unsound_solution(point, agt_asked, LOWEST_PLAUSIBLE_AGT);
+}
+
+std::string unsound_solution(const NecPoint& point, bool agt_asked, double lowest_agt) {
   if (!(point.input.real() >= 0.0)) return "a negative input resistance";
   if (!agt_asked) return {};
   const double agt = point.average_gain;
   if (!std::isfinite(agt)) return "no average gain test formed";
-  if (!(agt >= LOWEST_PLAUSIBLE_AGT && agt <= HIGHEST_PLAUSIBLE_AGT)) {
-    return "an average gain test outside 0.8 to 1.25";
+  if (!(agt >= lowest_agt && agt <= HIGHEST_PLAUSIBLE_AGT)) {
+    return format_text("an average gain test outside %g to %g", lowest_agt, HIGHEST_PLAUSIBLE_AGT);
   }
   return {};
 }

@@ -68,6 +68,8 @@ struct NecRequest {
   // The coaxial capacitor (coax) inside the rod at its feed end, not on the
   // feed wire.
   bool capacitor_inside = false;
+  // A T's capacitors at the rods' inner ends, not on the source segment.
+  bool capacitors_at_rod_ends = false;
   // Inside: the tube's outside diameter, the tube itself in the deck; none:
   // the rod's own diameter along the tube.
   std::optional<double> tube_outside_in;

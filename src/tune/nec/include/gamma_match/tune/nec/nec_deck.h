@@ -63,6 +63,20 @@ inline constexpr double FITTED_SEGMENT_RATIO = 2.5;
 // from here on it holds within 1 %.
 inline constexpr double LOAD_PAST_MOUTH_SEGMENTS = 2.5;
 
+// The average gain test of a model that NEC-2 solved well lies near 1; the
+// R x AGT correction is trusted only within this range, and a free-space
+// solution outside it is no solution.
+inline constexpr double LOWEST_PLAUSIBLE_AGT = 0.8;
+inline constexpr double HIGHEST_PLAUSIBLE_AGT = 1.25;
+
+// A T's rods' line, its rods and balanced feed of one radius, beside the
+// thicker element gives NEC-2 an average gain test near 0.8 whatever its
+// kernel, segments and rods (on the 20 m dipole 0.798 to 0.804 for rods
+// of 25 to 50 in, alike with the plain kernel and at S/4): the structure's
+// own, not a failed solution, and R x AGT corrects for it. Its correction
+// is trusted from here.
+inline constexpr double LOWEST_PLAUSIBLE_T_MATCH_AGT = 0.7;
+
 // Segments that meet at a junction differ in length by at most this factor.
 inline constexpr double MAX_JUNCTION_RATIO = 5.0;
 
@@ -168,6 +182,10 @@ struct GammaGeometry {
   // With capacitor_inside, the tube's outside diameter: the rod's first
   // wire is then the tube itself, of that diameter. None: of the rod's.
   std::optional<double> tube_diameter{};
+  // A T's capacitors at the rods' inner ends, where a builder fits them:
+  // each a load on the balanced feed's end segment beside its rod. False:
+  // both on the source segment.
+  bool at_rod_ends = false;
   // An omega's shunt capacitor across the feed's terminals (from the centre
   // conductor, before the series capacitor, to the element), in pF; none:
   // a gamma.
@@ -273,6 +291,10 @@ double shortest_rod(const DeckRequest& request);
 // "gamma match" or "T match", for messages.
 std::string match_name(const DeckRequest& request);
 
+// The lowest average gain test of a sound solution of the request's match
+// deck: LOWEST_PLAUSIBLE_T_MATCH_AGT for a T, else LOWEST_PLAUSIBLE_AGT.
+double lowest_plausible_agt(const DeckRequest& request);
+
 // Whether the request's deck is solved over a ground: its own, else the
 // base deck's.
 bool over_ground(const DeckRequest& request);
@@ -311,6 +333,8 @@ struct NecDeck {
   bool over_ground = false;
   FrequencyPlan frequencies;
   bool average_gain = true;
+  // The lowest average gain test of a sound solution of this deck.
+  double lowest_plausible_agt = LOWEST_PLAUSIBLE_AGT;
   // After the source's own solution, three more of the same structure and
   // loads, at the first frequency: a source on the load's segment alone,
   // then both sources with the feed's listed first, then both with the
@@ -330,19 +354,22 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request);
 // the element at the spacing, lie a rod from each strap towards the
 // centre and, between their inner ends, the balanced feed wire, as long
 // as the spacing (as the gamma's feed wire is), in an odd number of
-// segments, three at the least, of the gamma's feed wire's diameter. The
-// source is on its middle segment and each side's series capacitor is a
-// load card of its own on that same segment: NEC-2 adds loads on one
+// segments, three at the least, of the rods' diameter: the rods' line is
+// then one wire's radius throughout, with no step at the rods' inner ends
+// (a feed of the element's diameter put one there, and capacitors on the
+// segments beside it gave answers 27 % apart from those on the source's).
+// The source is on its middle segment and each side's series capacitor is
+// a load card of its own on that same segment (NEC-2 adds loads on one
 // segment in series, so source and capacitors are in series as in the T,
 // and the capacitors add only their reactance to NEC's input, as the
-// gamma's does (loads on the neighbouring segments would move NEC's
-// resistance too, and the refinement's search on it). Each wire of the
-// rods' line has the segments of the element's wire beside it; the straps
-// have the gamma's. The rod length is counted from the centre, as the
-// model counts it. A tapered element's rods lie beside its centre tube,
-// its outer tubes a wire each, as in the gamma's deck. DeckRefused as for
-// the gamma, and for a capacitor inside the rod, which the T does not
-// model.
+// gamma's does), or with at_rod_ends on the feed's end segments, beside
+// the rods, where they also move NEC's resistance a little (about 2 % on
+// the 20 m dipole), which the refinement's rounds follow. Each wire of
+// the rods' line has the segments of the element's wire beside it; the
+// straps have the gamma's, of the element's diameter unless given. The rod length is counted from
+// the centre, as the model counts it. A tapered element's rods lie beside its centre tube, its
+// outer tubes a wire each, as in the gamma's deck. DeckRefused as for the gamma, and for a
+// capacitor inside the rod, which the T does not model.
 NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request);
 
 // The deck of the request's match, as its shape builds it:

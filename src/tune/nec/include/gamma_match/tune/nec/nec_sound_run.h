@@ -43,7 +43,8 @@ bool kernel_worth_telling(const KernelNote& note);
 
 // What failed of a set of decks' solutions: the first unsound one's fault
 // (unsound_solution), or empty.
-std::string unsound_points(const std::vector<std::vector<NecPoint>>& points, bool agt_asked);
+std::string unsound_points(const std::vector<std::vector<NecPoint>>& points, bool agt_asked,
+                           double lowest_agt = LOWEST_PLAUSIBLE_AGT);
 
 using DeckBuilder = NecOutcome<NecDeck> (*)(const DeckRequest&);
 

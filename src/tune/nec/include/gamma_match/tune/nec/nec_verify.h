@@ -20,18 +20,14 @@
 
 namespace gamma_match::tune::nec {
 
-// The average gain test of a model that NEC-2 solved well lies near 1; the
-// R x AGT correction is trusted only within this range, and a free-space
-// solution outside it is no solution.
-inline constexpr double LOWEST_PLAUSIBLE_AGT = 0.8;
-inline constexpr double HIGHEST_PLAUSIBLE_AGT = 1.25;
-
 // Why NEC-2's solution of a deck is none, whatever it matches: a negative
 // (or unprinted) input resistance, or, where the deck asked for the
 // average gain in free space, an average gain test outside
 // LOWEST_PLAUSIBLE_AGT to HIGHEST_PLAUSIBLE_AGT or none formed. Empty when
 // it is sound. Names the fault without its figure.
 std::string unsound_solution(const NecPoint& point, bool agt_asked);
+// The same with another lowest plausible average gain test (a T's deck's).
+std::string unsound_solution(const NecPoint& point, bool agt_asked, double lowest_agt);
 
 // Two solutions of one structure, with NEC-2's extended kernel and with
 // its plain one, further apart than WILD_KERNEL_DIFFERENCE of the plain

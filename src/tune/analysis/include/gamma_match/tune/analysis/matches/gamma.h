@@ -3,26 +3,27 @@
 // built from: the analysis designs, evaluates, corrects and sweeps the
 // gamma section, and each kind's hooks say where it differs.
 //
-// The hooks of a kind, each reached by one std::visit in the analysis:
+// The hooks of a kind, each reached by one std::visit in the analysis, in
+// the order it calls them:
+//   kind_analysis     (analysis.h) the whole analysis, when not its
+//                     gamma section's
 //   kind_refusal      what it needs of the request beyond every match's needs
-//   kind_part         its part of the report, beside the gamma section's
-//   kind_misfit       its part refused (a build that cannot be evaluated)
-//   kind_coax         its coaxial capacitor, when not the gamma section's
-//   kind_swept_build  the build a sweep evaluates
-//   swept_match       the match a sweep names
+//   kind_nec_feed     how NEC-2's element carries it
 //   kind_element      the antenna's impedance from its own element in NEC-2
 //   kind_design_refusal  its design refused
 //   kind_design_misfit   its design refused, where NEC-2 may say more
+//   kind_part         its part of the report, beside the gamma section's
+//   kind_coax         its coaxial capacitor, when not the gamma section's
+//   swept_match       the match a sweep names
+//   kind_swept_build  the build a sweep evaluates
+//   kind_misfit       its part refused (a build that cannot be evaluated)
 //   kind_finish       its part of the report that NEC-2 gives, after the
 //                     model's
-//   kind_nec_feed     how NEC-2's element carries it
 //   kind_nec_match    what NEC-2 is given of it and sets beside its figures
 //   kind_deck_build_text  the deck's comment on the build
 //   kind_refinement_miss  what NEC-2's check contradicts in a refinement
 //                     of its own
 //   kind_deck         its NEC-2 deck of its own
-//   kind_analysis     (analysis.h) the whole analysis, when not its
-//                     gamma section's
 // A kind without a hook of its own for a step does as the gamma does: the
 // templates at the end give it the gamma's.
 #pragma once
