@@ -703,7 +703,7 @@ TEST(ManualPage, BuilderExamplesGiveTheFiguresThePageQuotes) {
        true,
        {"  Input impedance (ohms)                50.00 +0.00j     45.30 -2.23j\n",
         "  SWR (against 50 ohms)                         1.00             1.12\n",
-        "NEC-2 refinement of the omega at 14.2 MHz, the strap fixed at 40.00 in: 5 nec2c runs\n",
+        "NEC-2 refinement of the omega at 14.2 MHz, the strap fixed at 40.00 in: 6 nec2c runs\n",
         "  Model                                   121.59      165.14\n",
         "  NEC-2 raw (R = 50)                      126.26      162.28       49.99 +0.00j     "
         "1.00\n",

@@ -138,7 +138,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "NEC-2 model: wire 2 of " TUNE_FIXTURES "/nec/yagi28.nec, in free space\n"
        "  Bare element at 28 MHz (ohms)        30.06 -24.95j\n"
        "\n"
-       "NEC-2 refinement at 28 MHz: 10 nec2c runs\n"
+       "NEC-2 refinement at 28 MHz: 11 nec2c runs\n"
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  15.69           60.84\n"
@@ -151,13 +151,16 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "    its average gain test (AGT)         0.9428\n"
        "  Spread over the modelling variants\n"
        "    raw                                +/-0.36         +/-2.30\n"
-       "    corrected                          +/-0.03         +/-3.11\n"
+       "    corrected                          +/-0.04         +/-3.11\n"
        "  S/4 segments\n"
        "    raw                                  18.02           40.26\n"
        "    corrected                            18.33           39.48\n"
        "  feed wire of the rod's diameter\n"
        "    raw                                  17.53           37.99\n"
-       "    corrected                            18.36           36.03\n"},
+       "    corrected                            18.36           36.03\n"
+       "  feed wire in two more segments\n"
+       "    raw                                  17.91           40.33\n"
+       "    corrected                            18.30           39.31\n"},
       {"a base deck of GE 0 with a GN card is over ground, as nec2c solves it",
        {"--frequency", "28", "--line", "50", "--element-diameter", "0.5", "--rod-diameter", "0.375",
         "--spacing", "4", "--nec-base", NEC_FIXTURES + "/yagi28_ge0_gn2.nec", "--driven-tag", "2",
@@ -171,7 +174,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  SWR (against 50 ohms)                         1.00             1.96\n"
        "  Average gain test (AGT)                         no test over ground\n"
        "\n"
-       "NEC-2 refinement at 28 MHz: 7 nec2c runs\n"
+       "NEC-2 refinement at 28 MHz: 8 nec2c runs\n"
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  15.99           61.20\n"
@@ -182,7 +185,9 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "  S/4 segments\n"
        "    raw                                  18.02           41.13\n"
        "  feed wire of the rod's diameter\n"
-       "    raw                                  17.52           38.80\n"},
+       "    raw                                  17.52           38.80\n"
+       "  feed wire in two more segments\n"
+       "    raw                                  17.90           41.21\n"},
       {"the 2 m element of S 30 mm, its segments fitted to the wires; the S/4 variant named",
        {"--frequency", "146", "--line", "50", "--element-diameter", "10", "--rod-diameter", "6",
         "--spacing", "30", "--element-length", "980", "--unit", "mm", "--nec-refine"},
@@ -215,7 +220,9 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "    raw                                  150.5            8.04\n"
        "    corrected                            165.0            7.66\n"
        "  S/4 segments: not in the spread, its segments, fitted to the wires' radii, would be the "
-       "baseline's\n"},
+       "baseline's\n"
+       "  feed wire in two more segments: not in the spread, its segments, fitted to the wires' "
+       "radii, would be the baseline's\n"},
       {"the capacitor inside the rod, the tube itself, refined",
        joined(DIPOLE, {"--capacitor-tube", "0.75", "--dielectric", "ptfe", "--capacitor-position",
                        "inside", "--capacitor-tube-outside", "1", "--nec-refine"}),
@@ -224,7 +231,7 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "itself, 1 in outside\n"
        "  Bare element at 14.2 MHz (ohms)      65.10 -29.28j\n"
        "\n"
-       "NEC-2 refinement at 14.2 MHz: 18 nec2c runs\n"
+       "NEC-2 refinement at 14.2 MHz: 20 nec2c runs\n"
        "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  "
        "its SWR\n"
        "  Model                                  48.54           79.45\n"
@@ -240,11 +247,14 @@ TEST(NecReports, TheNecPartOfTheTextReport) {
        "    rod inside it, raw                   13.78\n"
        "    rod inside it, corrected             13.31\n"
        "  Spread over the modelling variants\n"
-       "    raw                                +/-0.09         +/-0.13\n"
-       "    corrected                          +/-0.01         +/-0.02\n"
+       "    raw                                +/-0.17         +/-0.39\n"
+       "    corrected                          +/-0.01         +/-0.19\n"
        "  S/4 segments\n"
        "    raw                                  51.87           58.85\n"
        "    corrected                            53.69           56.95\n"
+       "  feed wire in two more segments\n"
+       "    raw                                  51.94           58.59\n"
+       "    corrected                            53.70           56.78\n"
        "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain "
        "test outside 0.8 to 1.25\n"},
   };
@@ -387,7 +397,7 @@ TEST(NecReports, TheRefinedMatchInJson) {
   EXPECT_NEAR(nec["verify"]["nec"]["average_gain"].get<double>(), 0.9430, 5e-5);
   EXPECT_NEAR(nec["verify"]["model"]["swr"].get<double>(), 1.0, 1e-3);
   const auto& refine = nec["refine"];
-  EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS);
+  EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS + 1);
   EXPECT_EQ(refine["model"]["rod_length_in"].get<double>(), 48.544468);
   EXPECT_NEAR(refine["raw"]["rod_length_in"].get<double>(), 47.746, 0.05);
   EXPECT_NEAR(refine["raw"]["capacitance_pf"].get<double>(), 81.957, 0.5);
@@ -395,7 +405,7 @@ TEST(NecReports, TheRefinedMatchInJson) {
   EXPECT_NEAR(refine["corrected"]["rod_length_in"].get<double>(), 48.899, 0.05);
   EXPECT_NEAR(refine["corrected"]["capacitance_pf"].get<double>(), 79.752, 0.5);
   EXPECT_NEAR(refine["corrected"]["nec"]["corrected_resistance_ohm"].get<double>(), 50.0, 0.1);
-  EXPECT_EQ(refine["variants"].size(), 1u);
+  EXPECT_EQ(refine["variants"].size(), 2u);
   ASSERT_EQ(refine["not_cut"].size(), 1u);
   EXPECT_EQ(refine["not_cut"][0]["reason"],
             "NEC-2 gives it an average gain test outside 0.8 to 1.25");
@@ -882,10 +892,11 @@ class NecHardware : public gamma_match::testing::ScratchDir {
     const auto& refine = j["nec"]["refine"];
     EXPECT_TRUE(refine["verified"].get<bool>()) << refine["miss"];
     // The tube the refinement's decks held, sized for its capacitor in
-    // a refinement or a few, each within the budget.
+    // a refinement or a few, each within the budget and the feed wire's
+    // segments' variant beyond it.
     const auto& sized = refine["capacitor_tube"];
     const int rounds = sized.is_null() ? 1 : sized["rounds"].get<int>();
-    EXPECT_LE(refine["runs"].get<int>(), nec::MAX_REFINE_RUNS * rounds);
+    EXPECT_LE(refine["runs"].get<int>(), (nec::MAX_REFINE_RUNS + 1) * rounds);
     const auto& tube =
         sized.is_null() ? j["nec"]["element"]["capacitor_inside_tube_in"] : sized["length_in"];
     return {refine["raw"]["rod_length_in"].get<double>(),
@@ -1021,7 +1032,8 @@ TEST(NecProgress, ALineOnATerminalOnly) {
   const ProgramResult result = session.finish();
   EXPECT_EQ(result.exit_status, 0);
   const std::string& shown = session.output();
-  EXPECT_NE(shown.find("\rgamma_tune: NEC-2 refinement, run 1 of at most 10"), std::string::npos)
+  // The budget's 10 runs and the feed wire's segments' variant beyond it.
+  EXPECT_NE(shown.find("\rgamma_tune: NEC-2 refinement, run 1 of at most 11"), std::string::npos)
       << shown;
   // Cleared with as many spaces as the last line had.
   const std::size_t last = shown.rfind("\rgamma_tune: NEC-2 refinement");
@@ -1176,7 +1188,7 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "  R x AGT (ohms)                                               238.84\n"
       "  SWR with R x AGT                                               2.09\n"
       "\n"
-      "NEC-2 refinement at 14.2 MHz: 8 nec2c runs\n"
+      "NEC-2 refinement at 14.2 MHz: 9 nec2c runs\n"
       "  Each side's rod and each capacitor, both sides alike; NEC-2's input is the balanced "
       "input\n"
       "                                      rod (in)  capacitor (pF) NEC-2 input (ohms)  its SWR\n"
@@ -1188,10 +1200,13 @@ TEST_F(NecManual, TheTMatchExampleRunsAsTheManualSays) {
       "  Model's error (against corrected)     +7.0 %         +61.5 %\n"
       "  Spread over the modelling variants\n"
       "    raw                                +/-0.31         +/-0.16\n"
-      "    corrected                          +/-0.04         +/-0.24\n"
+      "    corrected                          +/-0.11         +/-0.24\n"
       "  S/4 segments\n"
       "    raw                                  43.62           67.98\n"
       "    corrected                            47.30           62.58\n"
+      "  feed wire in two more segments\n"
+      "    raw                                  43.23           68.19\n"
+      "    corrected                            47.14           62.42\n"
       "  feed wire of the rod's diameter: not in the spread, the T's balanced feed is of the "
       "rods' diameter already\n");
 
@@ -1297,7 +1312,7 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "  R x AGT (ohms)                                                42.72\n"
       "  SWR with R x AGT                                               1.18\n"
       "\n"
-      "NEC-2 refinement of the omega at 14.2 MHz, the strap fixed at 40.00 in: 5 nec2c runs\n"
+      "NEC-2 refinement of the omega at 14.2 MHz, the strap fixed at 40.00 in: 6 nec2c runs\n"
       "                                               model            NEC-2\n"
       "  Rod section alone (ohms)            32.41 +116.06j   32.81 +112.52j\n"
       "                                     series (pF)  shunt (pF) NEC-2 input (ohms)  its SWR\n"
@@ -1310,8 +1325,9 @@ TEST_F(NecManual, TheOmegaExampleRunsAsTheManualSays) {
       "  Model's error (pF)                       -4.67       +2.87\n"
       "  Model's error (%)                         -3.7        +1.8\n"
       "  Spread over the modelling variants\n"
-      "    both capacitors                      +/-0.93     +/-2.26\n"
+      "    both capacitors                      +/-3.48     +/-5.20\n"
       "    S/4 segments                          127.19      164.54\n"
+      "    feed wire in two more segments        129.74      167.47\n"
       "  feed wire of the rod's diameter: not in the spread, NEC-2 gives it an average gain test "
       "outside 0.8 to 1.25\n");
 }

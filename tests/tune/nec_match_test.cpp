@@ -158,7 +158,8 @@ TEST(NecMatch, TwentyMetreElementRefined) {
   options.progress = [&](int done, int most) {
     ++calls;
     EXPECT_EQ(done, last + 1);
-    EXPECT_EQ(most, MAX_REFINE_RUNS);
+    // The budget, and the feed wire's segments' variant beyond it.
+    EXPECT_EQ(most, MAX_REFINE_RUNS + 1);
     last = done;
   };
   const auto refined = refine_match(program, twenty_metres(), options);
@@ -176,10 +177,15 @@ TEST(NecMatch, TwentyMetreElementRefined) {
   EXPECT_EQ(calls, r.runs);
   // The feed wire of the rod's diameter gives an average gain test of
   // 0.77 here, no sound solution: named, and left out of the spread.
-  ASSERT_EQ(r.variants.size(), 1u);
+  ASSERT_EQ(r.variants.size(), 2u);
   ASSERT_EQ(r.not_cut.size(), 1u);
   EXPECT_EQ(r.not_cut[0].reason, "NEC-2 gives it an average gain test outside 0.8 to 1.25");
   EXPECT_LT(r.corrected_spread.rod_length, 0.5);
+  // Five feed-wire segments where the baseline has three: the capacitor
+  // 1 % up, the rod 0.4 in longer.
+  EXPECT_EQ(r.variants[1].name, "feed wire in two more segments");
+  EXPECT_NEAR(r.variants[1].rod_length, 48.13, 0.02);
+  EXPECT_NEAR(r.variants[1].capacitance_pf, 82.77, 0.02);
 }
 
 // The capacitor inside the rod, its tube modelled as itself (1 in over
@@ -237,7 +243,8 @@ TEST(NecMatch, YagiDriverRefinedInItsArray) {
   ASSERT_TRUE(refined.value().corrected.has_value());
   EXPECT_NEAR(refined.value().corrected->rod_length, 18.338, LENGTH_HELD);
   EXPECT_NEAR(refined.value().corrected->capacitance_pf, 39.146, CAPACITOR_HELD);
-  EXPECT_LE(refined.value().runs, 10);
+  // The budget's ten, and the feed wire's segments' variant beyond them.
+  EXPECT_LE(refined.value().runs, MAX_REFINE_RUNS + 1);
 }
 
 TEST(NecMatch, OverGroundTheAverageGainIsNoTest) {

@@ -95,13 +95,13 @@ TEST(NecOmega, TwentyMetreElementRefinedInOneRoundAndItsCheck) {
   int last = 0;
   options.progress = [&](int done, int most) {
     EXPECT_EQ(done, last + 1);
-    EXPECT_EQ(most, 5);
+    EXPECT_EQ(most, 6);
     last = done;
   };
   const auto refined = refine_omega(program, omega_on_twenty_metres(40.0), options);
   ASSERT_TRUE(refined.ok()) << refined.error().message;
   const OmegaRefinement& r = refined.value();
-  EXPECT_EQ(r.runs, 5);
+  EXPECT_EQ(r.runs, 6);
   EXPECT_EQ(last, r.runs);
   EXPECT_TRUE(r.miss.empty()) << r.miss;
   EXPECT_NEAR(r.rod_section.input.real(), 32.807, 0.001);
@@ -124,7 +124,7 @@ TEST(NecOmega, TwentyMetreElementRefinedInOneRoundAndItsCheck) {
   EXPECT_NEAR(r.corrected->check.nec.average_gain, r.check.nec.average_gain, 1e-4);
   // The feed wire of the rod's diameter gives no sound solution of the rod
   // section here: named, and left out of the spread.
-  ASSERT_EQ(r.variants.size(), 1u);
+  ASSERT_EQ(r.variants.size(), 2u);
   ASSERT_EQ(r.not_cut.size(), 1u);
   EXPECT_EQ(r.not_cut[0].reason, "NEC-2 gives it an average gain test outside 0.8 to 1.25");
   for (const OmegaVariantAnswer& v : r.variants) {

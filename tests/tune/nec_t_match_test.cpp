@@ -209,7 +209,9 @@ TEST(TMatchNec, TwentyMetreElementCheckedAndRefined) {
   EXPECT_NEAR(r.corrected->capacitance_pf, 62.34, 0.01);
   EXPECT_NEAR(r.corrected->check.corrected_resistance, 200.0, 0.1);
   // The feed wire of the rods' diameter is the T's own: not a variant.
-  ASSERT_EQ(r.variants.size(), 1u);
+  ASSERT_EQ(r.variants.size(), 2u);
+  EXPECT_EQ(r.variants[1].name, "feed wire in two more segments");
+  EXPECT_NEAR(r.variants[1].capacitance_pf, 68.21, 0.02);
   ASSERT_EQ(r.not_cut.size(), 1u);
   EXPECT_EQ(r.not_cut[0].reason, "the T's balanced feed is of the rods' diameter already");
 }

@@ -339,6 +339,7 @@ std::vector<ModelVariant> model_variants() {
       ModelVariant{},
       ModelVariant{4, false, "S/4 segments"},
       ModelVariant{3, true, "feed wire of the rod's diameter"},
+      ModelVariant{3, false, "feed wire in two more segments", FEED_SEGMENTS + 2},
   };
 }
 
@@ -354,6 +355,11 @@ double capacitor_load_gap(const DeckRequest& request) {
   DeckRequest baseline = request;
   baseline.variant = ModelVariant{};
   return LOAD_PAST_MOUTH_SEGMENTS * gamma_segment_length(baseline);
+}
+
+int feed_wire_segments(const DeckRequest& request, int baseline, double radius) {
+  const int more = baseline + std::max(0, request.variant.feed_segments - FEED_SEGMENTS);
+  return request.gamma.spacing / more >= REFUSED_SEGMENT_RATIO * radius ? more : baseline;
 }
 
 bool fitted_segments(const DeckRequest& request) {
@@ -500,8 +506,9 @@ NecOutcome<NecDeck> build_gamma_deck(const DeckRequest& request) {
   }
   // Three segments where they are long enough for the wire's radius, else
   // one: the source then sits on the feed wire's only segment.
-  const int feed_segments =
-      g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * feed_radius ? FEED_SEGMENTS : 1;
+  const int feed_segments = feed_wire_segments(
+      request, g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * feed_radius ? FEED_SEGMENTS : 1,
+      feed_radius);
   const double strap_radius = g.strap_diameter ? *g.strap_diameter / 2.0 : feed_radius;
   const int strap_segments =
       g.spacing / FEED_SEGMENTS >= REFUSED_SEGMENT_RATIO * strap_radius ? FEED_SEGMENTS : 1;
@@ -596,6 +603,9 @@ NecOutcome<NecDeck> build_t_match_deck(const DeckRequest& request) {
       feed_segments -= 2;
     }
   }
+  // The element's centre wire beside the feed is cut alike.
+  feed_segments =
+      feed_wire_segments(request, feed_segments, std::max(g.rod_diameter, e.diameter) / 2.0);
   const FixedSegments& fixed = g.segments;
   const int rod_segments =
       fixed.gamma_section > 0 ? fixed.gamma_section : count(g.rod_length - feed_half, segment);

@@ -57,7 +57,8 @@ class Search {
         request_(request),
         options_(options),
         cache_(cache),
-        earlier_(cache.runs) {}
+        earlier_(cache.runs),
+        feed_variant_(options.variants ? 1 : 0) {}
 
   // Runs the jobs side by side and gives their points; the baseline's runs
   // also become samples. An unsound solution of a deck of the extended
@@ -328,9 +329,14 @@ class Search {
     --runs_;
     ++beyond_budget_;
   }
+  // The next run is the feed wire's segments' variant: beyond the budget,
+  // and in the most from the start, so that the most does not move when
+  // the variants start (where the variant is not cut, one run short of it).
+  void feed_variant_run() { --runs_; }
   bool far() const { return far_; }
-  // The most runs there can be: the searches' budgets, and the probe's.
-  int most() const { return earlier_ + budget() + beyond_budget_; }
+  // The most runs there can be: the searches' budgets, the probe's, and
+  // the feed wire's segments' variant.
+  int most() const { return earlier_ + budget() + beyond_budget_ + feed_variant_; }
   int runs() const { return runs_; }
 
  private:
@@ -347,6 +353,7 @@ class Search {
   RunCache& cache_;
   int earlier_ = 0;        // runs of the searches before this one
   int beyond_budget_ = 0;  // the probe's plain kernel's
+  int feed_variant_ = 0;   // the feed wire's segments' variant's run
   bool far_ = false;       // the first round does not bracket the answer
   std::vector<Sample> samples_;
   FixedSegments bracket_segments_{};
@@ -727,6 +734,23 @@ int refine_run_budget(const DeckRequest& request) {
   return request.shape->refine_runs;
 }
 
+namespace {
+
+// Whether the variant's wires are cut as the baseline's are: a variant of
+// more feed segments whose segments would be too short keeps the baseline's.
+bool same_segment_counts(const DeckRequest& variant, const DeckRequest& baseline) {
+  if (variant.variant.feed_segments == baseline.variant.feed_segments) return true;
+  const NecOutcome<NecDeck> a = build_match_deck(variant);
+  const NecOutcome<NecDeck> b = build_match_deck(baseline);
+  if (!a.ok() || !b.ok() || a.value().wires.size() != b.value().wires.size()) return false;
+  for (std::size_t i = 0; i < a.value().wires.size(); ++i) {
+    if (a.value().wires[i].segments != b.value().wires[i].segments) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CutVariants cut_variants(const DeckRequest& baseline) {
   CutVariants cut;
   for (const ModelVariant& v : model_variants()) {
@@ -738,7 +762,8 @@ CutVariants cut_variants(const DeckRequest& baseline) {
       continue;
     }
     if (v.feed_of_rod_diameter == baseline.variant.feed_of_rod_diameter &&
-        gamma_segment_length(r) == gamma_segment_length(baseline)) {
+        gamma_segment_length(r) == gamma_segment_length(baseline) &&
+        same_segment_counts(r, baseline)) {
       cut.not_cut.push_back(
           {v.name, "its segments, fitted to the wires' radii, would be the baseline's"});
       continue;
@@ -811,9 +836,12 @@ NecOutcome<Refinement> refine_once(const NecRunner& runner, const DeckRequest& r
     if (!options.variants) return variant_jobs;
     CutVariants cut = cut_variants(search.request_for({raw_length, request.variant, std::nullopt}));
     refinement.not_cut = std::move(cut.not_cut);
+    // The budget holds the search and the spread's segment-length and
+    // feed-diameter variants; the feed wire's segments' run is beyond it.
     for (const ModelVariant& v : cut.cut) {
       variants.push_back(v);
       variant_jobs.push_back({raw_length, v, std::nullopt});
+      if (v.feed_segments != FEED_SEGMENTS) search.feed_variant_run();
     }
     in_spread = variants.size();
     // Near the thin-wire model's limits, the convergence check's coarser

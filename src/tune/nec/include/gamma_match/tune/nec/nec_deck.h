@@ -126,9 +126,10 @@ struct ModelVariant {
   double segments_per_spacing = 3.0;  // segment length S / segments_per_spacing
   bool feed_of_rod_diameter = false;  // feed wire as thick as the rod, not the element
   std::string name = "S/3 segments, feed and strap of the element's diameter";
+  int feed_segments = FEED_SEGMENTS;  // the feed wire's, where they are long enough
 };
 
-// The baseline and the two variants the refinement compares.
+// The baseline and the three variants the refinement compares.
 std::vector<ModelVariant> model_variants();
 
 struct DeckRequest;
@@ -137,6 +138,11 @@ struct DeckRequest;
 // where that is under FITTED_SEGMENT_RATIO radii of the thicker wire, at
 // least REFUSED_SEGMENT_RATIO radii of it.
 double gamma_segment_length(const DeckRequest& request);
+
+// The segments of a feed wire a spacing long and of `radius` that the
+// baseline cuts in `baseline`: the variant's more where none of them is
+// under REFUSED_SEGMENT_RATIO radii, else the baseline's.
+int feed_wire_segments(const DeckRequest& request, int baseline, double radius);
 
 // How far past the capacitor's tube's mouth the load's point lies: zero
 // where the tube is modelled at the rod's diameter (the load then on the
