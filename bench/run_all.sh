@@ -311,6 +311,6 @@ fi
 # nec2c is installed and the benchmark is built.
 if command -v nec2c >/dev/null && cmake --build "$build" -j 4 --target nec_refine_bench \
   >/dev/null 2>&1; then
-  section "gamma_tune NEC-2: the pattern beside the 5 degree grid [ratio <= 0.6]; the refinement beside one nec2c run [ratio <= 8, runs <= 10] and beside its deck with XQ [ratio <= 4]"
+  section "gamma_tune NEC-2: the pattern beside the 5 degree grid [ratio <= 0.6]; the refinement beside one nec2c run [ratio <= 8, runs <= 10] and beside its deck with XQ [ratio <= 4, the 20 m dipole]; the tower's refinement beside one run of its deck [ratio <= 3.5]"
   "$build/bench/nec_refine_bench" 2>/dev/null | grep BM_
 fi

@@ -98,6 +98,16 @@ for (const [what, answers, fields, deck, args] of CASES) {
     failures.push(`${what}:\n  page:\n${got.text}\n  gamma_tune:\n${section}\n  (${got.summary ?? got.failed})`);
   }
   if (fields.nec === 'refine') {
+    // The build to cut that gamma_tune's report opens with is the page's
+    // too, in its summary: the same words and the same rod length.
+    const opening = tune.stdout.split('\n\n')[1].split('\n');
+    const rod = opening[1]?.trim().split(/\s+/).pop();
+    if (!opening[0].startsWith('Build to cut and set: NEC-2\'s refined answer') ||
+        !got.summary?.includes('Build to cut and set: NEC-2\'s refined answer') ||
+        !got.summary.includes(`rod length ${rod} in`)) {
+      failures.push(`${what}: the build to cut: page ${JSON.stringify(got.summary)}, ` +
+                    `gamma_tune ${JSON.stringify(opening.slice(0, 2))}`);
+    }
     const runs = got.nec?.refine?.runs ?? got.nec?.omega?.refine?.runs;
     const counted = progress.map(([done]) => done);
     if (progress.length !== runs || counted.some((done, i) => done !== i + 1) ||
