@@ -211,6 +211,107 @@ TuningChart tuning_chart_stage(const AnalysisRequest& q, const TuneReport& repor
   return chart;
 }
 
+// An element's lengths, shorter and longer, at which a gamma matches.
+struct ElementLengths {
+  std::optional<double> shorter;
+  std::optional<double> longer;
+};
+
+// The refusal of a design without a match that gives the element's
+// lengths at which NEC-2's bare element is matched.
+std::string element_lengths_text(const AnalysisRequest& q, const EngineDesign& design,
+                                 const ElementLengths& lengths) {
+  const double given = *q.nec->element_length_in;
+  std::vector<std::string> moves;
+  if (lengths.shorter) {
+    moves.push_back("cut to " + length_text(*lengths.shorter, q.unit) + " (" +
+                    length_text(given - *lengths.shorter, q.unit) + " shorter)");
+  }
+  if (lengths.longer) {
+    moves.push_back("lengthened to " + length_text(*lengths.longer, q.unit) + " (" +
+                    length_text(*lengths.longer - given, q.unit) + " longer)");
+  }
+  return format_text(
+      "no gamma match is possible with these parameters (largest feed line impedance possible "
+      "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
+      "give --rod-length and --capacitance",
+      static_cast<double>(design.outcome.largest_feed_impedance), shortest(q.frequency_mhz).c_str(),
+      (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
+}
+
+// The lengths nearest the given one, shorter and longer, to cut a
+// straight element to, known to NEC-2 by its length, at which the gamma
+// matches NEC-2's bare element (`side`, of which the design takes
+// `share`), to the report's precision; none for any other element, or
+// where none within a quarter of its length does.
+ElementLengths matched_element_lengths(const AnalysisRequest& q, const DesignAntenna& antenna,
+                                       const NecSide* side, const nec::NecRunner& runner,
+                                       double share) {
+  if (side == nullptr || antenna.source != ImpedanceSource::Nec || !q.nec->element_length_in ||
+      !q.nec->base_deck_name.empty() || !side->element.request.element.taper.empty()) {
+    return {};
+  }
+  const double f = q.frequency_mhz;
+  const double given = *q.nec->element_length_in;
+  nec::NecElement e = side->element;
+  const auto matched = [&](double length) {
+    e.request.element =
+        nec::free_element(length, e.request.element.diameter, side->element.height_in);
+    const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(runner, e, f, {});
+    return bare.ok() && matched_rod_within(q, bare.value().design.input * share, 1e30);
+  };
+  // The last decimal the report gives a length in, in inches.
+  const double step = to_inches(std::pow(10.0, -unit_decimals(q.unit)), q.unit);
+  const auto nearest = [&](double sign) -> std::optional<double> {
+    double unmatched = given;
+    double found = NAN;
+    for (double part = 0.01; part <= 0.25; part *= 2.0) {
+      const double length = given * (1.0 + sign * part);
+      if (matched(length)) {
+        found = length;
+        break;
+      }
+      unmatched = length;
+    }
+    if (std::isnan(found)) return std::nullopt;
+    while (std::fabs(found - unmatched) > 0.5 * step) {
+      const double mid = 0.5 * (found + unmatched);
+      (matched(mid) ? found : unmatched) = mid;
+    }
+    // To the report's precision, away from the unmatched side.
+    return sign * std::ceil(sign * found / step) * step;
+  };
+  return {nearest(-1.0), nearest(1.0)};
+}
+
+// The engine's design for the antenna, or its refusal: a math fault, or
+// the kind's refusal of a design without a match (for a straight element
+// in NEC-2, the lengths at which the gamma matches it, from `side` of
+// which the design takes `share`, run through `runner`).
+Stage<EngineDesign> design_stage(const AnalysisRequest& q, const DesignAntenna& antenna,
+                                 const NecSide* side, const nec::NecRunner& runner, double share) {
+  EngineDesign design;
+  try {
+    design = run_engine_design(gamma_design_inputs(q, antenna.impedance));
+  } catch (const engine::MathFaultError& e) {
+    return refusal_of(math_fault_text(e));
+  }
+  if (std::optional<std::string> refusal = std::visit(
+          [&](const auto& kind) { return kind_design_refusal(kind, q, antenna.impedance, design); },
+          q.match)) {
+    // A straight element NEC-2 knows by its length: the lengths at which
+    // it is matched, in place of the reactance to reach.
+    if (q.kind<GammaRequest>()) {
+      if (const ElementLengths lengths = matched_element_lengths(q, antenna, side, runner, share);
+          lengths.shorter || lengths.longer) {
+        refusal = element_lengths_text(q, design, lengths);
+      }
+    }
+    return refusal_of(*refusal);
+  }
+  return design;
+}
+
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
 
@@ -244,7 +345,10 @@ class Analyser {
       }
     }
     design_antenna();
-    design();
+    Stage<EngineDesign> design =
+        design_stage(q_, antenna_, nec_side_ ? &*nec_side_ : nullptr, tools_.nec, nec_feed_.share);
+    if (!design.ok()) throw Stop{design.failure()};
+    design_ = design.value();
     if (std::optional<AnalysisFailure> misfit = std::visit(
             [this](const auto& kind) {
               return kind_design_misfit(kind, q_, antenna_.impedance, design_, own_element_,
@@ -474,97 +578,6 @@ class Analyser {
     antenna_.source = q_.antenna    ? ImpedanceSource::AntennaFile
                       : q_.readings ? ImpedanceSource::Readings
                                     : ImpedanceSource::Reading;
-  }
-
-  void design() {
-    try {
-      design_ = run_engine_design(gamma_design_inputs(q_, antenna_.impedance));
-    } catch (const engine::MathFaultError& e) {
-      throw refused(math_fault_text(e));
-    }
-    if (std::optional<std::string> refusal = std::visit(
-            [this](const auto& kind) {
-              return kind_design_refusal(kind, q_, antenna_.impedance, design_);
-            },
-            q_.match)) {
-      // A straight element NEC-2 knows by its length: the lengths at which
-      // it is matched, in place of the reactance to reach.
-      if (q_.kind<GammaRequest>()) {
-        if (const ElementLengths lengths = matched_element_lengths();
-            lengths.shorter || lengths.longer) {
-          refusal = element_lengths_text(lengths);
-        }
-      }
-      throw refused(*refusal);
-    }
-  }
-
-  // An element's lengths, shorter and longer, at which a gamma matches.
-  struct ElementLengths {
-    std::optional<double> shorter;
-    std::optional<double> longer;
-  };
-
-  // The refusal of a design without a match that gives the element's
-  // lengths at which NEC-2's bare element is matched.
-  std::string element_lengths_text(const ElementLengths& lengths) const {
-    const double given = *q_.nec->element_length_in;
-    std::vector<std::string> moves;
-    if (lengths.shorter) {
-      moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
-                      length_text(given - *lengths.shorter, q_.unit) + " shorter)");
-    }
-    if (lengths.longer) {
-      moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
-                      length_text(*lengths.longer - given, q_.unit) + " longer)");
-    }
-    return format_text(
-        "no gamma match is possible with these parameters (largest feed line impedance possible "
-        "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
-        "give --rod-length and --capacitance",
-        static_cast<double>(design_.outcome.largest_feed_impedance), shortest(f_).c_str(),
-        (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
-  }
-
-  // The lengths nearest the given one, shorter and longer, to cut a
-  // straight element to, known to NEC-2 by its length, at which the gamma
-  // matches NEC-2's bare element, to the report's precision; none for any
-  // other element, or where none within a quarter of its length does.
-  ElementLengths matched_element_lengths() const {
-    if (!nec_side_ || antenna_.source != ImpedanceSource::Nec || !q_.nec->element_length_in ||
-        !q_.nec->base_deck_name.empty() || !nec_side_->element.request.element.taper.empty()) {
-      return {};
-    }
-    const double given = *q_.nec->element_length_in;
-    nec::NecElement e = nec_side_->element;
-    const auto matched = [&](double length) {
-      e.request.element =
-          nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
-      const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
-      return bare.ok() && matched_rod_within(q_, bare.value().design.input * nec_share(), 1e30);
-    };
-    // The last decimal the report gives a length in, in inches.
-    const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
-    const auto nearest = [&](double sign) -> std::optional<double> {
-      double unmatched = given;
-      double found = NAN;
-      for (double share = 0.01; share <= 0.25; share *= 2.0) {
-        const double length = given * (1.0 + sign * share);
-        if (matched(length)) {
-          found = length;
-          break;
-        }
-        unmatched = length;
-      }
-      if (std::isnan(found)) return std::nullopt;
-      while (std::fabs(found - unmatched) > 0.5 * step) {
-        const double mid = 0.5 * (found + unmatched);
-        (matched(mid) ? found : unmatched) = mid;
-      }
-      // To the report's precision, away from the unmatched side.
-      return sign * std::ceil(sign * found / step) * step;
-    };
-    return {nearest(-1.0), nearest(1.0)};
   }
 
   TuneReport model_report() {
