@@ -108,6 +108,109 @@ std::string request_refusal(const AnalysisRequest& q) {
 
 namespace {
 
+// The sweep's frequencies, none without a sweep.
+std::vector<double> grid_of(const AnalysisRequest& q) {
+  return q.sweep ? sweep_frequencies(*q.sweep) : std::vector<double>{};
+}
+
+// A file across the band must cover the sweep: none when it does, else
+// the refusal.
+std::optional<AnalysisFailure> sweep_outside(const AnalysisRequest& q, const AntennaFile& file) {
+  const std::vector<double> frequencies = grid_of(q);
+  if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) {
+    return std::nullopt;
+  }
+  return refusal_of(
+      format_text("--sweep %s to %s MHz reaches outside %s", shortest(frequencies.front()).c_str(),
+                  shortest(frequencies.back()).c_str(), file_range_text(file).c_str()));
+}
+
+// A file that gives the antenna at the design frequency must reach it:
+// none when it does, else the refusal.
+std::optional<AnalysisFailure> design_frequency_outside(const AnalysisRequest& q,
+                                                        const AntennaFile& file) {
+  const double f = q.frequency_mhz;
+  if (file.table.covers(f, f)) return std::nullopt;
+  return refusal_of(format_text("--frequency %s MHz lies outside %s", shortest(f).c_str(),
+                                file_range_text(file).c_str()));
+}
+
+// The antenna across the band that --band and the tuning chart are for:
+// the readings run back when a file of them gave the antenna, else `band`
+// (the antenna file's or NEC-2's), or nullptr.
+const AntennaTable* band_table(const MeasuredAntenna* measured, const AntennaTable* band) {
+  return measured != nullptr && !measured->readings_path.empty() ? &measured->inferred : band;
+}
+
+// The rod and capacitor with the lowest worst-case SWR across --band, on
+// the antenna across it (band_table), from the design's match.
+Stage<BandMatch> band_stage(const AnalysisRequest& q, const TuneReport& report,
+                            const AntennaTable* table) {
+  const BandRequest& b = *q.band;
+  if (table == nullptr) {
+    return refusal_of(
+        "--band needs the antenna across the band: --antenna, --measured-file, or the "
+        "element to NEC-2 with --sweep");
+  }
+  if (!table->covers(b.from_mhz, b.to_mhz)) {
+    const std::string where = q.antenna    ? visible_bytes(q.antenna->name)
+                              : q.readings ? visible_bytes(q.readings->name)
+                                           : std::string("NEC-2's sweep");
+    return refusal_of(
+        format_text("--band %s to %s MHz reaches outside %s, which covers %s to %s MHz",
+                    shortest(b.from_mhz).c_str(), shortest(b.to_mhz).c_str(), where.c_str(),
+                    shortest(table->first_mhz()).c_str(), shortest(table->last_mhz()).c_str()));
+  }
+  if (!report.design.matched()) {
+    return refusal_of(
+        "--band starts from the match at the design frequency, and these parameters have "
+        "none");
+  }
+  return match_for_band(report.geometry, q.line_impedance, AntennaSource(table),
+                        designed_match(report.design), b.from_mhz, b.to_mhz, table->first_mhz(),
+                        table->last_mhz());
+}
+
+// The SWR over strap and capacitor around the build: at the design
+// frequency on the antenna found there, or the worst case across the
+// report's band match on `table` (band_table); the best point is the
+// band's answer, the correction or the design.
+TuningChart tuning_chart_stage(const AnalysisRequest& q, const TuneReport& report,
+                               const AntennaTable* table) {
+  const double f0 = q.frequency_mhz;
+  const BuiltMatch build = report.as_built.built;
+  BuiltMatch best = build;
+  if (report.band_match) {
+    best = report.band_match->band.build;
+  } else if (report.correction && report.correction->at_design.matched()) {
+    best = report.correction->at_design.change.needed;
+  } else if (report.design.matched()) {
+    best = designed_match(report.design);
+  }
+  const LineGeometry geometry = report.geometry;
+  const double line = q.line_impedance;
+  std::function<double(const BuiltMatch&)> swr_of;
+  if (report.band_match) {
+    const std::vector<double> frequencies =
+        band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
+    const BandWorstCase worst(geometry, line, AntennaSource(table), frequencies);
+    swr_of = [worst](const BuiltMatch& b) { return worst.worst(b); };
+  } else {
+    const Impedance antenna = report.as_built.antenna;
+    swr_of = [geometry, line, antenna, f0](const BuiltMatch& b) {
+      return TunedSystem{geometry, b, line, AntennaSource(antenna)}.swr_at(f0);
+    };
+  }
+  TuningChart chart = tuning_chart(swr_of, build, best);
+  chart.frequency_mhz = f0;
+  if (report.band_match) {
+    chart.band = true;
+    chart.from_mhz = report.band_match->from_mhz;
+    chart.to_mhz = report.band_match->to_mhz;
+  }
+  return chart;
+}
+
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
 
@@ -129,12 +232,16 @@ class Analyser {
     }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
-      covering_sweep(*q_.antenna);
+      if (std::optional<AnalysisFailure> outside = sweep_outside(q_, *q_.antenna)) {
+        throw Stop{*outside};
+      }
     }
     if (q_.readings) {
       take_warnings(*q_.readings);
-      covering_sweep(*q_.readings);
-      covering_design_frequency(*q_.readings);
+      for (const std::optional<AnalysisFailure>& outside :
+           {sweep_outside(q_, *q_.readings), design_frequency_outside(q_, *q_.readings)}) {
+        if (outside) throw Stop{*outside};
+      }
     }
     design_antenna();
     design();
@@ -170,9 +277,7 @@ class Analyser {
     }
   }
 
-  std::vector<double> grid() const {
-    return q_.sweep ? sweep_frequencies(*q_.sweep) : std::vector<double>{};
-  }
+  std::vector<double> grid() const { return grid_of(q_); }
 
   // The NEC-2 element and its bare impedance, at the design frequency and
   // across the sweep.
@@ -279,27 +384,17 @@ class Analyser {
     return t;
   }
 
-  void covering_sweep(const AntennaFile& file) const {
-    const std::vector<double> frequencies = grid();
-    if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) return;
-    throw refused(format_text("--sweep %s to %s MHz reaches outside %s",
-                              shortest(frequencies.front()).c_str(),
-                              shortest(frequencies.back()).c_str(), file_range_text(file).c_str()));
-  }
-
-  void covering_design_frequency(const AntennaFile& file) const {
-    if (file.table.covers(f_, f_)) return;
-    throw refused(format_text("--frequency %s MHz lies outside %s", shortest(f_).c_str(),
-                              file_range_text(file).c_str()));
-  }
-
   // The antenna at the design frequency, as the file or the reading gives
   // it, and the impedance the design is for.
   void design_antenna() {
     std::optional<Impedance> found;
     std::string found_where;
     if (q_.antenna) {
-      if (!q_.impedance) covering_design_frequency(*q_.antenna);
+      if (!q_.impedance) {
+        if (std::optional<AnalysisFailure> outside = design_frequency_outside(q_, *q_.antenna)) {
+          throw Stop{*outside};
+        }
+      }
       if (q_.antenna->table.covers(f_, f_)) {
         found = q_.antenna->table.at(f_);
         found_where = visible_bytes(q_.antenna->name);
@@ -485,8 +580,13 @@ class Analyser {
             std::visit([this](const auto& kind) { return kind_misfit(kind, q_); }, report.match)) {
       throw refused(*misfit);
     }
-    if (q_.band) band_match(report, band);
-    if (q_.tuning_chart) tuning_chart_of(report, band);
+    const AntennaTable* across = band_table(measured_ ? &*measured_ : nullptr, band);
+    if (q_.band) {
+      Stage<BandMatch> match = band_stage(q_, report, across);
+      if (!match.ok()) throw Stop{match.failure()};
+      report.band_match = std::move(match.value());
+    }
+    if (q_.tuning_chart) report.tuning_chart = tuning_chart_stage(q_, report, across);
     if (report.coax && !report.coax->capacitor.ok()) {
       throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
                     report.coax->capacitor.error);
@@ -498,76 +598,6 @@ class Analyser {
                       *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
     }
     return report;
-  }
-
-  // The rod and capacitor with the lowest worst-case SWR across --band, on
-  // the antenna across it: the antenna file's, the readings' or NEC-2's.
-  void band_match(TuneReport& report, const AntennaTable* band) const {
-    const BandRequest& b = *q_.band;
-    const AntennaTable* table =
-        measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
-    if (table == nullptr) {
-      throw refused(
-          "--band needs the antenna across the band: --antenna, --measured-file, or the "
-          "element to NEC-2 with --sweep");
-    }
-    if (!table->covers(b.from_mhz, b.to_mhz)) {
-      const std::string where = q_.antenna    ? visible_bytes(q_.antenna->name)
-                                : q_.readings ? visible_bytes(q_.readings->name)
-                                              : std::string("NEC-2's sweep");
-      throw refused(format_text("--band %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-                                shortest(b.from_mhz).c_str(), shortest(b.to_mhz).c_str(),
-                                where.c_str(), shortest(table->first_mhz()).c_str(),
-                                shortest(table->last_mhz()).c_str()));
-    }
-    if (!design_.matched()) {
-      throw refused(
-          "--band starts from the match at the design frequency, and these parameters have "
-          "none");
-    }
-    report.band_match = match_for_band(report.geometry, q_.line_impedance, AntennaSource(table),
-                                       designed_match(design_), b.from_mhz, b.to_mhz,
-                                       table->first_mhz(), table->last_mhz());
-  }
-
-  // The SWR over strap and capacitor around the build: at the design
-  // frequency on the antenna found there, or the worst case across --band;
-  // the best point is the band's answer, the correction or the design.
-  void tuning_chart_of(TuneReport& report, const AntennaTable* band) const {
-    const BuiltMatch build = report.as_built.built;
-    BuiltMatch best = build;
-    if (report.band_match) {
-      best = report.band_match->band.build;
-    } else if (report.correction && report.correction->at_design.matched()) {
-      best = report.correction->at_design.change.needed;
-    } else if (design_.matched()) {
-      best = designed_match(design_);
-    }
-    const LineGeometry geometry = report.geometry;
-    const double line = q_.line_impedance;
-    std::function<double(const BuiltMatch&)> swr_of;
-    if (report.band_match) {
-      const AntennaTable* table =
-          measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
-      const std::vector<double> frequencies =
-          band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
-      const BandWorstCase worst(geometry, line, AntennaSource(table), frequencies);
-      swr_of = [worst](const BuiltMatch& b) { return worst.worst(b); };
-    } else {
-      const Impedance antenna = report.as_built.antenna;
-      const double f = f_;
-      swr_of = [geometry, line, antenna, f](const BuiltMatch& b) {
-        return TunedSystem{geometry, b, line, AntennaSource(antenna)}.swr_at(f);
-      };
-    }
-    TuningChart chart = tuning_chart(swr_of, build, best);
-    chart.frequency_mhz = f_;
-    if (report.band_match) {
-      chart.band = true;
-      chart.from_mhz = report.band_match->from_mhz;
-      chart.to_mhz = report.band_match->to_mhz;
-    }
-    report.tuning_chart = std::move(chart);
   }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
