@@ -312,6 +312,44 @@ Stage<EngineDesign> design_stage(const AnalysisRequest& q, const DesignAntenna& 
   return design;
 }
 
+// The model's report of the design: the match as built on the antenna
+// across the band (`band`: the antenna file's or NEC-2's, or nullptr) or
+// behind the readings (`measured`, or nullptr), with the band match, the
+// tuning chart and the coaxial capacitor as asked; or its refusal. A
+// warning of the capacitor's margin goes to `warnings`.
+Stage<TuneReport> model_stage(const AnalysisRequest& q, const DesignAntenna& antenna,
+                              const EngineDesign& design, const AntennaTable* band,
+                              const MeasuredAntenna* measured, std::vector<std::string>& warnings) {
+  TuneReport report;
+  try {
+    report = build_tune_report(q, antenna, design, band, measured);
+  } catch (const engine::MathFaultError& e) {
+    return refusal_of(math_fault_text(e));  // the design for one reading of a file
+  }
+  if (std::optional<std::string> misfit =
+          std::visit([&q](const auto& kind) { return kind_misfit(kind, q); }, report.match)) {
+    return refusal_of(*misfit);
+  }
+  const AntennaTable* across = band_table(measured, band);
+  if (q.band) {
+    Stage<BandMatch> match = band_stage(q, report, across);
+    if (!match.ok()) return match.failure();
+    report.band_match = std::move(match.value());
+  }
+  if (q.tuning_chart) report.tuning_chart = tuning_chart_stage(q, report, across);
+  if (report.coax && !report.coax->capacitor.ok()) {
+    return refusal_of("--capacitor-tube " + given_length_text(q.coax->tube_bore_in, q.unit) + ": " +
+                      report.coax->capacitor.error);
+  }
+  if (report.coax && report.coax->capacitor.margin_warning) {
+    warnings.push_back(
+        format_text("the coaxial capacitor's breakdown margin is %.2f, below %g: use a wider "
+                    "tube or a stronger dielectric",
+                    *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
+  }
+  return report;
+}
+
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
 
@@ -357,7 +395,12 @@ class Analyser {
             q_.match)) {
       throw Stop{*misfit};
     }
-    TuneReport report = model_report();
+    const AntennaTable* band = q_.antenna ? &q_.antenna->table : nullptr;
+    if (nec_side_ && nec_side_->band) band = &*nec_side_->band;
+    Stage<TuneReport> model =
+        model_stage(q_, antenna_, design_, band, measured_ ? &*measured_ : nullptr, warnings_);
+    if (!model.ok()) throw Stop{model.failure()};
+    TuneReport report = std::move(model.value());
     if (std::optional<AnalysisFailure> failure = std::visit(
             [&](const auto& kind) {
               return kind_finish(kind, q_, design_, own_element_, report, kind_tools_);
@@ -578,39 +621,6 @@ class Analyser {
     antenna_.source = q_.antenna    ? ImpedanceSource::AntennaFile
                       : q_.readings ? ImpedanceSource::Readings
                                     : ImpedanceSource::Reading;
-  }
-
-  TuneReport model_report() {
-    const AntennaTable* band = q_.antenna ? &q_.antenna->table : nullptr;
-    if (nec_side_ && nec_side_->band) band = &*nec_side_->band;
-    TuneReport report;
-    try {
-      report = build_tune_report(q_, antenna_, design_, band, measured_ ? &*measured_ : nullptr);
-    } catch (const engine::MathFaultError& e) {
-      throw refused(math_fault_text(e));  // the design for one reading of a file
-    }
-    if (std::optional<std::string> misfit =
-            std::visit([this](const auto& kind) { return kind_misfit(kind, q_); }, report.match)) {
-      throw refused(*misfit);
-    }
-    const AntennaTable* across = band_table(measured_ ? &*measured_ : nullptr, band);
-    if (q_.band) {
-      Stage<BandMatch> match = band_stage(q_, report, across);
-      if (!match.ok()) throw Stop{match.failure()};
-      report.band_match = std::move(match.value());
-    }
-    if (q_.tuning_chart) report.tuning_chart = tuning_chart_stage(q_, report, across);
-    if (report.coax && !report.coax->capacitor.ok()) {
-      throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
-                    report.coax->capacitor.error);
-    }
-    if (report.coax && report.coax->capacitor.margin_warning) {
-      warn(
-          format_text("the coaxial capacitor's breakdown margin is %.2f, below %g: use a wider "
-                      "tube or a stronger dielectric",
-                      *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
-    }
-    return report;
   }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
