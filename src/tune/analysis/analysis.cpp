@@ -350,6 +350,110 @@ Stage<TuneReport> model_stage(const AnalysisRequest& q, const DesignAntenna& ant
   return report;
 }
 
+// The antenna the design is for, and the antenna behind the readings
+// when they gave it.
+struct FoundAntenna {
+  DesignAntenna antenna;
+  std::optional<MeasuredAntenna> measured;
+};
+
+// The antenna at the design frequency, as the file or the reading gives
+// it, and the impedance the design is for: `prior`, NEC-2's (from_nec),
+// stays the design's. Warnings go to `warnings`.
+Stage<FoundAntenna> antenna_stage(const AnalysisRequest& q, const DesignAntenna& prior,
+                                  bool from_nec, std::vector<std::string>& warnings) {
+  const double f = q.frequency_mhz;
+  FoundAntenna out{prior, std::nullopt};
+  std::optional<Impedance> found;
+  std::string found_where;
+  if (q.antenna) {
+    if (!q.impedance) {
+      if (std::optional<AnalysisFailure> outside = design_frequency_outside(q, *q.antenna)) {
+        return *outside;
+      }
+    }
+    if (q.antenna->table.covers(f, f)) {
+      found = q.antenna->table.at(f);
+      found_where = visible_bytes(q.antenna->name);
+    } else {
+      // R + jX given: they stand for the antenna where the file stops.
+      warnings.push_back(format_text(
+          "--frequency %s MHz lies outside %s: the design and the match as built use "
+          "--resistance %s --reactance %s there",
+          shortest(f).c_str(), file_range_text(*q.antenna).c_str(),
+          shortest(q.impedance->real()).c_str(), shortest(q.impedance->imag()).c_str()));
+    }
+  }
+  if (q.reading || q.readings) {
+    LineGeometry geometry;
+    try {
+      geometry = geometry_of_inputs(gamma_design_inputs(q, out.antenna.impedance));
+    } catch (const engine::MathFaultError& e) {
+      return refusal_of(math_fault_text(e));
+    }
+    const BuiltMatch built{*q.rod_length_in, *q.capacitance_pf};
+    MeasuredAntenna m;
+    // An omega's reading, less its shunt capacitor, is the gamma section's.
+    const auto at_gamma = [&q, f](Impedance reading) {
+      return q.kind<OmegaMatchRequest>()
+                 ? reading_without_shunt(reading, f,
+                                         *q.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+                 : reading;
+    };
+    if (q.reading) {
+      const AntennaInference inference = infer_antenna(geometry, built, f, at_gamma(*q.reading));
+      if (!inference.ok()) return refusal_of("--measured: " + inference.error);
+      m.reading = *q.reading;
+      m.antenna = inference.antenna;
+    } else {
+      const AntennaTable at_section =
+          q.kind<OmegaMatchRequest>()
+              ? readings_without_shunt(q.readings->table,
+                                       *q.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
+              : q.readings->table;
+      InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
+      if (!inferred.ok())
+        return refusal_of(visible_bytes(q.readings->name) + ": " + inferred.error);
+      m.reading = q.readings->table.at(f);
+      m.antenna = inferred.antenna.at(f);
+      m.readings_path = q.readings->name;
+      m.inferred = std::move(inferred.antenna);
+    }
+    found = m.antenna;
+    found_where = "the reading, run back to the antenna,";
+    out.measured = std::move(m);
+  }
+  // An impedance the engine is to design for must survive single
+  // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
+  if ((!q.impedance && !from_nec) || out.measured) {
+    const Impedance z = *found;
+    const float r = static_cast<float>(z.real());
+    const float x = static_cast<float>(z.imag());
+    if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(x)) {
+      return refusal_of(format_text(
+          "%s gives %s at %s MHz: the design needs a resistance above 0 ohms and both parts "
+          "finite in single precision",
+          found_where.c_str(), impedance_text(z).c_str(), shortest(f).c_str()));
+    }
+  }
+  if (from_nec) return out;
+  if (q.impedance) {
+    out.antenna = {*q.impedance, ImpedanceSource::Given};
+    if (q.antenna && found && std::abs(*found - *q.impedance) > 1.0) {
+      warnings.push_back(
+          format_text("the design uses --resistance %s --reactance %s, but %s gives %s at %s MHz",
+                      shortest(q.impedance->real()).c_str(), shortest(q.impedance->imag()).c_str(),
+                      found_where.c_str(), impedance_text(*found).c_str(), shortest(f).c_str()));
+    }
+    return out;
+  }
+  out.antenna.impedance = *found;
+  out.antenna.source = q.antenna    ? ImpedanceSource::AntennaFile
+                       : q.readings ? ImpedanceSource::Readings
+                                    : ImpedanceSource::Reading;
+  return out;
+}
+
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
 
@@ -382,7 +486,11 @@ class Analyser {
         if (outside) throw Stop{*outside};
       }
     }
-    design_antenna();
+    Stage<FoundAntenna> found =
+        antenna_stage(q_, antenna_, nec_side_.has_value() || own_element_.has_value(), warnings_);
+    if (!found.ok()) throw Stop{found.failure()};
+    antenna_ = found.value().antenna;
+    measured_ = std::move(found.value().measured);
     Stage<EngineDesign> design =
         design_stage(q_, antenna_, nec_side_ ? &*nec_side_ : nullptr, tools_.nec, nec_feed_.share);
     if (!design.ok()) throw Stop{design.failure()};
@@ -529,98 +637,6 @@ class Analyser {
                       resonance_mhz, 100.0 * TAPER_RESONANCE_REACH));
     }
     return t;
-  }
-
-  // The antenna at the design frequency, as the file or the reading gives
-  // it, and the impedance the design is for.
-  void design_antenna() {
-    std::optional<Impedance> found;
-    std::string found_where;
-    if (q_.antenna) {
-      if (!q_.impedance) {
-        if (std::optional<AnalysisFailure> outside = design_frequency_outside(q_, *q_.antenna)) {
-          throw Stop{*outside};
-        }
-      }
-      if (q_.antenna->table.covers(f_, f_)) {
-        found = q_.antenna->table.at(f_);
-        found_where = visible_bytes(q_.antenna->name);
-      } else {
-        // R + jX given: they stand for the antenna where the file stops.
-        warn(format_text(
-            "--frequency %s MHz lies outside %s: the design and the match as built use "
-            "--resistance %s --reactance %s there",
-            shortest(f_).c_str(), file_range_text(*q_.antenna).c_str(),
-            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str()));
-      }
-    }
-    if (q_.reading || q_.readings) {
-      LineGeometry geometry;
-      try {
-        geometry = geometry_of_inputs(gamma_design_inputs(q_, antenna_.impedance));
-      } catch (const engine::MathFaultError& e) {
-        throw refused(math_fault_text(e));
-      }
-      const BuiltMatch built{*q_.rod_length_in, *q_.capacitance_pf};
-      MeasuredAntenna m;
-      // An omega's reading, less its shunt capacitor, is the gamma section's.
-      const auto at_gamma = [this](Impedance reading) {
-        return q_.kind<OmegaMatchRequest>()
-                   ? reading_without_shunt(reading, f_,
-                                           *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
-                   : reading;
-      };
-      if (q_.reading) {
-        const AntennaInference inference =
-            infer_antenna(geometry, built, f_, at_gamma(*q_.reading));
-        if (!inference.ok()) throw refused("--measured: " + inference.error);
-        m.reading = *q_.reading;
-        m.antenna = inference.antenna;
-      } else {
-        const AntennaTable at_section =
-            q_.kind<OmegaMatchRequest>()
-                ? readings_without_shunt(q_.readings->table,
-                                         *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
-                : q_.readings->table;
-        InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
-        if (!inferred.ok()) throw refused(visible_bytes(q_.readings->name) + ": " + inferred.error);
-        m.reading = q_.readings->table.at(f_);
-        m.antenna = inferred.antenna.at(f_);
-        m.readings_path = q_.readings->name;
-        m.inferred = std::move(inferred.antenna);
-      }
-      found = m.antenna;
-      found_where = "the reading, run back to the antenna,";
-      measured_ = std::move(m);
-    }
-    // An impedance the engine is to design for must survive single
-    // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-    if ((!q_.impedance && !nec_side_ && !own_element_) || measured_) {
-      const Impedance z = *found;
-      const float r = static_cast<float>(z.real());
-      const float x = static_cast<float>(z.imag());
-      if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(x)) {
-        throw refused(format_text(
-            "%s gives %s at %s MHz: the design needs a resistance above 0 ohms and both parts "
-            "finite in single precision",
-            found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
-      }
-    }
-    if (nec_side_ || own_element_) return;
-    if (q_.impedance) {
-      antenna_ = {*q_.impedance, ImpedanceSource::Given};
-      if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
-        warn(format_text(
-            "the design uses --resistance %s --reactance %s, but %s gives %s at %s MHz",
-            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str(),
-            found_where.c_str(), impedance_text(*found).c_str(), shortest(f_).c_str()));
-      }
-      return;
-    }
-    antenna_.impedance = *found;
-    antenna_.source = q_.antenna    ? ImpedanceSource::AntennaFile
-                      : q_.readings ? ImpedanceSource::Readings
-                                    : ImpedanceSource::Reading;
   }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
