@@ -393,12 +393,10 @@ Stage<FoundAntenna> antenna_stage(const AnalysisRequest& q, const DesignAntenna&
     }
     const BuiltMatch built{*q.rod_length_in, *q.capacitance_pf};
     MeasuredAntenna m;
-    // An omega's reading, less its shunt capacitor, is the gamma section's.
+    // The reading as the gamma section alone sees it.
     const auto at_gamma = [&q, f](Impedance reading) {
-      return q.kind<OmegaMatchRequest>()
-                 ? reading_without_shunt(reading, f,
-                                         *q.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
-                 : reading;
+      return std::visit([&](const auto& kind) { return kind_section_reading(kind, reading, f); },
+                        q.match);
     };
     if (q.reading) {
       const AntennaInference inference = infer_antenna(geometry, built, f, at_gamma(*q.reading));
@@ -406,11 +404,9 @@ Stage<FoundAntenna> antenna_stage(const AnalysisRequest& q, const DesignAntenna&
       m.reading = *q.reading;
       m.antenna = inference.antenna;
     } else {
-      const AntennaTable at_section =
-          q.kind<OmegaMatchRequest>()
-              ? readings_without_shunt(q.readings->table,
-                                       *q.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
-              : q.readings->table;
+      const AntennaTable at_section = std::visit(
+          [&q](const auto& kind) { return kind_section_readings(kind, q.readings->table); },
+          q.match);
       InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
       if (!inferred.ok())
         return refusal_of(visible_bytes(q.readings->name) + ": " + inferred.error);
