@@ -453,6 +453,125 @@ Stage<FoundAntenna> antenna_stage(const AnalysisRequest& q, const DesignAntenna&
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
 
+// What waits on nothing of the bare element's answer runs beside it: a
+// taper's uniform equivalent, and an omega's rod section (its rod is
+// given) for the refinement.
+void ahead_of_bare_element(const AnalysisRequest& q, const nec::NecRunner& runner,
+                           const nec::NecElement& element, const std::vector<double>& frequencies) {
+  const double f = q.frequency_mhz;
+  if (!element.request.element.taper.empty()) {
+    if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+        uniform.ok()) {
+      nec::run_ahead(runner, nec::bare_element_decks(uniform.value(), f, frequencies));
+    }
+  }
+  if (q.kind<OmegaMatchRequest>() && q.nec->refine && q.rod_length_in) {
+    nec::RefineOptions options;
+    nec::run_ahead(runner,
+                   nec::omega_section_decks(
+                       nec::built_request(element, {*q.rod_length_in, 0.0}, {f, 0.0, 1}), options));
+  }
+}
+
+// A tapered element: NEC-2 of the stepped element beside NEC-2 of the
+// uniform element that stands for it, whose impedance (and band) the
+// design takes in place of the stepped one's.
+Stage<nec::TaperStudy> taper_study(const AnalysisRequest& q, const nec::NecRunner& runner,
+                                   const nec::NecElement& element, nec::BareElement& bare,
+                                   const std::vector<double>& frequencies,
+                                   std::vector<std::string>& warnings) {
+  const double f = q.frequency_mhz;
+  const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+  if (!uniform.ok()) return failure_of(uniform.error());
+  nec::NecOutcome<nec::BareElement> equivalent =
+      nec::bare_element(runner, uniform.value(), f, frequencies);
+  if (!equivalent.ok()) return failure_of(equivalent.error());
+  const nec::ElementLine& line = uniform.value().request.element;
+  nec::TaperStudy t{element.request.element.taper,
+                    {2.0 * nec::rod_room(uniform.value().request), line.diameter},
+                    bare.design,
+                    equivalent.value().design};
+  bare = std::move(equivalent.value());
+  // The line model's half-wave resonance of the uniform equivalent.
+  const double resonance_mhz = f * wavelength_in(f) / (2.0 * t.equivalent.length);
+  const double off = f / resonance_mhz - 1.0;
+  if (std::fabs(off) > TAPER_RESONANCE_REACH) {
+    warnings.push_back(
+        format_text("at %s MHz the tapered element is %.0f %% %s its half-wave resonance (about "
+                    "%.3g MHz): the uniform equivalent stands for a taper near resonance, "
+                    "within some %.0f %%",
+                    shortest(f).c_str(), 100.0 * std::fabs(off), off < 0.0 ? "below" : "above",
+                    resonance_mhz, 100.0 * TAPER_RESONANCE_REACH));
+  }
+  return t;
+}
+
+// The element given to NEC-2 and the antenna it gives the design (its
+// share of NEC-2's element), or the failure.
+struct NecFound {
+  DesignAntenna antenna;
+  NecSide side;
+};
+
+// The NEC-2 element and its bare impedance, at the design frequency and
+// across the sweep.
+Stage<NecFound> nec_element_stage(const AnalysisRequest& q, const nec::NecRunner& runner,
+                                  double share, std::vector<std::string>& warnings) {
+  const double f = q.frequency_mhz;
+  const std::vector<double> frequencies = grid_of(q);
+  if (frequencies.size() > nec::MAX_NEC_SWEEP_POINTS) {
+    return refusal_of(
+        format_text("--sweep of %zu frequencies is more than NEC-2 solves in one run "
+                    "here (%zu): take a larger STEP",
+                    frequencies.size(), nec::MAX_NEC_SWEEP_POINTS));
+  }
+  nec::NecOutcome<nec::NecElement> element = nec::element_of(q);
+  if (!element.ok()) return failure_of(element.error());
+  // The model takes D from the request, NEC-2 the base deck's wire.
+  const double deck_diameter = element.value().request.element.diameter;
+  const double given_diameter = q.element_diameter_in();
+  if (!q.nec->base_deck_name.empty() &&
+      !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
+    warnings.push_back(
+        format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
+                    given_length_text(given_diameter, q.unit).c_str(),
+                    given_length_text(deck_diameter, q.unit).c_str()));
+  }
+  ahead_of_bare_element(q, runner, element.value(), frequencies);
+  nec::NecOutcome<nec::BareElement> bare =
+      nec::bare_element(runner, element.value(), f, frequencies);
+  if (!bare.ok()) return failure_of(bare.error());
+  std::optional<nec::TaperStudy> taper;
+  if (!element.value().request.element.taper.empty()) {
+    Stage<nec::TaperStudy> study =
+        taper_study(q, runner, element.value(), bare.value(), frequencies, warnings);
+    if (!study.ok()) return study.failure();
+    taper = std::move(study.value());
+  }
+  const Impedance z = bare.value().design.input;
+  if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+    return failure_of(nec::nec_error(
+        nec::NecErrorKind::NoImpedance,
+        format_text("NEC-2 gives the bare element %s at %s MHz, which no gamma match takes",
+                    impedance_text(z).c_str(), shortest(f).c_str())));
+  }
+  if (q.impedance && std::abs(z * share - *q.impedance) > share) {
+    warnings.push_back(
+        format_text("the design uses NEC-2's %s for the element at %s MHz, not --resistance "
+                    "%s --reactance %s",
+                    impedance_text(z).c_str(), shortest(f).c_str(),
+                    shortest(q.impedance->real() / share).c_str(),
+                    shortest(q.impedance->imag() / share).c_str()));
+  }
+  NecFound found{
+      {z * share, ImpedanceSource::Nec},
+      NecSide{std::move(element.value()), std::move(bare.value()), {}, std::move(taper)}};
+  if (!frequencies.empty()) {
+    found.side.band = scaled_table(AntennaTable(found.side.bare.band), share);
+  }
+  return found;
+}
+
 class Analyser {
  public:
   Analyser(const AnalysisRequest& request, const AnalysisTools& tools)
@@ -460,7 +579,12 @@ class Analyser {
 
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
-    if (q_.nec) nec_element();
+    if (q_.nec) {
+      Stage<NecFound> found = nec_element_stage(q_, nec_, nec_share(), warnings_);
+      if (!found.ok()) throw Stop{found.failure()};
+      antenna_ = found.value().antenna;
+      nec_side_ = std::move(found.value().side);
+    }
     Stage<std::optional<OwnElement>> element = std::visit(
         [this](const auto& kind) { return kind_element(kind, q_, kind_tools_); }, q_.match);
     if (!element.ok()) throw Stop{element.failure()};
@@ -530,110 +654,9 @@ class Analyser {
 
   std::vector<double> grid() const { return grid_of(q_); }
 
-  // The NEC-2 element and its bare impedance, at the design frequency and
-  // across the sweep.
-  void nec_element() {
-    const std::vector<double> frequencies = grid();
-    if (frequencies.size() > nec::MAX_NEC_SWEEP_POINTS) {
-      throw refused(
-          format_text("--sweep of %zu frequencies is more than NEC-2 solves in one run "
-                      "here (%zu): take a larger STEP",
-                      frequencies.size(), nec::MAX_NEC_SWEEP_POINTS));
-    }
-    nec::NecOutcome<nec::NecElement> element = nec::element_of(q_);
-    if (!element.ok()) throw nec_failed(element.error());
-    // The model takes D from the request, NEC-2 the base deck's wire.
-    const double deck_diameter = element.value().request.element.diameter;
-    const double given_diameter = q_.element_diameter_in();
-    if (!q_.nec->base_deck_name.empty() &&
-        !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
-      warn(format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
-                       given_length_text(given_diameter, q_.unit).c_str(),
-                       given_length_text(deck_diameter, q_.unit).c_str()));
-    }
-    ahead_of_bare_element(element.value(), frequencies);
-    nec::NecOutcome<nec::BareElement> bare =
-        nec::bare_element(nec_, element.value(), f_, frequencies);
-    if (!bare.ok()) throw nec_failed(bare.error());
-    std::optional<nec::TaperStudy> taper;
-    if (!element.value().request.element.taper.empty()) {
-      taper = taper_study(element.value(), bare.value(), frequencies);
-    }
-    const Impedance z = bare.value().design.input;
-    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
-      throw nec_failed(nec::nec_error(
-          nec::NecErrorKind::NoImpedance,
-          format_text("NEC-2 gives the bare element %s at %s MHz, which no gamma match takes",
-                      impedance_text(z).c_str(), shortest(f_).c_str())));
-    }
-    const double share = nec_share();
-    if (q_.impedance && std::abs(z * share - *q_.impedance) > share) {
-      warn(
-          format_text("the design uses NEC-2's %s for the element at %s MHz, not --resistance "
-                      "%s --reactance %s",
-                      impedance_text(z).c_str(), shortest(f_).c_str(),
-                      shortest(q_.impedance->real() / share).c_str(),
-                      shortest(q_.impedance->imag() / share).c_str()));
-    }
-    antenna_ = {z * share, ImpedanceSource::Nec};
-    nec_side_ = NecSide{std::move(element.value()), std::move(bare.value()), {}, std::move(taper)};
-    if (!frequencies.empty()) {
-      nec_side_->band = scaled_table(AntennaTable(nec_side_->bare.band), share);
-    }
-  }
-
-  // What waits on nothing of the bare element's answer runs beside it: a
-  // taper's uniform equivalent, and an omega's rod section (its rod is
-  // given) for the refinement.
-  void ahead_of_bare_element(const nec::NecElement& element,
-                             const std::vector<double>& frequencies) const {
-    if (!element.request.element.taper.empty()) {
-      if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
-          uniform.ok()) {
-        nec::run_ahead(nec_, nec::bare_element_decks(uniform.value(), f_, frequencies));
-      }
-    }
-    if (q_.kind<OmegaMatchRequest>() && q_.nec->refine && q_.rod_length_in) {
-      nec::RefineOptions options;
-      nec::run_ahead(
-          nec_, nec::omega_section_decks(
-                    nec::built_request(element, {*q_.rod_length_in, 0.0}, {f_, 0.0, 1}), options));
-    }
-  }
-
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
   double nec_share() const { return nec_feed_.share; }
-
-  // A tapered element: NEC-2 of the stepped element beside NEC-2 of the
-  // uniform element that stands for it, whose impedance (and band) the
-  // design takes in place of the stepped one's.
-  nec::TaperStudy taper_study(const nec::NecElement& element, nec::BareElement& bare,
-                              const std::vector<double>& frequencies) {
-    const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
-    if (!uniform.ok()) throw nec_failed(uniform.error());
-    nec::NecOutcome<nec::BareElement> equivalent =
-        nec::bare_element(nec_, uniform.value(), f_, frequencies);
-    if (!equivalent.ok()) throw nec_failed(equivalent.error());
-    const nec::ElementLine& line = uniform.value().request.element;
-    nec::TaperStudy t{element.request.element.taper,
-                      {2.0 * nec::rod_room(uniform.value().request), line.diameter},
-                      bare.design,
-                      equivalent.value().design};
-    bare = std::move(equivalent.value());
-    // The line model's half-wave resonance of the uniform equivalent.
-    const double resonance_mhz = f_ * wavelength_in(f_) / (2.0 * t.equivalent.length);
-    const double off = f_ / resonance_mhz - 1.0;
-    if (std::fabs(off) > TAPER_RESONANCE_REACH) {
-      warn(
-          format_text("at %s MHz the tapered element is %.0f %% %s its half-wave resonance (about "
-                      "%.3g MHz): the uniform equivalent stands for a taper near resonance, "
-                      "within some %.0f %%",
-                      shortest(f_).c_str(), 100.0 * std::fabs(off), off < 0.0 ? "below" : "above",
-                      resonance_mhz, 100.0 * TAPER_RESONANCE_REACH));
-    }
-    return t;
-  }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
   // it that the capacitor needs, or as given. A given tube too short for
