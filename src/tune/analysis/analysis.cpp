@@ -108,8 +108,469 @@ std::string request_refusal(const AnalysisRequest& q) {
 
 namespace {
 
+// The sweep's frequencies, none without a sweep.
+std::vector<double> grid_of(const AnalysisRequest& q) {
+  return q.sweep ? sweep_frequencies(*q.sweep) : std::vector<double>{};
+}
+
+// A file across the band must cover the sweep: none when it does, else
+// the refusal.
+std::optional<AnalysisFailure> sweep_outside(const AnalysisRequest& q, const AntennaFile& file) {
+  const std::vector<double> frequencies = grid_of(q);
+  if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) {
+    return std::nullopt;
+  }
+  return refusal_of(
+      format_text("--sweep %s to %s MHz reaches outside %s", shortest(frequencies.front()).c_str(),
+                  shortest(frequencies.back()).c_str(), file_range_text(file).c_str()));
+}
+
+// A file that gives the antenna at the design frequency must reach it:
+// none when it does, else the refusal.
+std::optional<AnalysisFailure> design_frequency_outside(const AnalysisRequest& q,
+                                                        const AntennaFile& file) {
+  const double f = q.frequency_mhz;
+  if (file.table.covers(f, f)) return std::nullopt;
+  return refusal_of(format_text("--frequency %s MHz lies outside %s", shortest(f).c_str(),
+                                file_range_text(file).c_str()));
+}
+
+// The antenna across the band that --band and the tuning chart are for:
+// the readings run back when a file of them gave the antenna, else `band`
+// (the antenna file's or NEC-2's), or nullptr.
+const AntennaTable* band_table(const MeasuredAntenna* measured, const AntennaTable* band) {
+  return measured != nullptr && !measured->readings_path.empty() ? &measured->inferred : band;
+}
+
+// The rod and capacitor with the lowest worst-case SWR across --band, on
+// the antenna across it (band_table), from the design's match.
+Stage<BandMatch> band_stage(const AnalysisRequest& q, const TuneReport& report,
+                            const AntennaTable* table) {
+  const BandRequest& b = *q.band;
+  if (table == nullptr) {
+    return refusal_of(
+        "--band needs the antenna across the band: --antenna, --measured-file, or the "
+        "element to NEC-2 with --sweep");
+  }
+  if (!table->covers(b.from_mhz, b.to_mhz)) {
+    const std::string where = q.antenna    ? visible_bytes(q.antenna->name)
+                              : q.readings ? visible_bytes(q.readings->name)
+                                           : std::string("NEC-2's sweep");
+    return refusal_of(
+        format_text("--band %s to %s MHz reaches outside %s, which covers %s to %s MHz",
+                    shortest(b.from_mhz).c_str(), shortest(b.to_mhz).c_str(), where.c_str(),
+                    shortest(table->first_mhz()).c_str(), shortest(table->last_mhz()).c_str()));
+  }
+  if (!report.design.matched()) {
+    return refusal_of(
+        "--band starts from the match at the design frequency, and these parameters have "
+        "none");
+  }
+  return match_for_band(report.geometry, q.line_impedance, AntennaSource(table),
+                        designed_match(report.design), b.from_mhz, b.to_mhz, table->first_mhz(),
+                        table->last_mhz());
+}
+
+// The SWR over strap and capacitor around the build: at the design
+// frequency on the antenna found there, or the worst case across the
+// report's band match on `table` (band_table); the best point is the
+// band's answer, the correction or the design.
+TuningChart tuning_chart_stage(const AnalysisRequest& q, const TuneReport& report,
+                               const AntennaTable* table) {
+  const double f0 = q.frequency_mhz;
+  const BuiltMatch build = report.as_built.built;
+  BuiltMatch best = build;
+  if (report.band_match) {
+    best = report.band_match->band.build;
+  } else if (report.correction && report.correction->at_design.matched()) {
+    best = report.correction->at_design.change.needed;
+  } else if (report.design.matched()) {
+    best = designed_match(report.design);
+  }
+  const LineGeometry geometry = report.geometry;
+  const double line = q.line_impedance;
+  std::function<double(const BuiltMatch&)> swr_of;
+  if (report.band_match) {
+    const std::vector<double> frequencies =
+        band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
+    const BandWorstCase worst(geometry, line, AntennaSource(table), frequencies);
+    swr_of = [worst](const BuiltMatch& b) { return worst.worst(b); };
+  } else {
+    const Impedance antenna = report.as_built.antenna;
+    swr_of = [geometry, line, antenna, f0](const BuiltMatch& b) {
+      return TunedSystem{geometry, b, line, AntennaSource(antenna)}.swr_at(f0);
+    };
+  }
+  TuningChart chart = tuning_chart(swr_of, build, best);
+  chart.frequency_mhz = f0;
+  if (report.band_match) {
+    chart.band = true;
+    chart.from_mhz = report.band_match->from_mhz;
+    chart.to_mhz = report.band_match->to_mhz;
+  }
+  return chart;
+}
+
+// An element's lengths, shorter and longer, at which a gamma matches.
+struct ElementLengths {
+  std::optional<double> shorter;
+  std::optional<double> longer;
+};
+
+// The refusal of a design without a match that gives the element's
+// lengths at which NEC-2's bare element is matched.
+std::string element_lengths_text(const AnalysisRequest& q, const EngineDesign& design,
+                                 const ElementLengths& lengths) {
+  const double given = *q.nec->element_length_in;
+  std::vector<std::string> moves;
+  if (lengths.shorter) {
+    moves.push_back("cut to " + length_text(*lengths.shorter, q.unit) + " (" +
+                    length_text(given - *lengths.shorter, q.unit) + " shorter)");
+  }
+  if (lengths.longer) {
+    moves.push_back("lengthened to " + length_text(*lengths.longer, q.unit) + " (" +
+                    length_text(*lengths.longer - given, q.unit) + " longer)");
+  }
+  return format_text(
+      "no gamma match is possible with these parameters (largest feed line impedance possible "
+      "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
+      "give --rod-length and --capacitance",
+      static_cast<double>(design.outcome.largest_feed_impedance), shortest(q.frequency_mhz).c_str(),
+      (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
+}
+
+// The lengths nearest the given one, shorter and longer, to cut a
+// straight element to, known to NEC-2 by its length, at which the gamma
+// matches NEC-2's bare element (`side`, of which the design takes
+// `share`), to the report's precision; none for any other element, or
+// where none within a quarter of its length does.
+ElementLengths matched_element_lengths(const AnalysisRequest& q, const DesignAntenna& antenna,
+                                       const NecSide* side, const nec::NecRunner& runner,
+                                       double share) {
+  if (side == nullptr || antenna.source != ImpedanceSource::Nec || !q.nec->element_length_in ||
+      !q.nec->base_deck_name.empty() || !side->element.request.element.taper.empty()) {
+    return {};
+  }
+  const double f = q.frequency_mhz;
+  const double given = *q.nec->element_length_in;
+  nec::NecElement e = side->element;
+  const auto matched = [&](double length) {
+    e.request.element =
+        nec::free_element(length, e.request.element.diameter, side->element.height_in);
+    const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(runner, e, f, {});
+    return bare.ok() && matched_rod_within(q, bare.value().design.input * share, 1e30);
+  };
+  // The last decimal the report gives a length in, in inches.
+  const double step = to_inches(std::pow(10.0, -unit_decimals(q.unit)), q.unit);
+  const auto nearest = [&](double sign) -> std::optional<double> {
+    double unmatched = given;
+    double found = NAN;
+    for (double part = 0.01; part <= 0.25; part *= 2.0) {
+      const double length = given * (1.0 + sign * part);
+      if (matched(length)) {
+        found = length;
+        break;
+      }
+      unmatched = length;
+    }
+    if (std::isnan(found)) return std::nullopt;
+    while (std::fabs(found - unmatched) > 0.5 * step) {
+      const double mid = 0.5 * (found + unmatched);
+      (matched(mid) ? found : unmatched) = mid;
+    }
+    // To the report's precision, away from the unmatched side.
+    return sign * std::ceil(sign * found / step) * step;
+  };
+  return {nearest(-1.0), nearest(1.0)};
+}
+
+// The engine's design for the antenna, or its refusal: a math fault, or
+// the kind's refusal of a design without a match (for a straight element
+// in NEC-2, the lengths at which the gamma matches it, from `side` of
+// which the design takes `share`, run through `runner`).
+Stage<EngineDesign> design_stage(const AnalysisRequest& q, const DesignAntenna& antenna,
+                                 const NecSide* side, const nec::NecRunner& runner, double share) {
+  EngineDesign design;
+  try {
+    design = run_engine_design(gamma_design_inputs(q, antenna.impedance));
+  } catch (const engine::MathFaultError& e) {
+    return refusal_of(math_fault_text(e));
+  }
+  if (std::optional<std::string> refusal = std::visit(
+          [&](const auto& kind) { return kind_design_refusal(kind, q, antenna.impedance, design); },
+          q.match)) {
+    // A straight element NEC-2 knows by its length: the lengths at which
+    // it is matched, in place of the reactance to reach.
+    if (q.kind<GammaRequest>()) {
+      if (const ElementLengths lengths = matched_element_lengths(q, antenna, side, runner, share);
+          lengths.shorter || lengths.longer) {
+        refusal = element_lengths_text(q, design, lengths);
+      }
+    }
+    return refusal_of(*refusal);
+  }
+  return design;
+}
+
+// The model's report of the design: the match as built on the antenna
+// across the band (`band`: the antenna file's or NEC-2's, or nullptr) or
+// behind the readings (`measured`, or nullptr), with the band match, the
+// tuning chart and the coaxial capacitor as asked; or its refusal. A
+// warning of the capacitor's margin goes to `warnings`.
+Stage<TuneReport> model_stage(const AnalysisRequest& q, const DesignAntenna& antenna,
+                              const EngineDesign& design, const AntennaTable* band,
+                              const MeasuredAntenna* measured, std::vector<std::string>& warnings) {
+  TuneReport report;
+  try {
+    report = build_tune_report(q, antenna, design, band, measured);
+  } catch (const engine::MathFaultError& e) {
+    return refusal_of(math_fault_text(e));  // the design for one reading of a file
+  }
+  if (std::optional<std::string> misfit =
+          std::visit([&q](const auto& kind) { return kind_misfit(kind, q); }, report.match)) {
+    return refusal_of(*misfit);
+  }
+  const AntennaTable* across = band_table(measured, band);
+  if (q.band) {
+    Stage<BandMatch> match = band_stage(q, report, across);
+    if (!match.ok()) return match.failure();
+    report.band_match = std::move(match.value());
+  }
+  if (q.tuning_chart) report.tuning_chart = tuning_chart_stage(q, report, across);
+  if (report.coax && !report.coax->capacitor.ok()) {
+    return refusal_of("--capacitor-tube " + given_length_text(q.coax->tube_bore_in, q.unit) + ": " +
+                      report.coax->capacitor.error);
+  }
+  if (report.coax && report.coax->capacitor.margin_warning) {
+    warnings.push_back(
+        format_text("the coaxial capacitor's breakdown margin is %.2f, below %g: use a wider "
+                    "tube or a stronger dielectric",
+                    *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
+  }
+  return report;
+}
+
+// The antenna the design is for, and the antenna behind the readings
+// when they gave it.
+struct FoundAntenna {
+  DesignAntenna antenna;
+  std::optional<MeasuredAntenna> measured;
+};
+
+// The antenna at the design frequency, as the file or the reading gives
+// it, and the impedance the design is for: `prior`, NEC-2's (from_nec),
+// stays the design's. Warnings go to `warnings`.
+Stage<FoundAntenna> antenna_stage(const AnalysisRequest& q, const DesignAntenna& prior,
+                                  bool from_nec, std::vector<std::string>& warnings) {
+  const double f = q.frequency_mhz;
+  FoundAntenna out{prior, std::nullopt};
+  std::optional<Impedance> found;
+  std::string found_where;
+  if (q.antenna) {
+    if (!q.impedance) {
+      if (std::optional<AnalysisFailure> outside = design_frequency_outside(q, *q.antenna)) {
+        return *outside;
+      }
+    }
+    if (q.antenna->table.covers(f, f)) {
+      found = q.antenna->table.at(f);
+      found_where = visible_bytes(q.antenna->name);
+    } else {
+      // R + jX given: they stand for the antenna where the file stops.
+      warnings.push_back(format_text(
+          "--frequency %s MHz lies outside %s: the design and the match as built use "
+          "--resistance %s --reactance %s there",
+          shortest(f).c_str(), file_range_text(*q.antenna).c_str(),
+          shortest(q.impedance->real()).c_str(), shortest(q.impedance->imag()).c_str()));
+    }
+  }
+  if (q.reading || q.readings) {
+    LineGeometry geometry;
+    try {
+      geometry = geometry_of_inputs(gamma_design_inputs(q, out.antenna.impedance));
+    } catch (const engine::MathFaultError& e) {
+      return refusal_of(math_fault_text(e));
+    }
+    const BuiltMatch built{*q.rod_length_in, *q.capacitance_pf};
+    MeasuredAntenna m;
+    // The reading as the gamma section alone sees it.
+    const auto at_gamma = [&q, f](Impedance reading) {
+      return std::visit([&](const auto& kind) { return kind_section_reading(kind, reading, f); },
+                        q.match);
+    };
+    if (q.reading) {
+      const AntennaInference inference = infer_antenna(geometry, built, f, at_gamma(*q.reading));
+      if (!inference.ok()) return refusal_of("--measured: " + inference.error);
+      m.reading = *q.reading;
+      m.antenna = inference.antenna;
+    } else {
+      const AntennaTable at_section = std::visit(
+          [&q](const auto& kind) { return kind_section_readings(kind, q.readings->table); },
+          q.match);
+      InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
+      if (!inferred.ok())
+        return refusal_of(visible_bytes(q.readings->name) + ": " + inferred.error);
+      m.reading = q.readings->table.at(f);
+      m.antenna = inferred.antenna.at(f);
+      m.readings_path = q.readings->name;
+      m.inferred = std::move(inferred.antenna);
+    }
+    found = m.antenna;
+    found_where = "the reading, run back to the antenna,";
+    out.measured = std::move(m);
+  }
+  // An impedance the engine is to design for must survive single
+  // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
+  if ((!q.impedance && !from_nec) || out.measured) {
+    const Impedance z = *found;
+    const float r = static_cast<float>(z.real());
+    const float x = static_cast<float>(z.imag());
+    if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(x)) {
+      return refusal_of(format_text(
+          "%s gives %s at %s MHz: the design needs a resistance above 0 ohms and both parts "
+          "finite in single precision",
+          found_where.c_str(), impedance_text(z).c_str(), shortest(f).c_str()));
+    }
+  }
+  if (from_nec) return out;
+  if (q.impedance) {
+    out.antenna = {*q.impedance, ImpedanceSource::Given};
+    if (q.antenna && found && std::abs(*found - *q.impedance) > 1.0) {
+      warnings.push_back(
+          format_text("the design uses --resistance %s --reactance %s, but %s gives %s at %s MHz",
+                      shortest(q.impedance->real()).c_str(), shortest(q.impedance->imag()).c_str(),
+                      found_where.c_str(), impedance_text(*found).c_str(), shortest(f).c_str()));
+    }
+    return out;
+  }
+  out.antenna.impedance = *found;
+  out.antenna.source = q.antenna    ? ImpedanceSource::AntennaFile
+                       : q.readings ? ImpedanceSource::Readings
+                                    : ImpedanceSource::Reading;
+  return out;
+}
+
 // How far from its resonance the uniform equivalent stands for a taper.
 constexpr double TAPER_RESONANCE_REACH = 0.15;
+
+// What waits on nothing of the bare element's answer runs beside it: a
+// taper's uniform equivalent, and an omega's rod section (its rod is
+// given) for the refinement.
+void ahead_of_bare_element(const AnalysisRequest& q, const nec::NecRunner& runner,
+                           const nec::NecElement& element, const std::vector<double>& frequencies) {
+  const double f = q.frequency_mhz;
+  if (!element.request.element.taper.empty()) {
+    if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+        uniform.ok()) {
+      nec::run_ahead(runner, nec::bare_element_decks(uniform.value(), f, frequencies));
+    }
+  }
+  if (q.kind<OmegaMatchRequest>() && q.nec->refine && q.rod_length_in) {
+    nec::RefineOptions options;
+    nec::run_ahead(runner,
+                   nec::omega_section_decks(
+                       nec::built_request(element, {*q.rod_length_in, 0.0}, {f, 0.0, 1}), options));
+  }
+}
+
+// A tapered element: NEC-2 of the stepped element beside NEC-2 of the
+// uniform element that stands for it, whose impedance (and band) the
+// design takes in place of the stepped one's.
+Stage<nec::TaperStudy> taper_study(const AnalysisRequest& q, const nec::NecRunner& runner,
+                                   const nec::NecElement& element, nec::BareElement& bare,
+                                   const std::vector<double>& frequencies,
+                                   std::vector<std::string>& warnings) {
+  const double f = q.frequency_mhz;
+  const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
+  if (!uniform.ok()) return failure_of(uniform.error());
+  nec::NecOutcome<nec::BareElement> equivalent =
+      nec::bare_element(runner, uniform.value(), f, frequencies);
+  if (!equivalent.ok()) return failure_of(equivalent.error());
+  const nec::ElementLine& line = uniform.value().request.element;
+  nec::TaperStudy t{element.request.element.taper,
+                    {2.0 * nec::rod_room(uniform.value().request), line.diameter},
+                    bare.design,
+                    equivalent.value().design};
+  bare = std::move(equivalent.value());
+  // The line model's half-wave resonance of the uniform equivalent.
+  const double resonance_mhz = f * wavelength_in(f) / (2.0 * t.equivalent.length);
+  const double off = f / resonance_mhz - 1.0;
+  if (std::fabs(off) > TAPER_RESONANCE_REACH) {
+    warnings.push_back(
+        format_text("at %s MHz the tapered element is %.0f %% %s its half-wave resonance (about "
+                    "%.3g MHz): the uniform equivalent stands for a taper near resonance, "
+                    "within some %.0f %%",
+                    shortest(f).c_str(), 100.0 * std::fabs(off), off < 0.0 ? "below" : "above",
+                    resonance_mhz, 100.0 * TAPER_RESONANCE_REACH));
+  }
+  return t;
+}
+
+// The element given to NEC-2 and the antenna it gives the design (its
+// share of NEC-2's element), or the failure.
+struct NecFound {
+  DesignAntenna antenna;
+  NecSide side;
+};
+
+// The NEC-2 element and its bare impedance, at the design frequency and
+// across the sweep.
+Stage<NecFound> nec_element_stage(const AnalysisRequest& q, const nec::NecRunner& runner,
+                                  double share, std::vector<std::string>& warnings) {
+  const double f = q.frequency_mhz;
+  const std::vector<double> frequencies = grid_of(q);
+  if (frequencies.size() > nec::MAX_NEC_SWEEP_POINTS) {
+    return refusal_of(
+        format_text("--sweep of %zu frequencies is more than NEC-2 solves in one run "
+                    "here (%zu): take a larger STEP",
+                    frequencies.size(), nec::MAX_NEC_SWEEP_POINTS));
+  }
+  nec::NecOutcome<nec::NecElement> element = nec::element_of(q);
+  if (!element.ok()) return failure_of(element.error());
+  // The model takes D from the request, NEC-2 the base deck's wire.
+  const double deck_diameter = element.value().request.element.diameter;
+  const double given_diameter = q.element_diameter_in();
+  if (!q.nec->base_deck_name.empty() &&
+      !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
+    warnings.push_back(
+        format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
+                    given_length_text(given_diameter, q.unit).c_str(),
+                    given_length_text(deck_diameter, q.unit).c_str()));
+  }
+  ahead_of_bare_element(q, runner, element.value(), frequencies);
+  nec::NecOutcome<nec::BareElement> bare =
+      nec::bare_element(runner, element.value(), f, frequencies);
+  if (!bare.ok()) return failure_of(bare.error());
+  std::optional<nec::TaperStudy> taper;
+  if (!element.value().request.element.taper.empty()) {
+    Stage<nec::TaperStudy> study =
+        taper_study(q, runner, element.value(), bare.value(), frequencies, warnings);
+    if (!study.ok()) return study.failure();
+    taper = std::move(study.value());
+  }
+  const Impedance z = bare.value().design.input;
+  if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
+    return failure_of(nec::nec_error(
+        nec::NecErrorKind::NoImpedance,
+        format_text("NEC-2 gives the bare element %s at %s MHz, which no gamma match takes",
+                    impedance_text(z).c_str(), shortest(f).c_str())));
+  }
+  if (q.impedance && std::abs(z * share - *q.impedance) > share) {
+    warnings.push_back(
+        format_text("the design uses NEC-2's %s for the element at %s MHz, not --resistance "
+                    "%s --reactance %s",
+                    impedance_text(z).c_str(), shortest(f).c_str(),
+                    shortest(q.impedance->real() / share).c_str(),
+                    shortest(q.impedance->imag() / share).c_str()));
+  }
+  NecFound found{
+      {z * share, ImpedanceSource::Nec},
+      NecSide{std::move(element.value()), std::move(bare.value()), {}, std::move(taper)}};
+  if (!frequencies.empty()) {
+    found.side.band = scaled_table(AntennaTable(found.side.bare.band), share);
+  }
+  return found;
+}
 
 class Analyser {
  public:
@@ -118,7 +579,12 @@ class Analyser {
 
   TuneReport run() {
     if (std::string refusal = request_refusal(q_); !refusal.empty()) throw refused(refusal);
-    if (q_.nec) nec_element();
+    if (q_.nec) {
+      Stage<NecFound> found = nec_element_stage(q_, nec_, nec_share(), warnings_);
+      if (!found.ok()) throw Stop{found.failure()};
+      antenna_ = found.value().antenna;
+      nec_side_ = std::move(found.value().side);
+    }
     Stage<std::optional<OwnElement>> element = std::visit(
         [this](const auto& kind) { return kind_element(kind, q_, kind_tools_); }, q_.match);
     if (!element.ok()) throw Stop{element.failure()};
@@ -129,15 +595,26 @@ class Analyser {
     }
     if (q_.antenna) {
       take_warnings(*q_.antenna);
-      covering_sweep(*q_.antenna);
+      if (std::optional<AnalysisFailure> outside = sweep_outside(q_, *q_.antenna)) {
+        throw Stop{*outside};
+      }
     }
     if (q_.readings) {
       take_warnings(*q_.readings);
-      covering_sweep(*q_.readings);
-      covering_design_frequency(*q_.readings);
+      for (const std::optional<AnalysisFailure>& outside :
+           {sweep_outside(q_, *q_.readings), design_frequency_outside(q_, *q_.readings)}) {
+        if (outside) throw Stop{*outside};
+      }
     }
-    design_antenna();
-    design();
+    Stage<FoundAntenna> found =
+        antenna_stage(q_, antenna_, nec_side_.has_value() || own_element_.has_value(), warnings_);
+    if (!found.ok()) throw Stop{found.failure()};
+    antenna_ = found.value().antenna;
+    measured_ = std::move(found.value().measured);
+    Stage<EngineDesign> design =
+        design_stage(q_, antenna_, nec_side_ ? &*nec_side_ : nullptr, tools_.nec, nec_feed_.share);
+    if (!design.ok()) throw Stop{design.failure()};
+    design_ = design.value();
     if (std::optional<AnalysisFailure> misfit = std::visit(
             [this](const auto& kind) {
               return kind_design_misfit(kind, q_, antenna_.impedance, design_, own_element_,
@@ -146,7 +623,12 @@ class Analyser {
             q_.match)) {
       throw Stop{*misfit};
     }
-    TuneReport report = model_report();
+    const AntennaTable* band = q_.antenna ? &q_.antenna->table : nullptr;
+    if (nec_side_ && nec_side_->band) band = &*nec_side_->band;
+    Stage<TuneReport> model =
+        model_stage(q_, antenna_, design_, band, measured_ ? &*measured_ : nullptr, warnings_);
+    if (!model.ok()) throw Stop{model.failure()};
+    TuneReport report = std::move(model.value());
     if (std::optional<AnalysisFailure> failure = std::visit(
             [&](const auto& kind) {
               return kind_finish(kind, q_, design_, own_element_, report, kind_tools_);
@@ -170,405 +652,11 @@ class Analyser {
     }
   }
 
-  std::vector<double> grid() const {
-    return q_.sweep ? sweep_frequencies(*q_.sweep) : std::vector<double>{};
-  }
-
-  // The NEC-2 element and its bare impedance, at the design frequency and
-  // across the sweep.
-  void nec_element() {
-    const std::vector<double> frequencies = grid();
-    if (frequencies.size() > nec::MAX_NEC_SWEEP_POINTS) {
-      throw refused(
-          format_text("--sweep of %zu frequencies is more than NEC-2 solves in one run "
-                      "here (%zu): take a larger STEP",
-                      frequencies.size(), nec::MAX_NEC_SWEEP_POINTS));
-    }
-    nec::NecOutcome<nec::NecElement> element = nec::element_of(q_);
-    if (!element.ok()) throw nec_failed(element.error());
-    // The model takes D from the request, NEC-2 the base deck's wire.
-    const double deck_diameter = element.value().request.element.diameter;
-    const double given_diameter = q_.element_diameter_in();
-    if (!q_.nec->base_deck_name.empty() &&
-        !(std::fabs(deck_diameter - given_diameter) <= 1e-3 * deck_diameter)) {
-      warn(format_text("the model uses --element-diameter %s, but NEC-2 takes the base deck's %s",
-                       given_length_text(given_diameter, q_.unit).c_str(),
-                       given_length_text(deck_diameter, q_.unit).c_str()));
-    }
-    ahead_of_bare_element(element.value(), frequencies);
-    nec::NecOutcome<nec::BareElement> bare =
-        nec::bare_element(nec_, element.value(), f_, frequencies);
-    if (!bare.ok()) throw nec_failed(bare.error());
-    std::optional<nec::TaperStudy> taper;
-    if (!element.value().request.element.taper.empty()) {
-      taper = taper_study(element.value(), bare.value(), frequencies);
-    }
-    const Impedance z = bare.value().design.input;
-    if (!(z.real() > 0.0 && std::isfinite(z.real()) && std::isfinite(z.imag()))) {
-      throw nec_failed(nec::nec_error(
-          nec::NecErrorKind::NoImpedance,
-          format_text("NEC-2 gives the bare element %s at %s MHz, which no gamma match takes",
-                      impedance_text(z).c_str(), shortest(f_).c_str())));
-    }
-    const double share = nec_share();
-    if (q_.impedance && std::abs(z * share - *q_.impedance) > share) {
-      warn(
-          format_text("the design uses NEC-2's %s for the element at %s MHz, not --resistance "
-                      "%s --reactance %s",
-                      impedance_text(z).c_str(), shortest(f_).c_str(),
-                      shortest(q_.impedance->real() / share).c_str(),
-                      shortest(q_.impedance->imag() / share).c_str()));
-    }
-    antenna_ = {z * share, ImpedanceSource::Nec};
-    nec_side_ = NecSide{std::move(element.value()), std::move(bare.value()), {}, std::move(taper)};
-    if (!frequencies.empty()) {
-      nec_side_->band = scaled_table(AntennaTable(nec_side_->bare.band), share);
-    }
-  }
-
-  // What waits on nothing of the bare element's answer runs beside it: a
-  // taper's uniform equivalent, and an omega's rod section (its rod is
-  // given) for the refinement.
-  void ahead_of_bare_element(const nec::NecElement& element,
-                             const std::vector<double>& frequencies) const {
-    if (!element.request.element.taper.empty()) {
-      if (const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
-          uniform.ok()) {
-        nec::run_ahead(nec_, nec::bare_element_decks(uniform.value(), f_, frequencies));
-      }
-    }
-    if (q_.kind<OmegaMatchRequest>() && q_.nec->refine && q_.rod_length_in) {
-      nec::RefineOptions options;
-      nec::run_ahead(
-          nec_, nec::omega_section_decks(
-                    nec::built_request(element, {*q_.rod_length_in, 0.0}, {f_, 0.0, 1}), options));
-    }
-  }
+  std::vector<double> grid() const { return grid_of(q_); }
 
   // The share of NEC-2's element that the design is for: one side's half
   // of a T's, else the whole.
   double nec_share() const { return nec_feed_.share; }
-
-  // A tapered element: NEC-2 of the stepped element beside NEC-2 of the
-  // uniform element that stands for it, whose impedance (and band) the
-  // design takes in place of the stepped one's.
-  nec::TaperStudy taper_study(const nec::NecElement& element, nec::BareElement& bare,
-                              const std::vector<double>& frequencies) {
-    const nec::NecOutcome<nec::NecElement> uniform = nec::equivalent_of(element);
-    if (!uniform.ok()) throw nec_failed(uniform.error());
-    nec::NecOutcome<nec::BareElement> equivalent =
-        nec::bare_element(nec_, uniform.value(), f_, frequencies);
-    if (!equivalent.ok()) throw nec_failed(equivalent.error());
-    const nec::ElementLine& line = uniform.value().request.element;
-    nec::TaperStudy t{element.request.element.taper,
-                      {2.0 * nec::rod_room(uniform.value().request), line.diameter},
-                      bare.design,
-                      equivalent.value().design};
-    bare = std::move(equivalent.value());
-    // The line model's half-wave resonance of the uniform equivalent.
-    const double resonance_mhz = f_ * wavelength_in(f_) / (2.0 * t.equivalent.length);
-    const double off = f_ / resonance_mhz - 1.0;
-    if (std::fabs(off) > TAPER_RESONANCE_REACH) {
-      warn(
-          format_text("at %s MHz the tapered element is %.0f %% %s its half-wave resonance (about "
-                      "%.3g MHz): the uniform equivalent stands for a taper near resonance, "
-                      "within some %.0f %%",
-                      shortest(f_).c_str(), 100.0 * std::fabs(off), off < 0.0 ? "below" : "above",
-                      resonance_mhz, 100.0 * TAPER_RESONANCE_REACH));
-    }
-    return t;
-  }
-
-  void covering_sweep(const AntennaFile& file) const {
-    const std::vector<double> frequencies = grid();
-    if (frequencies.empty() || file.table.covers(frequencies.front(), frequencies.back())) return;
-    throw refused(format_text("--sweep %s to %s MHz reaches outside %s",
-                              shortest(frequencies.front()).c_str(),
-                              shortest(frequencies.back()).c_str(), file_range_text(file).c_str()));
-  }
-
-  void covering_design_frequency(const AntennaFile& file) const {
-    if (file.table.covers(f_, f_)) return;
-    throw refused(format_text("--frequency %s MHz lies outside %s", shortest(f_).c_str(),
-                              file_range_text(file).c_str()));
-  }
-
-  // The antenna at the design frequency, as the file or the reading gives
-  // it, and the impedance the design is for.
-  void design_antenna() {
-    std::optional<Impedance> found;
-    std::string found_where;
-    if (q_.antenna) {
-      if (!q_.impedance) covering_design_frequency(*q_.antenna);
-      if (q_.antenna->table.covers(f_, f_)) {
-        found = q_.antenna->table.at(f_);
-        found_where = visible_bytes(q_.antenna->name);
-      } else {
-        // R + jX given: they stand for the antenna where the file stops.
-        warn(format_text(
-            "--frequency %s MHz lies outside %s: the design and the match as built use "
-            "--resistance %s --reactance %s there",
-            shortest(f_).c_str(), file_range_text(*q_.antenna).c_str(),
-            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str()));
-      }
-    }
-    if (q_.reading || q_.readings) {
-      LineGeometry geometry;
-      try {
-        geometry = geometry_of_inputs(gamma_design_inputs(q_, antenna_.impedance));
-      } catch (const engine::MathFaultError& e) {
-        throw refused(math_fault_text(e));
-      }
-      const BuiltMatch built{*q_.rod_length_in, *q_.capacitance_pf};
-      MeasuredAntenna m;
-      // An omega's reading, less its shunt capacitor, is the gamma section's.
-      const auto at_gamma = [this](Impedance reading) {
-        return q_.kind<OmegaMatchRequest>()
-                   ? reading_without_shunt(reading, f_,
-                                           *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
-                   : reading;
-      };
-      if (q_.reading) {
-        const AntennaInference inference =
-            infer_antenna(geometry, built, f_, at_gamma(*q_.reading));
-        if (!inference.ok()) throw refused("--measured: " + inference.error);
-        m.reading = *q_.reading;
-        m.antenna = inference.antenna;
-      } else {
-        const AntennaTable at_section =
-            q_.kind<OmegaMatchRequest>()
-                ? readings_without_shunt(q_.readings->table,
-                                         *q_.kind<OmegaMatchRequest>()->shunt_capacitance_pf)
-                : q_.readings->table;
-        InferredAntenna inferred = infer_antenna_table(geometry, built, at_section);
-        if (!inferred.ok()) throw refused(visible_bytes(q_.readings->name) + ": " + inferred.error);
-        m.reading = q_.readings->table.at(f_);
-        m.antenna = inferred.antenna.at(f_);
-        m.readings_path = q_.readings->name;
-        m.inferred = std::move(inferred.antenna);
-      }
-      found = m.antenna;
-      found_where = "the reading, run back to the antenna,";
-      measured_ = std::move(m);
-    }
-    // An impedance the engine is to design for must survive single
-    // precision with a resistance: 1e-300 ohms is 0 there, and 0 fails.
-    if ((!q_.impedance && !nec_side_ && !own_element_) || measured_) {
-      const Impedance z = *found;
-      const float r = static_cast<float>(z.real());
-      const float x = static_cast<float>(z.imag());
-      if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(x)) {
-        throw refused(format_text(
-            "%s gives %s at %s MHz: the design needs a resistance above 0 ohms and both parts "
-            "finite in single precision",
-            found_where.c_str(), impedance_text(z).c_str(), shortest(f_).c_str()));
-      }
-    }
-    if (nec_side_ || own_element_) return;
-    if (q_.impedance) {
-      antenna_ = {*q_.impedance, ImpedanceSource::Given};
-      if (q_.antenna && found && std::abs(*found - *q_.impedance) > 1.0) {
-        warn(format_text(
-            "the design uses --resistance %s --reactance %s, but %s gives %s at %s MHz",
-            shortest(q_.impedance->real()).c_str(), shortest(q_.impedance->imag()).c_str(),
-            found_where.c_str(), impedance_text(*found).c_str(), shortest(f_).c_str()));
-      }
-      return;
-    }
-    antenna_.impedance = *found;
-    antenna_.source = q_.antenna    ? ImpedanceSource::AntennaFile
-                      : q_.readings ? ImpedanceSource::Readings
-                                    : ImpedanceSource::Reading;
-  }
-
-  void design() {
-    try {
-      design_ = run_engine_design(gamma_design_inputs(q_, antenna_.impedance));
-    } catch (const engine::MathFaultError& e) {
-      throw refused(math_fault_text(e));
-    }
-    if (std::optional<std::string> refusal = std::visit(
-            [this](const auto& kind) {
-              return kind_design_refusal(kind, q_, antenna_.impedance, design_);
-            },
-            q_.match)) {
-      // A straight element NEC-2 knows by its length: the lengths at which
-      // it is matched, in place of the reactance to reach.
-      if (q_.kind<GammaRequest>()) {
-        if (const ElementLengths lengths = matched_element_lengths();
-            lengths.shorter || lengths.longer) {
-          refusal = element_lengths_text(lengths);
-        }
-      }
-      throw refused(*refusal);
-    }
-  }
-
-  // An element's lengths, shorter and longer, at which a gamma matches.
-  struct ElementLengths {
-    std::optional<double> shorter;
-    std::optional<double> longer;
-  };
-
-  // The refusal of a design without a match that gives the element's
-  // lengths at which NEC-2's bare element is matched.
-  std::string element_lengths_text(const ElementLengths& lengths) const {
-    const double given = *q_.nec->element_length_in;
-    std::vector<std::string> moves;
-    if (lengths.shorter) {
-      moves.push_back("cut to " + length_text(*lengths.shorter, q_.unit) + " (" +
-                      length_text(given - *lengths.shorter, q_.unit) + " shorter)");
-    }
-    if (lengths.longer) {
-      moves.push_back("lengthened to " + length_text(*lengths.longer, q_.unit) + " (" +
-                      length_text(*lengths.longer - given, q_.unit) + " longer)");
-    }
-    return format_text(
-        "no gamma match is possible with these parameters (largest feed line impedance possible "
-        "is %.4f ohms): NEC-2's bare element is matched at %s MHz %s: change the element so, or "
-        "give --rod-length and --capacitance",
-        static_cast<double>(design_.outcome.largest_feed_impedance), shortest(f_).c_str(),
-        (moves.size() == 2 ? moves[0] + " or " + moves[1] : moves[0]).c_str());
-  }
-
-  // The lengths nearest the given one, shorter and longer, to cut a
-  // straight element to, known to NEC-2 by its length, at which the gamma
-  // matches NEC-2's bare element, to the report's precision; none for any
-  // other element, or where none within a quarter of its length does.
-  ElementLengths matched_element_lengths() const {
-    if (!nec_side_ || antenna_.source != ImpedanceSource::Nec || !q_.nec->element_length_in ||
-        !q_.nec->base_deck_name.empty() || !nec_side_->element.request.element.taper.empty()) {
-      return {};
-    }
-    const double given = *q_.nec->element_length_in;
-    nec::NecElement e = nec_side_->element;
-    const auto matched = [&](double length) {
-      e.request.element =
-          nec::free_element(length, e.request.element.diameter, nec_side_->element.height_in);
-      const nec::NecOutcome<nec::BareElement> bare = nec::bare_element(tools_.nec, e, f_, {});
-      return bare.ok() && matched_rod_within(q_, bare.value().design.input * nec_share(), 1e30);
-    };
-    // The last decimal the report gives a length in, in inches.
-    const double step = to_inches(std::pow(10.0, -unit_decimals(q_.unit)), q_.unit);
-    const auto nearest = [&](double sign) -> std::optional<double> {
-      double unmatched = given;
-      double found = NAN;
-      for (double share = 0.01; share <= 0.25; share *= 2.0) {
-        const double length = given * (1.0 + sign * share);
-        if (matched(length)) {
-          found = length;
-          break;
-        }
-        unmatched = length;
-      }
-      if (std::isnan(found)) return std::nullopt;
-      while (std::fabs(found - unmatched) > 0.5 * step) {
-        const double mid = 0.5 * (found + unmatched);
-        (matched(mid) ? found : unmatched) = mid;
-      }
-      // To the report's precision, away from the unmatched side.
-      return sign * std::ceil(sign * found / step) * step;
-    };
-    return {nearest(-1.0), nearest(1.0)};
-  }
-
-  TuneReport model_report() {
-    const AntennaTable* band = q_.antenna ? &q_.antenna->table : nullptr;
-    if (nec_side_ && nec_side_->band) band = &*nec_side_->band;
-    TuneReport report;
-    try {
-      report = build_tune_report(q_, antenna_, design_, band, measured_ ? &*measured_ : nullptr);
-    } catch (const engine::MathFaultError& e) {
-      throw refused(math_fault_text(e));  // the design for one reading of a file
-    }
-    if (std::optional<std::string> misfit =
-            std::visit([this](const auto& kind) { return kind_misfit(kind, q_); }, report.match)) {
-      throw refused(*misfit);
-    }
-    if (q_.band) band_match(report, band);
-    if (q_.tuning_chart) tuning_chart_of(report, band);
-    if (report.coax && !report.coax->capacitor.ok()) {
-      throw refused("--capacitor-tube " + given_length_text(q_.coax->tube_bore_in, q_.unit) + ": " +
-                    report.coax->capacitor.error);
-    }
-    if (report.coax && report.coax->capacitor.margin_warning) {
-      warn(
-          format_text("the coaxial capacitor's breakdown margin is %.2f, below %g: use a wider "
-                      "tube or a stronger dielectric",
-                      *report.coax->capacitor.margin, MIN_BREAKDOWN_MARGIN));
-    }
-    return report;
-  }
-
-  // The rod and capacitor with the lowest worst-case SWR across --band, on
-  // the antenna across it: the antenna file's, the readings' or NEC-2's.
-  void band_match(TuneReport& report, const AntennaTable* band) const {
-    const BandRequest& b = *q_.band;
-    const AntennaTable* table =
-        measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
-    if (table == nullptr) {
-      throw refused(
-          "--band needs the antenna across the band: --antenna, --measured-file, or the "
-          "element to NEC-2 with --sweep");
-    }
-    if (!table->covers(b.from_mhz, b.to_mhz)) {
-      const std::string where = q_.antenna    ? visible_bytes(q_.antenna->name)
-                                : q_.readings ? visible_bytes(q_.readings->name)
-                                              : std::string("NEC-2's sweep");
-      throw refused(format_text("--band %s to %s MHz reaches outside %s, which covers %s to %s MHz",
-                                shortest(b.from_mhz).c_str(), shortest(b.to_mhz).c_str(),
-                                where.c_str(), shortest(table->first_mhz()).c_str(),
-                                shortest(table->last_mhz()).c_str()));
-    }
-    if (!design_.matched()) {
-      throw refused(
-          "--band starts from the match at the design frequency, and these parameters have "
-          "none");
-    }
-    report.band_match = match_for_band(report.geometry, q_.line_impedance, AntennaSource(table),
-                                       designed_match(design_), b.from_mhz, b.to_mhz,
-                                       table->first_mhz(), table->last_mhz());
-  }
-
-  // The SWR over strap and capacitor around the build: at the design
-  // frequency on the antenna found there, or the worst case across --band;
-  // the best point is the band's answer, the correction or the design.
-  void tuning_chart_of(TuneReport& report, const AntennaTable* band) const {
-    const BuiltMatch build = report.as_built.built;
-    BuiltMatch best = build;
-    if (report.band_match) {
-      best = report.band_match->band.build;
-    } else if (report.correction && report.correction->at_design.matched()) {
-      best = report.correction->at_design.change.needed;
-    } else if (design_.matched()) {
-      best = designed_match(design_);
-    }
-    const LineGeometry geometry = report.geometry;
-    const double line = q_.line_impedance;
-    std::function<double(const BuiltMatch&)> swr_of;
-    if (report.band_match) {
-      const AntennaTable* table =
-          measured_ && !measured_->readings_path.empty() ? &measured_->inferred : band;
-      const std::vector<double> frequencies =
-          band_frequencies(report.band_match->from_mhz, report.band_match->to_mhz);
-      const BandWorstCase worst(geometry, line, AntennaSource(table), frequencies);
-      swr_of = [worst](const BuiltMatch& b) { return worst.worst(b); };
-    } else {
-      const Impedance antenna = report.as_built.antenna;
-      const double f = f_;
-      swr_of = [geometry, line, antenna, f](const BuiltMatch& b) {
-        return TunedSystem{geometry, b, line, AntennaSource(antenna)}.swr_at(f);
-      };
-    }
-    TuningChart chart = tuning_chart(swr_of, build, best);
-    chart.frequency_mhz = f_;
-    if (report.band_match) {
-      chart.band = true;
-      chart.from_mhz = report.band_match->from_mhz;
-      chart.to_mhz = report.band_match->to_mhz;
-    }
-    report.tuning_chart = std::move(chart);
-  }
 
   // The coaxial capacitor's tube inside the rod: as long as the rod inside
   // it that the capacitor needs, or as given. A given tube too short for

@@ -101,6 +101,14 @@ Stage<std::optional<OwnElement>> kind_element(const GammaRequest&, const Analysi
   return std::optional<OwnElement>();
 }
 
+Impedance kind_section_reading(const GammaRequest&, Impedance reading, double) {
+  return reading;
+}
+
+AntennaTable kind_section_readings(const GammaRequest&, const AntennaTable& readings) {
+  return readings;
+}
+
 std::optional<AnalysisFailure> kind_design_misfit(const GammaRequest&, const AnalysisRequest&,
                                                   Impedance, const EngineDesign&,
                                                   const std::optional<OwnElement>&,

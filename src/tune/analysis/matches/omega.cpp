@@ -135,6 +135,15 @@ void kind_part(const OmegaMatchRequest& w, TuneReport& r, const MeasuredAntenna*
   r.match = std::move(omega);
 }
 
+Impedance kind_section_reading(const OmegaMatchRequest& omega, Impedance reading,
+                               double frequency_mhz) {
+  return reading_without_shunt(reading, frequency_mhz, *omega.shunt_capacitance_pf);
+}
+
+AntennaTable kind_section_readings(const OmegaMatchRequest& omega, const AntennaTable& readings) {
+  return readings_without_shunt(readings, *omega.shunt_capacitance_pf);
+}
+
 SweptMatch swept_match(const OmegaMatchRequest&) {
   return SweptMatch::Omega;
 }

@@ -10,6 +10,7 @@
 //   kind_refusal      what it needs of the request beyond every match's needs
 //   kind_nec_feed     how NEC-2's element carries it
 //   kind_element      the antenna's impedance from its own element in NEC-2
+//   kind_section_reading(s)  a reading as its gamma section alone sees it
 //   kind_design_refusal  its design refused
 //   kind_design_misfit   its design refused, where NEC-2 may say more
 //   kind_part         its part of the report, beside the gamma section's
@@ -35,6 +36,7 @@
 
 #include "gamma_match/tune/analysis/nec_study.h"
 #include "gamma_match/tune/analysis/stage.h"
+#include "gamma_match/tune/model/antenna_table.h"
 #include "gamma_match/tune/model/design.h"
 #include "gamma_match/tune/model/tune_model.h"
 #include "gamma_match/tune/sweep/sweep_report.h"
@@ -98,6 +100,11 @@ std::optional<std::string> kind_design_refusal(const GammaRequest& gamma, const 
 Stage<std::optional<OwnElement>> kind_element(const GammaRequest& gamma, const AnalysisRequest& q,
                                               const AnalysisTools& tools);
 
+// A reading at the gamma's input, and a file of them, are its section's
+// own.
+Impedance kind_section_reading(const GammaRequest& gamma, Impedance reading, double frequency_mhz);
+AntennaTable kind_section_readings(const GammaRequest& gamma, const AntennaTable& readings);
+
 // The gamma's design always fits its element: none.
 std::optional<AnalysisFailure> kind_design_misfit(const GammaRequest& gamma,
                                                   const AnalysisRequest& q, Impedance antenna,
@@ -160,6 +167,14 @@ template <class Kind>
 Stage<std::optional<OwnElement>> kind_element(const Kind&, const AnalysisRequest& q,
                                               const AnalysisTools& tools) {
   return kind_element(GammaRequest{}, q, tools);
+}
+template <class Kind>
+Impedance kind_section_reading(const Kind&, Impedance reading, double frequency_mhz) {
+  return kind_section_reading(GammaRequest{}, reading, frequency_mhz);
+}
+template <class Kind>
+AntennaTable kind_section_readings(const Kind&, const AntennaTable& readings) {
+  return kind_section_readings(GammaRequest{}, readings);
 }
 template <class Kind>
 std::optional<AnalysisFailure> kind_design_misfit(const Kind&, const AnalysisRequest& q,

@@ -127,6 +127,12 @@ void kind_part(const OmegaMatchRequest& omega, TuneReport& report, const Measure
 
 SweptMatch swept_match(const OmegaMatchRequest& omega);
 
+// An omega's reading, and a file of them, less its shunt capacitor as
+// built, are its gamma section's.
+Impedance kind_section_reading(const OmegaMatchRequest& omega, Impedance reading,
+                               double frequency_mhz);
+AntennaTable kind_section_readings(const OmegaMatchRequest& omega, const AntennaTable& readings);
+
 // An omega designs its capacitors for the rod as built, which it always
 // has: none when the gamma alone does not match either.
 std::optional<std::string> kind_design_refusal(const OmegaMatchRequest& omega,
