@@ -1,9 +1,9 @@
 #include "gamma_match/tune/analyzer/text_shell.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
+#include "gamma_match/tune/analyzer/protocol_exchange.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -19,10 +19,6 @@ constexpr std::size_t QUOTED_BYTES = 60;
 
 std::string quoted(std::string_view text) {
   return '"' + quoted_excerpt(text, QUOTED_BYTES) + '"';
-}
-
-std::string seconds_text(std::chrono::milliseconds limit) {
-  return shortest(static_cast<double>(limit.count()) / 1000.0) + " s";
 }
 
 // The lines of an answer: split at CR LF (or a lone LF), the empty ones
@@ -44,10 +40,10 @@ bool parse_hertz(std::string_view text, std::uint64_t& hz) {
   return true;
 }
 
-class TextShell final : public AnalyzerProtocol {
+class TextShell final : public ProtocolExchange {
  public:
   TextShell(std::string device, std::chrono::milliseconds limit)
-      : device_(std::move(device)), limit_(limit) {}
+      : ProtocolExchange(std::move(device), limit) {}
 
   std::size_t max_points() const override { return TEXT_SHELL_POINTS; }
 
@@ -68,8 +64,6 @@ class TextShell final : public AnalyzerProtocol {
       command(Step::SetSweep, "sweep " + range_);
     }
   }
-
-  std::string take_output() override { return std::exchange(output_, std::string()); }
 
   void receive(std::string_view bytes) override {
     if (state_ != State::Busy) return;
@@ -94,56 +88,20 @@ class TextShell final : public AnalyzerProtocol {
     const std::string told =
         said_.empty() ? std::string("it said nothing") : "it said " + quoted(said_);
     if (step_ == Step::Hello) {
-      fail(name() + " gave no prompt " + quoted(PROMPT) + " within " + seconds_text(limit_) + " (" +
-           told + "): is it an analyzer of the NanoVNA family, its text shell on this port?");
+      fail(name() + " gave no prompt " + quoted(PROMPT) + " within " + limit_text() + " (" + told +
+           "): is it an analyzer of the NanoVNA family, its text shell on this port?");
       return;
     }
     fail(name() + " stopped answering " + quoted(what_) + ": no prompt " + quoted(PROMPT) +
-         " within " + seconds_text(limit_) + " (" + told + ")");
+         " within " + limit_text() + " (" + told + ")");
   }
-
-  void port_failed(PortStatus status, int error_number) override {
-    if (state_ != State::Busy) return;
-    switch (status) {
-      case PortStatus::Closed:
-        // A serial device that goes away ends the read with end of file or
-        // with EIO, whichever the driver reaches first: one fault, one message.
-        fail(name() + " went away during " + quoted(what_) + ": it hung up (unplugged?)");
-        break;
-      case PortStatus::Interrupted:
-        fail("interrupted while waiting for " + name());
-        fault_.interrupted = true;
-        break;
-      case PortStatus::TimedOut:
-        time_out();
-        break;
-      default:
-        fail("cannot use " + name() + ": " + std::strerror(error_number));
-        break;
-    }
-  }
-
-  State state() const override { return state_; }
-  const std::string& identity() const override { return identity_; }
-  const std::vector<ReflectionPoint>& points() const override { return points_; }
-  const AnalyzerFault& fault() const override { return fault_; }
 
  private:
   enum class Step { Hello, Version, Info, Scan, SetSweep, Frequencies, Data };
 
   const std::string& name() const { return device_; }
 
-  void begin() {
-    state_ = State::Busy;
-    fault_ = {};
-    points_.clear();
-    output_.clear();
-  }
-
-  void fail(std::string message) {
-    fault_.message = std::move(message);
-    state_ = State::Failed;
-  }
+  std::string request_named() const override { return quoted(what_); }
 
   void done() { state_ = State::Done; }
 
@@ -262,19 +220,10 @@ class TextShell final : public AnalyzerProtocol {
     return true;
   }
 
-  std::string device_;
-  std::chrono::milliseconds limit_;
   bool scan_ = true;
-  State state_ = State::Done;
   Step step_ = Step::Hello;
-  std::string output_;
-  std::string said_;  // the answer so far to the step's request
-  std::string what_;  // the request, as messages name it
   std::string range_;
-  std::string identity_;
   std::vector<ReflectionPoint> frequencies_;
-  std::vector<ReflectionPoint> points_;
-  AnalyzerFault fault_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "gamma_match/tune/analyzer/protocol_exchange.h"
 #include "gamma_match/tune/text/text_fields.h"
 #include "gamma_match/tune/text/utf8_text.h"
 
@@ -33,10 +34,6 @@ constexpr std::size_t VALUE_BYTES = 32;
 // buffer, emptied late) or a point twice: the missing points are asked for
 // again, this many reads in all.
 constexpr int MOST_FIFO_READS = 4;
-
-std::string seconds_text(std::chrono::milliseconds limit) {
-  return shortest(static_cast<double>(limit.count()) / 1000.0) + " s";
-}
 
 std::string little_endian(std::uint64_t value, int bytes) {
   std::string out;
@@ -70,10 +67,10 @@ std::string hex_text(std::string_view bytes, std::size_t most = 16) {
   return out.empty() ? std::string("nothing") : out;
 }
 
-class V2Registers final : public AnalyzerProtocol {
+class V2Registers final : public ProtocolExchange {
  public:
   V2Registers(std::string device, std::chrono::milliseconds limit)
-      : device_(std::move(device)), limit_(limit) {}
+      : ProtocolExchange(std::move(device), limit) {}
 
   std::size_t max_points() const override { return V2_REGISTER_POINTS; }
 
@@ -104,8 +101,6 @@ class V2Registers final : public AnalyzerProtocol {
     read_fifo(request, sweep.points);
   }
 
-  std::string take_output() override { return std::exchange(output_, std::string()); }
-
   void receive(std::string_view bytes) override {
     if (state_ != State::Busy) return;
     said_ += bytes;
@@ -131,52 +126,16 @@ class V2Registers final : public AnalyzerProtocol {
   void time_out() override {
     if (state_ != State::Busy) return;
     if (identifying_ && said_.empty()) {
-      fail(device_ + " gave no answer to INDICATE within " + seconds_text(limit_) +
+      fail(device_ + " gave no answer to INDICATE within " + limit_text() +
            ": is it an analyzer of the V2 family, its USB port?");
       return;
     }
     fail(format_text("%s stopped answering %s: %zu of %zu bytes within %s (%s)", device_.c_str(),
-                     what_.c_str(), said_.size(), expected_, seconds_text(limit_).c_str(),
+                     what_.c_str(), said_.size(), expected_, limit_text().c_str(),
                      hex_text(said_).c_str()));
   }
 
-  void port_failed(PortStatus status, int error_number) override {
-    if (state_ != State::Busy) return;
-    switch (status) {
-      case PortStatus::Closed:
-        fail(device_ + " went away during " + what_ + ": it hung up (unplugged?)");
-        break;
-      case PortStatus::Interrupted:
-        fail("interrupted while waiting for " + device_);
-        fault_.interrupted = true;
-        break;
-      case PortStatus::TimedOut:
-        time_out();
-        break;
-      default:
-        fail("cannot use " + device_ + ": " + std::strerror(error_number));
-        break;
-    }
-  }
-
-  State state() const override { return state_; }
-  const std::string& identity() const override { return identity_; }
-  const std::vector<ReflectionPoint>& points() const override { return points_; }
-  const AnalyzerFault& fault() const override { return fault_; }
-
  private:
-  void begin() {
-    state_ = State::Busy;
-    fault_ = {};
-    points_.clear();
-    output_.clear();
-  }
-
-  void fail(std::string message) {
-    fault_.message = std::move(message);
-    state_ = State::Failed;
-  }
-
   void send(const std::string& bytes, std::size_t expected, std::string what) {
     output_ += bytes;
     said_.clear();
@@ -263,21 +222,12 @@ class V2Registers final : public AnalyzerProtocol {
     state_ = State::Done;
   }
 
-  std::string device_;
-  std::chrono::milliseconds limit_;
-  State state_ = State::Done;
   bool identifying_ = false;
-  std::string output_;
-  std::string said_;
   std::size_t expected_ = 0;
-  std::string what_;
   DeviceSweep sweep_;
   std::uint64_t step_hz_ = 0;
   std::vector<std::optional<std::complex<double>>> values_;
   int fifo_reads_ = 0;
-  std::string identity_;
-  std::vector<ReflectionPoint> points_;
-  AnalyzerFault fault_;
 };
 
 }  // namespace
