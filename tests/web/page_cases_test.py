@@ -439,7 +439,8 @@ def phone_in_one_hand(case):
     report_reads(case, "report")
     broken = case.driver.execute_script(
         "return [...document.querySelectorAll('.figure')].filter((f) => f.offsetParent !== null"
-        " && f.getClientRects().length > 1).map((f) => f.textContent)")
+        " && (f.getClientRects().length > 1 || (f.nextSibling !== null"
+        " && /^ ?%/.test(f.nextSibling.textContent)))).map((f) => f.textContent)")
     if broken:
         case.fail("figures broken across lines: %s" % broken)
     impedances = case.driver.execute_script(

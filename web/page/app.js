@@ -93,9 +93,10 @@
     markScrolling();
   }
 
-  // A figure (a number, or an impedance with its reactance) is kept on one
-  // line: a narrow screen wraps the text between figures, never inside one.
-  const FIGURE = /[-+]?\d+(?:\.\d+)?(?: [-+]\d+(?:\.\d+)?j)?j?/g;
+  // A figure (a number, or an impedance with its reactance, or a change in
+  // per cent) is kept on one line: a narrow screen wraps the text between
+  // figures, never inside one.
+  const FIGURE = /[-+]?\d+(?:\.\d+)?(?: [-+]\d+(?:\.\d+)?j)?j?(?: ?%)?/g;
 
   function showFigures(node, text) {
     const parts = [];
